@@ -1,0 +1,5 @@
+file(READ ${IN} hex HEX)
+string(LENGTH "${hex}" hex_len)
+math(EXPR size "${hex_len} / 2")
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+file(WRITE ${OUT} "#include <span>\nnamespace haulvane_data {\nnamespace { const unsigned char data[] = {${bytes} 0}; }\nextern const std::span<const unsigned char> ${IDENT};\nconst std::span<const unsigned char> ${IDENT}(data, ${size});\n}\n")
