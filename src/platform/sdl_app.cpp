@@ -1,0 +1,260 @@
+// The windowed frame loop.
+//
+// A planner is often left open all day, so an idle window must cost nothing:
+// after input the loop keeps running a few frames (the GUI settles hover and
+// layout over them), then blocks on the next event unless a system asked for
+// continuous frames (an animation in progress).
+#include "platform/sdl_app.hpp"
+
+#include <chrono>
+#include <cstdio>
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+
+#include "engine/gui.hpp"
+#include "engine/input.hpp"
+#include "engine/render.hpp"
+#include "platform/renderer.hpp"
+
+namespace platform {
+namespace {
+
+constexpr int kKeepAwakeFrames = 4;
+// SDL reports smooth (touchpad) scrolling in fractions of a line; the engine
+// wants it in pixels at a nominal line height.
+constexpr float kPixelsPerLine = 20.0f;
+
+engine::Key map_key(SDL_Keycode k) {
+    using engine::Key;
+    if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>('A' + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>('0' + (k - SDLK_0));
+    if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
+    switch (k) {
+        case SDLK_ESCAPE: return Key::Escape;
+        case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Enter;
+        case SDLK_TAB: return Key::Tab;
+        case SDLK_BACKSPACE: return Key::Backspace;
+        case SDLK_DELETE: return Key::Delete;
+        case SDLK_INSERT: return Key::Insert;
+        case SDLK_SPACE: return Key::Space;
+        case SDLK_LEFT: return Key::Left;
+        case SDLK_RIGHT: return Key::Right;
+        case SDLK_UP: return Key::Up;
+        case SDLK_DOWN: return Key::Down;
+        case SDLK_HOME: return Key::Home;
+        case SDLK_END: return Key::End;
+        case SDLK_PAGEUP: return Key::PageUp;
+        case SDLK_PAGEDOWN: return Key::PageDown;
+        case SDLK_LSHIFT: return Key::LeftShift;
+        case SDLK_RSHIFT: return Key::RightShift;
+        case SDLK_LCTRL: return Key::LeftCtrl;
+        case SDLK_RCTRL: return Key::RightCtrl;
+        case SDLK_LALT: return Key::LeftAlt;
+        case SDLK_RALT: return Key::RightAlt;
+        case SDLK_LGUI: return Key::LeftSuper;
+        case SDLK_RGUI: return Key::RightSuper;
+        default: return Key::Unknown;
+    }
+}
+
+engine::MouseButton map_button(Uint8 b) {
+    switch (b) {
+        case SDL_BUTTON_RIGHT: return engine::MouseButton::Right;
+        case SDL_BUTTON_MIDDLE: return engine::MouseButton::Middle;
+        default: return engine::MouseButton::Left;
+    }
+}
+
+struct Loop {
+    SDL_Window* window = nullptr;
+    engine::World& world;
+    bool close_sent_this_frame = false;
+
+    void handle(const SDL_Event& ev) {
+        ImGui_ImplSDL2_ProcessEvent(&ev);
+        auto& keys = world.resource<engine::Keyboard>();
+        auto& buttons = world.resource<engine::MouseButtons>();
+        auto& mouse = world.resource<engine::MouseInput>();
+        switch (ev.type) {
+            case SDL_QUIT:
+                request_close();
+                break;
+            case SDL_WINDOWEVENT:
+                if (ev.window.event == SDL_WINDOWEVENT_CLOSE) request_close();
+                if (ev.window.event == SDL_WINDOWEVENT_LEAVE) mouse.inside = false;
+                if (ev.window.event == SDL_WINDOWEVENT_ENTER) mouse.inside = true;
+                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    keys.release_all();
+                    buttons.release_all();
+                }
+                break;
+            case SDL_KEYDOWN:
+                if (auto k = map_key(ev.key.keysym.sym); k != engine::Key::Unknown) keys.press(k);
+                break;
+            case SDL_KEYUP:
+                if (auto k = map_key(ev.key.keysym.sym); k != engine::Key::Unknown) keys.release(k);
+                break;
+            case SDL_MOUSEMOTION:
+                mouse.position = {static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)};
+                mouse.motion += glm::vec2(static_cast<float>(ev.motion.xrel), static_cast<float>(ev.motion.yrel));
+                mouse.inside = true;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                buttons.press(map_button(ev.button.button));
+                break;
+            case SDL_MOUSEBUTTONUP:
+                buttons.release(map_button(ev.button.button));
+                break;
+            case SDL_MOUSEWHEEL: {
+                float dx = ev.wheel.preciseX;
+                float dy = ev.wheel.preciseY;
+                if (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+                    dx = -dx;
+                    dy = -dy;
+                }
+                bool whole = dx == static_cast<float>(static_cast<int>(dx)) && dy == static_cast<float>(static_cast<int>(dy));
+                if (whole) {
+                    mouse.scroll_lines += glm::vec2(dx, dy);
+                } else {
+                    mouse.scroll_pixels += glm::vec2(dx, dy) * kPixelsPerLine;
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    void request_close() {
+        // SDL reports one close as both a window event and a quit event.
+        if (close_sent_this_frame) return;
+        close_sent_this_frame = true;
+        world.send(engine::WindowCloseRequested{});
+    }
+
+    void update_window() {
+        auto& w = world.resource<engine::Window>();
+        int ww = 0, wh = 0, dw = 0, dh = 0;
+        SDL_GetWindowSize(window, &ww, &wh);
+        SDL_GL_GetDrawableSize(window, &dw, &dh);
+        w.logical_size = {static_cast<float>(ww), static_cast<float>(wh)};
+        w.scale_factor = ww > 0 ? static_cast<float>(dw) / static_cast<float>(ww) : 1.0f;
+        w.focused = (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    }
+};
+
+}  // namespace
+
+int run(engine::App& app) {
+    auto& world = app.world();
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "Cannot open the main window: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+
+    auto& win = world.resource<engine::Window>();
+    SDL_Window* window = SDL_CreateWindow(win.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          static_cast<int>(win.logical_size.x), static_cast<int>(win.logical_size.y),
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) {
+        std::fprintf(stderr, "Cannot open the main window: %s\n", SDL_GetError());
+        SDL_Quit();
+        return 1;
+    }
+    SDL_GLContext gl = SDL_GL_CreateContext(window);
+    if (!gl) {
+        std::fprintf(stderr, "Cannot create an OpenGL 3.3 context: %s\n", SDL_GetError());
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+        return 1;
+    }
+    SDL_GL_MakeCurrent(window, gl);
+    SDL_GL_SetSwapInterval(1);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;
+    ImGui_ImplSDL2_InitForOpenGL(window, gl);
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+
+    {
+        Renderer renderer;
+        world.resource<engine::GuiState>().feed_from_engine_input = false;
+        app.hooks().begin_ui = [](engine::World& w) {
+            ImGui_ImplOpenGL3_NewFrame();
+            ImGui_ImplSDL2_NewFrame();
+            engine::gui_begin_frame(w);
+        };
+
+        Loop loop{window, world};
+        std::string applied_title = win.title;
+        int idle_frames = 0;
+        auto last = std::chrono::steady_clock::now();
+        const auto start = last;
+        for (;;) {
+            world.resource<engine::Keyboard>().begin_frame();
+            world.resource<engine::MouseButtons>().begin_frame();
+            world.resource<engine::MouseInput>().begin_frame();
+            loop.close_sent_this_frame = false;
+
+            auto& redraw = world.resource<engine::RedrawRequest>();
+            bool got_event = false;
+            SDL_Event ev;
+            if (idle_frames >= kKeepAwakeFrames && !redraw.continuous) {
+                if (SDL_WaitEvent(&ev)) {
+                    loop.handle(ev);
+                    got_event = true;
+                }
+            }
+            while (SDL_PollEvent(&ev)) {
+                loop.handle(ev);
+                got_event = true;
+            }
+            idle_frames = got_event ? 0 : idle_frames + 1;
+            redraw.continuous = false;
+
+            loop.update_window();
+            auto now = std::chrono::steady_clock::now();
+            auto& time = world.resource<engine::Time>();
+            time.delta_seconds = std::chrono::duration<double>(now - last).count();
+            time.elapsed_seconds = std::chrono::duration<double>(now - start).count();
+            last = now;
+
+            bool keep_running = app.step();
+
+            auto& title = world.resource<engine::Window>().title;
+            if (title != applied_title) {
+                SDL_SetWindowTitle(window, title.c_str());
+                applied_title = title;
+            }
+            int dw = 0, dh = 0;
+            SDL_GL_GetDrawableSize(window, &dw, &dh);
+            renderer.draw(world, {dw, dh});
+            if (ImDrawData* data = ImGui::GetDrawData()) ImGui_ImplOpenGL3_RenderDrawData(data);
+            SDL_GL_SwapWindow(window);
+            if (!keep_running) break;
+        }
+    }
+
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+    SDL_GL_DeleteContext(gl);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}
+
+}  // namespace platform

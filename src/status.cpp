@@ -1,0 +1,8 @@
+// The status line.
+#include "status.hpp"
+
+namespace status {
+
+void draw(engine::World&) {}
+
+}  // namespace status
