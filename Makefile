@@ -28,7 +28,8 @@ bench: build
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
-	@$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DHAULVANE_SANITIZE=ON -DHAULVANE_BENCH=OFF"
+	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+		$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DHAULVANE_SANITIZE=ON -DHAULVANE_BENCH=OFF"
 
 clean:
 	@rm -rf build build-asan build-fuzz

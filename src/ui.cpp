@@ -2,6 +2,8 @@
 // that tools, modals and the history checkpoint never race each other.
 #include "ui.hpp"
 
+#include <imgui.h>
+
 #include "case_.hpp"
 #include "documents.hpp"
 #include "drawing.hpp"
@@ -10,6 +12,20 @@
 #include "view.hpp"
 
 namespace ui {
+
+void menu_bar_ui(engine::World& world) {
+    if (!ImGui::BeginMainMenuBar()) return;
+    if (ImGui::BeginMenu("File")) ImGui::EndMenu();
+    if (ImGui::BeginMenu("Edit")) ImGui::EndMenu();
+    if (ImGui::BeginMenu("View")) {
+        view::view_menu_ui(world.resource<view::ViewSettings>());
+        ImGui::EndMenu();
+    }
+    if (ImGui::BeginMenu("Help")) ImGui::EndMenu();
+    if (ImGui::BeginMenu("Case libraries")) ImGui::EndMenu();
+    if (ImGui::BeginMenu("Inventory")) ImGui::EndMenu();
+    ImGui::EndMainMenuBar();
+}
 
 void item_ui(engine::World& world, ItemUiLocal& local) {
     auto& scene = world.resource<case_::CaseScene>();
@@ -35,9 +51,10 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     }
     scene.truck_set.focus_truck = view_settings.focus_truck;
 
-    // History checkpoint, status bar, walkthrough, modal windows, menus,
-    // panels and the interaction modes follow here in this order as their
-    // modules arrive.
+    // History checkpoint, status bar, walkthrough and modal windows come
+    // here, before the menus, as their modules arrive.
+    menu_bar_ui(world);
+    // Then the panels and the interaction modes.
 }
 
 }  // namespace ui

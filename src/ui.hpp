@@ -13,6 +13,9 @@ struct ItemUiLocal {
     std::uint64_t seen_load_counter = 0;
 };
 
+// The top menu bar.
+void menu_bar_ui(engine::World& world);
+
 // UI-pass system, second in the chain.
 void item_ui(engine::World& world, ItemUiLocal& local);
 

@@ -1,0 +1,152 @@
+// The headless harness.
+#include "support/harness.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+#include <imgui.h>
+
+#include "engine/gui.hpp"
+#include "engine/render.hpp"
+
+namespace harness {
+
+ScratchDir::ScratchDir() {
+    std::filesystem::path base = std::filesystem::temp_directory_path();
+    if (const char* t = std::getenv("HAULVANE_TEST_TMP"); t && *t) {
+        base = t;
+        std::filesystem::create_directories(base);
+    }
+    std::string pattern = (base / "haulvane-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a scratch directory");
+    path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::optional<std::filesystem::path> ScriptedDialogs::open_file(const std::string& title,
+                                                                const engine::FileFilter& filter,
+                                                                const std::optional<std::filesystem::path>&) {
+    calls.push_back({"open", title, "", filter});
+    if (file_answers.empty()) return std::nullopt;
+    auto answer = file_answers.front();
+    file_answers.pop_front();
+    return answer;
+}
+
+std::optional<std::filesystem::path> ScriptedDialogs::save_file(const std::string& title,
+                                                                const engine::FileFilter& filter,
+                                                                const std::string& proposed_name,
+                                                                const std::optional<std::filesystem::path>&) {
+    calls.push_back({"save", title, proposed_name, filter});
+    if (file_answers.empty()) return std::nullopt;
+    auto answer = file_answers.front();
+    file_answers.pop_front();
+    return answer;
+}
+
+bool ScriptedDialogs::yes_no(const std::string& title, const std::string& text) {
+    calls.push_back({"yes_no", title, text, {}});
+    if (yes_no_answers.empty()) return false;
+    bool answer = yes_no_answers.front();
+    yes_no_answers.pop_front();
+    return answer;
+}
+
+Harness::Harness(Config config)
+    : roaming_(scratch_.path() / "roaming"),
+      local_(scratch_.path() / "local"),
+      folders_(std::make_shared<FakeFolders>()),
+      dialogs_(std::make_shared<ScriptedDialogs>()) {
+    std::filesystem::create_directories(roaming_);
+    std::filesystem::create_directories(local_);
+    if (config.roaming_available) folders_->roaming_path = roaming_;
+    if (config.local_available) folders_->local_path = local_;
+    if (config.prepare) config.prepare(roaming_, local_);
+
+    gui_ = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    io.DisplaySize = ImVec2(config.display_size.x, config.display_size.y);
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    engine::gui_configure_key_map();
+
+    app_ = std::make_unique<engine::App>();
+    startup::assemble(*app_, config.options, engine::Services{folders_, dialogs_});
+    res<engine::Window>().logical_size = config.display_size;
+    res<engine::MouseInput>().inside = true;
+}
+
+Harness::~Harness() {
+    app_.reset();
+    ImGui::DestroyContext(gui_);
+}
+
+bool Harness::step(int frames) {
+    bool running = !app_->exit_requested();
+    for (int i = 0; i < frames && running; ++i) {
+        running = app_->step();
+        // What was injected so far belonged to the frame just run.
+        res<engine::Keyboard>().begin_frame();
+        res<engine::MouseButtons>().begin_frame();
+        res<engine::MouseInput>().begin_frame();
+    }
+    return running;
+}
+
+void Harness::set_display_size(float width, float height) { res<engine::Window>().logical_size = {width, height}; }
+
+void Harness::move_pointer(float x, float y) {
+    auto& mouse = res<engine::MouseInput>();
+    mouse.motion += glm::vec2(x, y) - mouse.position;
+    mouse.position = {x, y};
+    mouse.inside = true;
+}
+
+void Harness::press(engine::MouseButton button) { res<engine::MouseButtons>().press(button); }
+void Harness::release(engine::MouseButton button) { res<engine::MouseButtons>().release(button); }
+
+void Harness::click(float x, float y, engine::MouseButton button) {
+    move_pointer(x, y);
+    step();
+    press(button);
+    step();
+    release(button);
+    step();
+}
+
+void Harness::key_down(engine::Key key) { res<engine::Keyboard>().press(key); }
+void Harness::key_up(engine::Key key) { res<engine::Keyboard>().release(key); }
+
+void Harness::tap(engine::Key key) {
+    key_down(key);
+    step();
+    key_up(key);
+    step();
+}
+
+void Harness::scroll_lines(float dy) { res<engine::MouseInput>().scroll_lines.y += dy; }
+void Harness::scroll_pixels(float dy) { res<engine::MouseInput>().scroll_pixels.y += dy; }
+void Harness::request_close() { world().send(engine::WindowCloseRequested{}); }
+void Harness::set_focused(bool focused) { res<engine::Window>().focused = focused; }
+
+std::vector<std::string> files_below(const std::filesystem::path& dir) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    if (!std::filesystem::exists(dir, ec)) return out;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_regular_file()) out.push_back(std::filesystem::relative(it->path(), dir).string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace harness

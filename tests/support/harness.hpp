@@ -1,0 +1,130 @@
+// The headless harness: the real application assembly without a window or
+// GL, with the known folders in a scratch directory, a scripted dialog
+// provider, injected input and frame stepping.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "engine/app.hpp"
+#include "engine/input.hpp"
+#include "engine/services.hpp"
+#include "startup.hpp"
+
+struct ImGuiContext;
+
+namespace harness {
+
+// A fresh scratch directory, removed with the object.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+class FakeFolders final : public engine::KnownFolders {
+public:
+    std::optional<std::filesystem::path> roaming_path;
+    std::optional<std::filesystem::path> local_path;
+    std::optional<std::filesystem::path> roaming() const override { return roaming_path; }
+    std::optional<std::filesystem::path> local() const override { return local_path; }
+};
+
+// Answers dialogs from a script, in order; an empty script cancels. Every
+// call is recorded so tests can check what was asked.
+class ScriptedDialogs final : public engine::DialogProvider {
+public:
+    struct Call {
+        std::string kind;  // "open", "save", "yes_no"
+        std::string title;
+        std::string text;  // proposed name or message text
+        engine::FileFilter filter;
+    };
+    std::deque<std::optional<std::filesystem::path>> file_answers;
+    std::deque<bool> yes_no_answers;
+    std::vector<Call> calls;
+
+    std::optional<std::filesystem::path> open_file(const std::string& title, const engine::FileFilter& filter,
+                                                   const std::optional<std::filesystem::path>& folder) override;
+    std::optional<std::filesystem::path> save_file(const std::string& title, const engine::FileFilter& filter,
+                                                   const std::string& proposed_name,
+                                                   const std::optional<std::filesystem::path>& folder) override;
+    bool yes_no(const std::string& title, const std::string& text) override;
+};
+
+struct Config {
+    startup::Options options;
+    bool roaming_available = true;
+    bool local_available = true;
+    glm::vec2 display_size{1280.0f, 800.0f};
+    // Runs before the application is assembled: write settings or other
+    // files into the scratch folders here.
+    std::function<void(const std::filesystem::path& roaming, const std::filesystem::path& local)> prepare;
+};
+
+class Harness {
+public:
+    explicit Harness(Config config = {});
+    ~Harness();
+    Harness(const Harness&) = delete;
+    Harness& operator=(const Harness&) = delete;
+
+    engine::App& app() { return *app_; }
+    engine::World& world() { return app_->world(); }
+    template <class T>
+    T& res() {
+        return app_->world().resource<T>();
+    }
+
+    // The "Haulvane" product folders under the scratch known folders.
+    std::filesystem::path roaming_dir() const { return roaming_ / "Haulvane"; }
+    std::filesystem::path local_dir() const { return local_ / "Haulvane"; }
+    const std::filesystem::path& scratch() const { return scratch_.path(); }
+    ScriptedDialogs& dialogs() { return *dialogs_; }
+
+    // Runs frames; returns false once the application has asked to exit.
+    bool step(int frames = 1);
+
+    // Input for the next frame.
+    void set_display_size(float width, float height);
+    void move_pointer(float x, float y);
+    void press(engine::MouseButton button = engine::MouseButton::Left);
+    void release(engine::MouseButton button = engine::MouseButton::Left);
+    // Moves, presses for one frame and releases in the next.
+    void click(float x, float y, engine::MouseButton button = engine::MouseButton::Left);
+    void key_down(engine::Key key);
+    void key_up(engine::Key key);
+    // Presses for one frame and releases in the next.
+    void tap(engine::Key key);
+    void scroll_lines(float dy);
+    void scroll_pixels(float dy);
+    void request_close();
+    void set_focused(bool focused);
+
+private:
+    ScratchDir scratch_;
+    std::filesystem::path roaming_;
+    std::filesystem::path local_;
+    std::shared_ptr<FakeFolders> folders_;
+    std::shared_ptr<ScriptedDialogs> dialogs_;
+    ImGuiContext* gui_ = nullptr;
+    std::unique_ptr<engine::App> app_;
+};
+
+// Every regular file below `dir`, relative to it, sorted.
+std::vector<std::string> files_below(const std::filesystem::path& dir);
+
+}  // namespace harness
