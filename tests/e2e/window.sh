@@ -45,9 +45,14 @@ name=$(xdotool getwindowname "$wid")
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 800 ] || fail "window is ${WIDTH}x${HEIGHT}, not 1280x800"
 
-sleep 1
-import -window root "$work/screenshot.png"
-colours=$(convert "$work/screenshot.png" -format %k info:)
+# The first frames may take a while under the sanitizers.
+colours=0
+for _ in $(seq 1 30); do
+  sleep 0.5
+  import -window root "$work/screenshot.png"
+  colours=$(convert "$work/screenshot.png" -format %k info:)
+  [ "$colours" -gt 8 ] && break
+done
 [ "$colours" -gt 8 ] || fail "the screenshot looks blank ($colours colours)"
 
 wmctrl -i -c "$wid"
