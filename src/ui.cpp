@@ -1,60 +1,262 @@
 // The main UI hub. Every section of a frame runs here in one fixed order, so
-// that tools, modals and the history checkpoint never race each other.
+// that tools, modals and the history checkpoint never race each other: a
+// shown modal, an open editor or a pending document action ends the pass
+// early, and then no tool or overlay is updated in that frame.
 #include "ui.hpp"
 
 #include <imgui.h>
 
-#include "case_.hpp"
 #include "documents.hpp"
 #include "drawing.hpp"
+#include "engine/render.hpp"
 #include "history.hpp"
+#include "inventory.hpp"
+#include "libraries.hpp"
+#include "load_bar.hpp"
+#include "measure.hpp"
 #include "settings.hpp"
+#include "snapped_move.hpp"
+#include "translation.hpp"
+#include "tutorial.hpp"
 #include "view.hpp"
 
 namespace ui {
 
-void menu_bar_ui(engine::World& world) {
-    if (!ImGui::BeginMainMenuBar()) return;
-    if (ImGui::BeginMenu("File")) ImGui::EndMenu();
-    if (ImGui::BeginMenu("Edit")) ImGui::EndMenu();
+namespace {
+
+struct Frame {
+    engine::World& world;
+    engine::GuiState& gui;
+    case_::CaseScene& scene;
+    documents::Documents& docs;
+    history::History& history;
+    settings::Settings& prefs;
+    view::ViewSettings& view_settings;
+    drawing::DrawingExport& drawing_export;
+    snapped_move::SnappedMove& move;
+    translation::TranslationGizmo& gizmo;
+    load_bar::BarMove& bar_move;
+    measure::TapeMeasure& tape;
+
+    bool tool_active() const { return move.moving.has_value() || bar_move.active || gizmo.dragging; }
+    bool interaction_in_progress() const { return tool_active() || tape.active; }
+    bool focused() const { return world.resource<engine::Window>().focused; }
+};
+
+void copy_drawing_defaults(const settings::Settings& prefs, drawing::DrawingExport& exp) {
+    exp.page = prefs.page;
+    exp.scale = prefs.scale;
+    exp.labels = prefs.labels;
+    exp.split = prefs.split;
+}
+
+// Undo never crosses a document boundary, and no editor, dialog or tool
+// outlives the document it was opened on.
+void per_document_reset(Frame& f, ItemUiLocal& local) {
+    local.seen_load_counter = f.docs.load_counter;
+    f.world.resource<inventory::InventoryUi>() = {};
+    f.tape = {};
+    f.history = {};
+    f.bar_move = {};
+    f.drawing_export = {};
+    copy_drawing_defaults(f.prefs, f.drawing_export);
+    f.gizmo = {};
+    f.move = {};
+    local.dimension_error.reset();
+    local.catalogue_search.clear();
+}
+
+void cancel_interaction(Frame& f) {
+    if (f.history.pending) history::apply_snapshot(f.scene, *f.history.pending);
+    f.bar_move = {};
+    f.gizmo = {};
+    f.move = {};
+}
+
+UndoRequest read_undo_keys(Frame& f) {
+    if (!f.focused() || f.gui.wants_keyboard) return UndoRequest::None;
+    for (auto& e : f.gui.input.keys) {
+        if (e.consumed || !e.pressed || e.repeat || e.modifiers.alt) continue;
+        bool hit = false;
+        if (e.modifiers.ctrl) {
+            hit = e.key == engine::Key::Z || (!e.modifiers.shift && e.key == engine::Key::Y);
+        } else {
+            hit = e.modifiers.command && e.key == engine::Key::Z;
+        }
+        if (!hit) continue;
+        e.consumed = true;
+        if (e.key == engine::Key::Y) return UndoRequest::Redo;
+        return e.modifiers.shift ? UndoRequest::Redo : UndoRequest::Undo;
+    }
+    return UndoRequest::None;
+}
+
+void perform_undo_request(Frame& f, ItemUiLocal& local, UndoRequest request) {
+    if (request == UndoRequest::None || f.tape.active) return;
+    if (f.tool_active()) {
+        if (request == UndoRequest::Redo) return;
+        history::cancel(f.history, f.scene);
+    } else if (request == UndoRequest::Undo) {
+        history::undo(f.history, f.scene);
+    } else {
+        history::redo(f.history, f.scene);
+    }
+    f.bar_move = {};
+    f.move = {};
+    f.gizmo = {};
+    local.dimension_error.reset();
+    if (!f.history.pending) f.history.pending = f.scene;
+}
+
+// The bottom panel is 58 points high, 88 when the window is narrow and its
+// hints wrap onto more lines.
+float bottom_panel_height(const engine::GuiState& gui) { return gui.screen.width() < 900.0f ? 88.0f : 58.0f; }
+
+void apply_text_spacing() {
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.ItemSpacing = ImVec2(8.0f, 6.0f);
+    // Interactive widgets are at least 28 points high at the 16-point body size.
+    style.FramePadding = ImVec2(8.0f, 6.0f);
+}
+
+}  // namespace
+
+void top_bar(engine::World& world, bool busy) {
+    auto& docs = world.resource<documents::Documents>();
+    auto& scene = world.resource<case_::CaseScene>();
+    auto& hist = world.resource<history::History>();
+    auto& prefs = world.resource<settings::Settings>();
+    if (ImGui::BeginMenu("File")) {
+        ImGui::BeginDisabled(busy);
+        auto item = [&](const char* label, const char* shortcut, documents::DocumentAction action) {
+            if (ImGui::MenuItem(label, shortcut)) documents::request_action(docs, scene, std::move(action));
+        };
+        item("New", "Ctrl+N", documents::New{});
+        item("Open\u2026", "Ctrl+O", documents::Open{});
+        if (ImGui::BeginMenu("Open Recent")) ImGui::EndMenu();
+        item("Save", "Ctrl+S", documents::Save{});
+        item("Save As\u2026", "Ctrl+Shift+S", documents::SaveAs{});
+        item("Close Project", nullptr, documents::Close{});
+        ImGui::Separator();
+        if (ImGui::MenuItem("Settings\u2026")) prefs.open = true;
+        ImGui::EndDisabled();
+        ImGui::EndMenu();
+    }
+    ImGui::BeginDisabled(busy);
+    if (ImGui::BeginMenu("Edit")) {
+        std::string undo = hist.undo.empty() ? "Undo" : "Undo " + hist.undo.back().label;
+        std::string redo = hist.redo.empty() ? "Redo" : "Redo " + hist.redo.back().label;
+        ImGui::MenuItem(undo.c_str(), "Ctrl+Z", false, !hist.undo.empty());
+        ImGui::MenuItem(redo.c_str(), "Ctrl+Shift+Z", false, !hist.redo.empty());
+        ImGui::EndMenu();
+    }
     if (ImGui::BeginMenu("View")) {
         view::view_menu_ui(world.resource<view::ViewSettings>());
         ImGui::EndMenu();
     }
+    ImGui::EndDisabled();
     if (ImGui::BeginMenu("Help")) ImGui::EndMenu();
+    ImGui::BeginDisabled(busy);
     if (ImGui::BeginMenu("Case libraries")) ImGui::EndMenu();
     if (ImGui::BeginMenu("Inventory")) ImGui::EndMenu();
-    ImGui::EndMainMenuBar();
+    ImGui::EndDisabled();
 }
 
 void item_ui(engine::World& world, ItemUiLocal& local) {
-    auto& scene = world.resource<case_::CaseScene>();
-    auto& docs = world.resource<documents::Documents>();
-    auto& view_settings = world.resource<view::ViewSettings>();
-    auto& prefs = world.resource<settings::Settings>();
+    auto* gui_ptr = world.try_resource<engine::GuiState>();
+    if (!gui_ptr || !gui_ptr->in_frame) return;
+    Frame f{world,
+            *gui_ptr,
+            world.resource<case_::CaseScene>(),
+            world.resource<documents::Documents>(),
+            world.resource<history::History>(),
+            world.resource<settings::Settings>(),
+            world.resource<view::ViewSettings>(),
+            world.resource<drawing::DrawingExport>(),
+            world.resource<snapped_move::SnappedMove>(),
+            world.resource<translation::TranslationGizmo>(),
+            world.resource<load_bar::BarMove>(),
+            world.resource<measure::TapeMeasure>()};
+    engine::GuiState& gui = f.gui;
 
-    // Start of the pass.
-    settings::save_settings(prefs, view_settings);
-    if (auto& exp = world.resource<drawing::DrawingExport>(); !exp.open) {
-        exp.page = prefs.page;
-        exp.scale = prefs.scale;
-        exp.labels = prefs.labels;
-        exp.split = prefs.split;
+    // Start of the pass: settings, drawing defaults, a new document, a close request.
+    settings::save_settings(f.prefs, f.view_settings);
+    if (!f.drawing_export.open) copy_drawing_defaults(f.prefs, f.drawing_export);
+    if (f.docs.load_counter != local.seen_load_counter) per_document_reset(f, local);
+    if (f.docs.close_requested) {
+        f.docs.close_requested = false;
+        if (f.tool_active()) cancel_interaction(f);
+        documents::request_action(f.docs, f.scene, documents::Quit{});
     }
-    if (docs.load_counter != local.seen_load_counter) {
-        local.seen_load_counter = docs.load_counter;
-        world.resource<history::History>() = {};
-    }
-    if (docs.close_requested) {
-        docs.close_requested = false;
-        documents::request_action(docs, scene, documents::Quit{});
-    }
-    scene.truck_set.focus_truck = view_settings.focus_truck;
+    f.scene.truck_set.focus_truck = f.view_settings.focus_truck;
 
-    // History checkpoint, status bar, walkthrough and modal windows come
-    // here, before the menus, as their modules arrive.
-    menu_bar_ui(world);
-    // Then the panels and the interaction modes.
+    // History checkpoint: a snapshot is always pending, and a press with no
+    // tool active closes any change made before it as its own undo step.
+    if (!f.history.pending) f.history.pending = f.scene;
+    if (!f.tool_active() && gui.input.button(engine::MouseButton::Left).pressed) {
+        history::commit(f.history, f.scene, false);
+        if (!f.history.pending) f.history.pending = f.scene;
+    }
+    UndoRequest undo_request = read_undo_keys(f);
+
+    if (!local.fonts_installed) {
+        apply_text_spacing();
+        local.fonts_installed = true;
+    }
+    gui.memory.get_or_insert<float>(kCasePaneId, kCasePaneDefaultWidth);
+
+    // The bottom panel, laid out first so it spans the whole width.
+    engine::bottom_panel(gui, "status_panel", bottom_panel_height(gui), [&] {
+        engine::UiRect panel{ImGui::GetWindowPos().x, ImGui::GetWindowPos().y,
+                             ImGui::GetWindowPos().x + ImGui::GetWindowSize().x,
+                             ImGui::GetWindowPos().y + ImGui::GetWindowSize().y};
+        show_mode_hints(gui, f.scene, engine::current_window_layer(), panel);
+    });
+
+    // At most one modal per pass; the pass ends after it.
+    const bool busy = f.interaction_in_progress();
+    if (f.docs.error) {
+        const std::string error = *f.docs.error;
+        document_error_modal_host(gui, modal_for_id(gui, "document_error"), error, f.docs.error);
+        return;
+    }
+    if (f.docs.pending) return;
+    if (f.prefs.open) {
+        engine::ModalDesc desc = modal_for_id(gui, "user_settings");
+        desc.width = std::clamp(gui.screen.width() - 64.0f, 340.0f, 860.0f);
+        auto response = engine::show_modal(gui, desc, [&] { modal_heading(gui, "Settings"); });
+        if (response.should_close) f.prefs.open = false;
+        settings::save_settings(f.prefs, f.view_settings);
+        return;
+    }
+
+    // The menu bar.
+    engine::top_menu_bar(gui, [&] { top_bar(world, busy); });
+    f.scene.truck_set.focus_truck = f.view_settings.focus_truck;
+    if (f.docs.pending || f.docs.waiting || f.docs.error || f.docs.close_requested) return;
+
+    // Keys, then the panes and the tools.
+    if (key_pressed_plain(gui, engine::Key::F) && f.focused() && !busy && !gui.wants_keyboard &&
+        !ImGui::IsAnyMouseDown()) {
+        f.view_settings.focus_truck = !f.view_settings.focus_truck;
+        f.scene.truck_set.focus_truck = f.view_settings.focus_truck;
+    }
+    perform_undo_request(f, local, undo_request);
+
+    engine::right_side_panel(gui, "case_pane", kCasePaneDefaultWidth, 300.0f, [&] {
+        ImGui::TextDisabled("No selection");
+    });
+    if (const float* w = gui.memory.get<float>(engine::ui_id("case_pane"))) remember_case_pane_width(gui, 0.0f, *w);
+
+    // End-of-frame commit: held while a tool runs, a widget has the keyboard
+    // or a button is held, so a drag or a text edit is one undo step.
+    const bool hold = f.focused() && (f.tool_active() || gui.wants_keyboard || ImGui::IsAnyMouseDown());
+    history::commit(f.history, f.scene, hold);
+
+    // A full pass stores the area the panels left for the 3D view.
+    const engine::UiRect area = gui.available;
+    f.view_settings.viewport = view::Rect{engine::round_to_32nd(area.min_x), engine::round_to_32nd(area.min_y),
+                                          engine::round_to_32nd(area.max_x), engine::round_to_32nd(area.max_y)};
 }
 
 }  // namespace ui

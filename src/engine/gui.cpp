@@ -19,6 +19,7 @@ void DefaultPlugins::build(App& app) const {
     app.init_resource<ClearColour>();
     app.init_resource<AmbientLight>();
     app.init_resource<RedrawRequest>();
+    app.init_resource<KeyEvents>();
 }
 
 void GuiPlugin::build(App& app) const {
@@ -28,7 +29,9 @@ void GuiPlugin::build(App& app) const {
     if (!hooks.end_ui) hooks.end_ui = gui_end_frame;
 }
 
-void gui_configure_key_map() {
+namespace {
+
+void configure_key_map() {
     ImGuiIO& io = ImGui::GetIO();
     auto map = [&](ImGuiKey_ k, Key key) { io.KeyMap[k] = static_cast<int>(key); };
     map(ImGuiKey_Tab, Key::Tab);
@@ -55,7 +58,22 @@ void gui_configure_key_map() {
     map(ImGuiKey_Z, Key::Z);
 }
 
-namespace {
+// The glyphs of the program's texts beyond Latin-1: dashes, quotes, the
+// ellipsis, arrows, the minus and multiplication signs.
+const ImWchar kGlyphRanges[] = {
+    0x0020, 0x00FF,  // Basic Latin and Latin-1 (· × included)
+    0x0100, 0x017F,  // Latin Extended-A
+    0x2010, 0x2027,  // dashes, quotes, bullet, ellipsis
+    0x2030, 0x203A,  // per mille, primes, angle quotes
+    0x2190, 0x21FF,  // arrows
+    0x2212, 0x2212,  // minus sign
+    0x2713, 0x2717,  // check marks
+    0,
+};
+
+constexpr const char* kProportionalFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kMonospaceFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+
 
 void feed_input(World& world, ImGuiIO& io) {
     if (auto* window = world.try_resource<Window>()) {
@@ -85,15 +103,54 @@ void feed_input(World& world, ImGuiIO& io) {
 
 }  // namespace
 
+void gui_setup_context(GuiState& state) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    configure_key_map();
+
+    constexpr float kSizes[] = {14.0f, 16.0f, 16.0f, 19.0f, 15.0f};
+    ImFontConfig config;
+    config.OversampleH = 2;
+    config.OversampleV = 1;
+    ImFont* body = nullptr;
+    for (int i = 0; i < static_cast<int>(TextStyle::Count); ++i) {
+        const bool mono = i == static_cast<int>(TextStyle::Monospace);
+        if (i == static_cast<int>(TextStyle::Button) && body) {
+            state.fonts[i] = body;  // the same face and size as the body text
+            continue;
+        }
+        ImFont* f = io.Fonts->AddFontFromFileTTF(mono ? kMonospaceFont : kProportionalFont, kSizes[i], &config,
+                                                 kGlyphRanges);
+        state.fonts[i] = f;
+        if (i == static_cast<int>(TextStyle::Body)) body = f;
+    }
+    // Without the font files the toolkit's own font still shows every text.
+    ImFont* fallback = body ? body : io.Fonts->AddFontDefault();
+    for (auto& f : state.fonts)
+        if (!f) f = fallback;
+    io.FontDefault = state.fonts[static_cast<int>(TextStyle::Body)];
+}
+
 void gui_begin_frame(World& world) {
     if (!ImGui::GetCurrentContext()) return;
     auto& state = world.resource<GuiState>();
     ImGuiIO& io = ImGui::GetIO();
     if (auto* time = world.try_resource<Time>()) io.DeltaTime = static_cast<float>(std::max(time->delta_seconds, 1e-4));
     if (state.feed_from_engine_input) feed_input(world, io);
+
+    static const KeyEvents kNoEvents;
+    const KeyEvents* events = world.try_resource<KeyEvents>();
+    const Window* window = world.try_resource<Window>();
+    const Time* time = world.try_resource<Time>();
+    state.input = InputFrame::build(state.input, world.resource<Keyboard>(), world.resource<MouseButtons>(),
+                                    world.resource<MouseInput>(), events ? *events : kNoEvents,
+                                    window ? window->focused : true, time ? time->elapsed_seconds : 0.0);
     ImGui::NewFrame();
     state.in_frame = true;
     state.pass = static_cast<std::uint64_t>(ImGui::GetFrameCount());
+    state.screen = {0.0f, 0.0f, io.DisplaySize.x, io.DisplaySize.y};
+    state.available = state.screen;
 }
 
 void gui_end_frame(World& world) {

@@ -1,23 +1,51 @@
 // The runtime's default plugins and the GUI toolkit's frame: the immediate-mode
-// GUI pass runs between `gui_begin_frame` and `gui_end_frame`.
+// GUI pass runs between `gui_begin_frame` and `gui_end_frame`. GuiState is the
+// GUI context the program's UI functions take: the typed memory, this pass's
+// input, the text styles and the area the panels leave free.
 #pragma once
 
 #include <cstdint>
 
+#include <imgui.h>
+
 #include "engine/app.hpp"
+#include "engine/gui_input.hpp"
 #include "engine/render.hpp"
+#include "engine/ui_memory.hpp"
 
 namespace engine {
 
-// What the GUI toolkit reported at the end of its last pass.
+struct UiRect {
+    float min_x = 0.0f;
+    float min_y = 0.0f;
+    float max_x = 0.0f;
+    float max_y = 0.0f;
+
+    float width() const { return max_x - min_x; }
+    float height() const { return max_y - min_y; }
+    bool contains(glm::vec2 p) const { return p.x >= min_x && p.x < max_x && p.y >= min_y && p.y < max_y; }
+    bool operator==(const UiRect&) const = default;
+};
+
+// The program's text styles, baked at their sizes into the font atlas.
+enum class TextStyle { Small, Body, Button, Heading, Monospace, Count };
+
 struct GuiState {
-    bool wants_pointer = false;
-    bool wants_keyboard = false;
-    std::uint64_t pass = 0;  // cumulative pass number
+    bool wants_pointer = false;   // the pointer is over a GUI area or used by a widget
+    bool wants_keyboard = false;  // a widget holds keyboard focus
+    std::uint64_t pass = 0;       // cumulative pass number
     bool in_frame = false;
     // Headless runs feed the toolkit from the engine's input state; the
     // windowed platform feeds it through its own backend instead.
     bool feed_from_engine_input = true;
+
+    UiMemory memory;
+    InputFrame input;
+    UiRect screen;     // the whole window, logical points
+    UiRect available;  // what the panels shown so far in this pass leave free
+    ImFont* fonts[static_cast<int>(TextStyle::Count)] = {};
+
+    ImFont* font(TextStyle style) const { return fonts[static_cast<int>(style)]; }
 };
 
 // Window, timing, input state, line groups, clear colour and lights.
@@ -27,15 +55,18 @@ struct DefaultPlugins {
 };
 
 // The GUI toolkit's frame hooks and state. The toolkit's context itself is
-// created by whoever drives the frames (the platform or the test harness).
+// created by whoever drives the frames (the platform or the test harness),
+// which then calls `gui_setup_context`.
 struct GuiPlugin {
     void build(App& app) const;
 };
 
+// Configures a fresh toolkit context: no ini file, the key map, and the
+// program's fonts (DejaVu Sans with the glyphs the texts use, and DejaVu Sans
+// Mono) at every text style's size. Must run before the font atlas is built.
+void gui_setup_context(GuiState& state);
+
 void gui_begin_frame(World& world);
 void gui_end_frame(World& world);
-
-// Sets up the toolkit's key map to the engine's key codes.
-void gui_configure_key_map();
 
 }  // namespace engine

@@ -16,6 +16,7 @@
 #include <imgui_impl_sdl.h>
 
 #include "engine/gui.hpp"
+#include "engine/gui_input.hpp"
 #include "engine/input.hpp"
 #include "engine/render.hpp"
 #include "platform/renderer.hpp"
@@ -93,7 +94,17 @@ struct Loop {
                 }
                 break;
             case SDL_KEYDOWN:
-                if (auto k = map_key(ev.key.keysym.sym); k != engine::Key::Unknown) keys.press(k);
+                if (auto k = map_key(ev.key.keysym.sym); k != engine::Key::Unknown) {
+                    keys.press(k);
+                    engine::KeyEvent e;
+                    e.key = k;
+                    e.repeat = ev.key.repeat != 0;
+                    e.modifiers.shift = (ev.key.keysym.mod & KMOD_SHIFT) != 0;
+                    e.modifiers.ctrl = (ev.key.keysym.mod & KMOD_CTRL) != 0;
+                    e.modifiers.alt = (ev.key.keysym.mod & KMOD_ALT) != 0;
+                    e.modifiers.command = e.modifiers.ctrl;
+                    world.resource<engine::KeyEvents>().events.push_back(e);
+                }
                 break;
             case SDL_KEYUP:
                 if (auto k = map_key(ev.key.keysym.sym); k != engine::Key::Unknown) keys.release(k);
@@ -185,7 +196,7 @@ int run(engine::App& app) {
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
-    ImGui::GetIO().IniFilename = nullptr;
+    engine::gui_setup_context(world.resource<engine::GuiState>());
     ImGui_ImplSDL2_InitForOpenGL(window, gl);
     ImGui_ImplOpenGL3_Init("#version 330 core");
 
@@ -207,6 +218,7 @@ int run(engine::App& app) {
             world.resource<engine::Keyboard>().begin_frame();
             world.resource<engine::MouseButtons>().begin_frame();
             world.resource<engine::MouseInput>().begin_frame();
+            world.resource<engine::KeyEvents>().events.clear();
             loop.close_sent_this_frame = false;
 
             auto& redraw = world.resource<engine::RedrawRequest>();

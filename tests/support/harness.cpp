@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include "engine/gui.hpp"
+#include "engine/gui_input.hpp"
 #include "engine/render.hpp"
 
 namespace harness {
@@ -69,17 +70,15 @@ Harness::Harness(Config config)
     if (config.prepare) config.prepare(roaming_, local_);
 
     gui_ = ImGui::CreateContext();
+    app_ = std::make_unique<engine::App>();
+    startup::assemble(*app_, config.options, engine::Services{folders_, dialogs_});
+
     ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.LogFilename = nullptr;
     io.DisplaySize = ImVec2(config.display_size.x, config.display_size.y);
+    engine::gui_setup_context(res<engine::GuiState>());
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    engine::gui_configure_key_map();
-
-    app_ = std::make_unique<engine::App>();
-    startup::assemble(*app_, config.options, engine::Services{folders_, dialogs_});
     res<engine::Window>().logical_size = config.display_size;
     res<engine::MouseInput>().inside = true;
 }
@@ -97,6 +96,7 @@ bool Harness::step(int frames) {
         res<engine::Keyboard>().begin_frame();
         res<engine::MouseButtons>().begin_frame();
         res<engine::MouseInput>().begin_frame();
+        res<engine::KeyEvents>().events.clear();
     }
     return running;
 }
@@ -122,7 +122,19 @@ void Harness::click(float x, float y, engine::MouseButton button) {
     step();
 }
 
-void Harness::key_down(engine::Key key) { res<engine::Keyboard>().press(key); }
+void Harness::key_down(engine::Key key) {
+    auto& keys = res<engine::Keyboard>();
+    bool repeat = keys.pressed(key);
+    keys.press(key);
+    engine::KeyEvent e;
+    e.key = key;
+    e.repeat = repeat;
+    e.modifiers.shift = keys.pressed(engine::Key::LeftShift) || keys.pressed(engine::Key::RightShift);
+    e.modifiers.ctrl = keys.pressed(engine::Key::LeftCtrl) || keys.pressed(engine::Key::RightCtrl);
+    e.modifiers.alt = keys.pressed(engine::Key::LeftAlt) || keys.pressed(engine::Key::RightAlt);
+    e.modifiers.command = e.modifiers.ctrl;
+    res<engine::KeyEvents>().events.push_back(e);
+}
 void Harness::key_up(engine::Key key) { res<engine::Keyboard>().release(key); }
 
 void Harness::tap(engine::Key key) {

@@ -1,0 +1,88 @@
+// Services the program's UI builds on that the toolkit lacks or offers only
+// in part: modal windows over a backdrop that report when they should close,
+// panels that shrink the free area, fixed areas over the 3D view, painters on
+// layers, a disabled scope that keeps its hover text, a mixed-value check
+// box, and boolean animations.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include <imgui.h>
+
+#include "engine/gui.hpp"
+
+namespace engine {
+
+// ---- modal windows
+
+struct ModalFrame {
+    ImVec4 fill{0.1f, 0.1f, 0.1f, 1.0f};
+    ImVec4 stroke{0.3f, 0.3f, 0.3f, 1.0f};
+    float stroke_width = 1.0f;
+    float corner_radius = 6.0f;
+    ImVec4 shadow{0.0f, 0.0f, 0.0f, 0.38f};
+    float shadow_size = 16.0f;
+    float inner_margin = 16.0f;
+};
+
+struct ModalDesc {
+    UiId id = 0;
+    std::string name;  // the id text, for the toolkit's window name
+    ModalFrame frame;
+    float width = 0.0f;  // fixed content width; 0 sizes to the content
+};
+
+struct ModalResponse {
+    bool should_close = false;  // backdrop clicked, or Escape while topmost with no popup open
+    UiRect rect;                // the modal's screen rectangle
+};
+
+// Shows a centred modal window over a backdrop of black at alpha 100, with
+// `content` drawn inside. Escape is consumed when it closes the modal.
+ModalResponse show_modal(GuiState& gui, const ModalDesc& desc, const std::function<void()>& content);
+
+// ---- panels and areas
+
+// A panel across the bottom of the free area, exactly `height` points high.
+// Returns the panel's rectangle; `content` draws inside it.
+UiRect bottom_panel(GuiState& gui, std::string_view id, float height, const std::function<void()>& content);
+// The menu bar across the top of the free area. Returns its rectangle.
+UiRect top_menu_bar(GuiState& gui, const std::function<void()>& content);
+// A resizable panel on the right edge of the free area; its width is kept in
+// the GUI memory under `id` (start `default_width`, never below `min_width`).
+UiRect right_side_panel(GuiState& gui, std::string_view id, float default_width, float min_width,
+                        const std::function<void()>& content);
+// A borderless, non-movable area at a fixed screen position over the 3D view.
+UiRect fixed_area(GuiState& gui, std::string_view id, ImVec2 top_left, const std::function<void()>& content);
+
+// ---- layers
+
+enum class LayerKind { Background, Foreground, Window };
+struct Layer {
+    LayerKind kind = LayerKind::Background;
+    ImGuiID window = 0;  // for LayerKind::Window
+    bool operator==(const Layer&) const = default;
+};
+// The painter of a layer in the current pass; a window layer whose window
+// is not shown in this pass falls back to the foreground.
+ImDrawList* painter(const Layer& layer);
+// The layer of the window being drawn.
+Layer current_window_layer();
+
+// ---- widget helpers
+
+// Ends a disabled scope started with ImGui::BeginDisabled; the last item's
+// hover text still shows while disabled.
+void hover_text_even_if_disabled(const char* text);
+// A check box that can show a mixed value; returns whether it was clicked.
+bool checkbox_mixed(const char* label, bool* value, bool mixed);
+// Eases from 0 to 1 (or back) over `seconds` while `target` holds (is false);
+// asks for further frames while moving.
+float animate_bool(GuiState& gui, World& world, UiId id, bool target, float seconds = 0.1f);
+
+// Rounds to a multiple of 1/32 point.
+float round_to_32nd(float v);
+
+}  // namespace engine
