@@ -32,6 +32,16 @@ bool allowed_by_open_group(const CaseScene& scene, const CaseRecord& record) {
     return !scene.open_group || record.group == scene.open_group;
 }
 
+// |round(x)|, halves away from zero. Entries of a rotation matrix lie in
+// [-1, 1], so the common answers need no call into the maths library; larger
+// values and NaN go the long way and come out as std::round gives them.
+float abs_rounded(float x) {
+    const float a = std::fabs(x);
+    if (a < 0.5f) return 0.0f;
+    if (a < 1.5f) return 1.0f;
+    return std::round(a);
+}
+
 void clear_selection(CaseScene& scene) {
     scene.selected_bars.clear();
     scene.truck_set.selected_truck.reset();
@@ -48,7 +58,7 @@ glm::vec3 case_footprint(const CaseRecord& record) {
     const glm::mat3 r = glm::mat3_cast(case_orientation(record));
     // glm is column-major: r[column][row]. Rounding removes the float noise of
     // composed quarter turns, so each row picks exactly one of the sizes.
-    auto a = [&](int row, int column) { return std::fabs(std::round(r[column][row])); };
+    auto a = [&](int row, int column) { return abs_rounded(r[column][row]); };
     glm::vec3 extents;
     for (int row = 0; row < 3; ++row) {
         extents[row] = a(row, 0) * record.width + a(row, 1) * record.depth + a(row, 2) * record.height;
