@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <glm/geometric.hpp>
 #include <sqlite3.h>
 

@@ -12,11 +12,14 @@
 #include <variant>
 #include <vector>
 
-#include <SQLiteCpp/SQLiteCpp.h>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
 #include "case_.hpp"
+
+namespace SQLite {
+class Database;
+}  // namespace SQLite
 
 namespace models {
 
