@@ -75,11 +75,3 @@ bool same_case_kind(const CaseRecord& a, const CaseRecord& b) {
 }
 
 }  // namespace case_
-
-namespace models {
-std::string_view model_name(case_::CaseModel model) {
-    static constexpr std::array<std::string_view, case_::kModelCount> kNames{
-        "Flightcase", "Truss", "Pre-rig / HUD", "Set cart", "Video panel dolly"};
-    return model < kNames.size() ? kNames[model] : std::string_view("Flightcase");
-}
-}  // namespace models

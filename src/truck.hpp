@@ -1,0 +1,67 @@
+// The trucks of a pack: their row in the 3D view, the current truck, picking
+// a truck floor, clamping a box into a truck, and the size editor of the
+// properties pane.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "case_.hpp"
+
+namespace truck {
+
+inline constexpr float kRowGap = 3.0f;                 // between neighbouring side walls
+inline constexpr float kInPlaceTolerance = 0.00001f;   // a truck this close to its row slot stays put
+inline constexpr float kPickSlabThickness = 0.004f;    // the pickable slab just under a floor
+
+// Size rows of the editor: component of the size triple and its range.
+inline constexpr float kMinWidth = 0.5f, kMaxWidth = 5.0f;
+inline constexpr float kMinLength = 1.0f, kMaxLength = 30.0f;
+inline constexpr float kMinHeight = 0.5f, kMaxHeight = 5.0f;
+
+// Puts every truck at its row position (truck 0 stays, the others follow it
+// left to right with kRowGap between walls, end walls on one line, floors at
+// one height) and moves each placed case with the truck that held it in
+// `before`, the truck list as it was before the change.
+void arrange_trucks(case_::CaseScene& scene, const std::vector<case_::TruckRecord>& before);
+
+// arrange_trucks with the current list as `before`: each case follows its own
+// truck. For after a truck was added or deleted.
+void rearrange_all_trucks(case_::CaseScene& scene);
+
+// True outside focus mode; in focus mode whether the case lies in the
+// current truck.
+bool case_in_focus_truck(const case_::TruckSet& set, const case_::CaseRecord& record);
+
+// The truck whose floor slab the ray hits first (lower index on a tie); in
+// focus mode only the current truck counts.
+std::optional<std::uint64_t> pick_truck(const case_::TruckSet& set, const case_::Ray& ray);
+
+// Steps the current truck by `step` with wrap-around and asks the camera to
+// frame it; a selected truck moves along. Returns the new current index.
+std::uint64_t cycle_truck(case_::TruckSet& set, std::int64_t step);
+
+// Clamps a box (footprint centre and bottom `position`, footprint size along
+// X and Y, height) into the placement truck: the current one in focus mode,
+// else the one whose floor centre is nearest. A box larger than that truck,
+// or a set without trucks, gives the position back unchanged.
+glm::vec3 nearest_truck(const case_::TruckSet& set, const glm::vec3& position, const glm::vec2& footprint,
+                        float height);
+
+// The size editor: a preset combo box and the Length, Width and Height rows,
+// editing the caller's size triple in place. `preset` is the preset equal to
+// the triple, if any; `truck_index` keeps the widgets of trucks apart.
+void truck_size_editor(std::uint64_t truck_index, const std::optional<case_::TruckPreset>& preset,
+                       case_::TruckSize& size);
+
+// The preset list of the size combo box.
+void truck_preset_menu(case_::TruckSize& size);
+
+// One size row; component 0 is the width, 1 the length, 2 the height.
+void truck_size_row(const char* label, case_::TruckSize& size, int component, float min, float max);
+
+}  // namespace truck
