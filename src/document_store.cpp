@@ -177,6 +177,15 @@ void insert_pack(SQLite::Statement& packs, SQLite::Statement& trucks, SQLite::St
     }
 }
 
+// `packs` as a file holds them: nothing selected.
+std::vector<case_::PackRecord> stored_form(std::vector<case_::PackRecord> packs) {
+    for (auto& pack : packs) {
+        for (auto& c : pack.content.placed) c.selected = false;
+        for (auto& c : pack.content.waiting) c.selected = false;
+    }
+    return packs;
+}
+
 }  // namespace
 
 const std::array<std::string_view, kCurrentVersion>& schema_steps() { return kSchemaSteps; }
@@ -268,6 +277,16 @@ MaybeError write_document(SQLite::Database& db, const std::vector<case_::PackRec
                 insert_pack(insert_packs, insert_trucks, insert_cases, insert_bars,
                             static_cast<std::int64_t>(p), packs[p]);
             }
+        }
+        // SQLite converts a value to the kind its column's declared type
+        // prefers, so a file from outside whose columns declare other types
+        // could turn a name like "12" into a number the reader refuses.
+        // Reading the rows back before the commit keeps such a save from
+        // reporting success for a file that would no longer open.
+        auto written = load_project(db);
+        if (!written || written.value() != stored_form(packs)) {
+            return written ? "The project file does not keep the saved values unchanged."
+                           : "The project file does not keep the saved values: " + written.error();
         }
         transaction.commit();
     } catch (const SQLite::Exception& e) {

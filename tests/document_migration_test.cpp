@@ -264,4 +264,21 @@ TEST(DocumentMigration, AnythingAtTheBackupPathIsNeverOverwritten) {
     EXPECT_EQ(file_bytes(path), original);
 }
 
+// The fuzzing seeds are written by a script of their own; they must stay
+// projects that open, or the fuzzer starts from nothing.
+TEST(DocumentMigration, FuzzSeedsOpen) {
+    TempDir dir;
+    const auto seeds = std::filesystem::path(HAULVANE_SOURCE_DIR) / "fuzz" / "corpus" / "document";
+    int count = 0;
+    for (const auto& seed : std::filesystem::directory_iterator(seeds)) {
+        SCOPED_TRACE(seed.path().filename().string());
+        const auto copy = dir / seed.path().filename().string();
+        std::filesystem::copy_file(seed.path(), copy);
+        auto packs = open_project(copy);
+        EXPECT_TRUE(packs) << packs.error();
+        ++count;
+    }
+    EXPECT_GE(count, 6);
+}
+
 }  // namespace

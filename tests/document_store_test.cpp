@@ -446,6 +446,25 @@ TEST(DocumentStore, AFailedWriteIsRolledBack) {
     EXPECT_EQ(read.value(), packs);
 }
 
+TEST(DocumentStore, ASaveThatWouldNotReadBackIsRefused) {
+    TempDir dir;
+    const auto path = dir / "numeric.pack";
+    ASSERT_EQ(write_new_file(path, base_packs()), std::nullopt);
+    // This file's truck names prefer numbers: "12" would be stored as 12.
+    exec_sql(path,
+             "PRAGMA writable_schema=ON;"
+             "UPDATE sqlite_master SET sql=replace(sql, 'name TEXT NOT NULL', 'name NUMERIC NOT NULL')"
+             " WHERE name='trucks';");
+    const auto before = file_bytes(path);
+    auto packs = base_packs();
+    packs[0].content.trucks[0].name = "12";
+    EXPECT_EQ(document_store::save_document(path, packs),
+              "The project file does not keep the saved values: Cannot read project: Invalid value in trucks.name");
+    EXPECT_EQ(file_bytes(path), before);
+    packs[0].content.trucks[0].name = "Truck 12";
+    EXPECT_EQ(document_store::save_document(path, packs), std::nullopt);
+}
+
 TEST(DocumentStore, CraftedSchemaRunsNothingOfItsOwn) {
     TempDir dir;
     const auto path = dir / "crafted.pack";
