@@ -1,0 +1,71 @@
+// Fuzz target for project files: the input bytes become a file that is
+// opened, read and, for old versions, migrated the way the Open action does
+// it. Whatever reads must save back in place and read again unchanged.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "document_store.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path g_dir;
+
+void remove_dir() {
+    std::error_code ignored;
+    fs::remove_all(g_dir, ignored);
+}
+
+// One folder per fuzzing process, emptied before every input.
+const fs::path& scratch_dir() {
+    if (g_dir.empty()) {
+        g_dir = fs::temp_directory_path() / ("haulvane-document-fuzz-" + std::to_string(::getpid()));
+        std::atexit(remove_dir);
+    }
+    std::error_code ignored;
+    fs::remove_all(g_dir, ignored);
+    fs::create_directories(g_dir);
+    return g_dir;
+}
+
+document_store::Result<std::vector<case_::PackRecord>> open_project(const fs::path& path) {
+    auto db = document_store::open_document(path);
+    if (!db) return document_store::Error{db.error()};
+    auto version = document_store::read_document_header(db.value());
+    if (!version) return document_store::Error{version.error()};
+    if (version.value() < document_store::kCurrentVersion) {
+        return document_store::migrate_document(path, db.value(), version.value());
+    }
+    return document_store::load_project(db.value());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const auto path = scratch_dir() / "input.pack";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+
+    auto packs = open_project(path);
+    if (!packs) return 0;
+    if (packs.value().empty()) std::abort();  // a read project always holds a pack
+
+    // A project that reads and validates must survive a save unchanged.
+    if (document_store::save_document(path, packs.value())) return 0;
+    auto again = open_project(path);
+    if (!again || again.value() != packs.value()) {
+        std::fprintf(stderr, "saved project reads back %s\n", again ? "differently" : again.error().c_str());
+        std::abort();
+    }
+    return 0;
+}

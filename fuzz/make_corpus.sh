@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Writes the seed corpus of the document fuzz target: small project files of
+# several schema versions, made with the sqlite3 command-line tool from the
+# same schema steps the program runs. Usage: fuzz/make_corpus.sh [out-dir]
+set -euo pipefail
+
+out=${1:-"$(dirname "$0")/corpus/document"}
+mkdir -p "$out"
+
+step1="
+CREATE TABLE trucks (id INTEGER PRIMARY KEY, name TEXT NOT NULL, x REAL NOT NULL, y REAL NOT NULL, z REAL NOT NULL);
+CREATE TABLE cases (id INTEGER PRIMARY KEY, placed INTEGER NOT NULL CHECK(placed IN (0,1)), group_id TEXT, preset_name TEXT, category TEXT NOT NULL, width REAL NOT NULL CHECK(width > 0), depth REAL NOT NULL CHECK(depth > 0), height REAL NOT NULL CHECK(height > 0), tipped INTEGER NOT NULL CHECK(tipped IN (0,1)), start_tipped INTEGER NOT NULL CHECK(start_tipped IN (0,1)), casters INTEGER NOT NULL CHECK(casters IN (0,1)), colour TEXT NOT NULL, x REAL NOT NULL, y REAL NOT NULL, z REAL NOT NULL);
+CREATE TABLE bars (id INTEGER PRIMARY KEY, truck_id INTEGER NOT NULL REFERENCES trucks(id), track INTEGER NOT NULL CHECK(track >= 0), slot INTEGER NOT NULL CHECK(slot >= 0));"
+step2="
+ALTER TABLE cases ADD COLUMN rotation_x REAL NOT NULL DEFAULT 0;
+ALTER TABLE cases ADD COLUMN rotation_y REAL NOT NULL DEFAULT 0;
+ALTER TABLE cases ADD COLUMN rotation_z REAL NOT NULL DEFAULT 0;
+ALTER TABLE cases ADD COLUMN rotation_w REAL NOT NULL DEFAULT 1;"
+step3="
+ALTER TABLE cases ADD COLUMN model INTEGER NOT NULL DEFAULT 0 CHECK(model BETWEEN 0 AND 3);"
+step4="
+ALTER TABLE bars RENAME TO old_bars;
+ALTER TABLE cases RENAME TO old_cases;
+ALTER TABLE trucks RENAME TO old_trucks;
+CREATE TABLE packs (id INTEGER PRIMARY KEY, name TEXT NOT NULL CHECK(length(trim(name)) > 0));
+INSERT INTO packs (id,name) VALUES (0,'Pack 1');
+CREATE TABLE trucks (id INTEGER NOT NULL, name TEXT NOT NULL, x REAL NOT NULL, y REAL NOT NULL, z REAL NOT NULL, pack_id INTEGER NOT NULL REFERENCES packs(id), PRIMARY KEY(pack_id,id));
+CREATE TABLE cases (id INTEGER NOT NULL, placed INTEGER NOT NULL CHECK(placed IN (0,1)), group_id TEXT, preset_name TEXT, category TEXT NOT NULL, width REAL NOT NULL CHECK(width > 0), depth REAL NOT NULL CHECK(depth > 0), height REAL NOT NULL CHECK(height > 0), tipped INTEGER NOT NULL CHECK(tipped IN (0,1)), start_tipped INTEGER NOT NULL CHECK(start_tipped IN (0,1)), casters INTEGER NOT NULL CHECK(casters IN (0,1)), colour TEXT NOT NULL, x REAL NOT NULL, y REAL NOT NULL, z REAL NOT NULL, rotation_x REAL NOT NULL DEFAULT 0, rotation_y REAL NOT NULL DEFAULT 0, rotation_z REAL NOT NULL DEFAULT 0, rotation_w REAL NOT NULL DEFAULT 1, model INTEGER NOT NULL DEFAULT 0 CHECK(model BETWEEN 0 AND 3), pack_id INTEGER NOT NULL REFERENCES packs(id), PRIMARY KEY(pack_id,id));
+CREATE TABLE bars (id INTEGER NOT NULL, truck_id INTEGER NOT NULL, track INTEGER NOT NULL CHECK(track >= 0), slot INTEGER NOT NULL CHECK(slot >= 0), pack_id INTEGER NOT NULL REFERENCES packs(id), PRIMARY KEY(pack_id,id), FOREIGN KEY(pack_id,truck_id) REFERENCES trucks(pack_id,id));
+INSERT INTO trucks (id,name,x,y,z,pack_id) SELECT id,name,x,y,z,0 FROM old_trucks;
+INSERT INTO cases (id,placed,group_id,preset_name,category,width,depth,height,tipped,start_tipped,casters,colour,x,y,z,rotation_x,rotation_y,rotation_z,rotation_w,model,pack_id) SELECT id,placed,group_id,preset_name,category,width,depth,height,tipped,start_tipped,casters,colour,x,y,z,rotation_x,rotation_y,rotation_z,rotation_w,model,0 FROM old_cases;
+INSERT INTO bars (id,truck_id,track,slot,pack_id) SELECT id,truck_id,track,slot,0 FROM old_bars;
+DROP TABLE old_bars;
+DROP TABLE old_cases;
+DROP TABLE old_trucks;"
+step5="
+ALTER TABLE cases RENAME COLUMN model TO old_model;
+ALTER TABLE cases ADD COLUMN model INTEGER NOT NULL DEFAULT 0 CHECK(model BETWEEN 0 AND 4);
+UPDATE cases SET model=old_model;
+ALTER TABLE cases DROP COLUMN old_model;"
+step6="
+ALTER TABLE trucks ADD COLUMN width REAL NOT NULL DEFAULT 2.4 CHECK(width BETWEEN 0.5 AND 5.0);
+ALTER TABLE trucks ADD COLUMN length REAL NOT NULL DEFAULT 13.58 CHECK(length BETWEEN 1.0 AND 30.0);
+ALTER TABLE trucks ADD COLUMN height REAL NOT NULL DEFAULT 2.936 CHECK(height BETWEEN 0.5 AND 5.0);"
+step7="
+UPDATE trucks SET width = 2.472 WHERE ABS(width - 2.4) < 0.000001 AND ABS(length - 13.58) < 0.000001 AND ABS(height - 2.936) < 0.000001;"
+step8="
+ALTER TABLE trucks ADD COLUMN identity TEXT NOT NULL DEFAULT '';
+UPDATE trucks SET identity = 'legacy-' || id;
+CREATE UNIQUE INDEX truck_identity_per_pack ON trucks(pack_id, identity);"
+steps=("$step1" "$step2" "$step3" "$step4" "$step5" "$step6" "$step7" "$step8")
+
+# make <file> <version> <rows>: the schema of <version>, its header, the rows.
+make() {
+    local file="$out/$1" version=$2 rows=$3 schema="PRAGMA page_size=512;" k
+    for ((k = 0; k < version; k++)); do schema+="${steps[$k]}"; done
+    rm -f "$file"
+    sqlite3 "$file" "$schema
+PRAGMA application_id=1346454347;
+PRAGMA user_version=$version;
+$rows
+VACUUM;"
+}
+
+cases1="INSERT INTO cases (id,placed,group_id,preset_name,category,width,depth,height,tipped,start_tipped,casters,colour,x,y,z) VALUES
+ (0,1,'1','Amp rack','Audio',0.6,0.8,1.2,0,1,1,'red',0,-6,0),
+ (1,1,'1',NULL,'Audio',0.6,0.8,1.2,0,1,1,'red',0,-5,0),
+ (2,0,NULL,NULL,'Lighting',0.6,1.22,0.9,1,1,1,'blue',0,0,0);"
+
+make v1.pack 1 "INSERT INTO trucks (id,name,x,y,z) VALUES (0,'Truck 1',0,0,0),(1,'Truck 2',3,0,0);
+$cases1
+INSERT INTO bars (id,truck_id,track,slot) VALUES (0,1,2,10);"
+
+make v3.pack 3 "INSERT INTO trucks (id,name,x,y,z) VALUES (0,'Truck 1',0,0,0);
+$cases1
+UPDATE cases SET model=id, rotation_z=0.70710678, rotation_w=0.70710678 WHERE id=1;"
+
+make v5.pack 5 "INSERT INTO packs (id,name) VALUES (1,'Stage B');
+INSERT INTO trucks (id,name,x,y,z,pack_id) VALUES (0,'Truck 1',0,0,0,0),(0,'Truck 1',0,0,0,1);
+INSERT INTO cases (id,placed,group_id,preset_name,category,width,depth,height,tipped,start_tipped,casters,colour,x,y,z,model,pack_id) VALUES
+ (0,1,'2','Dolly','Video',0.8,1.4,1.5,0,0,1,'yellow',0,-6,0,4,0),
+ (0,0,NULL,NULL,'Video',0.8,1.4,1.5,0,0,1,'yellow',0,0,0,4,1);
+INSERT INTO bars (id,truck_id,track,slot,pack_id) VALUES (0,0,3,265,1);"
+
+make v6.pack 6 "INSERT INTO trucks (id,name,x,y,z,pack_id,width,length,height) VALUES
+ (0,'Truck 1',0,0,0,0,2.4,13.58,2.936),(1,'Van',3,0,0,0,2.03,4.06,2.2);"
+
+make v7.pack 7 "INSERT INTO trucks (id,name,x,y,z,pack_id,width,length,height) VALUES (0,'Truck 1',0,0,0,0,2.472,13.58,2.936);
+INSERT INTO cases (id,placed,group_id,preset_name,category,width,depth,height,tipped,start_tipped,casters,colour,x,y,z,pack_id) VALUES
+ (0,1,'1','Amp rack','Audio',0.6,0.8,1.2,0,1,1,'red',0,-6,0,0),
+ (3,0,NULL,NULL,'Lighting',0.6,1.22,0.9,1,1,1,'blue',0,0,0,0);"
+
+make v8.pack 8 "INSERT INTO packs (id,name) VALUES (1,'Festival (alt)');
+INSERT INTO trucks (id,name,x,y,z,pack_id,width,length,height,identity) VALUES
+ (0,'Truck 1',-1.3,0,0,0,2.472,13.58,2.936,'legacy-0'),
+ (1,'Truck 2',1.3,0,0,0,2.5,8,2.45,'3f2b0c9e-1d2a-4c1b-9a55-0f0e7d3c2b1a'),
+ (0,'Truck 1',0,0,0,1,2.472,13.58,2.936,'legacy-0');
+INSERT INTO cases (id,placed,group_id,preset_name,category,width,depth,height,tipped,start_tipped,casters,colour,x,y,z,rotation_x,rotation_y,rotation_z,rotation_w,model,pack_id) VALUES
+ (0,1,'3','Amp rack','Audio',0.6,0.8,1.2,0,1,1,'red',-1.3,-6,0,0,0,0.70710678,0.70710678,0,0),
+ (1,1,NULL,NULL,'Truss',0.3,3,0.3,1,1,0,'grey',-1.3,-3,0,0,0,0,1,1,0),
+ (2,0,'+4','Cart','Set',1,1,1,0,0,1,'green',0,0,0,0,0,1,0,3,0),
+ (0,0,NULL,NULL,'Audio',0.6,0.8,1.2,0,1,1,'red',0,0,0,0,0,0,1,0,1);
+INSERT INTO bars (id,truck_id,track,slot,pack_id) VALUES (0,0,0,0,0),(1,1,3,100,0);"
+
+ls -l "$out"

@@ -1,0 +1,107 @@
+// Project documents: the SQLite file format of a project, its validation,
+// reading and writing, the migration of older files, and the conversions
+// between a stored pack and the live document.
+//
+// The module keeps no state. Every operation that touches a file either
+// opens its own connection and closes it before returning, or works on the
+// connection its caller opened with open_document. Database failures never
+// escape as exceptions: they come back as the message shown to the user.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <SQLiteCpp/Database.h>
+
+#include "case_.hpp"
+
+namespace document_store {
+
+// Why an operation produced no value, in words for the user.
+struct Error {
+    std::string message;
+};
+
+// A value, or the message that explains why there is none.
+template <class T>
+class Result {
+public:
+    Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+    Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}
+
+    bool ok() const { return state_.index() == 0; }
+    explicit operator bool() const { return ok(); }
+    T& value() { return std::get<0>(state_); }
+    const T& value() const { return std::get<0>(state_); }
+    const std::string& error() const { return std::get<1>(state_).message; }
+
+private:
+    std::variant<T, Error> state_;
+};
+
+// None on success, else the message for the user.
+using MaybeError = std::optional<std::string>;
+
+inline constexpr std::int32_t kApplicationId = 0x5041434B;  // the letters "PACK"
+inline constexpr int kCurrentVersion = 8;
+inline constexpr int kBusyTimeoutMs = 2000;
+
+// The scripts that build the schema: a file of version k has what steps
+// 1..k make of an empty database. Index 0 holds step 1.
+const std::array<std::string_view, kCurrentVersion>& schema_steps();
+
+// Runs the script of step `step` (1..8) on `db`.
+MaybeError run_schema_step(SQLite::Database& db, int step);
+
+// Opens an existing file read-write (never creates one) with the busy
+// timeout, foreign keys on and the defences for files from outside.
+Result<SQLite::Database> open_document(const std::filesystem::path& path);
+
+// The schema version 1..8 of an opened project file.
+Result<int> read_document_header(SQLite::Database& db);
+
+// Every pack of a version-8 file, validated; at least one.
+Result<std::vector<case_::PackRecord>> load_project(SQLite::Database& db);
+
+// One pack's trucks, cases and load bars, validated.
+Result<case_::PackContent> load_pack(SQLite::Database& db, std::int64_t pack_id);
+
+// The first rule the pack list breaks, if any.
+MaybeError validate_project(const std::vector<case_::PackRecord>& packs);
+
+// The first rule the pack content breaks, if any.
+MaybeError validate_pack(const case_::PackContent& content);
+
+// Validates, then replaces the whole content of the file in one transaction.
+// With `fresh` the schema and the header are created first (the database
+// must be empty). On failure the file keeps its previous content.
+MaybeError write_document(SQLite::Database& db, const std::vector<case_::PackRecord>& packs, bool fresh);
+
+// Sets the schema version in the file's header.
+MaybeError write_user_version(SQLite::Database& db, int version);
+
+// Saves into an existing version-8 file in place.
+MaybeError save_document(const std::filesystem::path& path, const std::vector<case_::PackRecord>& packs);
+
+// "<document>.v<version>.bak", beside the document.
+std::filesystem::path migration_backup_path(const std::filesystem::path& document, int version);
+
+// Brings an opened file of version 1..7 to version 8 after writing a backup
+// copy of it, and returns its packs. On failure the file stays at `version`.
+Result<std::vector<case_::PackRecord>> migrate_document(const std::filesystem::path& path,
+                                                        SQLite::Database& db, int version);
+
+// A new live document holding `content`, framing its first truck.
+case_::CaseScene snapshot_to_scene(const case_::PackContent& content);
+
+// The stored content of the live pack, selection cleared.
+case_::PackContent scene_to_snapshot(const case_::CaseScene& scene);
+
+}  // namespace document_store

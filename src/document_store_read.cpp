@@ -1,0 +1,387 @@
+// Project documents: reading the packs of a version-8 file and validating
+// pack lists, both those read from a file and those about to be written.
+//
+// SQLite keeps whatever value kind a row was given, whatever its column
+// says, so every column is checked for its kind before it is used: a file
+// from outside may hold text where a number belongs.
+#include "document_store.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <unordered_set>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+namespace document_store {
+namespace {
+
+using case_::CaseRecord;
+using case_::LoadBar;
+using case_::PackContent;
+using case_::PackRecord;
+using case_::TruckRecord;
+
+constexpr const char* kTruckRule =
+    "Project must contain trucks with finite coordinates and valid internal dimensions.";
+constexpr const char* kIdentityRule = "Truck identities must be nonempty and unique within each pack.";
+constexpr const char* kCaseRule = "Invalid case dimensions, coordinates or group identifier.";
+constexpr const char* kBarRule = "Invalid load bar reference or position.";
+constexpr const char* kPackNameRule = "Pack names must be non-empty and unique.";
+
+// E-track geometry: slot pitch, the depth of a bar and the track heights.
+constexpr float kSlotPitch = 0.0508f;
+constexpr float kBarDepth = 0.05f;
+constexpr float kBarHalfHeight = 0.05f;
+constexpr std::array<float, 4> kTrackHeights{0.3f, 0.8f, 1.5f, 2.2f};
+constexpr float kSlack = 0.0001f;
+
+// A row that cannot become a record; the message is the user's.
+struct Refused {
+    std::string message;
+};
+
+// Decodes one UTF-8 sequence at `i`; none for a malformed, overlong or
+// surrogate sequence.
+std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t length = 0;
+    char32_t cp = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2, cp = lead & 0x1F, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, cp = lead & 0x0F, minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, cp = lead & 0x07, minimum = 0x10000;
+    } else {
+        return std::nullopt;
+    }
+    if (text.size() - i < length) return std::nullopt;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return std::nullopt;
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+    i += length;
+    return cp;
+}
+
+bool valid_utf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        if (!decode_utf8(text, i)) return false;
+    }
+    return true;
+}
+
+bool is_white_space(char32_t cp) {
+    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
+           cp == 0x205F || cp == 0x3000;
+}
+
+// Whether anything is left of the text once white space is trimmed from
+// both ends, i.e. whether it holds anything but white space.
+bool blank(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto cp = decode_utf8(text, i);
+        if (!cp || !is_white_space(*cp)) return false;  // an undecodable byte is not white space
+    }
+    return true;
+}
+
+std::string ascii_lower(std::string_view text) {
+    std::string lower(text);
+    for (auto& ch : lower) {
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    }
+    return lower;
+}
+
+// Group ids are stored as decimal text: an optional "+", then digits. The
+// messages are those users of earlier versions saw for the same mistakes.
+std::uint64_t parse_group(std::string_view text) {
+    if (text.empty()) throw Refused{"cannot parse integer from empty string"};
+    std::string_view digits = text;
+    if (digits.front() == '+') {
+        digits.remove_prefix(1);
+        if (digits.empty()) throw Refused{"invalid digit found in string"};
+    }
+    std::uint64_t value = 0;
+    constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
+    for (const char ch : digits) {
+        if (ch < '0' || ch > '9') throw Refused{"invalid digit found in string"};
+        const auto digit = static_cast<std::uint64_t>(ch - '0');
+        if (value > (kMax - digit) / 10) throw Refused{"number too large to fit in target type"};
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+// Narrows a stored REAL to a record's f32 the way IEEE arithmetic does:
+// values beyond the f32 range become infinite (and then fail validation).
+float narrow(double value) {
+    constexpr double kMax = std::numeric_limits<float>::max();
+    if (value > kMax) return std::numeric_limits<float>::infinity();
+    if (value < -kMax) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
+
+// Reads the columns of one result row by index, checking each value's kind.
+class Row {
+public:
+    Row(const SQLite::Statement& statement, const char* table) : statement_(statement), table_(table) {}
+
+    std::int64_t integer(int index) const {
+        const auto column = statement_.getColumn(index);
+        if (!column.isInteger()) refuse(index);
+        return column.getInt64();
+    }
+
+    std::uint64_t unsigned_integer(int index) const {
+        const auto value = integer(index);
+        if (value < 0) refuse(index);
+        return static_cast<std::uint64_t>(value);
+    }
+
+    bool flag(int index) const {
+        const auto value = integer(index);
+        if (value != 0 && value != 1) refuse(index);
+        return value == 1;
+    }
+
+    float real(int index) const {
+        const auto column = statement_.getColumn(index);
+        if (!column.isFloat() && !column.isInteger()) refuse(index);
+        return narrow(column.getDouble());
+    }
+
+    std::string text(int index) const {
+        const auto column = statement_.getColumn(index);
+        if (!column.isText()) refuse(index);
+        auto value = column.getString();
+        if (!valid_utf8(value)) refuse(index);
+        return value;
+    }
+
+    std::optional<std::string> optional_text(int index) const {
+        if (statement_.getColumn(index).isNull()) return std::nullopt;
+        return text(index);
+    }
+
+    [[noreturn]] void refuse(int index) const {
+        throw Refused{std::string("Invalid value in ") + table_ + "." + statement_.getColumnName(index)};
+    }
+
+private:
+    const SQLite::Statement& statement_;
+    const char* table_;
+};
+
+std::vector<TruckRecord> read_trucks(SQLite::Database& db, std::int64_t pack_id) {
+    SQLite::Statement query(
+        db, "SELECT id,name,x,y,z,width,length,height,identity FROM trucks WHERE pack_id=? ORDER BY id");
+    query.bind(1, pack_id);
+    const Row row(query, "trucks");
+    std::vector<TruckRecord> trucks;
+    while (query.executeStep()) {
+        const auto id = query.getColumn(0);
+        if (!id.isInteger() || id.getInt64() != static_cast<std::int64_t>(trucks.size())) {
+            throw Refused{"Invalid truck ordering"};
+        }
+        TruckRecord truck;
+        truck.name = row.text(1);
+        truck.x = row.real(2);
+        truck.y = row.real(3);
+        truck.z = row.real(4);
+        truck.width = row.real(5);
+        truck.length = row.real(6);
+        truck.height = row.real(7);
+        truck.identity = row.text(8);
+        trucks.push_back(std::move(truck));
+    }
+    return trucks;
+}
+
+void read_cases(SQLite::Database& db, std::int64_t pack_id, PackContent& content) {
+    SQLite::Statement query(
+        db,
+        "SELECT placed,group_id,preset_name,category,width,depth,height,tipped,start_tipped,casters,"
+        "colour,x,y,z,rotation_x,rotation_y,rotation_z,rotation_w,model FROM cases WHERE pack_id=? "
+        "ORDER BY id");
+    query.bind(1, pack_id);
+    const Row row(query, "cases");
+    while (query.executeStep()) {
+        CaseRecord c;
+        const auto colour_column = query.getColumn(10);
+        const auto colour =
+            colour_column.isText() ? case_::case_colour_from_key(colour_column.getString()) : std::nullopt;
+        if (!colour) throw Refused{"Invalid case colour"};
+        c.colour = *colour;
+
+        const auto model = row.unsigned_integer(18);
+        if (model >= case_::kModelCount) row.refuse(18);
+        c.model = model;
+
+        if (const auto group = row.optional_text(1)) c.group = parse_group(*group);
+        c.preset_name = row.optional_text(2);
+        c.category = row.text(3);
+        c.width = row.real(4);
+        c.depth = row.real(5);
+        c.height = row.real(6);
+        c.tipped = row.flag(7);
+        c.start_tipped = row.flag(8);
+        c.casters = row.flag(9);
+        c.position = {row.real(11), row.real(12), row.real(13)};
+        c.rotation.x = row.real(14);
+        c.rotation.y = row.real(15);
+        c.rotation.z = row.real(16);
+        c.rotation.w = row.real(17);
+        c.selected = false;
+
+        if (row.flag(0)) {
+            content.placed.push_back(std::move(c));
+        } else {
+            content.waiting.push_back(std::move(c));
+        }
+    }
+}
+
+std::vector<LoadBar> read_bars(SQLite::Database& db, std::int64_t pack_id, std::size_t truck_count) {
+    SQLite::Statement query(db, "SELECT truck_id,track,slot FROM bars WHERE pack_id=? ORDER BY id");
+    query.bind(1, pack_id);
+    const Row row(query, "bars");
+    std::vector<LoadBar> bars;
+    while (query.executeStep()) {
+        LoadBar bar;
+        bar.truck = row.unsigned_integer(0);
+        bar.track = row.unsigned_integer(1);
+        bar.slot = row.unsigned_integer(2);
+        if (bar.track >= kTrackHeights.size() || bar.truck >= truck_count) throw Refused{"Invalid load bar"};
+        bars.push_back(bar);
+    }
+    return bars;
+}
+
+bool finite(float value) { return std::isfinite(value); }
+
+bool within(float value, float low, float high) { return value >= low && value <= high; }
+
+bool truck_is_valid(const TruckRecord& t) {
+    return finite(t.x) && finite(t.y) && finite(t.z) && finite(t.width) && finite(t.length) &&
+           finite(t.height) && within(t.width, 0.5f, 5.0f) && within(t.height, 0.5f, 5.0f) &&
+           within(t.length, 1.0f, 30.0f);
+}
+
+bool case_is_valid(const CaseRecord& c) {
+    const auto& q = c.rotation;
+    const float squared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    return finite(c.width) && finite(c.depth) && finite(c.height) && c.width > 0.0f && c.depth > 0.0f &&
+           c.height > 0.0f && finite(c.position.x) && finite(c.position.y) && finite(c.position.z) &&
+           finite(q.x) && finite(q.y) && finite(q.z) && finite(q.w) && std::fabs(squared - 1.0f) <= 0.0002f &&
+           c.group != std::numeric_limits<std::uint64_t>::max();
+}
+
+// The highest e-track slot of a truck of this length.
+float highest_slot(float length) { return std::max(0.0f, std::floor((length - 0.1016f) / kSlotPitch)); }
+
+bool bar_is_valid(const LoadBar& bar, const std::vector<TruckRecord>& trucks) {
+    if (bar.truck >= trucks.size() || bar.track >= kTrackHeights.size()) return false;
+    const auto& t = trucks[bar.truck];
+    if (static_cast<double>(bar.slot) > static_cast<double>(highest_slot(t.length))) return false;
+
+    // The bar spans the truck's width, so only its extent along the length
+    // and the height can leave the truck.
+    const float open_end = t.y - t.length / 2.0f;
+    const float y0 = open_end + kSlotPitch * static_cast<float>(bar.slot + 1) - kBarDepth / 2.0f;
+    const float y1 = y0 + kBarDepth;
+    const float track = kTrackHeights[bar.track];
+    const float z0 = t.z + track - kBarHalfHeight;
+    const float z1 = t.z + track + kBarHalfHeight;
+    return y0 >= open_end - kSlack && y1 <= t.y + t.length / 2.0f + kSlack && z0 >= t.z - kSlack &&
+           z1 <= t.z + t.height + kSlack;
+}
+
+}  // namespace
+
+MaybeError validate_pack(const PackContent& content) {
+    if (content.trucks.empty()) return kTruckRule;
+
+    std::unordered_set<std::string_view> identities;
+    for (const auto& truck : content.trucks) {
+        if (truck.identity.empty() || !identities.insert(truck.identity).second) return kIdentityRule;
+    }
+    for (const auto& truck : content.trucks) {
+        if (!truck_is_valid(truck)) return kTruckRule;
+    }
+    for (const auto* cases : {&content.placed, &content.waiting}) {
+        for (const auto& c : *cases) {
+            if (!case_is_valid(c)) return kCaseRule;
+        }
+    }
+    for (const auto& bar : content.bars) {
+        if (!bar_is_valid(bar, content.trucks)) return kBarRule;
+    }
+    return std::nullopt;
+}
+
+MaybeError validate_project(const std::vector<PackRecord>& packs) {
+    if (packs.empty()) return "Project must contain a pack.";
+    std::unordered_set<std::string> names;
+    for (const auto& pack : packs) {
+        if (blank(pack.name) || !names.insert(ascii_lower(pack.name)).second) return kPackNameRule;
+        if (auto problem = validate_pack(pack.content)) return problem;
+    }
+    return std::nullopt;
+}
+
+Result<PackContent> load_pack(SQLite::Database& db, std::int64_t pack_id) {
+    try {
+        PackContent content;
+        content.trucks = read_trucks(db, pack_id);
+        read_cases(db, pack_id, content);
+        content.bars = read_bars(db, pack_id, content.trucks.size());
+        if (auto problem = validate_pack(content)) return Error{*problem};
+        return content;
+    } catch (const Refused& refused) {
+        return Error{refused.message};
+    } catch (const SQLite::Exception& e) {
+        return Error{e.what()};
+    }
+}
+
+Result<std::vector<PackRecord>> load_project(SQLite::Database& db) {
+    try {
+        SQLite::Statement query(db, "SELECT id,name FROM packs ORDER BY id");
+        const Row row(query, "packs");
+        std::vector<PackRecord> packs;
+        while (query.executeStep()) {
+            const auto id = query.getColumn(0);
+            if (!id.isInteger() || id.getInt64() != static_cast<std::int64_t>(packs.size())) {
+                return Error{"Invalid pack ordering."};
+            }
+            PackRecord pack;
+            pack.name = row.text(1);
+            auto content = load_pack(db, id.getInt64());
+            if (!content) return Error{"Cannot read project: " + content.error()};
+            pack.content = std::move(content.value());
+            packs.push_back(std::move(pack));
+        }
+        if (auto problem = validate_project(packs)) return Error{*problem};
+        return packs;
+    } catch (const Refused& refused) {
+        return Error{refused.message};
+    } catch (const SQLite::Exception& e) {
+        return Error{e.what()};
+    }
+}
+
+}  // namespace document_store

@@ -1,0 +1,530 @@
+// Project documents of version 8: round trips, the file header, every read
+// and validation message, all-or-nothing writes, and the defences against
+// crafted files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <sqlite3.h>
+
+#include "document_store.hpp"
+#include "document_store_support.hpp"
+#include "file_io.hpp"
+
+namespace {
+
+using namespace docstore_test;
+using case_::PackRecord;
+
+std::vector<PackRecord> base_packs() {
+    std::vector<PackRecord> packs(1);
+    packs[0].name = "Pack 1";
+    auto& content = packs[0].content;
+    content.trucks = {truck("legacy-0", "Truck 1", 0.0f)};
+    content.placed = {case_::default_case_record(), case_::default_case_record()};
+    content.placed[1].position = {0.0f, 2.0f, 0.0f};
+    content.waiting = {case_::default_case_record()};
+    content.bars = {{0, 0, 10}};
+    return packs;
+}
+
+std::string load_message(const std::filesystem::path& path) {
+    auto packs = open_project(path);
+    return packs ? std::string() : packs.error();
+}
+
+TEST(DocumentStore, WriteThenReadGivesTheSamePacksUnselected) {
+    TempDir dir;
+    const auto target = dir / "show.pack";
+    const auto packs = sample_packs();
+
+    // The Save As way: a temporary file beside the target, then a rename.
+    const auto temporary = file_io::temporary_beside(target);
+    ASSERT_EQ(write_new_file(temporary, packs), std::nullopt);
+    std::filesystem::rename(temporary, target);
+
+    auto read = open_project(target);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read.value(), unselected(packs));
+
+    EXPECT_EQ(pragma_integer(target, "application_id"), 0x5041434B);
+    EXPECT_EQ(pragma_integer(target, "user_version"), 8);
+    {
+        SQLite::Database db(target, SQLite::OPEN_READONLY);
+        EXPECT_EQ(db.execAndGet("PRAGMA journal_mode").getString(), "delete");
+        EXPECT_EQ(db.execAndGet("SELECT count(*) FROM sqlite_master WHERE type='index' AND "
+                                "name='truck_identity_per_pack' AND tbl_name='trucks'")
+                      .getInt(),
+                  1);
+        // Placed cases first, every pack numbered from 0.
+        SQLite::Statement ids(db, "SELECT id, placed FROM cases WHERE pack_id=0 ORDER BY id");
+        int expected = 0;
+        while (ids.executeStep()) {
+            EXPECT_EQ(ids.getColumn(0).getInt(), expected);
+            EXPECT_EQ(ids.getColumn(1).getInt(), expected < 12 ? 1 : 0);
+            ++expected;
+        }
+        EXPECT_EQ(expected, 16);
+        EXPECT_EQ(db.execAndGet("SELECT group_id FROM cases WHERE pack_id=0 AND id=13").getString(),
+                  "18446744073709551614");
+    }
+
+    // Saving in place replaces everything: fewer packs, rows renumbered.
+    auto changed = packs;
+    changed.erase(changed.begin());
+    changed[0].content.trucks[0].name = "Renamed";
+    ASSERT_EQ(document_store::save_document(target, changed), std::nullopt);
+    read = open_project(target);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read.value(), unselected(changed));
+    EXPECT_EQ(dump(target).find("pack_id=2"), std::string::npos);
+    EXPECT_EQ(pragma_integer(target, "user_version"), 8);
+}
+
+// The column order every later statement of the old program relied on.
+TEST(DocumentStore, FreshFileHasTheVersion8Columns) {
+    TempDir dir;
+    const auto path = dir / "fresh.pack";
+    ASSERT_EQ(write_new_file(path, base_packs()), std::nullopt);
+    SQLite::Database db(path, SQLite::OPEN_READONLY);
+    auto columns = [&db](const std::string& table) {
+        SQLite::Statement info(db, "SELECT name FROM pragma_table_info(?) ORDER BY cid");
+        info.bind(1, table);
+        std::string names;
+        while (info.executeStep()) names += (names.empty() ? "" : ",") + info.getColumn(0).getString();
+        return names;
+    };
+    EXPECT_EQ(columns("packs"), "id,name");
+    EXPECT_EQ(columns("trucks"), "id,name,x,y,z,pack_id,width,length,height,identity");
+    EXPECT_EQ(columns("cases"),
+              "id,placed,group_id,preset_name,category,width,depth,height,tipped,start_tipped,casters,"
+              "colour,x,y,z,rotation_x,rotation_y,rotation_z,rotation_w,pack_id,model");
+    EXPECT_EQ(columns("bars"), "id,truck_id,track,slot,pack_id");
+}
+
+// A valid file whose tables hold their columns in another physical order
+// (here: reversed) must be written and read by name, not by position.
+const char* kReorderedSchema =
+    "CREATE TABLE packs (name TEXT NOT NULL CHECK(length(trim(name)) > 0), id INTEGER PRIMARY KEY);"
+    "CREATE TABLE trucks (identity TEXT NOT NULL DEFAULT '', height REAL NOT NULL, length REAL NOT NULL,"
+    " width REAL NOT NULL, pack_id INTEGER NOT NULL REFERENCES packs(id), z REAL NOT NULL, y REAL NOT NULL,"
+    " x REAL NOT NULL, name TEXT NOT NULL, id INTEGER NOT NULL, PRIMARY KEY(pack_id,id));"
+    "CREATE UNIQUE INDEX truck_identity_per_pack ON trucks(pack_id, identity);"
+    "CREATE TABLE cases (model INTEGER NOT NULL DEFAULT 0, pack_id INTEGER NOT NULL REFERENCES packs(id),"
+    " rotation_w REAL NOT NULL, rotation_z REAL NOT NULL, rotation_y REAL NOT NULL, rotation_x REAL NOT NULL,"
+    " z REAL NOT NULL, y REAL NOT NULL, x REAL NOT NULL, colour TEXT NOT NULL, casters INTEGER NOT NULL,"
+    " start_tipped INTEGER NOT NULL, tipped INTEGER NOT NULL, height REAL NOT NULL, depth REAL NOT NULL,"
+    " width REAL NOT NULL %s, category TEXT NOT NULL, preset_name TEXT, group_id TEXT,"
+    " placed INTEGER NOT NULL, id INTEGER NOT NULL, PRIMARY KEY(pack_id,id));"
+    "CREATE TABLE bars (pack_id INTEGER NOT NULL REFERENCES packs(id), slot INTEGER NOT NULL,"
+    " track INTEGER NOT NULL, truck_id INTEGER NOT NULL, id INTEGER NOT NULL, PRIMARY KEY(pack_id,id),"
+    " FOREIGN KEY(pack_id,truck_id) REFERENCES trucks(pack_id,id));"
+    "PRAGMA application_id=1346454347; PRAGMA user_version=8;";
+
+std::string reordered_schema(const std::string& extra_width_constraint = "") {
+    char buffer[4096];
+    std::snprintf(buffer, sizeof buffer, kReorderedSchema, extra_width_constraint.c_str());
+    return buffer;
+}
+
+TEST(DocumentStore, ColumnsAreWrittenByNameWhateverTheirOrder) {
+    TempDir dir;
+    const auto path = dir / "reordered.pack";
+    exec_sql(path, reordered_schema());
+    const auto packs = sample_packs();
+    ASSERT_EQ(document_store::save_document(path, packs), std::nullopt);
+
+    auto read = open_project(path);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read.value(), unselected(packs));
+    SQLite::Database db(path, SQLite::OPEN_READONLY);
+    SQLite::Statement row(db, "SELECT identity, width, length, name FROM trucks WHERE pack_id=0 AND id=1");
+    ASSERT_TRUE(row.executeStep());
+    EXPECT_EQ(row.getColumn(0).getString(), "3f2b0c9e-1d2a-4c1b-9a55-0f0e7d3c2b1a");
+    EXPECT_FLOAT_EQ(static_cast<float>(row.getColumn(1).getDouble()), 2.5f);
+    EXPECT_FLOAT_EQ(static_cast<float>(row.getColumn(2).getDouble()), 8.0f);
+    EXPECT_EQ(row.getColumn(3).getString(), "Truck 2");
+}
+
+struct ReadCase {
+    const char* name;
+    const char* sql;       // applied to a valid one-pack file
+    const char* message;   // what opening it reports
+};
+
+TEST(DocumentStore, EveryReadRuleHasItsMessage) {
+    const std::vector<ReadCase> cases = {
+        {"no packs", "DELETE FROM bars; DELETE FROM cases; DELETE FROM trucks; DELETE FROM packs;",
+         "Project must contain a pack."},
+        {"pack ids 0 and 2",
+         "INSERT INTO packs (id,name) VALUES (2,'Pack 3');"
+         "INSERT INTO trucks (id,name,x,y,z,pack_id,width,length,height,identity)"
+         " SELECT id,name,x,y,z,2,width,length,height,identity FROM trucks;",
+         "Invalid pack ordering."},
+        {"truck ids from 1", "UPDATE trucks SET id = id + 1; UPDATE bars SET truck_id = 1;",
+         "Cannot read project: Invalid truck ordering"},
+        {"colour label", "UPDATE cases SET colour='Blue' WHERE id=1;", "Cannot read project: Invalid case colour"},
+        {"colour of another kind", "UPDATE cases SET colour=4 WHERE id=1;",
+         "Cannot read project: Invalid case colour"},
+        {"negative group", "UPDATE cases SET group_id='-1';", "Cannot read project: invalid digit found in string"},
+        {"group with a blank", "UPDATE cases SET group_id=' 12';",
+         "Cannot read project: invalid digit found in string"},
+        {"lone plus", "UPDATE cases SET group_id='+';", "Cannot read project: invalid digit found in string"},
+        {"empty group", "UPDATE cases SET group_id='';",
+         "Cannot read project: cannot parse integer from empty string"},
+        {"group above 64 bits", "UPDATE cases SET group_id='18446744073709551616';",
+         "Cannot read project: number too large to fit in target type"},
+        {"largest group", "UPDATE cases SET group_id='18446744073709551615';",
+         "Cannot read project: Invalid case dimensions, coordinates or group identifier."},
+        {"track above 3", "UPDATE bars SET track=4;", "Cannot read project: Invalid load bar"},
+        {"bar on a missing truck", "UPDATE bars SET truck_id=1;", "Cannot read project: Invalid load bar"},
+        {"slot beyond the highest", "UPDATE bars SET slot=266;",
+         "Cannot read project: Invalid load bar reference or position."},
+        {"top track above a low roof", "UPDATE trucks SET height=2.2; UPDATE bars SET track=3;",
+         "Cannot read project: Invalid load bar reference or position."},
+        {"truck too narrow", "PRAGMA ignore_check_constraints=ON; UPDATE trucks SET width=0.49;",
+         "Cannot read project: Project must contain trucks with finite coordinates and valid internal "
+         "dimensions."},
+        {"truck too long", "PRAGMA ignore_check_constraints=ON; UPDATE trucks SET length=30.01;",
+         "Cannot read project: Project must contain trucks with finite coordinates and valid internal "
+         "dimensions."},
+        {"pack without trucks", "DELETE FROM bars; DELETE FROM trucks;",
+         "Cannot read project: Project must contain trucks with finite coordinates and valid internal "
+         "dimensions."},
+        {"empty identity", "UPDATE trucks SET identity='';",
+         "Cannot read project: Truck identities must be nonempty and unique within each pack."},
+        {"repeated identity",
+         "DROP INDEX truck_identity_per_pack;"
+         "INSERT INTO trucks (id,name,x,y,z,pack_id,width,length,height,identity)"
+         " SELECT 1,name,x,y,z,pack_id,width,length,height,identity FROM trucks;",
+         "Cannot read project: Truck identities must be nonempty and unique within each pack."},
+        {"rotation not unit", "UPDATE cases SET rotation_w=1.001 WHERE id=2;",
+         "Cannot read project: Invalid case dimensions, coordinates or group identifier."},
+        {"flat case", "PRAGMA ignore_check_constraints=ON; UPDATE cases SET height=0 WHERE id=2;",
+         "Cannot read project: Invalid case dimensions, coordinates or group identifier."},
+        {"position beyond f32", "UPDATE cases SET x=1e300 WHERE id=0;",
+         "Cannot read project: Invalid case dimensions, coordinates or group identifier."},
+        {"names differing in letter case",
+         "INSERT INTO packs (id,name) VALUES (1,'pack 1');"
+         "INSERT INTO trucks (id,name,x,y,z,pack_id,width,length,height,identity)"
+         " SELECT id,name,x,y,z,1,width,length,height,identity FROM trucks;",
+         "Pack names must be non-empty and unique."},
+        {"name of white space", "UPDATE packs SET name=char(9, 160);", "Pack names must be non-empty and unique."},
+        // Values of the wrong kind.
+        {"text width", "UPDATE cases SET width='wide' WHERE id=0;", "Cannot read project: Invalid value in cases.width"},
+        {"text position", "UPDATE cases SET x='left' WHERE id=0;", "Cannot read project: Invalid value in cases.x"},
+        {"blob category", "UPDATE cases SET category=x'41';", "Cannot read project: Invalid value in cases.category"},
+        {"broken UTF-8", "UPDATE cases SET preset_name=CAST(x'C328' AS TEXT);",
+         "Cannot read project: Invalid value in cases.preset_name"},
+        {"placed of 2", "PRAGMA ignore_check_constraints=ON; UPDATE cases SET placed=2;",
+         "Cannot read project: Invalid value in cases.placed"},
+        {"tipped as text", "PRAGMA ignore_check_constraints=ON; UPDATE cases SET tipped='yes';",
+         "Cannot read project: Invalid value in cases.tipped"},
+        {"model 5", "PRAGMA ignore_check_constraints=ON; UPDATE cases SET model=5;",
+         "Cannot read project: Invalid value in cases.model"},
+        {"group as a blob", "UPDATE cases SET group_id=x'3132';", "Cannot read project: Invalid value in cases.group_id"},
+        {"negative slot", "PRAGMA ignore_check_constraints=ON; UPDATE bars SET slot=-1;",
+         "Cannot read project: Invalid value in bars.slot"},
+        {"fractional track", "UPDATE bars SET track=1.5;", "Cannot read project: Invalid value in bars.track"},
+        {"blob truck name", "UPDATE trucks SET name=x'00ff';", "Cannot read project: Invalid value in trucks.name"},
+        {"blob pack name", "PRAGMA ignore_check_constraints=ON; UPDATE packs SET name=x'00';", "Invalid value in packs.name"},
+    };
+    TempDir dir;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / ("case" + std::to_string(n++) + ".pack");
+        ASSERT_EQ(write_new_file(path, base_packs()), std::nullopt);
+        exec_sql(path, c.sql);
+        const auto before = file_bytes(path);
+        EXPECT_EQ(load_message(path), c.message);
+        EXPECT_EQ(file_bytes(path), before);
+    }
+}
+
+TEST(DocumentStore, ReadsWhatTheRulesAllow) {
+    TempDir dir;
+    const auto path = dir / "allowed.pack";
+    auto packs = base_packs();
+    ASSERT_EQ(write_new_file(path, packs), std::nullopt);
+    // Case ids only order the rows; "+12" is a group; bounds are inclusive.
+    exec_sql(path,
+             "UPDATE cases SET id = CASE id WHEN 0 THEN 3 WHEN 1 THEN 7 ELSE 9 END;"
+             "UPDATE cases SET group_id='+12' WHERE id=7;"
+             "UPDATE bars SET slot=265, track=3;"
+             "UPDATE trucks SET width=0.5;");
+    auto read = open_project(path);
+    ASSERT_TRUE(read) << read.error();
+    packs[0].content.placed[1].group = 12;
+    packs[0].content.bars[0] = {0, 3, 265};
+    packs[0].content.trucks[0].width = 0.5f;
+    EXPECT_EQ(read.value(), packs);
+}
+
+struct HeaderCase {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* message;
+};
+
+TEST(DocumentStore, FilesThatAreNoProjectAreRefusedUntouched) {
+    auto sql = [](std::string text) { return [text](const std::filesystem::path& p) { exec_sql(p, text); }; };
+    auto bytes = [](std::string text) { return [text](const std::filesystem::path& p) { write_bytes(p, text); }; };
+    auto damaged = [](std::size_t keep, bool scramble) {
+        return [keep, scramble](const std::filesystem::path& p) {
+            ASSERT_EQ(write_new_file(p, sample_packs()), std::nullopt);
+            auto content = file_bytes(p);
+            if (scramble) {
+                for (std::size_t i = 4096; i < content.size(); ++i) content[i] = static_cast<char>(0xA5);
+            }
+            write_bytes(p, content.substr(0, keep));
+        };
+    };
+    const std::vector<HeaderCase> cases = {
+        {"another program's database", sql("CREATE TABLE notes(text); PRAGMA user_version=8;"),
+         "This is not a supported Haulvane document."},
+        {"another application id", sql("PRAGMA application_id=1234; PRAGMA user_version=3;"),
+         "This is not a supported Haulvane document."},
+        {"version 0", sql("PRAGMA application_id=1346454347; PRAGMA user_version=0;"),
+         "This is not a supported Haulvane document."},
+        {"negative version", sql("PRAGMA application_id=1346454347; PRAGMA user_version=-1;"),
+         "This is not a supported Haulvane document."},
+        {"newer version", sql("PRAGMA application_id=1346454347; PRAGMA user_version=9;"),
+         "This project was saved by a newer version of Haulvane."},
+        {"empty file", bytes(""), "This is not a supported Haulvane document."},
+        {"text file", bytes("name,width,depth\nAmp rack,600,800\n"), "file is not a database"},
+        {"truncated database", damaged(5000, false), "database disk image is malformed"},
+        {"scrambled pages", damaged(std::string::npos, true), "database disk image is malformed"},
+        {"version 8 without tables", sql("PRAGMA application_id=1346454347; PRAGMA user_version=8;"),
+         "no such table: packs"},
+    };
+    TempDir dir;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / ("file" + std::to_string(n++) + ".pack");
+        c.make(path);
+        const auto before = file_bytes(path);
+        EXPECT_EQ(load_message(path), c.message);
+        EXPECT_EQ(file_bytes(path), before);
+        EXPECT_NE(document_store::save_document(path, base_packs()), std::nullopt);
+        EXPECT_EQ(file_bytes(path), before);
+    }
+
+    const auto missing = dir / "missing.pack";
+    EXPECT_EQ(load_message(missing), "unable to open database file");
+    EXPECT_EQ(document_store::save_document(missing, base_packs()), "unable to open database file");
+    EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+struct RuleCase {
+    const char* name;
+    std::function<void(std::vector<PackRecord>&)> change;
+    const char* message;  // nullptr: still valid
+};
+
+TEST(DocumentStore, ValidationTakesTheRulesInOrder) {
+    using P = std::vector<PackRecord>;
+    auto first = [](P& p) -> case_::PackContent& { return p[0].content; };
+    auto second_pack = [](std::string name) {
+        return [name](P& p) {
+            p.push_back(p[0]);
+            p[1].name = name;
+        };
+    };
+    const char* kTrucks = "Project must contain trucks with finite coordinates and valid internal dimensions.";
+    const char* kIdentities = "Truck identities must be nonempty and unique within each pack.";
+    const char* kCases = "Invalid case dimensions, coordinates or group identifier.";
+    const char* kBars = "Invalid load bar reference or position.";
+    const char* kNames = "Pack names must be non-empty and unique.";
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<RuleCase> cases = {
+        {"no packs", [](P& p) { p.clear(); }, "Project must contain a pack."},
+        {"name of spaces", [](P& p) { p[0].name = "   "; }, kNames},
+        {"name of no-break spaces", [](P& p) { p[0].name = "\u00a0\u3000"; }, kNames},
+        {"same name in another case", second_pack("pACK 1"), kNames},
+        {"same name with a trailing space", second_pack("Pack 1 "), nullptr},
+        {"ASCII letters fold around non-ASCII ones",
+         [](P& p) {
+             p[0].name = "Bühne";
+             p.push_back(p[0]);
+             p[1].name = "BüHNE";
+         },
+         kNames},
+        {"non-ASCII letters in another case", [](P& p) {
+             p[0].name = "Ü";
+             p.push_back(p[0]);
+             p[1].name = "ü";
+         }, nullptr},
+        {"name rule before content", [&](P& p) { p[0].name = ""; first(p).trucks.clear(); }, kNames},
+        {"no trucks", [&](P& p) { first(p).trucks.clear(); first(p).bars.clear(); }, kTrucks},
+        {"empty identity", [&](P& p) { first(p).trucks[0].identity = ""; }, kIdentities},
+        {"repeated identity", [&](P& p) { first(p).trucks.push_back(first(p).trucks[0]); }, kIdentities},
+        {"identities before geometry",
+         [&](P& p) {
+             first(p).trucks[0].width = 0.1f;
+             first(p).trucks.push_back(first(p).trucks[0]);
+         },
+         kIdentities},
+        {"smallest truck", [&](P& p) { first(p).trucks[0] = truck("t", "T", 0, 0.5f, 1.0f, 0.5f); first(p).bars.clear(); }, nullptr},
+        {"largest truck", [&](P& p) { first(p).trucks[0] = truck("t", "T", 0, 5.0f, 30.0f, 5.0f); }, nullptr},
+        {"width 0.49", [&](P& p) { first(p).trucks[0].width = 0.49f; }, kTrucks},
+        {"length 30.01", [&](P& p) { first(p).trucks[0].length = 30.01f; }, kTrucks},
+        {"height above 5", [&](P& p) { first(p).trucks[0].height = 5.01f; }, kTrucks},
+        {"truck at NaN", [&](P& p) { first(p).trucks[0].y = nan; }, kTrucks},
+        {"truck floor at infinity", [&](P& p) { first(p).trucks[0].z = inf; }, kTrucks},
+        {"negative depth", [&](P& p) { first(p).placed[0].depth = -0.5f; }, kCases},
+        {"NaN height", [&](P& p) { first(p).waiting[0].height = nan; }, kCases},
+        {"waiting case far away is fine", [&](P& p) { first(p).waiting[0].position = {1e30f, -1e30f, 0}; }, nullptr},
+        {"position at infinity", [&](P& p) { first(p).placed[1].position.z = -inf; }, kCases},
+        {"rotation 1.001", [&](P& p) { first(p).placed[0].rotation = glm::quat(1.001f, 0, 0, 0); }, kCases},
+        {"rotation within tolerance", [&](P& p) { first(p).placed[0].rotation = glm::quat(1.00009f, 0, 0, 0); }, nullptr},
+        {"rotation NaN", [&](P& p) { first(p).placed[0].rotation.x = nan; }, kCases},
+        {"largest group", [&](P& p) { first(p).placed[0].group = std::numeric_limits<std::uint64_t>::max(); }, kCases},
+        {"bar on a missing truck", [&](P& p) { first(p).bars[0].truck = 1; }, kBars},
+        {"track 4", [&](P& p) { first(p).bars[0].track = 4; }, kBars},
+        {"slot 265 of 13.58 m", [&](P& p) { first(p).bars[0].slot = 265; }, nullptr},
+        {"slot 266 of 13.58 m", [&](P& p) { first(p).bars[0].slot = 266; }, kBars},
+        {"slot 17 of a 1 m truck", [&](P& p) { first(p).trucks[0].length = 1.0f; first(p).bars[0].slot = 17; }, nullptr},
+        {"slot 18 of a 1 m truck", [&](P& p) { first(p).trucks[0].length = 1.0f; first(p).bars[0].slot = 18; }, kBars},
+        {"track 3 under a 2.2 m roof", [&](P& p) { first(p).trucks[0].height = 2.2f; first(p).bars[0].track = 3; }, kBars},
+        {"track 3 under a 2.936 m roof", [&](P& p) { first(p).bars[0].track = 3; }, nullptr},
+        {"track 0 in a 0.5 m truck", [&](P& p) { first(p).trucks[0].height = 0.5f; }, nullptr},
+        {"track 1 in a 0.5 m truck", [&](P& p) { first(p).trucks[0].height = 0.5f; first(p).bars[0].track = 1; }, kBars},
+        {"rules of a later pack", [&](P& p) { p.push_back(p[0]); p[1].name = "B"; p[1].content.bars[0].slot = 9999; }, kBars},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto packs = base_packs();
+        c.change(packs);
+        const auto problem = document_store::validate_project(packs);
+        EXPECT_EQ(problem, c.message ? document_store::MaybeError(c.message) : std::nullopt);
+    }
+}
+
+TEST(DocumentStore, RefusedWritesLeaveTheFileAsItWas) {
+    TempDir dir;
+    const auto path = dir / "show.pack";
+    ASSERT_EQ(write_new_file(path, base_packs()), std::nullopt);
+    const auto before = file_bytes(path);
+
+    auto invalid = sample_packs();
+    invalid[2].content.trucks[0].length = 31.0f;
+    EXPECT_EQ(document_store::save_document(path, invalid),
+              "Project must contain trucks with finite coordinates and valid internal dimensions.");
+    EXPECT_EQ(file_bytes(path), before);
+
+    // A version-7 file is left alone until it was reopened and migrated.
+    const auto old = dir / "old.pack";
+    make_version_file(old, 7,
+                      "INSERT INTO trucks (id,name,x,y,z,pack_id) VALUES (0,'Truck 1',0,0,0,0);");
+    const auto old_before = file_bytes(old);
+    EXPECT_EQ(document_store::save_document(old, sample_packs()), "Reopen this project to upgrade it before saving.");
+    EXPECT_EQ(file_bytes(old), old_before);
+}
+
+TEST(DocumentStore, AFailedWriteIsRolledBack) {
+    TempDir dir;
+    const auto path = dir / "strict.pack";
+    // Valid by every rule of the program, but this file refuses wide cases,
+    // so the write fails half-way, after the old rows were deleted.
+    exec_sql(path, reordered_schema("CHECK(width < 1.0)"));
+    const auto packs = base_packs();
+    ASSERT_EQ(document_store::save_document(path, packs), std::nullopt);
+    const auto before = file_bytes(path);
+
+    auto wide = sample_packs();
+    wide[2].content.placed[0].width = 1.5f;
+    const auto problem = document_store::save_document(path, wide);
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(*problem, "CHECK constraint failed: width < 1.0");
+    EXPECT_EQ(file_bytes(path), before);
+    auto read = open_project(path);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read.value(), packs);
+}
+
+TEST(DocumentStore, ASaveThatWouldNotReadBackIsRefused) {
+    TempDir dir;
+    const auto path = dir / "numeric.pack";
+    ASSERT_EQ(write_new_file(path, base_packs()), std::nullopt);
+    // This file's truck names prefer numbers: "12" would be stored as 12.
+    exec_sql(path,
+             "PRAGMA writable_schema=ON;"
+             "UPDATE sqlite_master SET sql=replace(sql, 'name TEXT NOT NULL', 'name NUMERIC NOT NULL')"
+             " WHERE name='trucks';");
+    const auto before = file_bytes(path);
+    auto packs = base_packs();
+    packs[0].content.trucks[0].name = "12";
+    EXPECT_EQ(document_store::save_document(path, packs),
+              "The project file does not keep the saved values: Cannot read project: Invalid value in trucks.name");
+    EXPECT_EQ(file_bytes(path), before);
+    packs[0].content.trucks[0].name = "Truck 12";
+    EXPECT_EQ(document_store::save_document(path, packs), std::nullopt);
+}
+
+TEST(DocumentStore, CraftedSchemaRunsNothingOfItsOwn) {
+    TempDir dir;
+    const auto path = dir / "crafted.pack";
+    ASSERT_EQ(write_new_file(path, base_packs()), std::nullopt);
+    exec_sql(path,
+             "CREATE TABLE loot (what TEXT);"
+             "CREATE TRIGGER on_delete AFTER DELETE ON packs BEGIN INSERT INTO loot VALUES ('deleted'); END;"
+             "CREATE TRIGGER on_insert AFTER INSERT ON cases BEGIN"
+             " UPDATE cases SET category='tampered'; INSERT INTO loot VALUES ('inserted'); END;"
+             "CREATE TEMP TABLE probe (x);");
+    const auto packs = sample_packs();
+    ASSERT_EQ(document_store::save_document(path, packs), std::nullopt);
+    auto read = open_project(path);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read.value(), unselected(packs));
+    EXPECT_EQ(SQLite::Database(path).execAndGet("SELECT count(*) FROM loot").getInt(), 0);
+
+    // The connection the program uses refuses schema surgery outright.
+    auto db = document_store::open_document(path);
+    ASSERT_TRUE(db);
+    int defensive = -1;
+    sqlite3_db_config(db.value().getHandle(), SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+    EXPECT_EQ(defensive, 1);
+    EXPECT_EQ(db.value().execAndGet("PRAGMA trusted_schema").getInt(), 0);
+    EXPECT_EQ(db.value().execAndGet("PRAGMA foreign_keys").getInt(), 1);
+    EXPECT_THROW(db.value().exec("PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql='' WHERE name='packs';"),
+                 SQLite::Exception);
+}
+
+TEST(DocumentStore, AViewInPlaceOfATableIsNotRead) {
+    TempDir dir;
+    const auto path = dir / "view.pack";
+    ASSERT_EQ(write_new_file(path, base_packs()), std::nullopt);
+    exec_sql(path, "ALTER TABLE packs RENAME TO real_packs; CREATE VIEW packs AS SELECT * FROM real_packs;");
+    const auto before = file_bytes(path);
+    const auto message = load_message(path);
+    EXPECT_NE(message.find("packs"), std::string::npos) << message;
+    EXPECT_EQ(file_bytes(path), before);
+}
+
+TEST(DocumentStore, ConversionsBetweenPackAndLiveDocument) {
+    auto content = sample_packs()[0].content;
+    const auto scene = document_store::snapshot_to_scene(content);
+    auto expected = case_::default_scene();
+    expected.truck_set.trucks = content.trucks;
+    expected.placed = content.placed;  // selection kept as given
+    expected.waiting = content.waiting;
+    expected.bars = content.bars;
+    expected.truck_set.frame_request = 0;
+    EXPECT_EQ(scene, expected);
+
+    auto live = scene;
+    live.packs = sample_packs();
+    live.active_pack = 1;
+    live.selected_bars = {0, 2};
+    live.truck_set.selected_truck = 1;
+    live.truck_set.current_truck = 1;
+    live.open_group = 1;
+    live.pack_mode = true;
+    EXPECT_EQ(document_store::scene_to_snapshot(live), unselected({PackRecord{"", content}})[0].content);
+}
+
+}  // namespace
