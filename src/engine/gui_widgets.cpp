@@ -136,7 +136,12 @@ UiRect right_side_panel(GuiState& gui, std::string_view id, float default_width,
     ImGui::SetNextWindowSizeConstraints(ImVec2(min_width, a.height()), ImVec2(max_width, a.height()));
     ImGui::SetNextWindowSize(ImVec2(width, a.height()), ImGuiCond_Appearing);
     std::string name(id);
+    // Resized from its left edge only: the corner grip would fight the anchor.
+    ImGui::PushStyleColor(ImGuiCol_ResizeGrip, 0);
+    ImGui::PushStyleColor(ImGuiCol_ResizeGripHovered, 0);
+    ImGui::PushStyleColor(ImGuiCol_ResizeGripActive, 0);
     ImGui::Begin(name.c_str(), nullptr, kPanelFlags);
+    ImGui::PopStyleColor(3);
     UiRect rect = window_rect();
     content();
     ImGui::End();
