@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "engine/holder.hpp"
+
 namespace engine {
 
 using UiId = std::uint32_t;
@@ -70,14 +72,9 @@ private:
     struct KeyHash {
         std::size_t operator()(const Key& k) const { return std::hash<std::type_index>()(k.type) * 31u + k.id; }
     };
-    struct HolderBase {
-        virtual ~HolderBase() = default;
-    };
+    using HolderBase = detail::HolderBase;
     template <class T>
-    struct Holder final : HolderBase {
-        explicit Holder(T v) : value(std::move(v)) {}
-        T value;
-    };
+    using Holder = detail::Holder<T>;
     std::unordered_map<Key, std::unique_ptr<HolderBase>, KeyHash> values_;
 };
 

@@ -11,6 +11,8 @@
 #include <typeindex>
 #include <unordered_map>
 #include <utility>
+
+#include "engine/holder.hpp"
 #include <vector>
 
 namespace engine {
@@ -277,14 +279,9 @@ public:
     std::uint64_t frame() const { return frame_; }
 
 private:
-    struct HolderBase {
-        virtual ~HolderBase() = default;
-    };
+    using HolderBase = detail::HolderBase;
     template <class T>
-    struct Holder final : HolderBase {
-        explicit Holder(T v) : value(std::move(v)) {}
-        T value;
-    };
+    using Holder = detail::Holder<T>;
 
     template <class T>
     detail::Pool<T>* find_pool() {
