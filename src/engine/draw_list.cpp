@@ -153,24 +153,40 @@ std::optional<std::array<glm::vec4, 4>> expand_line(glm::vec4 a, glm::vec4 b, fl
         b += (a - b) * ((kMinW - b.w) / (a.w - b.w));
     }
     const glm::vec2 half_fb = 0.5f * framebuffer_px;
-    const glm::vec2 sa = glm::vec2(a) / a.w * half_fb;
-    const glm::vec2 sb = glm::vec2(b) / b.w * half_fb;
-    const glm::vec2 d = sb - sa;
-    const float length = glm::length(d);
-    const glm::vec2 along = length > kMinScreenLength ? d / length : glm::vec2(1.0f, 0.0f);
-    const glm::vec2 across(-along.y, along.x);
+    auto screen = [&](const glm::vec4& c) { return glm::vec2(c) / c.w * half_fb; };
+    const glm::vec2 sa = screen(a);
+    const glm::vec2 sb = screen(b);
+    const float length = glm::length(sb - sa);
     const float half = 0.5f * width_px;
 
-    const glm::vec4 ba = apply_depth_bias(a, depth_bias);
-    const glm::vec4 bb = apply_depth_bias(b, depth_bias);
-    auto corner = [&](glm::vec2 screen, const glm::vec4& end) {
-        const glm::vec2 ndc = screen / half_fb;
-        return glm::vec4(ndc * end.w, end.z, end.w);
-    };
-    const glm::vec2 start = sa - along * half;
-    const glm::vec2 stop = sb + along * half;
-    return std::array<glm::vec4, 4>{corner(start - across * half, ba), corner(start + across * half, ba),
-                                    corner(stop - across * half, bb), corner(stop + across * half, bb)};
+    // The square caps lengthen the line by half its width at each end. They
+    // are made by extending the segment itself in clip space, so that depth
+    // runs on along the caps as it does along the line: stretching the quad
+    // while keeping the end depths would shift the depth at the true ends by
+    // more than a small bias and let coincident faces poke through.
+    glm::vec4 ca = a, cb = b;
+    glm::vec2 pa, pb, along;
+    if (length > kMinScreenLength) {
+        along = (sb - sa) / length;
+        const float extend = half / length;
+        if (glm::vec4 e = a + (a - b) * extend; e.w >= kMinW) ca = e;
+        if (glm::vec4 e = b + (b - a) * extend; e.w >= kMinW) cb = e;
+        pa = screen(ca);
+        pb = screen(cb);
+    } else {
+        // Seen end-on: a square of the line's width, at the nearer depth.
+        along = glm::vec2(1.0f, 0.0f);
+        if (b.z / b.w < a.z / a.w) ca = b;
+        cb = ca;
+        pa = sa - along * half;
+        pb = sa + along * half;
+    }
+    const glm::vec2 across(-along.y, along.x);
+    ca = apply_depth_bias(ca, depth_bias);
+    cb = apply_depth_bias(cb, depth_bias);
+    auto corner = [&](glm::vec2 at, const glm::vec4& end) { return glm::vec4(at / half_fb * end.w, end.z, end.w); };
+    return std::array<glm::vec4, 4>{corner(pa - across * half, ca), corner(pa + across * half, ca),
+                                    corner(pb - across * half, cb), corner(pb + across * half, cb)};
 }
 
 bool outside_clip_volume(const Bounds& bounds, const glm::mat4& m) {
