@@ -1,7 +1,13 @@
-// Transform propagation and the orthographic camera's projection.
+// Transform propagation, the orthographic camera's projection, and small
+// helpers for building render data.
 #include "engine/render.hpp"
 
+#include <array>
+#include <cmath>
+
+#include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/mat3x3.hpp>
 
 namespace engine {
 
@@ -9,6 +15,60 @@ glm::mat4 Transform::matrix() const {
     glm::mat4 m = glm::translate(glm::mat4(1.0f), translation);
     m *= glm::mat4_cast(rotation);
     return glm::scale(m, scale);
+}
+
+Transform Transform::looking_at(glm::vec3 eye, glm::vec3 target, glm::vec3 up) {
+    Transform t;
+    t.translation = eye;
+    const glm::vec3 to = target - eye;
+    const float distance = glm::length(to);
+    if (!(distance > 0.0f) || !std::isfinite(distance)) return t;
+    const glm::vec3 forward = to / distance;
+    glm::vec3 right = glm::cross(forward, up);
+    if (!(glm::length(right) > 1e-6f * glm::length(up))) {
+        // The wanted up runs along the view: any perpendicular will do, so
+        // take the world axis least aligned with the view.
+        const glm::vec3 fallback = std::abs(forward.z) < 0.9f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+        right = glm::cross(forward, fallback);
+    }
+    right = glm::normalize(right);
+    const glm::vec3 true_up = glm::cross(right, forward);
+    t.rotation = glm::normalize(glm::quat_cast(glm::mat3(right, true_up, -forward)));
+    return t;
+}
+
+glm::vec3 GlobalTransform::forward() const {
+    const glm::vec3 z(matrix[2]);
+    const float length = glm::length(z);
+    if (!(length > 0.0f) || !std::isfinite(length)) return {0.0f, 0.0f, -1.0f};
+    return -z / length;
+}
+
+MeshData box_mesh(glm::vec3 size) {
+    const glm::vec3 h = 0.5f * size;
+    // Each face as four corners running counter-clockwise seen from outside.
+    struct Face {
+        glm::vec3 normal;
+        std::array<glm::vec3, 4> corners;
+    };
+    const std::array<Face, 6> faces{{
+        {{1, 0, 0}, {{{h.x, -h.y, -h.z}, {h.x, h.y, -h.z}, {h.x, h.y, h.z}, {h.x, -h.y, h.z}}}},
+        {{-1, 0, 0}, {{{-h.x, h.y, -h.z}, {-h.x, -h.y, -h.z}, {-h.x, -h.y, h.z}, {-h.x, h.y, h.z}}}},
+        {{0, 1, 0}, {{{h.x, h.y, -h.z}, {-h.x, h.y, -h.z}, {-h.x, h.y, h.z}, {h.x, h.y, h.z}}}},
+        {{0, -1, 0}, {{{-h.x, -h.y, -h.z}, {h.x, -h.y, -h.z}, {h.x, -h.y, h.z}, {-h.x, -h.y, h.z}}}},
+        {{0, 0, 1}, {{{-h.x, -h.y, h.z}, {h.x, -h.y, h.z}, {h.x, h.y, h.z}, {-h.x, h.y, h.z}}}},
+        {{0, 0, -1}, {{{-h.x, h.y, -h.z}, {h.x, h.y, -h.z}, {h.x, -h.y, -h.z}, {-h.x, -h.y, -h.z}}}},
+    }};
+    MeshData mesh;
+    mesh.positions.reserve(36);
+    mesh.normals.reserve(36);
+    for (const Face& f : faces) {
+        for (int i : {0, 1, 2, 0, 2, 3}) {
+            mesh.positions.push_back(f.corners[static_cast<std::size_t>(i)]);
+            mesh.normals.push_back(f.normal);
+        }
+    }
+    return mesh;
 }
 
 void propagate_transforms(World& world) {

@@ -1,8 +1,36 @@
 // Render data held by the world. The program's systems fill these components
 // and resources; the platform renderer only draws them, and headless runs
 // simply never read them.
+//
+// Conventions every producer of render data relies on:
+// - World space is in metres with +Z up.
+// - Colours are sRGB values, alpha straight (not premultiplied), everywhere:
+//   materials, lines, lights and the clear colour. Nothing is ever converted
+//   to linear light: the renderer writes these values to the screen as they
+//   are (no sRGB framebuffer), blends and lights them as they are, and the GUI
+//   toolkit does the same with its own colours, so a colour given here is the
+//   colour seen on screen. Do not linearise a colour before handing it over.
+// - A camera looks, and a directional light shines, along the forward axis of
+//   its GlobalTransform: the local -Z axis. Its local +Y is "up" on screen.
+//   `Transform::looking_at` builds such a transform.
+// - Triangles are front-facing when their corners run counter-clockwise seen
+//   from outside; normals point outwards.
+//
+// What gets drawn:
+// - A mesh entity has Mesh, StandardMaterial, Transform and GlobalTransform,
+//   and optionally Visibility. An entity with a mesh but no material is not
+//   drawn.
+// - The camera is the entity with OrthographicCamera, Transform and
+//   GlobalTransform; the view is the inverse of its GlobalTransform. One is
+//   expected; with several, the one with the lowest entity index is used; with
+//   none, only the clear colour is drawn.
+// - Lighting: the AmbientLight resource, and every entity with
+//   DirectionalLight, Transform and GlobalTransform (at most
+//   kMaxDirectionalLights of them count).
+// - Lines: the LineGroups resource, after the meshes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -26,16 +54,32 @@ struct Transform {
 
     glm::mat4 matrix() const;
     bool operator==(const Transform&) const = default;
+
+    // A transform at `eye` whose forward axis (-Z) points at `target` and
+    // whose +Y leans towards `up`. When `up` is parallel to the direction, a
+    // perpendicular up is chosen; when eye and target coincide, the rotation
+    // is the identity.
+    static Transform looking_at(glm::vec3 eye, glm::vec3 target, glm::vec3 up);
 };
 
 // The world-space matrix, written by the transform propagation each frame.
 struct GlobalTransform {
     glm::mat4 matrix{1.0f};
+
+    glm::vec3 translation() const { return glm::vec3(matrix[3]); }
+    // The unit forward axis (-Z): where a camera looks and a light shines.
+    glm::vec3 forward() const;
+    // The unit backward axis (+Z): from the scene towards a camera's viewer.
+    glm::vec3 back() const { return -forward(); }
 };
 
 // A triangle list: every three positions make one triangle, with a normal per
-// vertex. Shared between entities through a shared pointer so a rebuild
-// replaces it whole and the renderer can cache its upload by address.
+// vertex (missing normals count as zero, extra ones are ignored). Shared
+// between entities through a shared pointer: never change a MeshData once it
+// is shared; build a new one and replace the handle. The renderer uploads each
+// distinct handle once and derives its bounds from the data, so replacing an
+// entity's handle is all it takes to get the new shape drawn and culled right;
+// there are no stored bounds to invalidate.
 struct MeshData {
     std::vector<glm::vec3> positions;
     std::vector<glm::vec3> normals;
@@ -46,38 +90,59 @@ struct Mesh {
     MeshHandle data;
 };
 
-enum class AlphaMode { Opaque, Blend };
+// A box of the given size centred on the origin: 12 triangles with flat
+// outward normals. The unit box is box_mesh(glm::vec3(1.0f)).
+MeshData box_mesh(glm::vec3 size);
+
+enum class AlphaMode {
+    Opaque,  // alpha ignored; writes depth
+    Blend,   // drawn after every opaque mesh, farthest first, without writing depth
+};
 
 struct StandardMaterial {
     glm::vec4 base_colour{1.0f};  // sRGB red, green, blue and alpha
     AlphaMode alpha_mode = AlphaMode::Opaque;
-    bool unlit = false;
-    bool double_sided = false;
-    bool cull_back_faces = true;
+    bool unlit = false;            // shows base_colour as it is, ignoring the lights
+    bool double_sided = false;     // back faces are lit with the normal turned towards them
+    bool cull_back_faces = true;   // back faces are not drawn at all
     bool operator==(const StandardMaterial&) const = default;
 };
 
+// Hidden skips the entity; Inherited draws it (the scene has no hierarchy,
+// so nothing above it can hide it).
 enum class Visibility { Inherited, Hidden };
 
 struct ClearColour {
     glm::vec3 srgb{0.1f, 0.1f, 0.1f};
 };
 
+// A lit material's colour is
+//   base × (ambient.srgb × ambient.brightness / kFullAmbientBrightness
+//           + Σ light.srgb × light.illuminance / kFullIlluminance × max(0, n · −forward))
+// per channel, clamped to 1; alpha is the base alpha. So brightness 1000 alone
+// shows the base colour unchanged, and a face turned square to a 10000 lux
+// light gets the base colour from that light alone.
+inline constexpr float kFullAmbientBrightness = 1000.0f;
+inline constexpr float kFullIlluminance = 10000.0f;
+inline constexpr std::size_t kMaxDirectionalLights = 8;
+
 struct AmbientLight {
     glm::vec3 srgb{1.0f};
     float brightness = 0.0f;
 };
 
+// A light from infinitely far away, shining along its entity's forward axis.
 struct DirectionalLight {
     glm::vec3 srgb{1.0f};
-    float illuminance = 0.0f;
+    float illuminance = 0.0f;  // lux
 };
 
 // An orthographic camera with a fixed vertical extent; `scale` multiplies it.
+// It draws into the whole window.
 struct OrthographicCamera {
     float vertical_extent = 1.0f;  // world units across the viewport's height at scale 1
     float scale = 1.0f;
-    float near_plane = -1000.0f;
+    float near_plane = -1000.0f;   // distances along the forward axis
     float far_plane = 1000.0f;
     // Written by the camera update from the window's size.
     glm::vec2 viewport_size{0.0f};  // logical points
@@ -88,16 +153,23 @@ struct OrthographicCamera {
     std::optional<glm::vec2> world_to_viewport(const glm::mat4& camera_world, glm::vec3 point) const;
 };
 
-// Immediate-mode lines: a group's lines are cleared every frame after drawing.
+// Immediate-mode lines: a group's lines are cleared at the start of every
+// frame, so each frame submits its own. Lines are drawn after the meshes,
+// tested against their depth but writing none, group by group in list order
+// and within a group in submission order; later lines paint over earlier ones.
 struct LineGroupConfig {
-    float width = 2.0f;       // logical pixels
-    float depth_bias = 0.0f;  // negative draws nearer
+    float width = 2.0f;       // logical pixels; the ends are extended by half of it (square caps)
+    // Moves the lines' depth towards the viewer (negative) or away (positive)
+    // by that fraction of the distance to the near or far plane: -1 draws in
+    // front of everything, 1 behind everything, small values settle ties with
+    // coincident surfaces. Clamped to [-1, 1].
+    float depth_bias = 0.0f;
 };
 
 struct Line {
     glm::vec3 a;
     glm::vec3 b;
-    glm::vec4 srgba;
+    glm::vec4 srgba;  // sRGB, straight alpha
 };
 
 struct LineGroup {
@@ -119,7 +191,7 @@ enum class WindowTheme { Light, Dark };
 struct Window {
     std::string title;
     glm::vec2 logical_size{1280.0f, 800.0f};
-    float scale_factor = 1.0f;
+    float scale_factor = 1.0f;  // physical pixels per logical point
     bool focused = true;
     std::optional<WindowTheme> theme;  // the system's appearance, when reported
     std::optional<std::uint32_t> cursor;
