@@ -108,11 +108,10 @@ TEST(ViewMenu, FitButtonsRequestAndCloseTheMenu) {
     for (const auto& [label, want] : cases) {
         SCOPED_TRACE(label);
         MenuBar bar;
-        bar.view.request = view::Orientation{2};  // a later click replaces an earlier request
+        bar.view.request.emplace(view::Orientation{2});  // a later click replaces an earlier request
         bar.open_menu();
         bar.click_item("##Menu_00", label);
-        ASSERT_TRUE(bar.view.request);
-        EXPECT_EQ(*bar.view.request, want);
+        EXPECT_EQ(bar.view.request, std::optional<ViewRequest>(want));
         EXPECT_FALSE(bar.menu_open());
     }
 }
@@ -126,8 +125,7 @@ TEST(ViewMenu, CameraOrientationButtonsRequestTheirPreset) {
         bar.open_menu();
         bar.open_submenu("Camera orientation");
         bar.click_item("##Menu_01", label);
-        ASSERT_TRUE(bar.view.request);
-        EXPECT_EQ(*bar.view.request, ViewRequest{view::Orientation{preset}});
+        EXPECT_EQ(bar.view.request, std::optional<ViewRequest>(view::Orientation{preset}));
         EXPECT_FALSE(bar.menu_open());
     }
 }
