@@ -150,7 +150,8 @@ void assemble(engine::App& app, const Options& options, const engine::Services& 
     app.add_system(Stage::Startup, "setup", setup);
     app.add_system(Stage::Startup, "branding::set_app_icon", branding::set_app_icon);
     app.add_chain(Stage::UiPass,
-                  {{"theme::sync", theme::sync},
+                  {{"theme::sync",
+                    [local_state = theme::SyncLocal{}](engine::World& w) mutable { theme::sync(w, local_state); }},
                    {"ui::item_ui",
                     [local_state = ui::ItemUiLocal{}](engine::World& w) mutable { ui::item_ui(w, local_state); }},
                    {"status::draw", status::draw},

@@ -19,6 +19,7 @@
 #include "engine/gui_input.hpp"
 #include "engine/input.hpp"
 #include "engine/render.hpp"
+#include "platform/appearance.hpp"
 #include "platform/renderer.hpp"
 
 namespace platform {
@@ -28,6 +29,9 @@ constexpr int kKeepAwakeFrames = 4;
 // SDL reports smooth (touchpad) scrolling in fractions of a line; the engine
 // wants it in pixels at a nominal line height.
 constexpr float kPixelsPerLine = 20.0f;
+// The desktop's appearance changes arrive over D-Bus, which does not wake
+// SDL; an idle loop looks for them this often.
+constexpr Uint32 kAppearancePollMs = 500;
 
 engine::Key map_key(SDL_Keycode k) {
     using engine::Key;
@@ -147,6 +151,11 @@ struct Loop {
         world.send(engine::WindowCloseRequested{});
     }
 
+    void set_theme(bool dark) {
+        world.resource<engine::Window>().theme = dark ? engine::WindowTheme::Dark : engine::WindowTheme::Light;
+        world.send(engine::WindowThemeChanged{dark});
+    }
+
     void update_window() {
         auto& w = world.resource<engine::Window>();
         int ww = 0, wh = 0, dw = 0, dh = 0;
@@ -210,6 +219,9 @@ int run(engine::App& app) {
         };
 
         Loop loop{window, world};
+        Appearance appearance;
+        if (auto dark = appearance.initial_dark())
+            world.resource<engine::Window>().theme = *dark ? engine::WindowTheme::Dark : engine::WindowTheme::Light;
         std::string applied_title = win.title;
         int idle_frames = 0;
         auto last = std::chrono::steady_clock::now();
@@ -225,13 +237,32 @@ int run(engine::App& app) {
             bool got_event = false;
             SDL_Event ev;
             if (idle_frames >= kKeepAwakeFrames && !redraw.continuous) {
-                if (SDL_WaitEvent(&ev)) {
-                    loop.handle(ev);
-                    got_event = true;
+                if (!appearance.listening()) {
+                    if (SDL_WaitEvent(&ev)) {
+                        loop.handle(ev);
+                        got_event = true;
+                    }
+                } else {
+                    for (;;) {
+                        if (SDL_WaitEventTimeout(&ev, kAppearancePollMs)) {
+                            loop.handle(ev);
+                            got_event = true;
+                            break;
+                        }
+                        if (auto dark = appearance.poll_change()) {
+                            loop.set_theme(*dark);
+                            got_event = true;
+                            break;
+                        }
+                    }
                 }
             }
             while (SDL_PollEvent(&ev)) {
                 loop.handle(ev);
+                got_event = true;
+            }
+            while (auto dark = appearance.poll_change()) {
+                loop.set_theme(*dark);
                 got_event = true;
             }
             idle_frames = got_event ? 0 : idle_frames + 1;

@@ -1,0 +1,29 @@
+// Length display: lengths are metres in memory and shown either in metres and
+// millimetres or in feet and inches, by the imperial flag that the settings
+// publish into the GUI context every frame.
+#pragma once
+
+namespace units {
+
+inline constexpr float kFeetPerMetre = 3.28084f;
+inline constexpr float kInchesPerMetre = 39.37008f;
+
+// Edited lengths (truck sizes, layer split): metres or decimal feet.
+inline float length_factor(bool imperial) { return imperial ? kFeetPerMetre : 1.0f; }
+inline const char* length_suffix(bool imperial) { return imperial ? " ft" : " m"; }
+// Case widths, depths and heights in tables and rows: millimetres or inches.
+inline float case_size_factor(bool imperial) { return imperial ? kInchesPerMetre : 1000.0f; }
+
+// Stores the imperial flag in the current GUI context, replacing the last
+// value. Does nothing without a GUI context.
+void publish_imperial_flag(bool imperial);
+// The flag last published in the current GUI context; false when nothing
+// has been published yet (or there is no GUI context).
+bool imperial_flag();
+
+// A drag value over one length in metres, shown in metres or feet by the
+// published flag and kept within [min, max]. Returns true when the user
+// changed the value; the widget's rectangle is the GUI's last item.
+bool length_drag_value(const char* id, float& metres, float min, float max);
+
+}  // namespace units
