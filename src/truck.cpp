@@ -8,7 +8,7 @@
 #include <imgui.h>
 
 #include "tutorial_anchor.hpp"
-#include "units_length.hpp"
+#include "units.hpp"
 
 namespace truck {
 namespace {

@@ -16,6 +16,7 @@
 #include "measure.hpp"
 #include "settings.hpp"
 #include "snapped_move.hpp"
+#include "theme.hpp"
 #include "translation.hpp"
 #include "tutorial.hpp"
 #include "view.hpp"
@@ -151,7 +152,7 @@ void top_bar(engine::World& world, bool busy) {
         ImGui::EndMenu();
     }
     if (ImGui::BeginMenu("View")) {
-        view::view_menu_ui(world.resource<view::ViewSettings>());
+        view::view_menu_ui(world.resource<view::ViewSettings>(), world.resource<theme::Theme>());
         ImGui::EndMenu();
     }
     ImGui::EndDisabled();

@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 
 #include "status.hpp"
+#include "units.hpp"
 #include "ui.hpp"
 
 namespace ui {
@@ -67,7 +68,7 @@ std::string case_row_hover_text(const case_::CaseRecord& record, bool imperial) 
 }
 
 bool case_row(engine::GuiState& gui, const case_::CaseRecord& record, std::uint64_t count) {
-    const bool imperial = false;  // the units flag is published by the settings
+    const bool imperial = units::imperial_flag();
     const std::string name = record.preset_name ? *record.preset_name : "Custom case";
     const glm::vec3 rgb = case_::colour_rgb(record.colour);
     auto channel = [](float c) { return static_cast<int>(std::clamp(c * 255.0f, 0.0f, 255.0f)); };

@@ -10,6 +10,7 @@
 #include "documents.hpp"
 #include "drawing.hpp"
 #include "engine/render.hpp"
+#include "file_io.hpp"
 #include "history.hpp"
 #include "inventory.hpp"
 #include "libraries.hpp"
@@ -224,6 +225,29 @@ TEST(Startup, ACloseRequestQuitsThroughTheMainUi) {
     while (h.step() && frames < 10) frames++;
     EXPECT_TRUE(h.app().exit_requested());
     EXPECT_LE(frames, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Startup, TheDefaultTruckOfTheSettingsSizesTheFirstTruckAndCountsAsSaved) {
+    harness::Config config;
+    config.prepare = [](const std::filesystem::path& roaming, const std::filesystem::path&) {
+        std::filesystem::create_directories(roaming / "Haulvane");
+        std::ofstream(roaming / "Haulvane" / "settings.json") << R"({"truck":[2.4,12,2.6],"library":"Nope"})";
+    };
+    harness::Harness h(config);
+    h.step(2);
+    const auto& truck = h.res<case_::CaseScene>().truck_set.trucks.at(0);
+    EXPECT_EQ(truck.width, 2.4f);
+    EXPECT_EQ(truck.length, 12.0f);
+    EXPECT_EQ(truck.height, 2.6f);
+    EXPECT_EQ(truck.identity, "legacy-0");
+    EXPECT_FALSE(documents::is_modified(h.res<documents::Documents>(), h.res<case_::CaseScene>()));
+    EXPECT_EQ(h.res<engine::Window>().title, "Untitled \u2014 Haulvane");
+    // Reading the file never rewrites it.
+    EXPECT_EQ(file_io::read_file(h.roaming_dir() / "settings.json").value(), R"({"truck":[2.4,12,2.6],"library":"Nope"})");
 }
 
 }  // namespace
