@@ -34,6 +34,8 @@ engine::Key map_key(SDL_Keycode k) {
     if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>('A' + (k - SDLK_a));
     if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>('0' + (k - SDLK_0));
     if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return static_cast<Key>(static_cast<int>(Key::Numpad1) + (k - SDLK_KP_1));
+    if (k == SDLK_KP_0) return Key::Numpad0;
     switch (k) {
         case SDLK_ESCAPE: return Key::Escape;
         case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Enter;
