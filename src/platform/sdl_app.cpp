@@ -19,6 +19,7 @@
 #include "engine/gui_input.hpp"
 #include "engine/input.hpp"
 #include "engine/render.hpp"
+#include "platform/pinch.hpp"
 #include "platform/renderer.hpp"
 
 namespace platform {
@@ -204,6 +205,7 @@ int run(engine::App& app) {
 
     {
         Renderer renderer;
+        PinchGestures pinch(window, world);
         world.resource<engine::GuiState>().feed_from_engine_input = false;
         app.hooks().begin_ui = [](engine::World& w) {
             ImGui_ImplOpenGL3_NewFrame();
