@@ -6,6 +6,7 @@
 // continuous frames (an animation in progress).
 #include "platform/sdl_app.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -20,6 +21,7 @@
 #include "engine/input.hpp"
 #include "engine/render.hpp"
 #include "platform/appearance.hpp"
+#include "platform/pinch.hpp"
 #include "platform/renderer.hpp"
 
 namespace platform {
@@ -38,6 +40,8 @@ engine::Key map_key(SDL_Keycode k) {
     if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>('A' + (k - SDLK_a));
     if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>('0' + (k - SDLK_0));
     if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<Key>(static_cast<int>(Key::F1) + (k - SDLK_F1));
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return static_cast<Key>(static_cast<int>(Key::Numpad1) + (k - SDLK_KP_1));
+    if (k == SDLK_KP_0) return Key::Numpad0;
     switch (k) {
         case SDLK_ESCAPE: return Key::Escape;
         case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Enter;
@@ -211,6 +215,7 @@ int run(engine::App& app) {
 
     {
         Renderer renderer;
+        PinchGestures pinch(window, world);
         world.resource<engine::GuiState>().feed_from_engine_input = false;
         app.hooks().begin_ui = [](engine::World& w) {
             ImGui_ImplOpenGL3_NewFrame();
@@ -236,7 +241,8 @@ int run(engine::App& app) {
             auto& redraw = world.resource<engine::RedrawRequest>();
             bool got_event = false;
             SDL_Event ev;
-            if (idle_frames >= kKeepAwakeFrames && !redraw.continuous) {
+            const bool waits = idle_frames >= kKeepAwakeFrames && !redraw.continuous;
+            if (waits) {
                 if (!appearance.listening()) {
                     if (SDL_WaitEvent(&ev)) {
                         loop.handle(ev);
@@ -271,7 +277,10 @@ int run(engine::App& app) {
             loop.update_window();
             auto now = std::chrono::steady_clock::now();
             auto& time = world.resource<engine::Time>();
-            time.delta_seconds = std::chrono::duration<double>(now - last).count();
+            // Time spent waiting for input is not frame time: an animation or
+            // an eased move that starts after an idle pause must not jump.
+            time.delta_seconds = waits ? 1.0 / 60.0
+                                       : std::min(std::chrono::duration<double>(now - last).count(), 0.1);
             time.elapsed_seconds = std::chrono::duration<double>(now - start).count();
             last = now;
 
