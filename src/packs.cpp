@@ -233,6 +233,7 @@ void pack_list_widget(PackUi& ui, engine::GuiState& gui, case_::CaseScene& scene
 }
 
 void pack_manager(PackUi& ui, engine::GuiState& gui, case_::CaseScene& scene, history::History& history) {
+    if (!ui.rename) return;  // pack_list_widget makes it first
     ImGui::TextUnformatted("Pack name");
     ImGui::SetNextItemWidth(-FLT_MIN);
     // A single-line field gives up the keyboard on Enter.
