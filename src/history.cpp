@@ -1,52 +1,398 @@
-// Undo history. A commit pushes one entry when the pack lists differ, so
-// interaction state (selection, focus, current truck, mode) is never an entry.
+// Undo history. A commit pushes an entry only when the project content (every
+// pack's name and content, the live pack in its slot, selection ignored)
+// differs from the pending snapshot, so selection, focus, the current truck,
+// the mode and the choice of the active pack are never an entry of their own.
+//
+// The content test is the comparison of the two `packs::all_packs` lists,
+// done in place: the main UI commits every frame, and building two copies of
+// the whole project just to find them equal would cost more than the
+// snapshot itself.
 #include "history.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "groups.hpp"
 #include "packs.hpp"
 
 namespace history {
 
 namespace {
-constexpr std::size_t kMaxEntries = 200;
+
+using case_::CaseRecord;
+using case_::CaseScene;
+
+// ---- project content, as packs::all_packs would list it
+
+std::size_t pack_count(const CaseScene& scene) { return scene.packs.empty() ? 1 : scene.packs.size(); }
+
+std::string_view pack_name(const CaseScene& scene, std::size_t index) {
+    return scene.packs.empty() ? std::string_view(packs::kImplicitPackName) : std::string_view(scene.packs[index].name);
 }
 
-void begin(History& history, case_::CaseScene& scene) { commit(history, scene, false); }
+bool same_case_ignoring_selection(const CaseRecord& a, const CaseRecord& b) {
+    if (a.selected == b.selected) return a == b;
+    CaseRecord unselected = a;
+    unselected.selected = b.selected;
+    return unselected == b;
+}
 
-void commit(History& history, case_::CaseScene& scene, bool keep_pending) {
-    if (keep_pending) {
-        if (!history.pending) history.pending = scene;
-        return;
+bool same_cases(const std::vector<CaseRecord>& a, const std::vector<CaseRecord>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), same_case_ignoring_selection);
+}
+
+// The content of pack `index`: the live fields for the active pack.
+struct ContentView {
+    const std::vector<case_::TruckRecord>& trucks;
+    const std::vector<CaseRecord>& placed;
+    const std::vector<CaseRecord>& waiting;
+    const std::vector<case_::LoadBar>& bars;
+};
+
+ContentView pack_content(const CaseScene& scene, std::size_t index) {
+    if (scene.packs.empty() || index == scene.active_pack)
+        return {scene.truck_set.trucks, scene.placed, scene.waiting, scene.bars};
+    const case_::PackContent& c = scene.packs[index].content;
+    return {c.trucks, c.placed, c.waiting, c.bars};
+}
+
+bool same_project_content(const CaseScene& a, const CaseScene& b) {
+    const std::size_t count = pack_count(a);
+    if (count != pack_count(b)) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (pack_name(a, i) != pack_name(b, i)) return false;
+        const ContentView ca = pack_content(a, i);
+        const ContentView cb = pack_content(b, i);
+        if (ca.trucks != cb.trucks || ca.bars != cb.bars || !same_cases(ca.placed, cb.placed) ||
+            !same_cases(ca.waiting, cb.waiting))
+            return false;
     }
-    if (history.pending && packs::all_packs(*history.pending) != packs::all_packs(scene)) {
-        history.undo.push_back({*history.pending, scene, "Edit"});
-        if (history.undo.size() > kMaxEntries) history.undo.erase(history.undo.begin());
-        history.redo.clear();
+    return true;
+}
+
+// ---- labels: the first difference found, from the project down to a case
+
+bool rotation_differs(const CaseRecord& a, const CaseRecord& b) {
+    return a.tipped != b.tipped || a.rotation.x != b.rotation.x || a.rotation.y != b.rotation.y ||
+           a.rotation.z != b.rotation.z || a.rotation.w != b.rotation.w;
+}
+
+template <class Pred>
+bool any_pair(const std::vector<CaseRecord>& a, const std::vector<CaseRecord>& b, Pred differs) {
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (differs(a[i], b[i])) return true;
+    return false;
+}
+
+const char* label_of_change(const CaseScene& before, const CaseScene& after) {
+    const std::size_t packs_count = pack_count(before);
+    if (packs_count != pack_count(after)) return "Create pack";
+    for (std::size_t i = 0; i < packs_count; ++i)
+        if (pack_name(before, i) != pack_name(after, i)) return "Rename pack";
+
+    const auto& tb = before.truck_set.trucks;
+    const auto& ta = after.truck_set.trucks;
+    if (ta.size() < tb.size()) return "Delete truck";
+    if (ta.size() > tb.size()) return "Add truck";
+    if (ta != tb) return "Edit truck";
+
+    if (after.bars.size() > before.bars.size()) return "Add load bar";
+    if (after.bars.size() < before.bars.size()) return "Delete load bar";
+    if (after.bars != before.bars) return "Move load bar";
+
+    const auto& pb = before.placed;
+    const auto& pa = after.placed;
+    if (pa.size() > pb.size()) return "Add cases";
+    if (pa.size() < pb.size()) return "Delete cases";
+    if (any_pair(pb, pa, [](const CaseRecord& x, const CaseRecord& y) { return x.group != y.group; }))
+        return "Edit groups";
+    if (any_pair(pb, pa, rotation_differs)) return "Rotate cases";
+    if (any_pair(pb, pa, [](const CaseRecord& x, const CaseRecord& y) { return x.position != y.position; }))
+        return "Move cases";
+    if (any_pair(pb, pa, [](const CaseRecord& x, const CaseRecord& y) {
+            return x.width != y.width || x.depth != y.depth || x.height != y.height;
+        }))
+        return "Resize cases";
+    return "Edit cases";
+}
+
+// ---- carrying added and deleted cases over to the other packs
+
+// A hash of exactly the fields case_::same_case_kind compares. Sizes hash by
+// value, so 0.0 and -0.0 (equal sizes) land in one bucket; the buckets are
+// only a shortcut, every match is confirmed with same_case_kind.
+std::size_t kind_hash(const CaseRecord& c) {
+    auto mix = [](std::size_t h, std::size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); };
+    auto size_bits = [](float f) -> std::size_t {
+        if (f == 0.0f) f = 0.0f;
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &f, sizeof bits);
+        return bits;
+    };
+    std::size_t h = std::hash<std::string>{}(c.category);
+    h = mix(h, static_cast<std::size_t>(c.model));
+    h = mix(h, c.preset_name ? std::hash<std::string>{}(*c.preset_name) + 1 : 0);
+    h = mix(h, size_bits(c.width));
+    h = mix(h, size_bits(c.depth));
+    h = mix(h, size_bits(c.height));
+    h = mix(h, static_cast<std::size_t>(c.colour));
+    h = mix(h, (c.casters ? 1u : 0u) | (c.start_tipped ? 2u : 0u));
+    return h;
+}
+
+// A pool of cases from which the first unused case of a kind can be taken.
+class KindPool {
+public:
+    explicit KindPool(std::vector<const CaseRecord*> cases) : cases_(std::move(cases)), used_(cases_.size(), false) {
+        for (std::size_t i = 0; i < cases_.size(); ++i) buckets_[kind_hash(*cases_[i])].members.push_back(i);
     }
+
+    // Marks the first unused case of the record's kind as used.
+    bool take(const CaseRecord& record) {
+        auto it = buckets_.find(kind_hash(record));
+        if (it == buckets_.end()) return false;
+        Bucket& b = it->second;
+        for (std::size_t k = b.first_unused; k < b.members.size(); ++k) {
+            const std::size_t m = b.members[k];
+            if (used_[m] || !case_::same_case_kind(*cases_[m], record)) continue;
+            used_[m] = true;
+            while (b.first_unused < b.members.size() && used_[b.members[b.first_unused]]) ++b.first_unused;
+            return true;
+        }
+        return false;
+    }
+
+    // The cases never taken, in pool order.
+    std::vector<const CaseRecord*> unused() const {
+        std::vector<const CaseRecord*> out;
+        for (std::size_t i = 0; i < cases_.size(); ++i)
+            if (!used_[i]) out.push_back(cases_[i]);
+        return out;
+    }
+
+private:
+    struct Bucket {
+        std::vector<std::size_t> members;  // pool indices, in pool order
+        std::size_t first_unused = 0;      // no member before it is unused
+    };
+    std::vector<const CaseRecord*> cases_;
+    std::vector<bool> used_;
+    std::unordered_map<std::size_t, Bucket> buckets_;
+};
+
+// Counts of deleted cases per kind, taken off a pack's lists front to back.
+class KindCounts {
+public:
+    void add(const CaseRecord& record) {
+        auto& slots = index_[kind_hash(record)];
+        for (std::size_t s : slots) {
+            if (case_::same_case_kind(kinds_[s].record, record)) {
+                ++kinds_[s].count;
+                return;
+            }
+        }
+        slots.push_back(kinds_.size());
+        kinds_.push_back({record, 1});
+    }
+
+    bool empty() const { return kinds_.empty(); }
+
+    // Removes from `list`, front to back, up to the remaining count of
+    // every kind; what is removed no longer counts.
+    void remove_from(std::vector<CaseRecord>& list, std::vector<std::size_t>& remaining) const {
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (!take(list[i], remaining)) {
+                if (out != i) list[out] = std::move(list[i]);
+                ++out;
+            }
+        }
+        list.resize(out);
+    }
+
+    std::vector<std::size_t> counts() const {
+        std::vector<std::size_t> c;
+        for (const auto& k : kinds_) c.push_back(k.count);
+        return c;
+    }
+
+private:
+    bool take(const CaseRecord& record, std::vector<std::size_t>& remaining) const {
+        auto it = index_.find(kind_hash(record));
+        if (it == index_.end()) return false;
+        for (std::size_t s : it->second) {
+            if (remaining[s] > 0 && case_::same_case_kind(kinds_[s].record, record)) {
+                --remaining[s];
+                return true;
+            }
+        }
+        return false;
+    }
+
+    struct Kind {
+        CaseRecord record;
+        std::size_t count;
+    };
+    std::vector<Kind> kinds_;
+    std::unordered_map<std::size_t, std::vector<std::size_t>> index_;
+};
+
+// A case as it arrives in another pack's inventory: of its own type, reset
+// to the way its type starts out.
+CaseRecord as_new_waiting_case(const CaseRecord& c) {
+    CaseRecord r = c;
+    r.group.reset();
+    r.rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    r.position = glm::vec3(0.0f);
+    r.tipped = r.start_tipped;
+    r.selected = false;
+    return r;
+}
+
+// Carrying over compares two states of one pack. A snapshot of another
+// active pack (a pack switch) or of another pack list (a created pack)
+// compares different packs, and reading their differences as additions and
+// deletions would change the other packs of any project whose packs differ.
+bool carries_over(const CaseScene& snapshot, const CaseScene& live) {
+    return live.packs.size() >= 2 && snapshot.packs.size() == live.packs.size() &&
+           snapshot.active_pack == live.active_pack && (live.placed != snapshot.placed || live.waiting != snapshot.waiting);
+}
+
+void carry_over_case_changes(const CaseScene& snapshot, CaseScene& live) {
+    std::vector<const CaseRecord*> before;
+    before.reserve(snapshot.placed.size() + snapshot.waiting.size());
+    for (const auto& c : snapshot.placed) before.push_back(&c);
+    for (const auto& c : snapshot.waiting) before.push_back(&c);
+    KindPool pool(std::move(before));
+
+    std::vector<CaseRecord> added;
+    auto walk = [&](const std::vector<CaseRecord>& list) {
+        for (const auto& c : list)
+            if (!pool.take(c)) added.push_back(as_new_waiting_case(c));
+    };
+    walk(live.placed);
+    walk(live.waiting);
+
+    KindCounts deleted;
+    for (const CaseRecord* c : pool.unused()) deleted.add(*c);
+    if (added.empty() && deleted.empty()) return;
+
+    for (std::size_t p = 0; p < live.packs.size(); ++p) {
+        if (p == live.active_pack) continue;
+        case_::PackContent& content = live.packs[p].content;
+        if (!deleted.empty()) {
+            // Waiting cases go first; a kind the pack holds only placed loses placed cases.
+            std::vector<std::size_t> remaining = deleted.counts();
+            deleted.remove_from(content.waiting, remaining);
+            deleted.remove_from(content.placed, remaining);
+        }
+        content.waiting.insert(content.waiting.end(), added.begin(), added.end());
+    }
+}
+
+}  // namespace
+
+void begin(History& history, CaseScene& scene) {
+    commit(history, scene, false);
     history.pending = scene;
 }
 
-void cancel(History& history, case_::CaseScene& scene) {
-    if (history.pending) apply_snapshot(scene, *history.pending);
+void commit(History& history, CaseScene& scene, bool keep_pending) {
+    if (keep_pending || !history.pending) return;
+    CaseScene snapshot = std::move(*history.pending);
+    history.pending.reset();
+
+    if (carries_over(snapshot, scene)) carry_over_case_changes(snapshot, scene);
+    if (same_project_content(snapshot, scene)) return;
+
+    const char* label = label_of_change(snapshot, scene);
+    history.undo.push_back(HistoryEntry{std::move(snapshot), scene, label});
+    if (history.undo.size() > kMaxUndoEntries) history.undo.erase(history.undo.begin());
+    history.redo.clear();
 }
 
-void undo(History& history, case_::CaseScene& scene) {
+void cancel(History& history, CaseScene& scene) {
+    if (!history.pending) return;
+    CaseScene snapshot = std::move(*history.pending);
+    history.pending.reset();
+    apply_snapshot(scene, std::move(snapshot));
+}
+
+void undo(History& history, CaseScene& scene) {
+    commit(history, scene, false);
     if (history.undo.empty()) return;
     HistoryEntry entry = std::move(history.undo.back());
     history.undo.pop_back();
     apply_snapshot(scene, entry.before);
     history.redo.push_back(std::move(entry));
-    history.pending = scene;
 }
 
-void redo(History& history, case_::CaseScene& scene) {
+void redo(History& history, CaseScene& scene) {
+    commit(history, scene, false);
     if (history.redo.empty()) return;
     HistoryEntry entry = std::move(history.redo.back());
     history.redo.pop_back();
     apply_snapshot(scene, entry.after);
     history.undo.push_back(std::move(entry));
-    history.pending = scene;
 }
 
-void apply_snapshot(case_::CaseScene& scene, case_::CaseScene snapshot) { scene = std::move(snapshot); }
+void apply_snapshot(CaseScene& scene, CaseScene snapshot) {
+    const std::uint64_t active_pack = scene.active_pack;
+    const bool pack_mode = scene.pack_mode;
+    const bool focus_truck = scene.truck_set.focus_truck;
+    const std::uint64_t current_truck = scene.truck_set.current_truck;
+    const std::optional<std::uint64_t> open_group = scene.open_group;
+    const std::size_t trucks_before = scene.truck_set.trucks.size();
+
+    scene = std::move(snapshot);
+
+    // The user stays on the pack they were viewing (the last one when it no
+    // longer exists); the switch first stores the restored live content in
+    // its own slot.
+    if (scene.active_pack != active_pack) {
+        const std::uint64_t last = pack_count(scene) - 1;
+        packs::switch_pack(scene, std::min(active_pack, last));
+    }
+
+    // Undo and redo never change the mode or leave a group by themselves.
+    scene.pack_mode = pack_mode;
+    scene.open_group = open_group;
+    if (scene.open_group) {
+        const auto group = scene.open_group;
+        const bool exists =
+            std::any_of(scene.placed.begin(), scene.placed.end(), [&](const CaseRecord& c) { return c.group == group; });
+        if (!exists) {
+            scene.open_group.reset();
+        } else {
+            for (auto& c : scene.placed)
+                if (c.group != group) c.selected = false;
+            scene.selected_bars.clear();
+            scene.truck_set.selected_truck.reset();
+        }
+    }
+    if (!scene.open_group) groups::select_whole_groups(scene);
+
+    // The current truck survives when the pack on screen kept its number of
+    // trucks; otherwise the camera frames the restored current truck. After
+    // a pack switch the restored index belongs to another pack's list, so it
+    // is clamped to the trucks now live.
+    case_::TruckSet& set = scene.truck_set;
+    set.focus_truck = focus_truck;
+    const std::uint64_t last_truck = set.trucks.empty() ? 0 : set.trucks.size() - 1;
+    if (set.trucks.size() == trucks_before) {
+        set.current_truck = std::min(current_truck, last_truck);
+        groups::restrict_selection_to_focus_truck(scene);
+        set.frame_request.reset();
+    } else {
+        set.current_truck = std::min(set.current_truck, last_truck);
+        groups::restrict_selection_to_focus_truck(scene);
+        set.frame_request = set.current_truck;
+    }
+}
 
 }  // namespace history

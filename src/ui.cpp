@@ -14,6 +14,7 @@
 #include "libraries.hpp"
 #include "load_bar.hpp"
 #include "measure.hpp"
+#include "packs.hpp"
 #include "settings.hpp"
 #include "snapped_move.hpp"
 #include "theme.hpp"
@@ -65,6 +66,7 @@ void per_document_reset(Frame& f, ItemUiLocal& local) {
     f.move = {};
     local.dimension_error.reset();
     local.catalogue_search.clear();
+    local.pack_ui = {};
 }
 
 void cancel_interaction(Frame& f) {
@@ -216,6 +218,12 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
 
     // At most one modal per pass; the pass ends after it.
     const bool busy = f.interaction_in_progress();
+    if (local.pack_ui.new_pack_name) {
+        const auto answer = new_pack_modal_host(gui, modal_for_id(gui, "new_pack"), local.pack_ui, f.scene);
+        if (answer.create) packs::create_pack(local.pack_ui, f.scene, f.history);
+        if (answer.create || answer.cancel || answer.should_close) local.pack_ui.new_pack_name.reset();
+        return;
+    }
     if (f.docs.error) {
         const std::string error = *f.docs.error;
         document_error_modal_host(gui, modal_for_id(gui, "document_error"), error, f.docs.error);
@@ -244,10 +252,30 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     }
     perform_undo_request(f, local, undo_request);
 
+    // The pack selector over the 3D view; another pack is a new view on the
+    // project, so nothing measured or rejected in the old one carries over.
+    if (packs::pack_selector(local.pack_ui, gui, f.scene, f.history, f.interaction_in_progress())) {
+        local.dimension_error.reset();
+        f.tape = {};
+        local.catalogue_search.clear();
+    }
+    // "+ New pack" was chosen: the dialog shows from the next pass on.
+    if (local.pack_ui.new_pack_name) return;
+
     engine::right_side_panel(gui, "case_pane", kCasePaneDefaultWidth, 300.0f, [&] {
-        ImGui::TextDisabled("No selection");
+        const bool nothing_selected = f.scene.selected_bars.empty() && !f.scene.truck_set.selected_truck &&
+                                      case_::selected_case_indices(f.scene.placed).empty();
+        if (f.scene.pack_mode && !f.scene.open_group && nothing_selected) {
+            ImGui::PushFont(gui.font(engine::TextStyle::Heading));
+            ImGui::TextUnformatted("Pack");
+            ImGui::PopFont();
+            packs::pack_list_widget(local.pack_ui, gui, f.scene, f.history, f.interaction_in_progress());
+        } else {
+            ImGui::TextDisabled("No selection");
+        }
     });
     if (const float* w = gui.memory.get<float>(engine::ui_id("case_pane"))) remember_case_pane_width(gui, 0.0f, *w);
+    if (local.pack_ui.new_pack_name) return;  // "+ New pack" in the pack section
 
     // End-of-frame commit: held while a tool runs, a widget has the keyboard
     // or a button is held, so a drag or a text edit is one undo step.

@@ -15,6 +15,7 @@
 #include "engine/gui.hpp"
 #include "engine/gui_widgets.hpp"
 #include "engine/world.hpp"
+#include "packs.hpp"
 
 namespace ui {
 
@@ -26,6 +27,7 @@ struct ItemUiLocal {
     std::optional<std::pair<std::vector<std::uint64_t>, std::string>> dimension_error;
     std::uint64_t seen_load_counter = 0;
     bool about_open = false;
+    packs::PackUi pack_ui;  // the New pack dialog and the pack rename buffer
 };
 
 enum class UndoRequest : std::uint8_t { Undo = 0, Redo = 1, None = 2 };
@@ -46,6 +48,14 @@ void modal_heading(engine::GuiState& gui, std::string_view title);
 void document_error_modal_host(engine::GuiState& gui, const engine::ModalDesc& modal, const std::string& error,
                                std::optional<std::string>& error_slot);
 void document_error_modal(engine::GuiState& gui, const std::string& error, std::optional<std::string>& error_slot);
+// The "new_pack" modal with the New pack dialog as its content.
+struct NewPackModalResponse {
+    bool create = false;
+    bool cancel = false;
+    bool should_close = false;  // Escape, or a click on the backdrop
+};
+NewPackModalResponse new_pack_modal_host(engine::GuiState& gui, const engine::ModalDesc& modal, packs::PackUi& pack_ui,
+                                         const case_::CaseScene& scene);
 // One case type as a 34-point clickable line; returns whether it was clicked.
 bool case_row(engine::GuiState& gui, const case_::CaseRecord& record, std::uint64_t count);
 // The hover text of a case row.

@@ -1,0 +1,248 @@
+// Packs through the real main UI pass, headless: the pack section's rename
+// field, the selector's combo box and popup, the New pack dialog, undo of a
+// created pack and the per-document reset of the dialog.
+//
+// Widgets are found by their toolkit id: the pointer sweeps the window until
+// the toolkit reports the widget hovered, so the tests do not depend on the
+// exact layout.
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "case_.hpp"
+#include "documents.hpp"
+#include "history.hpp"
+#include "packs.hpp"
+#include "support/harness.hpp"
+#include "tutorial.hpp"
+
+namespace {
+
+using engine::Key;
+using harness::Harness;
+
+constexpr const char* kModal = "new_pack##modal";
+
+ImGuiWindow* shown_window(const char* name) {
+    ImGuiWindow* w = ImGui::FindWindowByName(name);
+    return w && w->Active ? w : nullptr;
+}
+
+class PacksUi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        h.res<tutorial::Tutorial>().state = tutorial::TutorialState::Off;
+        h.step(2);
+    }
+
+    case_::CaseScene& scene() { return h.res<case_::CaseScene>(); }
+    history::History& hist() { return h.res<history::History>(); }
+
+    // The position at which the widget `id` of window `name` is hovered.
+    std::optional<ImVec2> locate(const char* name, ImGuiID id) {
+        h.step();  // a window that just appeared takes a pass to size itself
+        ImGuiWindow* w = shown_window(name);
+        if (!w) return std::nullopt;
+        const ImVec2 min = w->Pos;
+        const ImVec2 max(w->Pos.x + w->Size.x, w->Pos.y + w->Size.y);
+        for (float x = min.x + 12.0f; x < max.x; x += 40.0f) {
+            for (float y = min.y + 2.0f; y < max.y; y += 3.0f) {
+                h.move_pointer(x, y);
+                h.step();
+                if (GImGui->HoveredId == id) return ImVec2(x, y);
+            }
+        }
+        return std::nullopt;
+    }
+    ImGuiID id_in(const char* window, const char* label) {
+        ImGuiWindow* w = ImGui::FindWindowByName(window);
+        return w ? w->GetIDNoKeepAlive(label) : 0;
+    }
+    // Whether the New pack dialog was shown in the last pass.
+    bool dialog_shown() { return shown_window(kModal) != nullptr; }
+    // Clicks the widget; false when it cannot be found.
+    bool click(const char* window, const char* label) { return click_id(window, id_in(window, label)); }
+    bool click_id(const char* window, ImGuiID id) {
+        auto at = locate(window, id);
+        if (!at) return false;
+        h.click(at->x, at->y);
+        return true;
+    }
+    void with_ctrl(Key key) {
+        h.key_down(Key::LeftCtrl);
+        h.step();  // the toolkit still holds the keyboard in the pass after a click
+        h.tap(key);
+        h.key_up(Key::LeftCtrl);
+        h.step();
+    }
+    // Replaces the text of the active text field.
+    void type_over(const char* text) {
+        with_ctrl(Key::A);
+        ImGui::GetIO().AddInputCharactersUTF8(text);
+        h.step();
+    }
+    // The popup of the pack selector's combo box, opened.
+    bool open_selector_popup() {
+        if (!click("pack_selector", "##pack_combo")) return false;
+        return shown_window("##Combo_00") != nullptr;
+    }
+    ImGuiID popup_entry(int index, const char* name) {
+        ImGuiWindow* popup = ImGui::FindWindowByName("##Combo_00");
+        return popup ? ImHashStr(name, 0, popup->GetIDNoKeepAlive(index)) : 0;
+    }
+
+    Harness h;
+};
+
+TEST_F(PacksUi, TheSelectorShowsInPackModeOrWithSeveralPacks) {
+    EXPECT_EQ(shown_window("pack_selector"), nullptr);
+    scene().pack_mode = true;
+    h.step();
+    ImGuiWindow* w = shown_window("pack_selector");
+    ASSERT_NE(w, nullptr);
+    // Right of the Plan/Pack switch in a 1280-point window with the 340-point side panel.
+    const float centre = (1280.0f - 340.0f) / 2.0f;
+    EXPECT_FLOAT_EQ(w->Pos.x, centre + 90.0f);
+
+    // A narrow window puts it under the switch.
+    h.set_display_size(700.0f, 600.0f);
+    h.step(2);
+    w = shown_window("pack_selector");
+    ASSERT_NE(w, nullptr);
+    EXPECT_GT(w->Pos.y, 56.0f);
+}
+
+TEST_F(PacksUi, RenameTrimsAndTestsOtherPacksIgnoringAsciiCase) {
+    scene().pack_mode = true;
+    h.step();
+    ASSERT_TRUE(click("case_pane", "##pack_name"));
+    type_over("  Load-in \t");
+    h.tap(Key::Enter);
+    ASSERT_EQ(scene().packs.size(), 1u);
+    EXPECT_EQ(scene().packs[0].name, "Load-in");
+    ASSERT_FALSE(hist().undo.empty());
+    EXPECT_EQ(hist().undo.back().label, "Rename pack");
+
+    // Letter case alone, saved with the button.
+    ASSERT_TRUE(click("case_pane", "##pack_name"));
+    type_over("LOAD-IN");
+    ASSERT_TRUE(click("case_pane", "Save name"));
+    EXPECT_EQ(scene().packs[0].name, "LOAD-IN");
+
+    // Another pack's name in other letter case is taken: Enter changes nothing.
+    scene().packs.push_back({"Encore", packs::all_packs(scene())[0].content});
+    h.step(3);
+    ASSERT_EQ(hist().undo.back().label, "Create pack");
+    const std::size_t entries = hist().undo.size();
+    ASSERT_TRUE(click("case_pane", "##pack_name"));
+    type_over(" encore");
+    h.tap(Key::Enter);
+    h.step();
+    EXPECT_EQ(scene().packs[0].name, "LOAD-IN");
+    EXPECT_EQ(hist().undo.size(), entries);
+}
+
+TEST_F(PacksUi, CreateFromTheSelectorSwitchBackAndUndo) {
+    scene().pack_mode = true;
+    case_::CaseRecord placed = case_::default_case_record();
+    placed.position = {0.0f, 2.0f, 0.0f};
+    placed.tipped = false;
+    scene().placed.push_back(placed);
+    h.step();
+    const auto original = packs::all_packs(scene());
+
+    ASSERT_TRUE(open_selector_popup());
+    ASSERT_TRUE(click("##Combo_00", "+ New pack"));
+    h.step();
+    ASSERT_TRUE(dialog_shown());
+    ASSERT_TRUE(click(kModal, "Duplicate current pack"));
+    ASSERT_TRUE(click(kModal, "Create pack"));
+    h.step();
+    EXPECT_FALSE(dialog_shown());
+
+    ASSERT_EQ(scene().packs.size(), 2u);
+    EXPECT_EQ(scene().active_pack, 1u);
+    EXPECT_EQ(scene().packs[1].name, "Pack 2");
+    EXPECT_TRUE(scene().placed.empty());
+    ASSERT_EQ(scene().waiting.size(), 1u);
+    EXPECT_TRUE(scene().waiting[0].tipped);
+    EXPECT_EQ(scene().packs[0], original[0]);
+    ASSERT_FALSE(hist().undo.empty());
+    EXPECT_EQ(hist().undo.back().label, "Create pack");
+    const std::size_t entries = hist().undo.size();
+
+    // Choosing the other pack switches without an entry of its own.
+    ASSERT_TRUE(open_selector_popup());
+    ASSERT_TRUE(click_id("##Combo_00", popup_entry(0, "Pack 1")));
+    EXPECT_EQ(scene().active_pack, 0u);
+    EXPECT_EQ(scene().placed.size(), 1u);
+    EXPECT_EQ(hist().undo.size(), entries);
+    // The active pack again: nothing.
+    ASSERT_TRUE(open_selector_popup());
+    ASSERT_TRUE(click_id("##Combo_00", popup_entry(0, "Pack 1")));
+    EXPECT_EQ(scene().active_pack, 0u);
+    EXPECT_EQ(hist().undo.size(), entries);
+
+    with_ctrl(Key::Z);
+    EXPECT_EQ(packs::all_packs(scene()), original);
+    EXPECT_EQ(scene().active_pack, 0u);
+    EXPECT_TRUE(scene().pack_mode);
+    EXPECT_EQ(hist().redo.back().label, "Create pack");
+}
+
+TEST_F(PacksUi, TheDialogFromThePackSectionTypedNamesEnterAndEscape) {
+    scene().pack_mode = true;
+    h.step();
+    ASSERT_TRUE(click("case_pane", "+ New pack"));
+    h.step(2);
+    ASSERT_TRUE(dialog_shown());
+    // The name field has the keyboard.
+    EXPECT_EQ(GImGui->ActiveId, id_in(kModal, "##new_pack_name"));
+
+    type_over(" pack 1 ");
+    h.tap(Key::Enter);
+    EXPECT_TRUE(dialog_shown());  // taken: Enter creates nothing
+    EXPECT_TRUE(scene().packs.empty());
+
+    ASSERT_TRUE(click(kModal, "##new_pack_name"));
+    type_over("Encore ");
+    h.tap(Key::Enter);
+    EXPECT_FALSE(dialog_shown());
+    ASSERT_EQ(scene().packs.size(), 2u);
+    EXPECT_EQ(scene().packs[1].name, "Encore");
+    EXPECT_EQ(scene().active_pack, 1u);
+    EXPECT_EQ(packs::all_packs(scene())[1].content, scene().packs[0].content);  // duplicated
+
+    // Escape closes it without a pack.
+    ASSERT_TRUE(click("case_pane", "+ New pack"));
+    h.step(2);
+    ASSERT_TRUE(dialog_shown());
+    h.tap(Key::Escape);
+    EXPECT_FALSE(dialog_shown());
+    EXPECT_EQ(scene().packs.size(), 2u);
+
+    // Cancel too.
+    ASSERT_TRUE(click("case_pane", "+ New pack"));
+    h.step();
+    ASSERT_TRUE(click(kModal, "Cancel"));
+    h.step();
+    EXPECT_FALSE(dialog_shown());
+    EXPECT_EQ(scene().packs.size(), 2u);
+}
+
+TEST_F(PacksUi, ANewDocumentClosesTheDialog) {
+    scene().pack_mode = true;
+    h.step();
+    ASSERT_TRUE(click("case_pane", "+ New pack"));
+    h.step();
+    ASSERT_TRUE(dialog_shown());
+    h.res<documents::Documents>().load_counter += 1;
+    h.step(2);
+    EXPECT_FALSE(dialog_shown());
+    EXPECT_TRUE(scene().packs.empty());
+}
+
+}  // namespace
