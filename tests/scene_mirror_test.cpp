@@ -15,6 +15,7 @@
 #include "engine/render.hpp"
 #include "scene_mirror.hpp"
 #include "snapped_move.hpp"
+#include "support/harness.hpp"
 #include "support/scene_builders.hpp"
 #include "view.hpp"
 
@@ -389,6 +390,29 @@ TEST_F(Mirror, WireframeHidesEveryMeshEntityAndWritesOnlyWhatChanges) {
     scene.placed.push_back(coloured(box(1, 1, 1, 0, 4), case_::kTruss, case_::CaseColour::Red));
     pass(2);
     world.each<Mesh>([&](Entity e, const Mesh&) { EXPECT_EQ(*world.get<Visibility>(e), Visibility::Hidden); });
+}
+
+// ---------------------------------------------------------------------------
+// In the assembled application
+
+TEST(MirrorInTheApplication, EveryFrameFollowsTheDocument) {
+    harness::Harness h;
+    h.step();
+    auto& scene = h.res<CaseScene>();
+    for (int i = 0; i < 4; ++i) scene.placed.push_back(box(0.6f, 0.6f, 0.6f, 0, static_cast<float>(i)));
+    scene.truck_set.trucks.push_back(test_scene::truck(5.486f, 2.79f, 0, 2.5f, 8, 2.45f, "Truck 2"));
+    h.step();
+    EXPECT_EQ(h.world().count<CaseEntity>(), 4u);
+    EXPECT_EQ(h.world().count<truck::TruckSurface>(), 4u);
+
+    scene.placed.erase(scene.placed.begin() + 1);
+    h.res<view::ViewSettings>().wireframe = true;
+    h.step();
+    EXPECT_EQ(h.world().count<CaseEntity>(), 3u);
+    h.world().each<Mesh>([&](Entity e, const Mesh&) {
+        const auto* v = h.world().get<Visibility>(e);
+        EXPECT_TRUE(v && *v == Visibility::Hidden);
+    });
 }
 
 }  // namespace
