@@ -1,12 +1,249 @@
-// The mesh mirror of the scene.
+// The mesh mirror of the scene: keeps the render entities of the placed
+// cases and truck surfaces in step with CaseScene, by position in its lists.
+//
+// Colours are handed to the renderer as the sRGB values they are: the whole
+// pipeline works in sRGB without linearising (see engine/render.hpp).
 #include "scene_mirror.hpp"
 
+#include <memory>
+#include <utility>
+
+#include "models.hpp"
+#include "snapped_move.hpp"
+#include "truck.hpp"
+#include "view.hpp"
+
 namespace case_ {
-void sync_meshes(engine::World&) {}
+
+CaseRecord shown_case(const CaseRecord& record, bool complex_models) {
+    CaseRecord shown = record;
+    if (!complex_models) shown.model = kFullBoxModel;
+    return shown;
 }
+
+GeometryKey geometry_key(const CaseRecord& shown) {
+    return {shown.model, shown.width, shown.depth, shown.height, shown.casters};
+}
+
+engine::MeshHandle case_mesh(const CaseRecord& shown) {
+    // A plain box is the unit cube scaled by its transform, whatever its size,
+    // so every plain box can share one mesh (and one upload).
+    if (shown.model == kFlightcase || shown.model >= kModelCount) {
+        static const engine::MeshHandle unit_box =
+            std::make_shared<const engine::MeshData>(engine::box_mesh(glm::vec3(1.0f)));
+        return unit_box;
+    }
+    models::ModelMesh built = models::build_model_mesh(shown);
+    engine::MeshData data;
+    data.positions = std::move(built.positions);
+    data.normals = std::move(built.normals);
+    return std::make_shared<const engine::MeshData>(std::move(data));
+}
+
+engine::Transform case_entity_transform(const CaseRecord& shown) {
+    const CaseTransform t = case_transform(shown);
+    engine::Transform out;
+    out.translation = t.translation;
+    out.rotation = t.rotation;
+    out.scale = t.scale;
+    return out;
+}
+
+CaseTint case_tint(const CaseScene& scene, const CaseRecord& record, bool moving) {
+    const glm::vec3 rgb = colour_rgb(record.colour);
+    if (!truck::case_in_focus_truck(scene.truck_set, record))
+        return {glm::vec4(rgb * kFocusDimColour, kFocusDimAlpha), engine::AlphaMode::Blend};
+    if (record.model == kUntintedModel) return {glm::vec4(rgb, 1.0f), engine::AlphaMode::Opaque};
+    if (scene.open_group && record.group != scene.open_group)
+        return {glm::vec4(rgb, kOutsideGroupAlpha), engine::AlphaMode::Blend};
+    if (moving) return {glm::vec4(rgb, kMovingAlpha), engine::AlphaMode::Blend};
+    return {glm::vec4(rgb, 1.0f), engine::AlphaMode::Opaque};
+}
+
+void spawn_case_mesh(engine::Commands& commands, std::uint64_t index, const CaseRecord& record) {
+    engine::StandardMaterial material;
+    material.base_colour = glm::vec4(colour_rgb(record.colour), 1.0f);
+    material.alpha_mode = engine::AlphaMode::Opaque;
+    material.unlit = true;
+    material.double_sided = false;
+    material.cull_back_faces = true;
+    const engine::Transform transform = case_entity_transform(record);
+
+    const engine::Entity e = commands.spawn();
+    commands.insert(e, CaseEntity{index});
+    commands.insert(e, geometry_key(record));
+    commands.insert(e, engine::Mesh{case_mesh(record)});
+    commands.insert(e, material);
+    commands.insert(e, transform);
+    // Right from its first frame, before the transforms are next propagated.
+    commands.insert(e, engine::GlobalTransform{transform.matrix()});
+}
+
+void sync_meshes(engine::World& world) {
+    const CaseScene* scene = world.try_resource<CaseScene>();
+    if (!scene) return;
+    const auto* view_settings = world.try_resource<view::ViewSettings>();
+    const bool complex_models = !view_settings || view_settings->complex_models;
+    const auto& placed = scene->placed;
+    const std::size_t n = placed.size();
+
+    std::vector<bool> moving(n, false);
+    if (const auto* move = world.try_resource<snapped_move::SnappedMove>(); move && move->moving) {
+        if (move->moving->lead < n) moving[move->moving->lead] = true;
+        for (const auto& other : move->moving->others)
+            if (other.index < n) moving[other.index] = true;
+    }
+
+    std::vector<bool> seen(n, false);
+    engine::Commands& commands = world.commands();
+    // Every entity that claims an index counts, even one missing some of its
+    // render components, so that an index is never given a second entity.
+    world.each<CaseEntity>([&](engine::Entity e, const CaseEntity& entity) {
+        if (entity.index >= n) {
+            commands.despawn(e);
+            return;
+        }
+        const std::size_t i = static_cast<std::size_t>(entity.index);
+        seen[i] = true;
+        const CaseRecord& record = placed[i];
+        const CaseRecord shown = shown_case(record, complex_models);
+
+        if (auto* transform = world.get<engine::Transform>(e)) *transform = case_entity_transform(shown);
+
+        auto* key = world.get<GeometryKey>(e);
+        auto* mesh = world.get<engine::Mesh>(e);
+        const GeometryKey wanted = geometry_key(shown);
+        if (key && mesh && !(*key == wanted)) {
+            mesh->data = case_mesh(shown);
+            *key = wanted;
+        }
+
+        auto* material = world.get<engine::StandardMaterial>(e);
+        if (!material) return;
+        const CaseTint tint = case_tint(*scene, record, moving[i]);
+        if (material->base_colour != tint.srgba || material->alpha_mode != tint.alpha_mode) {
+            material->base_colour = tint.srgba;
+            material->alpha_mode = tint.alpha_mode;
+        }
+    });
+
+    for (std::size_t i = 0; i < n; ++i)
+        if (!seen[i]) spawn_case_mesh(commands, i, shown_case(placed[i], complex_models));
+}
+
+}  // namespace case_
+
 namespace truck {
-void sync_surfaces(engine::World&) {}
+
+TruckSurface truck_surface(const case_::TruckRecord& truck) {
+    return {truck.x, truck.y, truck.z, truck.width, truck.length, truck.height};
 }
+
+glm::vec4 surface_colour(bool group_open, bool dimmed) {
+    glm::vec4 colour(kSurfaceColour, group_open ? kSurfaceAlpha * case_::kOutsideGroupAlpha : kSurfaceAlpha);
+    if (dimmed) {
+        colour.r *= case_::kFocusDimColour;
+        colour.g *= case_::kFocusDimColour;
+        colour.b *= case_::kFocusDimColour;
+        colour.a *= case_::kFocusDimAlpha;
+    }
+    return colour;
+}
+
+void spawn_truck_surfaces(engine::Commands& commands, const case_::TruckRecord& truck) {
+    engine::StandardMaterial material;
+    material.base_colour = surface_colour(false, false);
+    material.alpha_mode = engine::AlphaMode::Blend;
+    material.unlit = true;
+    material.double_sided = true;
+    material.cull_back_faces = false;
+
+    const glm::vec3 floor(truck.x, truck.y, truck.z);
+    // The floor slab just under the whole floor, and the end wall just beyond
+    // the closed end; the open end, the sides and the roof have no surface.
+    const std::pair<glm::vec3, glm::vec3> surfaces[2] = {
+        {{truck.width, truck.length, kSurfaceThickness}, {0.0f, 0.0f, -kSurfaceOffset}},
+        {{truck.width, kSurfaceThickness, truck.height},
+         {0.0f, truck.length * 0.5f + kSurfaceOffset, truck.height * 0.5f}},
+    };
+    // The renderer keeps a material per entity, so the two surfaces carry
+    // equal copies and every pass writes both alike.
+    for (const auto& [size, offset] : surfaces) {
+        engine::Transform transform;
+        transform.translation = floor + offset;
+        const engine::Entity e = commands.spawn();
+        commands.insert(e, truck_surface(truck));
+        commands.insert(e, engine::Mesh{std::make_shared<const engine::MeshData>(engine::box_mesh(size))});
+        commands.insert(e, material);
+        commands.insert(e, transform);
+        commands.insert(e, engine::GlobalTransform{transform.matrix()});
+    }
+}
+
+void sync_surfaces(engine::World& world) {
+    const case_::CaseScene* scene = world.try_resource<case_::CaseScene>();
+    if (!scene) return;
+    const auto& set = scene->truck_set;
+    const bool group_open = scene->open_group.has_value();
+    engine::Commands& commands = world.commands();
+
+    std::vector<TruckSurface> existing;
+    world.each<TruckSurface>([&](engine::Entity e, const TruckSurface& surface) {
+        existing.push_back(surface);
+        std::optional<std::size_t> match;
+        for (std::size_t g = 0; g < set.trucks.size(); ++g) {
+            if (truck_surface(set.trucks[g]) == surface) {
+                match = g;
+                break;
+            }
+        }
+        if (auto* material = world.get<engine::StandardMaterial>(e)) {
+            const bool dimmed = set.focus_truck && match != set.current_truck;
+            material->base_colour = surface_colour(group_open, dimmed);
+        }
+        if (!match) commands.despawn(e);
+    });
+
+    for (const auto& t : set.trucks) {
+        const TruckSurface wanted = truck_surface(t);
+        bool found = false;
+        for (const auto& s : existing) found = found || s == wanted;
+        if (!found) {
+            spawn_truck_surfaces(commands, t);
+            // A second truck equal in all six numbers shares this pair.
+            existing.push_back(wanted);
+        }
+    }
+}
+
+}  // namespace truck
+
 namespace view {
-void sync_wireframe(engine::World&) {}
+
+std::size_t apply_wireframe(engine::World& world, bool wireframe) {
+    const engine::Visibility wanted = wireframe ? engine::Visibility::Hidden : engine::Visibility::Inherited;
+    std::size_t written = 0;
+    std::vector<engine::Entity> without;
+    world.each<engine::Mesh>([&](engine::Entity e, const engine::Mesh&) {
+        auto* visibility = world.get<engine::Visibility>(e);
+        if (!visibility) {
+            // No visibility counts as inherited.
+            if (wanted != engine::Visibility::Inherited) without.push_back(e);
+            return;
+        }
+        if (*visibility != wanted) {
+            *visibility = wanted;
+            written++;
+        }
+    });
+    for (const engine::Entity e : without) world.insert(e, wanted);
+    return written + without.size();
 }
+
+void sync_wireframe(engine::World& world) {
+    const auto* view_settings = world.try_resource<ViewSettings>();
+    if (!view_settings) return;
+    apply_wireframe(world, view_settings->wireframe);
+}
+
+}  // namespace view
