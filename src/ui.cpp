@@ -70,7 +70,10 @@ void per_document_reset(Frame& f, ItemUiLocal& local) {
 }
 
 void cancel_interaction(Frame& f) {
-    if (f.history.pending) history::apply_snapshot(f.scene, *f.history.pending);
+    if (f.history.pending) {
+        history::apply_snapshot(f.scene, std::move(*f.history.pending));
+        f.history.pending.reset();
+    }
     f.bar_move = {};
     f.gizmo = {};
     f.move = {};

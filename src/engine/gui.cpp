@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "engine/input.hpp"
 
@@ -160,7 +161,10 @@ void gui_end_frame(World& world) {
     ImGui::Render();
     const ImGuiIO& io = ImGui::GetIO();
     state.wants_pointer = io.WantCaptureMouse;
-    state.wants_keyboard = io.WantCaptureKeyboard;
+    // A widget holds the keyboard while a text field edits or a widget is
+    // being used; the toolkit's own capture flag also stays up for a focused
+    // window after a click, which would swallow the next shortcut.
+    state.wants_keyboard = io.WantTextInput || GImGui->ActiveId != 0;
 }
 
 }  // namespace engine
