@@ -112,6 +112,7 @@ void perform_undo_request(Frame& f, ItemUiLocal& local, UndoRequest request) {
 // order; the first that was pressed wins and its key event is used up.
 void document_shortcuts(Frame& f, bool busy) {
     if (busy || f.drawing_export.open || f.prefs.open) return;
+    if (f.world.resource<inventory::InventoryUi>().draft) return;
     if (f.docs.pending || f.docs.waiting || f.docs.error || f.docs.close_requested) return;
     if (!f.gui.input.focused || f.gui.input.keys.empty()) return;
     struct Shortcut {
@@ -156,8 +157,7 @@ void top_bar(engine::World& world, bool busy) {
     if (ImGui::BeginMenu("File")) {
         ImGui::BeginDisabled(busy);
         // The document entries, disabled as a whole while an action is in flight.
-        const bool document_rule =
-            !docs.pending && !docs.waiting && !docs.error && !docs.close_requested;
+        const bool document_rule = !docs.pending && !docs.waiting && !docs.error && !docs.close_requested;
         ImGui::BeginDisabled(!document_rule);
         auto item = [&](const char* label, const char* shortcut, documents::DocumentAction action) {
             if (ImGui::MenuItem(label, shortcut)) documents::request_action(docs, scene, std::move(action));

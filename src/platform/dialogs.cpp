@@ -60,7 +60,9 @@ std::string case_blind_pattern(const std::string& extension) {
 void add_filter(GtkFileChooser* chooser, const engine::FileFilter& filter) {
     GtkFileFilter* f = gtk_file_filter_new();
     gtk_file_filter_set_name(f, utf8(filter.name).c_str());
-    for (const auto& extension : filter.extensions) gtk_file_filter_add_pattern(f, case_blind_pattern(extension).c_str());
+    for (const auto& extension : filter.extensions) {
+        gtk_file_filter_add_pattern(f, case_blind_pattern(extension).c_str());
+    }
     gtk_file_chooser_add_filter(chooser, f);
 }
 
