@@ -9,6 +9,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "documents.hpp"
 
@@ -24,14 +25,17 @@ constexpr const char* kRecordStatement =
     "INSERT OR REPLACE INTO recent_projects(path,opened_at) VALUES (?, MAX(CAST(strftime('%s','now') AS INTEGER), "
     "COALESCE((SELECT MAX(opened_at)+1 FROM recent_projects),0)))";
 
-// A menu entry showing `text` exactly: a label passed to the toolkit would
-// lose everything from a "##" in a file name on.
+// A menu entry showing `text` exactly (a label passed to the toolkit would
+// lose everything from a "##" in a file name on), hit and highlighted across
+// the menu's width like the toolkit's own entries.
 bool text_menu_entry(const std::string& text) {
     const char* begin = text.data();
     const char* end = begin + text.size();
     const ImVec2 at = ImGui::GetCursorScreenPos();
     const ImVec2 size = ImGui::CalcTextSize(begin, end, false);
-    const bool clicked = ImGui::Selectable("##recent_entry", false, ImGuiSelectableFlags_None, ImVec2(size.x, 0.0f));
+    const ImGuiSelectableFlags flags = ImGuiSelectableFlags_SelectOnRelease | ImGuiSelectableFlags_SetNavIdOnHover |
+                                       ImGuiSelectableFlags_SpanAvailWidth;
+    const bool clicked = ImGui::Selectable("##recent_entry", false, flags, ImVec2(size.x, 0.0f));
     ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), begin, end);
     return clicked;
 }
