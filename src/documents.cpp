@@ -1,39 +1,352 @@
-// Document actions. Only closing the program is wired so far: a close request
-// is recorded, the main UI turns it into Quit, and Quit ends the program.
+// Document actions. Menus, keys, the recent list, the prompt and the close
+// button only queue an action; `process` carries it out at the end of the
+// frame on the main thread, where the native dialogs may block.
+//
+// The live document is replaced only by a New, Close Project or Open that
+// succeeded, and a project file is only ever written whole: in place inside
+// one transaction, or, under a new name, into a temporary file beside the
+// target that takes the target's name once it is complete.
 #include "documents.hpp"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "engine/app.hpp"
-#include "engine/input.hpp"
 #include "engine/render.hpp"
+#include "file_io.hpp"
+#include "libraries.hpp"
 #include "packs.hpp"
+#include "settings.hpp"
+#include "view.hpp"
 
 namespace documents {
 
-bool is_modified(const Documents& docs, const case_::CaseScene& scene) {
-    return packs::all_packs(scene) != docs.saved;
+namespace {
+
+// Whether `content` equals the live pack of `scene` with its selection
+// cleared, without copying the scene.
+bool same_as_live(const case_::PackContent& content, const case_::CaseScene& scene) {
+    auto same_cases = [](const std::vector<case_::CaseRecord>& stored, const std::vector<case_::CaseRecord>& live) {
+        if (stored.size() != live.size()) return false;
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+            if (stored[i].selected == live[i].selected) {
+                if (!(stored[i] == live[i])) return false;
+            } else {
+                case_::CaseRecord a = stored[i];
+                case_::CaseRecord b = live[i];
+                a.selected = b.selected = false;
+                if (!(a == b)) return false;
+            }
+        }
+        return true;
+    };
+    return content.trucks == scene.truck_set.trucks && content.bars == scene.bars &&
+           same_cases(content.placed, scene.placed) && same_cases(content.waiting, scene.waiting);
 }
 
-void request_action(Documents& docs, const case_::CaseScene&, DocumentAction action) {
+// How an action ended. Only a failure carries a message for the user.
+struct Outcome {
+    enum Kind { Done, Cancelled, Failed } kind = Done;
+    std::string error;
+};
+Outcome done() { return {}; }
+Outcome cancelled() { return {Outcome::Cancelled, {}}; }
+Outcome failed(std::string message) { return {Outcome::Failed, std::move(message)}; }
+
+struct Context {
+    engine::World& world;
+    Documents& docs;
+    case_::CaseScene& scene;
+
+    engine::DialogProvider* dialogs() const {
+        auto* services = world.try_resource<engine::Services>();
+        return services ? services->dialogs.get() : nullptr;
+    }
+};
+
+// The absolute path with links resolved, or the system's reason why not.
+std::optional<std::filesystem::path> canonical_path(const std::filesystem::path& path, std::string* error = nullptr) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) {
+        if (error) *error = std::strerror(errno);
+        return std::nullopt;
+    }
+    std::filesystem::path out(resolved);
+    std::free(resolved);
+    return out;
+}
+
+// Anything at all at `path`, a dangling link included.
+bool something_exists(const std::filesystem::path& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The chosen name with the extension "pack"; another extension is dropped.
+std::filesystem::path with_project_extension(std::filesystem::path path) {
+    std::string ext = path.extension().string();
+    for (char& c : ext) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (ext != ".pack") path.replace_extension(".pack");
+    return path;
+}
+
+// A version-8 file's packs, or an older file's after migrating it.
+document_store::Result<std::vector<case_::PackRecord>> read_project(const std::filesystem::path& path) {
+    auto db = document_store::open_document(path);
+    if (!db) return document_store::Error{db.error()};
+    auto version = document_store::read_document_header(db.value());
+    if (!version) return document_store::Error{version.error()};
+    if (version.value() < document_store::kCurrentVersion) {
+        return document_store::migrate_document(path, db.value(), version.value());
+    }
+    return document_store::load_project(db.value());
+}
+
+// Writes `packs` as a new file under `target`: into "<target>.<pid>.tmp",
+// which then takes the target's name. On failure the temporary file is gone
+// and whatever was at `target` is as it was.
+document_store::MaybeError write_new_file(const std::filesystem::path& target,
+                                          const std::vector<case_::PackRecord>& packs) {
+    if (auto invalid = document_store::validate_project(packs)) return invalid;
+    const auto temporary = file_io::temporary_beside(target);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // A file of that name that is not ours is left alone.
+    if (fd < 0) return std::string(std::strerror(errno));
+
+    document_store::MaybeError error;
+    if (::close(fd) != 0) error = std::strerror(errno);
+    if (!error) {
+        auto db = document_store::open_document(temporary);
+        error = db ? document_store::write_document(db.value(), packs, true) : db.error();
+    }  // the connection is closed here, before the rename
+    if (!error && ::rename(temporary.c_str(), target.c_str()) != 0) error = std::strerror(errno);
+    if (error) ::unlink(temporary.c_str());
+    return error;
+}
+
+Outcome new_document(Context& c) {
+    case_::CaseScene fresh = case_::default_scene();
+    auto* prefs = c.world.try_resource<settings::Settings>();
+    if (prefs) settings::apply_default_truck(*prefs, fresh);
+    if (auto* libs = c.world.try_resource<libraries::Libraries>(); prefs && libs) {
+        settings::select_default_library(*prefs, *libs);
+    }
+    // The conversion's frame request stays, so the camera frames the new truck.
+    load_into_scene(c.docs, packs::all_packs(fresh), std::nullopt, c.scene);
+    return done();
+}
+
+Outcome open_project(Context& c, const std::optional<std::filesystem::path>& given) {
+    std::filesystem::path path;
+    if (given) {
+        path = *given;
+    } else {
+        auto* dialogs = c.dialogs();
+        auto chosen = dialogs ? dialogs->open_file("", kProjectFilter, std::nullopt) : std::nullopt;
+        if (!chosen) return cancelled();
+        path = *chosen;
+    }
+    auto packs = read_project(path);
+    if (!packs) return failed(display_text(path) + "\n" + packs.error());
+
+    auto canonical = canonical_path(path);
+    load_into_scene(c.docs, std::move(packs.value()), canonical ? *canonical : path, c.scene);
+    c.scene.truck_set.frame_request.reset();
+    if (auto* view_settings = c.world.try_resource<view::ViewSettings>()) view_settings->request = view::FitAll{};
+    record_recent_project(c.docs, path);
+    return done();
+}
+
+Outcome save_project(Context& c, bool save_as) {
+    auto packs = packs::all_packs(c.scene);
+    if (!save_as && c.docs.current_file) {
+        if (auto error = document_store::save_document(*c.docs.current_file, packs)) return failed(*error);
+        c.docs.saved = std::move(packs);
+        record_recent_project(c.docs, *c.docs.current_file);
+        return done();
+    }
+
+    auto* dialogs = c.dialogs();
+    if (!dialogs) return cancelled();
+    const std::string proposed = c.docs.current_file ? c.docs.current_file->filename().string() : "Untitled.pack";
+    std::optional<std::filesystem::path> folder;
+    if (c.docs.current_file) folder = c.docs.current_file->parent_path();
+    auto chosen = dialogs->save_file("", kProjectFilter, proposed, folder);
+    if (!chosen) return cancelled();
+
+    const std::filesystem::path target = with_project_extension(*chosen);
+    if (something_exists(target) &&
+        !dialogs->yes_no("Replace project?", "Replace " + display_text(target) + "?")) {
+        return cancelled();
+    }
+
+    bool own_file = false;
+    if (c.docs.current_file) {
+        auto current = canonical_path(*c.docs.current_file);
+        auto chosen_canonical = canonical_path(target);
+        own_file = current && chosen_canonical && *current == *chosen_canonical;
+    }
+    const auto error = own_file ? document_store::save_document(target, packs) : write_new_file(target, packs);
+    if (error) return failed(*error);
+
+    auto canonical = canonical_path(target);
+    c.docs.current_file = canonical ? *canonical : target;
+    c.docs.saved = std::move(packs);
+    record_recent_project(c.docs, target);
+    return done();
+}
+
+Outcome run(Context& c, const DocumentAction& action) {
+    struct Visitor {
+        Context& c;
+        Outcome operator()(const New&) const { return new_document(c); }
+        Outcome operator()(const Close&) const { return new_document(c); }
+        Outcome operator()(const Open&) const { return open_project(c, std::nullopt); }
+        Outcome operator()(const OpenPath& a) const { return open_project(c, a.path); }
+        Outcome operator()(const Save&) const { return save_project(c, false); }
+        Outcome operator()(const SaveAs&) const { return save_project(c, true); }
+        Outcome operator()(const Quit&) const {
+            c.world.send(engine::AppExit{0});
+            return done();
+        }
+    };
+    return std::visit(Visitor{c}, action);
+}
+
+// Decodes one UTF-8 sequence at `i`; its length, or 0 when it is not valid
+// (overlong forms, surrogates and values above U+10FFFF included).
+std::size_t utf8_sequence(std::string_view s, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b0 = byte(i);
+    if (b0 < 0x80) return 1;
+    std::size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3;
+        if (b0 == 0xE0) lo = 0xA0;
+        if (b0 == 0xED) hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4;
+        if (b0 == 0xF0) lo = 0x90;
+        if (b0 == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size()) return 0;
+    if (byte(i + 1) < lo || byte(i + 1) > hi) return 0;
+    for (std::size_t k = 2; k < len; ++k) {
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+    }
+    return len;
+}
+
+}  // namespace
+
+bool valid_utf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = utf8_sequence(text, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string display_text(const std::filesystem::path& path) {
+    const std::string& bytes = path.native();
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t n = utf8_sequence(bytes, i);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(bytes, i, n);
+            i += n;
+        }
+    }
+    return out;
+}
+
+bool document_is_modified(const std::vector<case_::PackRecord>& saved, const case_::CaseScene& scene) {
+    // The same test as comparing packs::all_packs(scene) with `saved`.
+    if (scene.packs.empty()) {
+        return saved.size() != 1 || saved[0].name != "Pack 1" || !same_as_live(saved[0].content, scene);
+    }
+    if (scene.active_pack >= scene.packs.size()) return packs::all_packs(scene) != saved;
+    if (saved.size() != scene.packs.size()) return true;
+    for (std::size_t i = 0; i < saved.size(); ++i) {
+        if (saved[i].name != scene.packs[i].name) return true;
+        const bool same = i == scene.active_pack ? same_as_live(saved[i].content, scene)
+                                                 : saved[i].content == scene.packs[i].content;
+        if (!same) return true;
+    }
+    return false;
+}
+
+void request_action(Documents& docs, const case_::CaseScene& scene, DocumentAction action) {
     if (docs.pending || docs.waiting) return;
-    docs.pending = std::move(action);
+    const bool saves = std::holds_alternative<Save>(action) || std::holds_alternative<SaveAs>(action);
+    if (!saves && document_is_modified(docs.saved, scene)) {
+        docs.waiting = std::move(action);
+    } else {
+        docs.pending = std::move(action);
+    }
+}
+
+void load_into_scene(Documents& docs, std::vector<case_::PackRecord> packs, std::optional<std::filesystem::path> path,
+                     case_::CaseScene& scene) {
+    scene = document_store::snapshot_to_scene(packs.front().content);
+    scene.packs = packs;
+    scene.active_pack = 0;
+    scene.pack_mode = false;
+    docs.saved = std::move(packs);
+    docs.current_file = std::move(path);
+    ++docs.load_counter;
+}
+
+std::string document_name(const Documents& docs) {
+    return docs.current_file ? display_text(docs.current_file->filename()) : "Untitled";
 }
 
 std::string window_title(const Documents& docs, const case_::CaseScene& scene) {
-    std::string name = docs.current_file ? docs.current_file->filename().string() : "Untitled";
-    if (is_modified(docs, scene)) name += " *";
-    return name + " \u2014 Haulvane";
+    std::string title = document_name(docs);
+    if (document_is_modified(docs.saved, scene)) title += " *";
+    return title + " \u2014 Haulvane";
 }
-
-RecentResult load_recent_projects(const Documents&) { return {}; }
 
 void process(engine::World& world, ProcessLocal& local) {
     auto& docs = world.resource<Documents>();
     auto& scene = world.resource<case_::CaseScene>();
     if (local.close_reader.any(world.messages<engine::WindowCloseRequested>())) docs.close_requested = true;
-    if (docs.pending && std::holds_alternative<Quit>(*docs.pending)) {
+
+    if (docs.pending) {
+        const DocumentAction action = std::move(*docs.pending);
         docs.pending.reset();
-        world.send(engine::AppExit{0});
+        Context context{world, docs, scene};
+        const Outcome outcome = run(context, action);
+        if (std::holds_alternative<Save>(action) || std::holds_alternative<SaveAs>(action)) {
+            // What waited for this save runs only once the save is done.
+            if (outcome.kind == Outcome::Done) {
+                ++docs.save_counter;
+                if (docs.after_save) docs.pending = std::exchange(docs.after_save, std::nullopt);
+            } else {
+                docs.after_save.reset();
+            }
+        }
+        if (outcome.kind == Outcome::Failed) docs.error = outcome.error;
     }
+
     if (auto* window = world.try_resource<engine::Window>()) window->title = window_title(docs, scene);
 }
 

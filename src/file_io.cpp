@@ -2,7 +2,6 @@
 // a full disk mid-write never leaves a half-written settings or project file.
 #include "file_io.hpp"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -21,9 +20,9 @@ std::string errno_text(const char* what, const std::filesystem::path& path) {
 }  // namespace
 
 std::filesystem::path temporary_beside(const std::filesystem::path& target) {
-    static std::atomic<unsigned> counter{0};
-    auto name = target.filename().string() + "." + std::to_string(::getpid()) + "." +
-                std::to_string(counter++) + ".tmp";
+    // The writers create it with O_EXCL, so a file of that name left by
+    // someone else is never written into or removed.
+    auto name = target.filename().native() + "." + std::to_string(::getpid()) + ".tmp";
     return target.parent_path() / name;
 }
 

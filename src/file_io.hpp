@@ -14,7 +14,8 @@ namespace file_io {
 // behind. Returns the error message, or none on success.
 std::optional<std::string> replace_file(const std::filesystem::path& target, std::string_view bytes);
 
-// A fresh temporary name beside `target` ("<name>.<pid>.<n>.tmp").
+// The temporary name beside `target`: "<name>.<pid>.tmp", so a leftover
+// file tells which process made it.
 std::filesystem::path temporary_beside(const std::filesystem::path& target);
 
 // Reads a whole file; none when it cannot be opened or read.

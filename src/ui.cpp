@@ -114,6 +114,34 @@ void perform_undo_request(Frame& f, ItemUiLocal& local, UndoRequest request) {
     if (!f.history.pending) f.history.pending = f.scene;
 }
 
+// Ctrl+Shift+S, Ctrl+S, Ctrl+O and Ctrl+N (or with Command), tried in that
+// order; the first that was pressed wins and its key event is used up.
+void document_shortcuts(Frame& f, bool busy) {
+    if (busy || f.drawing_export.open || f.prefs.open) return;
+    if (f.world.resource<inventory::InventoryUi>().draft) return;
+    if (f.docs.pending || f.docs.waiting || f.docs.error || f.docs.close_requested) return;
+    if (!f.gui.input.focused || f.gui.input.keys.empty()) return;
+    struct Shortcut {
+        bool shift;
+        engine::Key key;
+        documents::DocumentAction action;
+    };
+    const Shortcut table[] = {{true, engine::Key::S, documents::SaveAs{}},
+                              {false, engine::Key::S, documents::Save{}},
+                              {false, engine::Key::O, documents::Open{}},
+                              {false, engine::Key::N, documents::New{}}};
+    for (const auto& shortcut : table) {
+        for (auto& e : f.gui.input.keys) {
+            if (e.consumed || !e.pressed || e.repeat || e.key != shortcut.key) continue;
+            if (!(e.modifiers.ctrl || e.modifiers.command) || e.modifiers.alt || e.modifiers.shift != shortcut.shift)
+                continue;
+            e.consumed = true;
+            documents::request_action(f.docs, f.scene, shortcut.action);
+            return;
+        }
+    }
+}
+
 // The bottom panel is 58 points high, 88 when the window is narrow and its
 // hints wrap onto more lines.
 float bottom_panel_height(const engine::GuiState& gui) { return gui.screen.width() < 900.0f ? 88.0f : 58.0f; }
@@ -134,15 +162,23 @@ void top_bar(engine::World& world, bool busy) {
     auto& prefs = world.resource<settings::Settings>();
     if (ImGui::BeginMenu("File")) {
         ImGui::BeginDisabled(busy);
+        // The document entries, disabled as a whole while an action is in flight.
+        const bool document_rule = !docs.pending && !docs.waiting && !docs.error && !docs.close_requested;
+        ImGui::BeginDisabled(!document_rule);
         auto item = [&](const char* label, const char* shortcut, documents::DocumentAction action) {
             if (ImGui::MenuItem(label, shortcut)) documents::request_action(docs, scene, std::move(action));
         };
         item("New", "Ctrl+N", documents::New{});
         item("Open\u2026", "Ctrl+O", documents::Open{});
-        if (ImGui::BeginMenu("Open Recent")) ImGui::EndMenu();
-        item("Save", "Ctrl+S", documents::Save{});
-        item("Save As\u2026", "Ctrl+Shift+S", documents::SaveAs{});
+        if (ImGui::BeginMenu("Open Recent")) {
+            documents::open_recent_menu(docs, scene);
+            ImGui::EndMenu();
+        }
+        ImGui::Separator();
+        item("Save", nullptr, documents::Save{});
+        item("Save As\u2026", nullptr, documents::SaveAs{});
         item("Close Project", nullptr, documents::Close{});
+        ImGui::EndDisabled();
         ImGui::Separator();
         if (ImGui::MenuItem("Settings\u2026")) prefs.open = true;
         ImGui::EndDisabled();
@@ -227,9 +263,14 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
         if (answer.create || answer.cancel || answer.should_close) local.pack_ui.new_pack_name.reset();
         return;
     }
+    document_shortcuts(f, busy);
     if (f.docs.error) {
         const std::string error = *f.docs.error;
         document_error_modal_host(gui, modal_for_id(gui, "document_error"), error, f.docs.error);
+        return;
+    }
+    if (f.docs.waiting) {
+        documents::save_changes_modal_host(gui, modal_for_id(gui, "save_changes"), f.docs);
         return;
     }
     if (f.docs.pending) return;

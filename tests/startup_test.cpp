@@ -95,7 +95,7 @@ TEST(Startup, AFirstStartWritesNoSettingsThemeOrMarker) {
         EXPECT_FALSE(std::filesystem::exists(h.roaming_dir() / name)) << name;
     EXPECT_EQ(h.res<tutorial::Tutorial>().state, tutorial::TutorialState::Invited);
     EXPECT_EQ(h.res<engine::Window>().title, "Untitled \u2014 Haulvane");
-    EXPECT_FALSE(documents::is_modified(h.res<documents::Documents>(), h.res<case_::CaseScene>()));
+    EXPECT_FALSE(documents::document_is_modified(h.res<documents::Documents>().saved, h.res<case_::CaseScene>()));
     EXPECT_EQ(h.res<documents::Documents>().database_path, h.local_dir() / "application.sqlite3");
     EXPECT_EQ(h.res<theme::Theme>().path, h.roaming_dir() / "theme");
     EXPECT_EQ(h.res<tutorial::Tutorial>().marker_path, h.roaming_dir() / "tutorial-v1");
@@ -244,7 +244,7 @@ TEST(Startup, TheDefaultTruckOfTheSettingsSizesTheFirstTruckAndCountsAsSaved) {
     EXPECT_EQ(truck.length, 12.0f);
     EXPECT_EQ(truck.height, 2.6f);
     EXPECT_EQ(truck.identity, "legacy-0");
-    EXPECT_FALSE(documents::is_modified(h.res<documents::Documents>(), h.res<case_::CaseScene>()));
+    EXPECT_FALSE(documents::document_is_modified(h.res<documents::Documents>().saved, h.res<case_::CaseScene>()));
     EXPECT_EQ(h.res<engine::Window>().title, "Untitled \u2014 Haulvane");
     // Reading the file never rewrites it.
     EXPECT_EQ(file_io::read_file(h.roaming_dir() / "settings.json").value(), R"({"truck":[2.4,12,2.6],"library":"Nope"})");

@@ -1,19 +1,136 @@
-// Native dialogs.
+// Native dialogs through GTK 3.
+//
+// GTK runs no main loop of its own here: each dialog is run modally and,
+// once destroyed, the pending GTK events are pumped until the window has
+// really gone from the screen. GTK is told not to touch the process locale,
+// so numbers in project files and drawings keep the C locale's decimal point.
 #include "platform/dialogs.hpp"
+
+#include <gtk/gtk.h>
 
 namespace platform {
 
-std::optional<std::filesystem::path> NativeDialogs::open_file(const std::string&, const engine::FileFilter&,
-                                                              const std::optional<std::filesystem::path>&) {
-    return std::nullopt;
+namespace {
+
+bool gtk_ready() {
+    static const bool ready = [] {
+        gtk_disable_setlocale();
+        return gtk_init_check(nullptr, nullptr) != FALSE;
+    }();
+    return ready;
 }
 
-std::optional<std::filesystem::path> NativeDialogs::save_file(const std::string&, const engine::FileFilter&,
-                                                              const std::string&,
-                                                              const std::optional<std::filesystem::path>&) {
-    return std::nullopt;
+void pump() {
+    while (gtk_events_pending()) gtk_main_iteration();
 }
 
-bool NativeDialogs::yes_no(const std::string&, const std::string&) { return false; }
+// GTK takes UTF-8 only; anything else is shown with replacement characters.
+std::string utf8(const std::string& text) {
+    gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+    std::string out(valid);
+    g_free(valid);
+    return out;
+}
+
+// GTK's filters compare names case-sensitively, so an extension becomes a
+// pattern that matches it in any mix of letter case: "pack" gives
+// "*.[pP][aA][cC][kK]".
+std::string case_blind_pattern(const std::string& extension) {
+    std::string pattern = "*.";
+    for (char c : extension) {
+        const bool lower = c >= 'a' && c <= 'z';
+        const bool upper = c >= 'A' && c <= 'Z';
+        if (lower || upper) {
+            const char l = lower ? c : static_cast<char>(c - 'A' + 'a');
+            const char u = static_cast<char>(l - 'a' + 'A');
+            pattern += '[';
+            pattern += l;
+            pattern += u;
+            pattern += ']';
+        } else if (c == '*' || c == '?' || c == '[' || c == ']' || c == '\\') {
+            pattern += '\\';
+            pattern += c;
+        } else {
+            pattern += c;
+        }
+    }
+    return pattern;
+}
+
+void add_filter(GtkFileChooser* chooser, const engine::FileFilter& filter) {
+    GtkFileFilter* f = gtk_file_filter_new();
+    gtk_file_filter_set_name(f, utf8(filter.name).c_str());
+    for (const auto& extension : filter.extensions) {
+        gtk_file_filter_add_pattern(f, case_blind_pattern(extension).c_str());
+    }
+    gtk_file_chooser_add_filter(chooser, f);
+}
+
+// Runs a file chooser and returns the chosen file's name as the file system
+// spells it (bytes, not necessarily UTF-8).
+std::optional<std::filesystem::path> run_chooser(GtkWidget* dialog) {
+    std::optional<std::filesystem::path> chosen;
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+        if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
+            chosen = std::filesystem::path(name);
+            g_free(name);
+        }
+    }
+    gtk_widget_destroy(dialog);
+    pump();
+    return chosen;
+}
+
+const gchar* title_or_none(const std::string& title, std::string& storage) {
+    if (title.empty()) return nullptr;
+    storage = utf8(title);
+    return storage.c_str();
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> NativeDialogs::open_file(const std::string& title,
+                                                              const engine::FileFilter& filter,
+                                                              const std::optional<std::filesystem::path>& folder) {
+    if (!gtk_ready()) return std::nullopt;
+    std::string storage;
+    GtkWidget* dialog =
+        gtk_file_chooser_dialog_new(title_or_none(title, storage), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+                                    GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    add_filter(GTK_FILE_CHOOSER(dialog), filter);
+    if (folder) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder->c_str());
+    return run_chooser(dialog);
+}
+
+std::optional<std::filesystem::path> NativeDialogs::save_file(const std::string& title,
+                                                              const engine::FileFilter& filter,
+                                                              const std::string& proposed_name,
+                                                              const std::optional<std::filesystem::path>& folder) {
+    if (!gtk_ready()) return std::nullopt;
+    std::string storage;
+    GtkWidget* dialog =
+        gtk_file_chooser_dialog_new(title_or_none(title, storage), nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
+                                    GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    add_filter(chooser, filter);
+    // The program asks "Replace project?" itself, after fixing the extension.
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, FALSE);
+    if (folder) gtk_file_chooser_set_current_folder(chooser, folder->c_str());
+    gtk_file_chooser_set_current_name(chooser, utf8(proposed_name).c_str());
+    return run_chooser(dialog);
+}
+
+bool NativeDialogs::yes_no(const std::string& title, const std::string& text) {
+    if (!gtk_ready()) return false;
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_YES_NO, "%s",
+                                               utf8(text).c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), utf8(title).c_str());
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    const bool yes = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_YES;
+    gtk_widget_destroy(dialog);
+    pump();
+    return yes;
+}
 
 }  // namespace platform

@@ -1,12 +1,14 @@
-// Native dialogs.
+// Native dialogs through GTK 3: the open and save file choosers and the
+// Yes/No message box.
 #pragma once
 
 #include "engine/services.hpp"
 
 namespace platform {
 
-// Native file dialogs and the Yes/No box. Until the GTK dialogs are in place
-// every dialog is answered as cancelled.
+// Every dialog blocks the calling (main) thread until it is answered. GTK is
+// set up on first use; when it cannot be (no display), every dialog answers
+// as cancelled.
 class NativeDialogs final : public engine::DialogProvider {
 public:
     std::optional<std::filesystem::path> open_file(const std::string& title, const engine::FileFilter& filter,

@@ -1,0 +1,748 @@
+// Document actions as the user meets them: the real assembly run headless,
+// actions queued by the File menu's rule or the shortcuts, native dialogs
+// answered from a script, and the "Save changes?" prompt clicked through
+// the toolkit's own layout.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "case_.hpp"
+#include "document_store.hpp"
+#include "document_store_support.hpp"
+#include "documents.hpp"
+#include "engine/render.hpp"
+#include "libraries.hpp"
+#include "packs.hpp"
+#include "settings.hpp"
+#include "support/harness.hpp"
+#include "view.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using documents::Documents;
+using engine::Key;
+
+harness::Config no_invitation() {
+    harness::Config config;
+    config.prepare = [](const fs::path& roaming, const fs::path&) {
+        fs::create_directories(roaming / "Haulvane");
+        std::ofstream(roaming / "Haulvane" / "tutorial-v1") << "offered\n";
+    };
+    return config;
+}
+
+// One running program with a folder for its project files.
+class Session {
+public:
+    Session() : h(no_invitation()) {
+        fs::create_directories(dir());
+        h.step();
+    }
+
+    harness::Harness h;
+
+    fs::path dir() const { return h.scratch() / "projects"; }
+    Documents& docs() { return h.res<Documents>(); }
+    case_::CaseScene& scene() { return h.res<case_::CaseScene>(); }
+    harness::ScriptedDialogs& dialogs() { return h.dialogs(); }
+    std::string title() { return h.res<engine::Window>().title; }
+    bool modified() { return documents::document_is_modified(docs().saved, scene()); }
+
+    // An edit of the document: one more waiting case.
+    void edit() {
+        scene().waiting.push_back(case_::default_case_record());
+        h.step();
+    }
+    // Ctrl (and Shift) with `key`, pressed for one frame; the frame's end
+    // has run the action it queued.
+    bool shortcut(Key key, bool shift = false) {
+        h.key_down(Key::LeftCtrl);
+        if (shift) h.key_down(Key::LeftShift);
+        h.key_down(key);
+        const bool running = h.step();
+        h.key_up(key);
+        if (shift) h.key_up(Key::LeftShift);
+        h.key_up(Key::LeftCtrl);
+        return running;
+    }
+    // Queues through the menus' rule; returns whether the program still runs
+    // after the frame that carries it out.
+    bool request(documents::DocumentAction action) {
+        documents::request_action(docs(), scene(), std::move(action));
+        return h.step();
+    }
+    void answer_file(std::optional<fs::path> path) { dialogs().file_answers.push_back(std::move(path)); }
+
+    // The "Save changes?" buttons, found where the toolkit laid them out in
+    // the last frame: one row at the bottom of the modal, left to right.
+    bool click_prompt(const std::string& label) {
+        h.step();  // a modal that just appeared settles its place in its second frame
+        ImGuiWindow* modal = ImGui::FindWindowByName("save_changes##modal");
+        if (!modal || !modal->WasActive) {
+            ADD_FAILURE() << "the prompt is not shown";
+            return true;
+        }
+        const ImGuiStyle& style = ImGui::GetStyle();
+        float x = modal->DC.CursorStartPos.x;
+        const float y = modal->DC.CursorMaxPos.y - ImGui::GetFrameHeight() * 0.5f;
+        for (const char* button : {"Save", "Discard", "Cancel"}) {
+            const float width = ImGui::CalcTextSize(button).x + style.FramePadding.x * 2.0f;
+            if (label == button) {
+                h.move_pointer(x + width * 0.5f, y);
+                h.step();
+                EXPECT_EQ(GImGui->HoveredId, ImHashStr(button, 0, modal->ID)) << "the pointer misses " << label;
+                h.press();
+                h.step();
+                h.release();
+                return h.step();
+            }
+            x += width + style.ItemSpacing.x;
+        }
+        ADD_FAILURE() << "no button " << label;
+        return true;
+    }
+    bool prompt_shown() {
+        ImGuiWindow* modal = ImGui::FindWindowByName("save_changes##modal");
+        return modal && modal->Active;
+    }
+    // The text painted in the prompt's window in the last frame, blanks
+    // excepted (they have no glyph quad).
+    std::string prompt_text() {
+        ImGuiWindow* modal = ImGui::FindWindowByName("save_changes##modal");
+        if (!modal || !modal->Active) return {};
+        std::string text;
+        const ImVector<ImDrawVert>& vertices = modal->DrawList->VtxBuffer;
+        for (int v = 0; v + 1 < vertices.Size; ++v) {
+            for (const ImFont* font : ImGui::GetIO().Fonts->Fonts) {
+                bool found = false;
+                for (const ImFontGlyph& g : font->Glyphs) {
+                    if (!g.Visible || vertices[v].uv.x != g.U0 || vertices[v].uv.y != g.V0) continue;
+                    if (vertices[v + 1].uv.x != g.U1 || vertices[v + 1].uv.y != g.V0) continue;
+                    char utf8[5] = {};
+                    ImTextCharToUtf8(utf8, g.Codepoint);
+                    text += utf8;
+                    found = true;
+                    break;
+                }
+                if (found) break;
+            }
+        }
+        return text;
+    }
+};
+
+fs::path real(const fs::path& p) { return fs::canonical(p); }
+
+std::vector<case_::PackRecord> project_with_waiting(int waiting) {
+    case_::CaseScene scene = case_::default_scene();
+    for (int i = 0; i < waiting; ++i) scene.waiting.push_back(case_::default_case_record());
+    return packs::all_packs(scene);
+}
+
+void write_project(const fs::path& path, const std::vector<case_::PackRecord>& packs) {
+    ASSERT_EQ(docstore_test::write_new_file(path, packs), std::nullopt);
+}
+
+std::vector<case_::PackRecord> read_back(const fs::path& path) {
+    auto packs = docstore_test::open_project(path);
+    EXPECT_TRUE(packs) << path << ": " << (packs ? "" : packs.error());
+    return packs ? packs.value() : std::vector<case_::PackRecord>{};
+}
+
+std::vector<std::string> temporary_files(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        if (entry.path().extension() == ".tmp" || entry.path().string().ends_with("-journal"))
+            out.push_back(entry.path().string());
+    }
+    return out;
+}
+
+ino_t inode(const fs::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_ino;
+}
+
+// ---------------------------------------------------------------------------
+// The queue rule
+
+TEST(DocumentQueue, OneActionAtATimeAndOnlyChangesWaitForThePrompt) {
+    const case_::CaseScene clean = case_::default_scene();
+    case_::CaseScene changed = clean;
+    changed.waiting.push_back(case_::default_case_record());
+    struct Row {
+        const char* what;
+        const case_::CaseScene& scene;
+        std::optional<documents::DocumentAction> pending_before, waiting_before;
+        documents::DocumentAction action;
+        std::optional<documents::DocumentAction> pending_after, waiting_after;
+    };
+    const auto path = documents::OpenPath{"/x/show.pack"};
+    const Row rows[] = {
+        {"New, unchanged", clean, {}, {}, documents::New{}, documents::New{}, {}},
+        {"New, changed", changed, {}, {}, documents::New{}, {}, documents::New{}},
+        {"Open, changed", changed, {}, {}, documents::Open{}, {}, documents::Open{}},
+        {"recent entry, changed", changed, {}, {}, path, {}, path},
+        {"Close, changed", changed, {}, {}, documents::Close{}, {}, documents::Close{}},
+        {"Quit, changed", changed, {}, {}, documents::Quit{}, {}, documents::Quit{}},
+        {"Quit, unchanged", clean, {}, {}, documents::Quit{}, documents::Quit{}, {}},
+        {"Save never waits", changed, {}, {}, documents::Save{}, documents::Save{}, {}},
+        {"Save As never waits", changed, {}, {}, documents::SaveAs{}, documents::SaveAs{}, {}},
+        {"New while Save is pending", clean, documents::Save{}, {}, documents::New{}, documents::Save{}, {}},
+        {"Save while New waits", changed, {}, documents::New{}, documents::Save{}, {}, documents::New{}},
+    };
+    for (const Row& row : rows) {
+        Documents docs;
+        docs.saved = packs::all_packs(clean);
+        docs.pending = row.pending_before;
+        docs.waiting = row.waiting_before;
+        documents::request_action(docs, row.scene, row.action);
+        EXPECT_EQ(docs.pending, row.pending_after) << row.what;
+        EXPECT_EQ(docs.waiting, row.waiting_after) << row.what;
+    }
+}
+
+TEST(DocumentQueue, ModifiedMeansThePackListDiffersNotTheSelection) {
+    case_::CaseScene scene = case_::default_scene();
+    scene.placed.push_back(case_::default_case_record());
+    scene.packs = packs::all_packs(scene);
+    scene.packs.push_back({"Pack 2", document_store::scene_to_snapshot(scene)});
+    const auto saved = packs::all_packs(scene);
+
+    struct Row {
+        const char* what;
+        std::function<void(case_::CaseScene&)> change;
+        bool modified;
+    };
+    const Row rows[] = {
+        {"nothing", [](auto&) {}, false},
+        {"a case selected", [](auto& s) { s.placed[0].selected = true; }, false},
+        {"a truck selected, the camera asked to frame", [](auto& s) {
+             s.truck_set.selected_truck = 0;
+             s.truck_set.frame_request = 0;
+         }, false},
+        {"a case moved", [](auto& s) { s.placed[0].position.x = 1.0f; }, true},
+        {"a selected case moved", [](auto& s) {
+             s.placed[0].selected = true;
+             s.placed[0].position.x = 1.0f;
+         }, true},
+        {"a stored pack renamed", [](auto& s) { s.packs[1].name = "Stage B"; }, true},
+        {"a stored pack's case removed", [](auto& s) { s.packs[1].content.placed.clear(); }, true},
+        {"the live pack's stale stored copy changed", [](auto& s) { s.packs[0].content.placed.clear(); }, false},
+        {"a truck resized", [](auto& s) { s.truck_set.trucks[0].length = 12.0f; }, true},
+    };
+    for (const Row& row : rows) {
+        case_::CaseScene live = scene;
+        row.change(live);
+        EXPECT_EQ(documents::document_is_modified(saved, live), row.modified) << row.what;
+        EXPECT_EQ(documents::document_is_modified(saved, live), packs::all_packs(live) != saved) << row.what;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// New and Close Project
+
+TEST(DocumentActions, NewAndCloseStartFromTheDefaultTruckAndLibrary) {
+    for (const bool close : {false, true}) {
+        Session s;
+        auto& libs = s.h.res<libraries::Libraries>();
+        libs.libraries.push_back({"Rental", {}, {}});
+        libs.libraries.push_back({"Touring", {}, {}});
+        const std::size_t touring = libs.libraries.size() - 1;
+        libs.current = 0;
+        auto& prefs = s.h.res<settings::Settings>();
+        prefs.truck = {2.4f, 12.0f, 2.6f};
+        prefs.library = "Touring";
+        // A document opened from a file, with an edit.
+        write_project(s.dir() / "show.pack", project_with_waiting(2));
+        ASSERT_TRUE(s.request(documents::OpenPath{s.dir() / "show.pack"}));
+        s.edit();
+        ASSERT_EQ(s.title(), "show.pack * \u2014 Haulvane");
+
+        if (close) {
+            s.request(documents::Close{});
+        } else {
+            s.shortcut(Key::N);
+        }
+        ASSERT_TRUE(s.prompt_shown());
+        s.click_prompt("Discard");
+
+        const auto& truck = s.scene().truck_set.trucks.at(0);
+        EXPECT_EQ(truck.width, 2.4f);
+        EXPECT_EQ(truck.length, 12.0f);
+        EXPECT_EQ(truck.height, 2.6f);
+        EXPECT_TRUE(s.scene().waiting.empty());
+        EXPECT_EQ(libs.current, touring);
+        EXPECT_EQ(s.docs().load_counter, 2u);
+        EXPECT_FALSE(s.docs().current_file);
+        EXPECT_FALSE(s.modified());
+        EXPECT_EQ(s.title(), "Untitled \u2014 Haulvane");
+        EXPECT_TRUE(s.dialogs().calls.empty());
+        // The untouched file keeps its content.
+        EXPECT_EQ(read_back(s.dir() / "show.pack"), project_with_waiting(2));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Open
+
+TEST(DocumentActions, OpenMigratesFramesAllAndRecordsTheRecentEntry) {
+    Session s;
+    const auto path = s.dir() / "old.pack";
+    docstore_test::make_version_file(
+        path, 5,
+        "INSERT INTO trucks (id,name,x,y,z,pack_id) VALUES (0,'Truck 1',0,0,0,0),(1,'Truck 2',3,0,0,0);"
+        "INSERT INTO cases (id,placed,group_id,preset_name,category,width,depth,height,tipped,start_tipped,"
+        "casters,colour,x,y,z,pack_id,model) VALUES (0,1,NULL,NULL,'Audio',0.6,0.8,1.2,0,1,1,'red',0,0,0,0,4);");
+    s.answer_file(path);
+    ASSERT_TRUE(s.shortcut(Key::O));
+
+    ASSERT_EQ(s.dialogs().calls.size(), 1u);
+    EXPECT_EQ(s.dialogs().calls[0].kind, "open");
+    EXPECT_EQ(s.dialogs().calls[0].title, "");
+    EXPECT_EQ(s.dialogs().calls[0].filter.name, "Haulvane project");
+    EXPECT_EQ(s.dialogs().calls[0].filter.extensions, std::vector<std::string>{"pack"});
+
+    EXPECT_FALSE(s.docs().error) << *s.docs().error;
+    EXPECT_EQ(s.scene().truck_set.trucks.size(), 2u);
+    ASSERT_EQ(s.scene().placed.size(), 1u);
+    EXPECT_EQ(s.scene().placed[0].model, 4);
+    EXPECT_TRUE(fs::exists(s.dir() / "old.pack.v5.bak"));
+    EXPECT_EQ(docstore_test::pragma_integer(path, "user_version"), 8);
+    EXPECT_EQ(s.docs().load_counter, 1u);
+    EXPECT_EQ(s.docs().current_file, real(path));
+    EXPECT_FALSE(s.modified());
+    // Every truck framed, not just the first.
+    EXPECT_FALSE(s.scene().truck_set.frame_request);
+    ASSERT_TRUE(s.h.res<view::ViewSettings>().request);
+    EXPECT_TRUE(std::holds_alternative<view::FitAll>(*s.h.res<view::ViewSettings>().request));
+    EXPECT_EQ(s.docs().recent, std::vector<fs::path>{real(path)});
+    EXPECT_EQ(s.title(), "old.pack \u2014 Haulvane");
+}
+
+TEST(DocumentActions, AnOpenErrorShowsThePathAndTheMessageAndKeepsTheDocument) {
+    struct Row {
+        const char* what;
+        std::string name;  // as chosen in the dialog, below the projects folder
+        std::function<void(const fs::path&)> make;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"a file that does not exist", "gone.pack", [](const fs::path&) {}, "unable to open database file"},
+        {"reached through a folder and back", "sub/../gone.pack",
+         [](const fs::path& p) { fs::create_directories(p.parent_path()); }, "unable to open database file"},
+        {"another program's database", "other.pack",
+         [](const fs::path& p) { docstore_test::exec_sql(p, "CREATE TABLE t(x); PRAGMA user_version=8;"); },
+         "This is not a supported Haulvane document."},
+        {"a newer version", "newer.pack",
+         [](const fs::path& p) {
+             docstore_test::exec_sql(p, "CREATE TABLE t(x); PRAGMA application_id=1346454347; PRAGMA user_version=9;");
+         },
+         "This project was saved by a newer version of Haulvane."},
+        {"not a database at all", "notes.pack",
+         [](const fs::path& p) { docstore_test::write_bytes(p, std::string(4096, 'x')); },
+         "file is not a database"},
+    };
+    for (const Row& row : rows) {
+        Session s;
+        s.edit();
+        s.docs().saved = packs::all_packs(s.scene());  // an unsaved-free document with a case
+        const case_::CaseScene before = s.scene();
+        fs::path chosen = s.dir() / row.name;
+        if (row.name.find("..") != std::string::npos) row.make(s.dir() / "sub" / "x");
+        else row.make(chosen);
+
+        s.answer_file(chosen);
+        ASSERT_TRUE(s.request(documents::Open{}));
+        ASSERT_TRUE(s.docs().error) << row.what;
+        EXPECT_EQ(*s.docs().error, chosen.string() + "\n" + row.message) << row.what;
+        EXPECT_EQ(s.scene(), before) << row.what;
+        EXPECT_EQ(s.docs().load_counter, 0u) << row.what;
+        EXPECT_FALSE(s.docs().current_file) << row.what;
+        EXPECT_TRUE(s.docs().recent.empty()) << row.what;
+
+        // A stale recent entry fails the same way.
+        if (row.name == "gone.pack") {
+            s.docs().error.reset();
+            s.request(documents::OpenPath{chosen});
+            EXPECT_EQ(*s.docs().error, chosen.string() + "\n" + row.message);
+        }
+    }
+}
+
+TEST(DocumentActions, ACancelledOpenDialogChangesNothing) {
+    Session s;
+    s.answer_file(std::nullopt);
+    ASSERT_TRUE(s.shortcut(Key::O));
+    EXPECT_EQ(s.dialogs().calls.size(), 1u);
+    EXPECT_FALSE(s.docs().error);
+    EXPECT_FALSE(s.docs().pending);
+    EXPECT_EQ(s.docs().load_counter, 0u);
+}
+
+// ---------------------------------------------------------------------------
+// Save and Save As
+
+TEST(DocumentActions, SaveWritesTheOpenFileInPlace) {
+    Session s;
+    const auto path = s.dir() / "show.pack";
+    write_project(path, project_with_waiting(1));
+    s.request(documents::OpenPath{path});
+    const ino_t before = inode(path);
+    s.edit();
+    s.edit();
+    EXPECT_EQ(s.title(), "show.pack * \u2014 Haulvane");
+
+    ASSERT_TRUE(s.shortcut(Key::S));
+    EXPECT_TRUE(s.dialogs().calls.empty());
+    EXPECT_FALSE(s.docs().error);
+    EXPECT_EQ(read_back(path), project_with_waiting(3));
+    EXPECT_EQ(inode(path), before);
+    EXPECT_EQ(s.docs().save_counter, 1u);
+    EXPECT_EQ(s.docs().load_counter, 1u);
+    EXPECT_EQ(s.title(), "show.pack \u2014 Haulvane");
+    EXPECT_EQ(s.docs().recent, std::vector<fs::path>{real(path)});
+    EXPECT_TRUE(temporary_files(s.dir()).empty());
+}
+
+TEST(DocumentActions, SaveAsGivesTheNamePackAndProposesTheCurrentName) {
+    struct Row {
+        std::string chosen;
+        std::string written;
+    };
+    const Row rows[] = {
+        {"plan.txt", "plan.pack"},  {"PLAN.PACK", "PLAN.PACK"}, {"Show.Pack", "Show.Pack"},
+        {"tour", "tour.pack"},      {"a.tar.gz", "a.tar.pack"}, {"it's a plan.pack", "it's a plan.pack"},
+    };
+    Session s;
+    s.edit();
+    std::string proposed = "Untitled.pack";
+    int saves = 0;
+    for (const Row& row : rows) {
+        s.edit();
+        s.answer_file(s.dir() / row.chosen);
+        // Save on an untitled document asks too; later Save As.
+        ASSERT_TRUE(saves == 0 ? s.shortcut(Key::S) : s.shortcut(Key::S, true));
+        ++saves;
+        const auto& call = s.dialogs().calls.back();
+        EXPECT_EQ(call.kind, "save");
+        EXPECT_EQ(call.title, "");
+        EXPECT_EQ(call.text, proposed) << row.chosen;
+        EXPECT_EQ(call.filter.name, "Haulvane project");
+
+        const fs::path written = s.dir() / row.written;
+        EXPECT_FALSE(s.docs().error) << row.chosen << ": " << *s.docs().error;
+        ASSERT_TRUE(fs::exists(written)) << row.chosen;
+        if (row.chosen != row.written) {
+            EXPECT_FALSE(fs::exists(s.dir() / row.chosen)) << row.chosen;
+        }
+        EXPECT_EQ(docstore_test::pragma_integer(written, "application_id"), 0x5041434B);
+        EXPECT_EQ(docstore_test::pragma_integer(written, "user_version"), 8);
+        EXPECT_EQ(read_back(written), packs::all_packs(s.scene()));
+        EXPECT_EQ(s.docs().current_file, real(written));
+        EXPECT_EQ(s.docs().save_counter, static_cast<std::uint64_t>(saves));
+        EXPECT_EQ(s.docs().recent.front(), real(written));
+        EXPECT_EQ(s.title(), row.written + " \u2014 Haulvane");
+        EXPECT_TRUE(temporary_files(s.dir()).empty()) << row.chosen;
+        proposed = row.written;
+    }
+    EXPECT_EQ(s.docs().recent.size(), std::size(rows));
+    EXPECT_TRUE(s.dialogs().yes_no_answers.empty());
+    for (const auto& call : s.dialogs().calls) EXPECT_NE(call.kind, "yes_no");
+}
+
+TEST(DocumentActions, SaveAsOntoAnotherFileAsksBeforeReplacingIt) {
+    Session s;
+    s.edit();
+    const auto other = s.dir() / "other.pack";
+    write_project(other, project_with_waiting(5));
+    const std::string bytes = docstore_test::file_bytes(other);
+
+    // No: both files as they were, no error, still untitled and modified.
+    s.answer_file(s.dir() / "other.txt");
+    s.dialogs().yes_no_answers.push_back(false);
+    ASSERT_TRUE(s.shortcut(Key::S, true));
+    ASSERT_EQ(s.dialogs().calls.size(), 2u);
+    EXPECT_EQ(s.dialogs().calls[1].kind, "yes_no");
+    EXPECT_EQ(s.dialogs().calls[1].title, "Replace project?");
+    EXPECT_EQ(s.dialogs().calls[1].text, "Replace " + other.string() + "?");
+    EXPECT_EQ(docstore_test::file_bytes(other), bytes);
+    EXPECT_FALSE(s.docs().error);
+    EXPECT_FALSE(s.docs().current_file);
+    EXPECT_EQ(s.title(), "Untitled * \u2014 Haulvane");
+    EXPECT_EQ(s.docs().save_counter, 0u);
+
+    // Yes: replaced whole by this document.
+    s.answer_file(other);
+    s.dialogs().yes_no_answers.push_back(true);
+    ASSERT_TRUE(s.shortcut(Key::S, true));
+    EXPECT_EQ(read_back(other), packs::all_packs(s.scene()));
+    EXPECT_EQ(s.title(), "other.pack \u2014 Haulvane");
+    EXPECT_TRUE(temporary_files(s.dir()).empty());
+}
+
+TEST(DocumentActions, SaveAsOntoItsOwnFileByAnotherPathSavesInPlace) {
+    Session s;
+    const auto path = s.dir() / "show.pack";
+    write_project(path, project_with_waiting(1));
+    fs::create_directories(s.dir() / "sub");
+    fs::create_symlink(path, s.dir() / "link.pack");
+    s.request(documents::OpenPath{path});
+
+    for (const fs::path& chosen : {s.dir() / "link.pack", s.dir() / "sub" / ".." / "show.pack"}) {
+        s.edit();
+        const ino_t before = inode(path);
+        s.answer_file(chosen);
+        s.dialogs().yes_no_answers.push_back(true);
+        ASSERT_TRUE(s.shortcut(Key::S, true));
+        EXPECT_FALSE(s.docs().error) << chosen;
+        EXPECT_EQ(read_back(path), packs::all_packs(s.scene())) << chosen;
+        EXPECT_EQ(inode(path), before) << chosen << ": the file was replaced, not saved in place";
+        EXPECT_TRUE(fs::is_symlink(s.dir() / "link.pack"));
+        EXPECT_EQ(s.docs().current_file, real(path));
+        EXPECT_EQ(s.title(), "show.pack \u2014 Haulvane");
+    }
+    EXPECT_EQ(s.docs().recent, std::vector<fs::path>{real(path)});
+}
+
+TEST(DocumentActions, AFailedSaveAsLeavesTheTargetAndNoTemporaryFile) {
+    const std::string tmp_suffix = "." + std::to_string(::getpid()) + ".tmp";
+    struct Row {
+        const char* what;
+        std::string chosen;
+        std::function<void(const fs::path& dir, case_::CaseScene&)> make;
+        std::string message;
+        std::vector<std::string> files_after;  // below the projects folder
+    };
+    const Row rows[] = {
+        {"the target is a folder", "plan.pack",
+         [](const fs::path& d, auto&) {
+             fs::create_directories(d / "plan.pack");
+             std::ofstream(d / "plan.pack" / "keep") << "x";
+         },
+         "Is a directory", {"plan.pack/keep"}},
+        {"a folder that does not exist", "missing/plan.pack", [](const fs::path&, auto&) {},
+         "No such file or directory", {}},
+        {"someone else's temporary file", "plan.pack",
+         [tmp_suffix](const fs::path& d, auto&) {
+             write_project(d / "plan.pack", project_with_waiting(4));
+             std::ofstream(d / ("plan.pack" + tmp_suffix)) << "not ours";
+         },
+         "File exists", {"plan.pack", "plan.pack" + tmp_suffix}},
+        {"a document that breaks the format's rules", "plan.pack",
+         [](const fs::path& d, case_::CaseScene& scene) {
+             write_project(d / "plan.pack", project_with_waiting(4));
+             scene.truck_set.trucks[0].width = 0.1f;
+         },
+         "Project must contain trucks with finite coordinates and valid internal dimensions.", {"plan.pack"}},
+    };
+    for (const Row& row : rows) {
+        Session s;
+        s.edit();
+        row.make(s.dir(), s.scene());
+        std::map<std::string, std::string> before;
+        for (const auto& f : harness::files_below(s.dir())) before[f] = docstore_test::file_bytes(s.dir() / f);
+
+        s.answer_file(s.dir() / row.chosen);
+        s.dialogs().yes_no_answers.push_back(true);
+        ASSERT_TRUE(s.shortcut(Key::S, true));
+        ASSERT_TRUE(s.docs().error) << row.what;
+        EXPECT_EQ(*s.docs().error, row.message) << row.what;
+        EXPECT_EQ(harness::files_below(s.dir()), row.files_after) << row.what;
+        for (const auto& [f, bytes] : before) EXPECT_EQ(docstore_test::file_bytes(s.dir() / f), bytes) << row.what;
+        EXPECT_FALSE(s.docs().current_file) << row.what;
+        EXPECT_EQ(s.docs().save_counter, 0u) << row.what;
+        EXPECT_TRUE(s.modified()) << row.what;
+    }
+}
+
+TEST(DocumentShortcuts, SaveAsWinsOverSaveInTheSameFrameAndNothingQueuesWhileBusy) {
+    Session s;
+    // Both pressed in one frame: only Save As runs (once), so one dialog.
+    s.h.key_down(Key::LeftCtrl);
+    s.h.key_down(Key::S);
+    s.h.key_up(Key::S);
+    s.h.key_down(Key::LeftShift);
+    s.h.key_down(Key::S);
+    s.h.step();
+    s.h.key_up(Key::S);
+    s.h.key_up(Key::LeftShift);
+    s.h.key_up(Key::LeftCtrl);
+    s.h.step(2);
+    ASSERT_EQ(s.dialogs().calls.size(), 1u);
+    EXPECT_EQ(s.dialogs().calls[0].kind, "save");
+
+    // While "Save changes?" waits, Ctrl+S does nothing; nor while the
+    // Settings window is open.
+    s.edit();
+    s.request(documents::New{});
+    ASSERT_TRUE(s.docs().waiting);
+    s.shortcut(Key::S);
+    EXPECT_EQ(s.dialogs().calls.size(), 1u);
+    EXPECT_FALSE(s.docs().pending);
+    s.click_prompt("Cancel");
+    s.h.res<settings::Settings>().open = true;
+    s.h.step();
+    s.shortcut(Key::S);
+    EXPECT_EQ(s.dialogs().calls.size(), 1u);
+    // Without Ctrl, S is not a document key.
+    s.h.res<settings::Settings>().open = false;
+    s.h.step();
+    s.h.tap(Key::S);
+    EXPECT_EQ(s.dialogs().calls.size(), 1u);
+}
+
+// ---------------------------------------------------------------------------
+// The unsaved-changes prompt
+
+TEST(SaveChangesPrompt, QuitThenSaveThenACancelledDialogKeepsTheProgramRunning) {
+    Session s;
+    s.edit();
+    EXPECT_EQ(s.title(), "Untitled * \u2014 Haulvane");
+
+    s.h.request_close();
+    ASSERT_TRUE(s.h.step(3));
+    ASSERT_TRUE(s.prompt_shown());
+    EXPECT_TRUE(std::holds_alternative<documents::Quit>(*s.docs().waiting));
+    EXPECT_EQ(s.prompt_text(), "Savechanges?UntitledSaveDiscardCancel");
+
+    // Save, and the save dialog is cancelled: still running, nothing queued.
+    s.answer_file(std::nullopt);
+    ASSERT_TRUE(s.click_prompt("Save"));
+    ASSERT_EQ(s.dialogs().calls.size(), 1u);
+    EXPECT_EQ(s.dialogs().calls[0].text, "Untitled.pack");
+    EXPECT_FALSE(s.docs().waiting);
+    EXPECT_FALSE(s.docs().pending);
+    EXPECT_FALSE(s.docs().after_save);
+    EXPECT_FALSE(s.docs().error);
+    EXPECT_TRUE(s.h.step(3));
+    EXPECT_EQ(s.title(), "Untitled * \u2014 Haulvane");
+
+    // Closing again asks again; saving this time quits in the next frame.
+    s.h.request_close();
+    ASSERT_TRUE(s.h.step(2));
+    ASSERT_TRUE(s.prompt_shown());
+    const auto path = s.dir() / "show.pack";
+    s.answer_file(path);
+    EXPECT_TRUE(s.click_prompt("Save"));
+    EXPECT_EQ(read_back(path), packs::all_packs(s.scene()));
+    EXPECT_EQ(s.docs().save_counter, 1u);
+    EXPECT_EQ(s.title(), "show.pack \u2014 Haulvane");
+    EXPECT_FALSE(s.h.step()) << "the quit that waited for the save";
+}
+
+TEST(SaveChangesPrompt, AFailedSaveShowsTheErrorAndDoesNotQuit) {
+    Session s;
+    const auto path = s.dir() / "show.pack";
+    write_project(path, project_with_waiting(0));
+    s.request(documents::OpenPath{path});
+    s.edit();
+    // Meanwhile the file was replaced by an older version's.
+    fs::remove(path);
+    docstore_test::make_version_file(path, 7, "");
+    const std::string bytes = docstore_test::file_bytes(path);
+
+    s.h.request_close();
+    s.h.step(3);
+    EXPECT_EQ(s.prompt_text(), "Savechanges?show.packSaveDiscardCancel");
+    ASSERT_TRUE(s.click_prompt("Save"));
+    EXPECT_EQ(s.docs().error, "Reopen this project to upgrade it before saving.");
+    EXPECT_FALSE(s.docs().after_save);
+    EXPECT_FALSE(s.docs().pending);
+    EXPECT_TRUE(s.h.step(3));
+    EXPECT_EQ(docstore_test::file_bytes(path), bytes);
+    EXPECT_EQ(s.title(), "show.pack * \u2014 Haulvane");
+}
+
+TEST(SaveChangesPrompt, DiscardRunsTheActionAndCancelDropsIt) {
+    Session s;
+    const auto path = s.dir() / "show.pack";
+    write_project(path, project_with_waiting(3));
+
+    // Open Recent on a modified document, then Cancel: nothing opened.
+    s.edit();
+    s.request(documents::OpenPath{path});
+    ASSERT_TRUE(s.prompt_shown());
+    s.click_prompt("Cancel");
+    s.h.step();
+    EXPECT_FALSE(s.prompt_shown());
+    EXPECT_EQ(s.docs().load_counter, 0u);
+    EXPECT_EQ(s.title(), "Untitled * \u2014 Haulvane");
+
+    // Again, then Discard: opened without saving.
+    s.request(documents::OpenPath{path});
+    s.click_prompt("Discard");
+    EXPECT_EQ(s.docs().load_counter, 1u);
+    EXPECT_EQ(s.scene().waiting.size(), 3u);
+    EXPECT_EQ(s.title(), "show.pack \u2014 Haulvane");
+    EXPECT_TRUE(s.dialogs().calls.empty());
+
+    // Quit on a modified file, then Discard: the program ends, the file as it was.
+    s.edit();
+    s.h.request_close();
+    s.h.step(2);
+    EXPECT_FALSE(s.click_prompt("Discard"));
+    EXPECT_EQ(read_back(path), project_with_waiting(3));
+}
+
+TEST(SaveChangesPrompt, SaveThenOpenOpensOnlyAfterTheSave) {
+    Session s;
+    const auto first = s.dir() / "first.pack";
+    const auto second = s.dir() / "second.pack";
+    write_project(first, project_with_waiting(1));
+    write_project(second, project_with_waiting(2));
+    s.request(documents::OpenPath{first});
+    s.edit();
+    s.answer_file(second);
+    s.shortcut(Key::O);
+    ASSERT_TRUE(s.prompt_shown());
+    s.click_prompt("Save");  // saved in place at the end of this frame
+    EXPECT_EQ(read_back(first), project_with_waiting(2));
+    EXPECT_TRUE(std::holds_alternative<documents::Open>(*s.docs().pending));
+    s.h.step();  // the open dialog, then the second file
+    EXPECT_EQ(s.docs().current_file, real(second));
+    EXPECT_EQ(s.docs().save_counter, 1u);
+    EXPECT_EQ(s.docs().load_counter, 2u);
+    EXPECT_EQ(s.docs().recent, (std::vector<fs::path>{real(second), real(first)}));
+}
+
+// ---------------------------------------------------------------------------
+// The title
+
+TEST(DocumentTitle, FollowsTheFileAndTheUnsavedChanges) {
+    Session s;
+    EXPECT_EQ(s.title(), "Untitled \u2014 Haulvane");
+    s.edit();
+    EXPECT_EQ(s.title(), "Untitled * \u2014 Haulvane");
+    s.scene().waiting.pop_back();
+    s.h.step();
+    EXPECT_EQ(s.title(), "Untitled \u2014 Haulvane");
+
+    // A file name that is not UTF-8 opens, with a replacement character in
+    // the title; only the recent list refuses it.
+    const fs::path odd = s.dir() / "show\xff.pack";
+    write_project(odd, project_with_waiting(1));
+    s.request(documents::OpenPath{odd});
+    EXPECT_EQ(s.docs().load_counter, 1u);
+    EXPECT_EQ(s.title(), "show\uFFFD.pack \u2014 Haulvane");
+    EXPECT_EQ(s.docs().error, "Project opened/saved, but recent projects could not be updated: "
+                              "This filename cannot be stored in recent projects");
+    s.docs().error.reset();
+    s.scene().waiting[0].selected = true;
+    s.h.step();
+    EXPECT_EQ(s.title(), "show\uFFFD.pack \u2014 Haulvane");
+    s.scene().waiting[0].colour = case_::CaseColour::Red;
+    s.h.step();
+    EXPECT_EQ(s.title(), "show\uFFFD.pack * \u2014 Haulvane");
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+// Recent projects: the table in the application database, its order and
+// trim, the error prefixes of each operation, and the Open Recent submenu
+// drawn in a headless toolkit context.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "case_.hpp"
+#include "documents.hpp"
+#include "packs.hpp"
+#include "support/harness.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using documents::Documents;
+
+const std::string kRecordPrefix = "Project opened/saved, but recent projects could not be updated: ";
+
+// A documents value whose application database lies in a scratch folder
+// that does not exist yet, and a folder for project files.
+struct RecentFixture {
+    harness::ScratchDir scratch;
+    Documents docs;
+
+    RecentFixture() {
+        docs.database_path = scratch.path() / "data" / "Haulvane" / "application.sqlite3";
+        fs::create_directories(projects());
+    }
+    fs::path projects() const { return scratch.path() / "projects"; }
+    fs::path file(const std::string& name) const {
+        const fs::path p = projects() / name;
+        std::ofstream(p) << "x";
+        return fs::canonical(p);
+    }
+    std::int64_t rows() {
+        SQLite::Database db(*docs.database_path);
+        return db.execAndGet("SELECT count(*) FROM recent_projects").getInt64();
+    }
+    std::int64_t opened_at(const fs::path& p) {
+        SQLite::Database db(*docs.database_path);
+        SQLite::Statement q(db, "SELECT opened_at FROM recent_projects WHERE path=?");
+        q.bind(1, p.string());
+        return q.executeStep() ? q.getColumn(0).getInt64() : -1;
+    }
+};
+
+TEST(RecentProjects, RecordingsWithinOneSecondKeepTheirOrder) {
+    RecentFixture f;
+    const auto a = f.file("a.pack");
+    const auto b = f.file("b.pack");
+    documents::record_recent_project(f.docs, a);
+    documents::record_recent_project(f.docs, b);
+    EXPECT_FALSE(f.docs.error) << *f.docs.error;
+    EXPECT_EQ(f.docs.recent, (std::vector<fs::path>{b, a}));
+    EXPECT_GT(f.opened_at(b), f.opened_at(a));
+
+    // A row stamped in the future (a clock set back since): each recording
+    // is one above the largest stamp, so the order still holds.
+    {
+        auto db = documents::open_recent_db(f.docs);
+        ASSERT_TRUE(db);
+        db.value().exec("INSERT INTO recent_projects VALUES ('/elsewhere/future.pack', 4102444800)");
+    }
+    const auto c = f.file("c.pack");
+    documents::record_recent_project(f.docs, a);
+    documents::record_recent_project(f.docs, c);
+    EXPECT_EQ(f.opened_at(a), 4102444801);
+    EXPECT_EQ(f.opened_at(c), 4102444802);
+    EXPECT_EQ(f.docs.recent, (std::vector<fs::path>{c, a, "/elsewhere/future.pack", b}));
+    EXPECT_EQ(f.rows(), 4);
+    EXPECT_EQ(documents::load_recent_projects(f.docs).paths, f.docs.recent);
+}
+
+TEST(RecentProjects, TheTableKeepsTheTwentyNewestWhateverTheirNames) {
+    RecentFixture f;
+    std::vector<fs::path> files;
+    for (int i = 0; i < 21; ++i) {
+        std::string name = "show " + std::to_string(i) + ".pack";
+        if (i == 3) name = "it's.pack";
+        if (i == 4) name = "x'); DROP TABLE recent_projects; --.pack";
+        if (i == 5) name = "Bühne ## 5.pack";
+        files.push_back(f.file(name));
+        documents::record_recent_project(f.docs, files.back());
+        ASSERT_FALSE(f.docs.error) << name << ": " << *f.docs.error;
+    }
+    EXPECT_EQ(f.rows(), 20);
+    ASSERT_EQ(f.docs.recent.size(), 20u);
+    for (std::size_t i = 0; i < 20; ++i) EXPECT_EQ(f.docs.recent[i], files[20 - i]);
+
+    // Recording a listed file moves it up without adding a row.
+    documents::record_recent_project(f.docs, files[5]);
+    EXPECT_EQ(f.rows(), 20);
+    EXPECT_EQ(f.docs.recent.front(), files[5]);
+    EXPECT_EQ(f.docs.recent[1], files[20]);
+    EXPECT_EQ(f.docs.recent.back(), files[1]);
+}
+
+TEST(RecentProjects, EachOperationReportsItsFailureWithItsOwnPrefix) {
+    // Start-up: the list stays empty and the error names the loading.
+    {
+        harness::Config config;
+        config.local_available = false;
+        harness::Harness h(config);
+        EXPECT_EQ(h.res<Documents>().error, "Cannot load recent projects: Cannot locate application data directory");
+        EXPECT_TRUE(h.res<Documents>().recent.empty());
+    }
+    {
+        harness::Config config;
+        config.prepare = [](const fs::path&, const fs::path& local) {
+            fs::create_directories(local / "Haulvane" / "application.sqlite3");
+        };
+        harness::Harness h(config);
+        EXPECT_EQ(h.res<Documents>().error, "Cannot load recent projects: unable to open database file");
+    }
+
+    // Recording: the list is left as it was.
+    RecentFixture f;
+    const auto kept = f.file("kept.pack");
+    documents::record_recent_project(f.docs, kept);
+    struct Row {
+        const char* what;
+        std::function<fs::path(RecentFixture&)> make;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"the file vanished before it was recorded", [](RecentFixture& r) { return r.projects() / "gone.pack"; },
+         "No such file or directory"},
+        {"a name that is not UTF-8", [](RecentFixture& r) { return r.file("show\xff.pack"); },
+         "This filename cannot be stored in recent projects"},
+        {"no application database", [](RecentFixture& r) {
+             r.docs.database_path.reset();
+             return r.file("other.pack");
+         },
+         "Cannot locate application data directory"},
+    };
+    for (const Row& row : rows) {
+        const auto saved_path = f.docs.database_path;
+        f.docs.error.reset();
+        documents::record_recent_project(f.docs, row.make(f));
+        EXPECT_EQ(f.docs.error, kRecordPrefix + row.message) << row.what;
+        EXPECT_EQ(f.docs.recent, std::vector<fs::path>{kept}) << row.what;
+        f.docs.database_path = saved_path;
+    }
+    EXPECT_EQ(f.rows(), 1);
+
+    // Clearing: the error alone, and the list stays.
+    f.docs.error.reset();
+    const auto saved_path = f.docs.database_path;
+    f.docs.database_path = f.projects();
+    documents::clear_recent_projects(f.docs);
+    EXPECT_EQ(f.docs.error, "unable to open database file");
+    EXPECT_EQ(f.docs.recent, std::vector<fs::path>{kept});
+    f.docs.database_path = saved_path;
+    f.docs.error.reset();
+    documents::clear_recent_projects(f.docs);
+    EXPECT_FALSE(f.docs.error);
+    EXPECT_TRUE(f.docs.recent.empty());
+    EXPECT_EQ(f.rows(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// The submenu, in a pane of a headless toolkit context
+
+class OpenRecentMenu : public ::testing::Test {
+protected:
+    void SetUp() override {
+        context_ = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.DisplaySize = ImVec2(900, 600);
+        io.DeltaTime = 1.0f / 60.0f;
+        io.IniFilename = nullptr;
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        io.MousePos = ImVec2(-1000, -1000);
+        scene_ = case_::default_scene();
+        f_.docs.saved = packs::all_packs(scene_);
+        frame();
+    }
+    void TearDown() override { ImGui::DestroyContext(context_); }
+
+    // One frame of a pane holding the submenu's body; returns the text it
+    // painted, blanks excepted.
+    std::string frame() {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(900, 400));
+        ImGui::Begin("pane", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+        documents::open_recent_menu(f_.docs, scene_);
+        ImGui::End();
+        ImGui::Render();
+        std::string text;
+        const ImFont* font = ImGui::GetFont();
+        const ImDrawData* data = ImGui::GetDrawData();
+        for (int l = 0; l < data->CmdListsCount; ++l) {
+            const ImVector<ImDrawVert>& vertices = data->CmdLists[l]->VtxBuffer;
+            for (int v = 0; v + 1 < vertices.Size; ++v) {
+                for (const ImFontGlyph& g : font->Glyphs) {
+                    if (!g.Visible || vertices[v].uv.x != g.U0 || vertices[v].uv.y != g.V0) continue;
+                    if (vertices[v + 1].uv.x != g.U1 || vertices[v + 1].uv.y != g.V0) continue;
+                    char utf8[5] = {};
+                    ImTextCharToUtf8(utf8, g.Codepoint);
+                    text += utf8;
+                    break;
+                }
+            }
+        }
+        return text;
+    }
+    void click(ImVec2 at) {
+        ImGuiIO& io = ImGui::GetIO();
+        io.MousePos = at;
+        frame();
+        io.MouseDown[0] = true;
+        frame();
+        io.MouseDown[0] = false;
+        frame();
+    }
+    ImVec2 entry(int k) const {
+        ImGuiWindow* pane = ImGui::FindWindowByName("pane");
+        const float pitch = ImGui::GetTextLineHeight() + ImGui::GetStyle().ItemSpacing.y;
+        return {pane->DC.CursorStartPos.x + 5,
+                pane->DC.CursorStartPos.y + static_cast<float>(k) * pitch + ImGui::GetTextLineHeight() / 2};
+    }
+    // "Clear Recent Projects", the last line.
+    ImVec2 clear_entry() const {
+        ImGuiWindow* pane = ImGui::FindWindowByName("pane");
+        return {pane->DC.CursorStartPos.x + 5, pane->DC.CursorMaxPos.y - ImGui::GetTextLineHeight() / 2};
+    }
+
+    static std::string without_blanks(std::string text) {
+        std::erase(text, ' ');
+        return text;
+    }
+
+    RecentFixture f_;
+    case_::CaseScene scene_;
+    ImGuiContext* context_ = nullptr;
+};
+
+TEST_F(OpenRecentMenu, AnEmptyListOffersNothingToClear) {
+    EXPECT_EQ(frame(), "NorecentprojectsClearRecentProjects");
+    click(clear_entry());
+    EXPECT_FALSE(fs::exists(*f_.docs.database_path)) << "the disabled Clear opened the database";
+    EXPECT_FALSE(f_.docs.error);
+}
+
+TEST_F(OpenRecentMenu, ListsThePathsNewestFirstAndMarksMissingOnes) {
+    const auto here = f_.file("here ## 1.pack");
+    const auto gone = f_.file("gone.pack");
+    documents::record_recent_project(f_.docs, gone);
+    documents::record_recent_project(f_.docs, here);
+    fs::remove(gone);
+    const std::string text = frame();
+    EXPECT_EQ(text, without_blanks(here.string() + gone.string() + " (unavailable)" + "Clear Recent Projects"));
+
+    // A click queues the opening of that path by the usual rule.
+    click(entry(1));
+    EXPECT_EQ(f_.docs.pending, documents::DocumentAction{documents::OpenPath{gone}});
+    click(entry(0));
+    EXPECT_EQ(f_.docs.pending, documents::DocumentAction{documents::OpenPath{gone}}) << "a second action queued";
+    f_.docs.pending.reset();
+    scene_.waiting.push_back(case_::default_case_record());
+    click(entry(0));
+    EXPECT_FALSE(f_.docs.pending);
+    EXPECT_EQ(f_.docs.waiting, documents::DocumentAction{documents::OpenPath{here}});
+
+    // Clear empties the table and the list.
+    click(clear_entry());
+    EXPECT_FALSE(f_.docs.error);
+    EXPECT_TRUE(f_.docs.recent.empty());
+    EXPECT_EQ(f_.rows(), 0);
+    EXPECT_EQ(frame(), "NorecentprojectsClearRecentProjects");
+}
+
+}  // namespace
