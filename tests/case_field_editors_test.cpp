@@ -2,10 +2,12 @@
 // the messages of the ones that are not, the metres and feet of the
 // dimension row, and the rows and choice lists driven through a bare
 // headless GUI context.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
