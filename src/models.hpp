@@ -1,11 +1,12 @@
 // The five model kinds as simple geometry: the boxes of a model, their faces
 // and a flat-shaded triangle mesh, all in the case's own frame (origin at the
 // centre of its footprint at its bottom, x across the width, y along the
-// depth, z up). Also the one database step about the model kind: the model
-// column of the case tables.
+// depth, z up). Also the one database step about the model kind, the model
+// column of the case tables, and the model combo box of the case rows.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,5 +74,21 @@ std::variant<std::vector<std::string>, SqliteError> model_column_names(SQLite::D
 // check stops at 3 to take every kind. Values are kept; running it again
 // changes nothing. Returns the SQLite error, or none on success.
 std::optional<SqliteError> upgrade_model_column(SQLite::Database& db, std::string_view table);
+
+// ---------------------------------------------------------------------------
+// The model choice of a case row (model_choices.cpp).
+
+// What a row's model combo box derives its id from, e.g. ("library_model", 3).
+struct ComboIdSource {
+    std::string_view text;
+    std::uint64_t row = 0;
+};
+
+// A combo box as wide as the available width showing the model's name, with
+// case_model_choices as its popup.
+void model_combo(case_::CaseModel& model, ComboIdSource id_source);
+
+// The popup content: one entry per model kind, by name.
+void case_model_choices(case_::CaseModel& model);
 
 }  // namespace models

@@ -24,7 +24,7 @@ struct ItemUiLocal {
     bool fonts_installed = false;
     std::string catalogue_search;
     // The last rejected case-size edit: the selection it was made for and its message.
-    std::optional<std::pair<std::vector<std::uint64_t>, std::string>> dimension_error;
+    std::optional<case_::DimensionError> dimension_error;
     std::uint64_t seen_load_counter = 0;
     bool about_open = false;
     packs::PackUi pack_ui;  // the New pack dialog and the pack rename buffer
