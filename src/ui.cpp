@@ -19,6 +19,7 @@
 #include "snapped_move.hpp"
 #include "theme.hpp"
 #include "translation.hpp"
+#include "truck_delete.hpp"
 #include "tutorial.hpp"
 #include "view.hpp"
 
@@ -67,6 +68,7 @@ void per_document_reset(Frame& f, ItemUiLocal& local) {
     local.dimension_error.reset();
     local.catalogue_search.clear();
     local.pack_ui = {};
+    local.delete_truck = {};
 }
 
 void cancel_interaction(Frame& f) {
@@ -257,6 +259,21 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
 
     // At most one modal per pass; the pass ends after it.
     const bool busy = f.interaction_in_progress();
+    if (local.delete_truck.error) {
+        const std::string message = *local.delete_truck.error;
+        truck_delete::cannot_delete_truck_modal_host(gui, modal_for_id(gui, "delete_truck_error"), message,
+                                                     local.delete_truck.error);
+        return;
+    }
+    if (local.delete_truck.pending_delete) {
+        const std::uint64_t truck = *local.delete_truck.pending_delete;
+        const auto answer = truck_delete::delete_truck_modal_host(gui, modal_for_id(gui, "delete_truck"), truck,
+                                                                  f.scene.pack_mode, f.scene.truck_set.trucks);
+        if (answer.cancel || answer.delete_truck) local.delete_truck.pending_delete.reset();
+        if (answer.delete_truck && !answer.cancel)
+            truck_delete::delete_truck_now(local.delete_truck, f.scene, truck, f.history);
+        return;
+    }
     if (local.pack_ui.new_pack_name) {
         const auto answer = new_pack_modal_host(gui, modal_for_id(gui, "new_pack"), local.pack_ui, f.scene);
         if (answer.create) packs::create_pack(local.pack_ui, f.scene, f.history);
@@ -320,6 +337,19 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     });
     if (const float* w = gui.memory.get<float>(engine::ui_id("case_pane"))) remember_case_pane_width(gui, 0.0f, *w);
     if (local.pack_ui.new_pack_name) return;  // "+ New pack" in the pack section
+
+    // Backspace deletes the selected truck, or else the selected cases and
+    // load bars; the change becomes an undo entry at the commit below.
+    if (!f.tape.active && key_pressed_plain(gui, engine::Key::Backspace) && f.focused() && !gui.wants_keyboard &&
+        !f.tool_active() && !ImGui::IsAnyMouseDown()) {
+        history::begin(f.history, f.scene);
+        if (const auto truck = f.scene.truck_set.selected_truck) {
+            truck_delete::request_delete_truck(local.delete_truck, f.scene, *truck, f.history);
+        } else {
+            case_::delete_selection(f.scene);
+        }
+        local.dimension_error.reset();
+    }
 
     // End-of-frame commit: held while a tool runs, a widget has the keyboard
     // or a button is held, so a drag or a text edit is one undo step.

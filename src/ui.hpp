@@ -16,6 +16,7 @@
 #include "engine/gui_widgets.hpp"
 #include "engine/world.hpp"
 #include "packs.hpp"
+#include "truck_delete.hpp"
 
 namespace ui {
 
@@ -28,6 +29,7 @@ struct ItemUiLocal {
     std::uint64_t seen_load_counter = 0;
     bool about_open = false;
     packs::PackUi pack_ui;  // the New pack dialog and the pack rename buffer
+    truck_delete::DeleteTruckUi delete_truck;  // "Cannot delete truck" and "Delete truck?"
 };
 
 enum class UndoRequest : std::uint8_t { Undo = 0, Redo = 1, None = 2 };
