@@ -36,17 +36,6 @@ const fs::path& scratch_dir() {
     return g_dir;
 }
 
-document_store::Result<std::vector<case_::PackRecord>> open_project(const fs::path& path) {
-    auto db = document_store::open_document(path);
-    if (!db) return document_store::Error{db.error()};
-    auto version = document_store::read_document_header(db.value());
-    if (!version) return document_store::Error{version.error()};
-    if (version.value() < document_store::kCurrentVersion) {
-        return document_store::migrate_document(path, db.value(), version.value());
-    }
-    return document_store::load_project(db.value());
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -56,13 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
 
-    auto packs = open_project(path);
+    auto packs = document_store::read_project(path);
     if (!packs) return 0;
     if (packs.value().empty()) std::abort();  // a read project always holds a pack
 
     // A project that reads and validates must survive a save unchanged.
     if (document_store::save_document(path, packs.value())) return 0;
-    auto again = open_project(path);
+    auto again = document_store::read_project(path);
     if (!again || again.value() != packs.value()) {
         std::fprintf(stderr, "saved project reads back %s\n", again ? "differently" : again.error().c_str());
         std::abort();

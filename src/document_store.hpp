@@ -98,6 +98,10 @@ std::filesystem::path migration_backup_path(const std::filesystem::path& documen
 Result<std::vector<case_::PackRecord>> migrate_document(const std::filesystem::path& path,
                                                         SQLite::Database& db, int version);
 
+// Opens a project file and reads its packs: a version-8 file directly, an
+// older one after migrating it (with its backup). What the Open action uses.
+Result<std::vector<case_::PackRecord>> read_project(const std::filesystem::path& path);
+
 // A new live document holding `content`, framing its first truck.
 case_::CaseScene snapshot_to_scene(const case_::PackContent& content);
 

@@ -90,4 +90,13 @@ Result<std::vector<case_::PackRecord>> migrate_document(const std::filesystem::p
     }
 }
 
+Result<std::vector<case_::PackRecord>> read_project(const std::filesystem::path& path) {
+    auto db = open_document(path);
+    if (!db) return Error{db.error()};
+    auto version = read_document_header(db.value());
+    if (!version) return Error{version.error()};
+    if (version.value() < kCurrentVersion) return migrate_document(path, db.value(), version.value());
+    return load_project(db.value());
+}
+
 }  // namespace document_store

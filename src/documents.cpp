@@ -98,17 +98,6 @@ std::filesystem::path with_project_extension(std::filesystem::path path) {
     return path;
 }
 
-// A version-8 file's packs, or an older file's after migrating it.
-document_store::Result<std::vector<case_::PackRecord>> read_project(const std::filesystem::path& path) {
-    auto db = document_store::open_document(path);
-    if (!db) return document_store::Error{db.error()};
-    auto version = document_store::read_document_header(db.value());
-    if (!version) return document_store::Error{version.error()};
-    if (version.value() < document_store::kCurrentVersion) {
-        return document_store::migrate_document(path, db.value(), version.value());
-    }
-    return document_store::load_project(db.value());
-}
 
 // Writes `packs` as a new file under `target`: into "<target>.<pid>.tmp",
 // which then takes the target's name. On failure the temporary file is gone
@@ -154,7 +143,7 @@ Outcome open_project(Context& c, const std::optional<std::filesystem::path>& giv
         if (!chosen) return cancelled();
         path = *chosen;
     }
-    auto packs = read_project(path);
+    auto packs = document_store::read_project(path);
     if (!packs) return failed(display_text(path) + "\n" + packs.error());
 
     auto canonical = canonical_path(path);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/painted_text.hpp"
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -142,34 +144,8 @@ TEST(CaseDimension, MixedWhenAnySelectedCaseDiffersFromTheFirst) {
 // ---------------------------------------------------------------------------
 // The widgets in a bare GUI context
 
-// The text painted in the last rendered frame, read back from the draw data:
-// every glyph quad starts with a vertex at its glyph's top-left atlas
-// coordinate. Blanks are not painted, so the text has none.
-std::string painted_text() {
-    const ImFont* font = ImGui::GetFont();
-    std::string text;
-    const ImDrawData* data = ImGui::GetDrawData();
-    for (int l = 0; l < data->CmdListsCount; ++l) {
-        const ImVector<ImDrawVert>& vertices = data->CmdLists[l]->VtxBuffer;
-        for (int v = 0; v + 1 < vertices.Size; ++v) {
-            for (const ImFontGlyph& g : font->Glyphs) {
-                if (!g.Visible || vertices[v].uv.x != g.U0 || vertices[v].uv.y != g.V0) continue;
-                if (vertices[v + 1].uv.x != g.U1 || vertices[v + 1].uv.y != g.V0) continue;
-                char utf8[5] = {};
-                ImTextCharToUtf8(utf8, g.Codepoint);
-                text += utf8;
-                break;
-            }
-        }
-        text += '\n';
-    }
-    return text;
-}
-
-std::string without_blanks(std::string text) {
-    std::erase(text, ' ');
-    return text;
-}
+std::string painted_text() { return harness::drawn_letters_of_frame(); }
+using harness::without_blanks;
 
 bool painted(std::string_view part) {
     return painted_text().find(without_blanks(std::string(part))) != std::string::npos;

@@ -91,14 +91,7 @@ inline document_store::MaybeError write_new_file(const std::filesystem::path& pa
 // The Open action's use of the module: header, then a plain read or a
 // migration.
 inline document_store::Result<std::vector<case_::PackRecord>> open_project(const std::filesystem::path& path) {
-    auto db = document_store::open_document(path);
-    if (!db) return document_store::Error{db.error()};
-    auto version = document_store::read_document_header(db.value());
-    if (!version) return document_store::Error{version.error()};
-    if (version.value() < document_store::kCurrentVersion) {
-        return document_store::migrate_document(path, db.value(), version.value());
-    }
-    return document_store::load_project(db.value());
+    return document_store::read_project(path);
 }
 
 inline std::int64_t pragma_integer(const std::filesystem::path& path, const std::string& pragma) {

@@ -4,6 +4,8 @@
 // the toolkit's own layout.
 #include <gtest/gtest.h>
 
+#include "support/painted_text.hpp"
+
 #include <fstream>
 #include <functional>
 #include <map>
@@ -115,28 +117,7 @@ public:
     }
     // The text painted in the prompt's window in the last frame, blanks
     // excepted (they have no glyph quad).
-    std::string prompt_text() {
-        ImGuiWindow* modal = ImGui::FindWindowByName("save_changes##modal");
-        if (!modal || !modal->Active) return {};
-        std::string text;
-        const ImVector<ImDrawVert>& vertices = modal->DrawList->VtxBuffer;
-        for (int v = 0; v + 1 < vertices.Size; ++v) {
-            for (const ImFont* font : ImGui::GetIO().Fonts->Fonts) {
-                bool found = false;
-                for (const ImFontGlyph& g : font->Glyphs) {
-                    if (!g.Visible || vertices[v].uv.x != g.U0 || vertices[v].uv.y != g.V0) continue;
-                    if (vertices[v + 1].uv.x != g.U1 || vertices[v + 1].uv.y != g.V0) continue;
-                    char utf8[5] = {};
-                    ImTextCharToUtf8(utf8, g.Codepoint);
-                    text += utf8;
-                    found = true;
-                    break;
-                }
-                if (found) break;
-            }
-        }
-        return text;
-    }
+    std::string prompt_text() { return harness::drawn_letters_of_window("save_changes##modal"); }
 };
 
 fs::path real(const fs::path& p) { return fs::canonical(p); }

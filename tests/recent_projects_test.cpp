@@ -3,6 +3,8 @@
 // drawn in a headless toolkit context.
 #include <gtest/gtest.h>
 
+#include "support/painted_text.hpp"
+
 #include <fstream>
 #include <functional>
 
@@ -195,23 +197,7 @@ protected:
         documents::open_recent_menu(f_.docs, scene_);
         ImGui::End();
         ImGui::Render();
-        std::string text;
-        const ImFont* font = ImGui::GetFont();
-        const ImDrawData* data = ImGui::GetDrawData();
-        for (int l = 0; l < data->CmdListsCount; ++l) {
-            const ImVector<ImDrawVert>& vertices = data->CmdLists[l]->VtxBuffer;
-            for (int v = 0; v + 1 < vertices.Size; ++v) {
-                for (const ImFontGlyph& g : font->Glyphs) {
-                    if (!g.Visible || vertices[v].uv.x != g.U0 || vertices[v].uv.y != g.V0) continue;
-                    if (vertices[v + 1].uv.x != g.U1 || vertices[v + 1].uv.y != g.V0) continue;
-                    char utf8[5] = {};
-                    ImTextCharToUtf8(utf8, g.Codepoint);
-                    text += utf8;
-                    break;
-                }
-            }
-        }
-        return text;
+        return harness::without_blanks(harness::drawn_letters_of_frame());
     }
     void click(ImVec2 at) {
         ImGuiIO& io = ImGui::GetIO();
@@ -234,10 +220,6 @@ protected:
         return {pane->DC.CursorStartPos.x + 5, pane->DC.CursorMaxPos.y - ImGui::GetTextLineHeight() / 2};
     }
 
-    static std::string without_blanks(std::string text) {
-        std::erase(text, ' ');
-        return text;
-    }
 
     RecentFixture f_;
     case_::CaseScene scene_;
@@ -258,7 +240,7 @@ TEST_F(OpenRecentMenu, ListsThePathsNewestFirstAndMarksMissingOnes) {
     documents::record_recent_project(f_.docs, here);
     fs::remove(gone);
     const std::string text = frame();
-    EXPECT_EQ(text, without_blanks(here.string() + gone.string() + " (unavailable)" + "Clear Recent Projects"));
+    EXPECT_EQ(text, harness::without_blanks(here.string() + gone.string() + " (unavailable)" + "Clear Recent Projects"));
 
     // A click queues the opening of that path by the usual rule.
     click(entry(1));

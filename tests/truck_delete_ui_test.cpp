@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/painted_text.hpp"
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -44,39 +46,8 @@ ImGuiWindow* shown_window(const char* name) {
 }
 bool shown(const char* name) { return shown_window(name) != nullptr; }
 
-// The letters the toolkit drew in the window `name` in the last pass, in
-// drawing order and without white space (blanks draw no glyph). A glyph is
-// a quad whose corners carry its texture corners in the font atlas; every
-// other shape of a window uses the atlas's white pixel, so no shape passes
-// for a letter.
-std::string drawn_letters(const char* name) {
-    ImGuiWindow* w = ImGui::FindWindowByName(name);
-    if (!w) return {};
-    const ImVector<ImDrawVert>& v = w->DrawList->VtxBuffer;
-    std::string out;
-    for (int i = 0; i + 3 < v.Size; ++i) {
-        for (ImFont* font : ImGui::GetIO().Fonts->Fonts) {
-            const ImFontGlyph* hit = nullptr;
-            for (const ImFontGlyph& g : font->Glyphs) {
-                if (g.Visible && v[i].uv.x == g.U0 && v[i].uv.y == g.V0 && v[i + 1].uv.x == g.U1 &&
-                    v[i + 1].uv.y == g.V0 && v[i + 2].uv.x == g.U1 && v[i + 2].uv.y == g.V1) {
-                    hit = &g;
-                    break;
-                }
-            }
-            if (!hit) continue;
-            out += hit->Codepoint < 0x80 ? static_cast<char>(hit->Codepoint) : '?';
-            i += 3;
-            break;
-        }
-    }
-    return out;
-}
-
-std::string without_blanks(std::string text) {
-    std::erase_if(text, [](char c) { return c == ' ' || c == '\n'; });
-    return text;
-}
+std::string drawn_letters(const char* name) { return harness::drawn_letters_of_window(name); }
+using harness::without_blanks;
 
 // Whether the window drew `text`, blanks aside.
 testing::AssertionResult drew(const char* window, const std::string& text) {

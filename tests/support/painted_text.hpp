@@ -1,0 +1,25 @@
+// Reading back the text the GUI painted: tests check labels and messages by
+// what reached the screen, not by what the code meant to show.
+#pragma once
+
+#include <string>
+
+struct ImDrawList;
+
+namespace harness {
+
+// The letters painted in one draw list, in drawing order, as UTF-8. Blanks
+// paint no glyph, so the text has none. A glyph is a quad whose corners carry
+// its texture corners in the font atlas; every other shape uses the atlas's
+// white pixel, so no shape passes for a letter.
+std::string drawn_letters(const ImDrawList& list);
+// The letters of every draw list of the last rendered frame, each list
+// followed by a line break.
+std::string drawn_letters_of_frame();
+// The letters the window of that name painted in the last pass; empty when
+// it was not shown.
+std::string drawn_letters_of_window(const char* name);
+// `text` with its blanks and line breaks removed, to compare with the above.
+std::string without_blanks(std::string text);
+
+}  // namespace harness
