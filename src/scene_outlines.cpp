@@ -31,6 +31,9 @@ constexpr glm::vec4 kCaseDetailDark = rgb8(124, 145, 166);
 constexpr glm::vec4 kCaseEdgeLight = rgb8(87, 107, 131);
 constexpr glm::vec4 kCaseDetailLight = rgb8(69, 91, 118);
 
+// Far above the 480 pitches of the longest valid truck.
+constexpr float kMaxGridSteps = 10000.0f;
+
 // How a case's local points reach the world: take off half the height, turn
 // by the case's orientation, add the centre of its world box.
 struct CaseFrame {
@@ -185,12 +188,13 @@ void truck_outline(const case_::TruckRecord& t, glm::vec4 colour, bool grid, boo
         add_line(out, {xj, y0, z}, {xj, y1, z}, g);
         add_line(out, {xj, y1, z}, {xj, y1, top}, g);
     }
-    // Whole numbers of pitches from the end wall; a size that is not a number
-    // (or absurdly large) draws no cross lines rather than looping forever.
+    // Whole numbers of pitches from the end wall. Valid sizes give at most
+    // 479 of them; a size that is not a number gives none, and an absurd one
+    // is cut short rather than flooding the frame.
     auto steps = [&](float size) -> long {
         const float n = std::ceil(size / e);
         if (!std::isfinite(n) || n < 1.0f) return 0;
-        return static_cast<long>(std::min(n, 1.0e6f));
+        return static_cast<long>(std::min(n, kMaxGridSteps));
     };
     const long n = steps(t.length);
     for (long j = 1; j < n; ++j) {
