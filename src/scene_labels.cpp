@@ -389,12 +389,15 @@ LabelOccluders::LabelOccluders(const std::vector<std::vector<LabelBox>>& boxes, 
         for (std::size_t r = r0; r <= r1; ++r)
             for (std::size_t c = c0; c <= c1; ++c) cell_boxes_[fill[r * columns_ + c]++] = static_cast<std::uint32_t>(i);
     }
+    // Nearest to the viewer first: a ray stops looking at the first box that
+    // lies wholly behind its origin, since all after it do too.
+    for (std::size_t cell = 0; cell + 1 < cell_start_.size(); ++cell)
+        std::sort(cell_boxes_.begin() + cell_start_[cell], cell_boxes_.begin() + cell_start_[cell + 1],
+                  [&](std::uint32_t a, std::uint32_t b) { return boxes_[a].far > boxes_[b].far; });
 }
 
-bool LabelOccluders::hit(const Box& box, glm::vec3 origin, glm::vec2 across, float along) const {
-    if (across.x < box.min.x || across.x > box.max.x || across.y < box.min.y || across.y > box.max.y ||
-        along > box.far)
-        return false;
+bool LabelOccluders::hit(const Box& box, glm::vec3 origin, glm::vec2 across) const {
+    if (across.x < box.min.x || across.x > box.max.x || across.y < box.min.y || across.y > box.max.y) return false;
     // The exact slab test in the box's own frame.
     const case_::Ray ray{box.inverse * (origin - box.centre), box.direction};
     return case_::ray_box_hit(ray, glm::vec3(0.0f), box.size).has_value();
@@ -414,8 +417,11 @@ bool LabelOccluders::hides(glm::vec3 origin) const {
     const auto c = static_cast<std::size_t>(local.x), r = static_cast<std::size_t>(local.y);
     if (c >= columns_ || r >= rows_) return false;
     const std::size_t cell = r * columns_ + c;
-    for (std::uint32_t k = cell_start_[cell]; k < cell_start_[cell + 1]; ++k)
-        if (hit(boxes_[cell_boxes_[k]], origin, across, along)) return true;
+    for (std::uint32_t k = cell_start_[cell]; k < cell_start_[cell + 1]; ++k) {
+        const Box& box = boxes_[cell_boxes_[k]];
+        if (along > box.far) break;
+        if (hit(box, origin, across)) return true;
+    }
     return false;
 }
 

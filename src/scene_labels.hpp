@@ -163,7 +163,7 @@ private:
         float far = 0.0f;      // farthest reach towards the viewer, with a margin
         bool bounded = true;   // the silhouette is finite
     };
-    bool hit(const Box& box, glm::vec3 origin, glm::vec2 across, float along) const;
+    bool hit(const Box& box, glm::vec3 origin, glm::vec2 across) const;
 
     glm::vec3 towards_viewer_{0.0f, 0.0f, 1.0f};
     glm::vec3 across_x_{1.0f, 0.0f, 0.0f};
