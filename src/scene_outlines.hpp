@@ -1,11 +1,118 @@
-// Outlines of trucks and cases drawn as lines in the 3D view.
+// Outlines of trucks and cases drawn as lines in the 3D view: each truck's
+// floor rectangle and closed end wall (with a square grid on both while grid
+// lines are shown), and the edges of every placed case by its model kind,
+// flightcases with their lid seam and caster wheels. Selected cases go to
+// the thick selection line group; everything else to the default group.
+//
+// Lines are immediate mode: the two systems submit every line anew each
+// frame from the scene, and keep nothing between frames.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "case_.hpp"
+#include "engine/render.hpp"
 #include "engine/world.hpp"
 
-namespace case_ {
-void draw(engine::World& world);
-}
+namespace view {
+struct ViewSettings;
+
+// The highlight colour of selected trucks and cases (sRGB, opaque).
+glm::vec4 selection_colour(bool dark);
+
+// Whatever lies outside the focus: red, green and blue × 0.35, alpha × 0.12.
+inline constexpr float kDimColour = 0.35f;
+inline constexpr float kDimAlpha = 0.12f;
+glm::vec4 dimmed(glm::vec4 srgba);
+
+}  // namespace view
+
 namespace truck {
+
+// Truck outlines and grids take this share of their alpha while a group is open.
+inline constexpr float kGroupOpenAlpha = 0.12f;
+inline constexpr float kGridAlphaDark = 0.14f;
+inline constexpr float kGridAlphaLight = 0.4f;
+// The grid pitch is the truck's width over this: 7 lines across the floor.
+inline constexpr float kGridDivisions = 8.0f;
+
+// Focus mode is off, or the truck is the current one.
+bool truck_active(const case_::TruckSet& set, std::size_t index);
+
+// The outline colour of a truck after the open-group fading and the focus
+// dimming.
+glm::vec4 truck_outline_colour(bool selected, bool dark, bool group_open, bool active);
+
+// Appends the floor rectangle and the end wall of one truck in `colour` (as
+// truck_outline_colour gives it) and, with `grid`, its floor and wall grid.
+void truck_outline(const case_::TruckRecord& truck, glm::vec4 colour, bool grid, bool dark, bool group_open,
+                   bool active, std::vector<engine::Line>& out);
+
+// Every truck of the scene in list order.
+void truck_outlines(const case_::CaseScene& scene, bool grid_lines, bool dark, std::vector<engine::Line>& out);
+
+// Post-update system: the default line group; CaseScene, ViewSettings and
+// Theme read-only.
 void draw(engine::World& world);
-}
+
+}  // namespace truck
+
+namespace case_ {
+
+// Flightcase details, metres.
+inline constexpr float kMaxCasterLift = 0.14f;
+inline constexpr float kLidSeamShare = 0.15f;    // of the body height, below the top
+inline constexpr float kCasterInsetX = 0.05f;    // from the side faces
+inline constexpr float kCasterInsetY = 0.075f;
+inline constexpr float kWheelRadius = 0.055f;
+inline constexpr float kWheelCentreHeight = 0.055f;
+inline constexpr float kWheelWidth = 0.045f;     // between the two circles of a wheel
+inline constexpr int kWheelSegments = 20;
+inline constexpr int kTreadEvery = 5;            // a tread line at every fifth segment
+inline constexpr float kForkLegOffset = 0.0305f;
+inline constexpr float kForkTop = 0.14f;
+inline constexpr float kAxleHalfLength = 0.031f;
+
+// The room a flightcase on casters keeps under its body: min(h / 2, 0.14) m,
+// none without casters.
+float caster_lift(const CaseRecord& record);
+
+// The kind a case is drawn as: its own model with complex models on, else
+// one box of its full size.
+CaseModel shown_kind(const CaseRecord& record, bool complex_models);
+
+// Inside the open group (or none is open) and in the focused truck (or
+// focus mode is off).
+bool case_active(const CaseScene& scene, const CaseRecord& record);
+
+struct CaseLineColours {
+    glm::vec4 edge{1.0f};    // box and part edges
+    glm::vec4 detail{1.0f};  // lid seam and casters
+    bool operator==(const CaseLineColours&) const = default;
+};
+
+CaseLineColours case_line_colours(const CaseRecord& record, bool active, bool wireframe, bool dark);
+
+// A local point of the case's frame (origin at the centre of the unturned
+// case's bottom) placed in the world.
+glm::vec3 case_point(const CaseRecord& record, glm::vec3 local);
+
+// Appends the lines of one placed case drawn as `kind`: its edges to
+// `selection` when it is selected, else to `plain`; lid seam and casters
+// always to `plain`.
+void case_outline(const CaseRecord& record, CaseModel kind, const CaseLineColours& colours,
+                  std::vector<engine::Line>& plain, std::vector<engine::Line>& selection);
+
+// Every placed case of the scene in list order.
+void case_outlines(const CaseScene& scene, const view::ViewSettings& view_settings, bool dark,
+                   std::vector<engine::Line>& plain, std::vector<engine::Line>& selection);
+
+// Post-update system: the default and selection line groups; CaseScene,
+// ViewSettings and Theme read-only.
+void draw(engine::World& world);
+
+}  // namespace case_

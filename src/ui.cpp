@@ -15,6 +15,7 @@
 #include "load_bar.hpp"
 #include "measure.hpp"
 #include "packs.hpp"
+#include "scene_labels.hpp"
 #include "settings.hpp"
 #include "snapped_move.hpp"
 #include "theme.hpp"
@@ -360,6 +361,11 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     const engine::UiRect area = gui.available;
     f.view_settings.viewport = view::Rect{engine::round_to_32nd(area.min_x), engine::round_to_32nd(area.min_y),
                                           engine::round_to_32nd(area.max_x), engine::round_to_32nd(area.max_y)};
+    if (const auto camera = view::find_view_camera(world)) {
+        if (f.view_settings.case_names)
+            view::paint_case_names(gui, f.scene, *camera->camera, *camera->transform, f.view_settings);
+        truck::paint_truck_names(gui, f.scene, *camera->camera, *camera->transform);
+    }
 }
 
 }  // namespace ui
