@@ -236,7 +236,11 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     if (f.prefs.open) {
         engine::ModalDesc desc = modal_for_id(gui, "user_settings");
         desc.width = std::clamp(gui.screen.width() - 64.0f, 340.0f, 860.0f);
-        auto response = engine::show_modal(gui, desc, [&] { modal_heading(gui, "Settings"); });
+        const float body_height = std::clamp(gui.screen.height() - 180.0f, 220.0f, 540.0f);
+        auto response = engine::show_modal(gui, desc, [&] {
+            settings::settings_modal(gui, desc.width, body_height, f.prefs, f.view_settings,
+                                     world.resource<theme::Theme>(), world.resource<libraries::Libraries>());
+        });
         if (response.should_close) f.prefs.open = false;
         settings::save_settings(f.prefs, f.view_settings);
         return;
