@@ -6,6 +6,7 @@
 
 #include <imgui.h>
 
+#include "branding.hpp"
 #include "documents.hpp"
 #include "drawing.hpp"
 #include "engine/render.hpp"
@@ -125,9 +126,25 @@ void apply_text_spacing() {
     style.FramePadding = ImVec2(8.0f, 6.0f);
 }
 
+// The logo at the left end of the menu bar, 24 points square and centred in
+// the bar's height; its place is kept while the texture is not uploaded.
+void brand_image(engine::GuiState& gui) {
+    constexpr float kSize = 24.0f;
+    const engine::TextureHandle logo = branding::logo_texture(gui);
+    ImGui::Dummy(ImVec2(kSize, kSize));
+    const float top = ImGui::GetWindowPos().y + std::max(0.0f, (ImGui::GetWindowHeight() - kSize) * 0.5f);
+    const float left = ImGui::GetItemRectMin().x;
+    if (logo->id) {
+        ImGui::GetWindowDrawList()->AddImage(logo->id, ImVec2(left, top), ImVec2(left + kSize, top + kSize));
+    }
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Corvanel");
+}
+
 }  // namespace
 
 void top_bar(engine::World& world, bool busy) {
+    brand_image(world.resource<engine::GuiState>());
+    ImGui::Separator();
     auto& docs = world.resource<documents::Documents>();
     auto& scene = world.resource<case_::CaseScene>();
     auto& hist = world.resource<history::History>();
@@ -293,6 +310,7 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     const engine::UiRect area = gui.available;
     f.view_settings.viewport = view::Rect{engine::round_to_32nd(area.min_x), engine::round_to_32nd(area.min_y),
                                           engine::round_to_32nd(area.max_x), engine::round_to_32nd(area.max_y)};
+    branding::paint_logo(gui);
 }
 
 }  // namespace ui
