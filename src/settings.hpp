@@ -12,8 +12,14 @@
 #include "case_.hpp"
 #include "drawing.hpp"
 
+namespace engine {
+struct GuiState;
+}
 namespace libraries {
 struct Libraries;
+}
+namespace theme {
+struct Theme;
 }
 namespace view {
 struct ViewSettings;
@@ -69,5 +75,47 @@ void apply_default_truck(const Settings& settings, case_::CaseScene& scene);
 // Makes the default case library current when one is named (index 0 when no
 // library has that name); an empty name keeps the current one.
 void select_default_library(const Settings& settings, libraries::Libraries& libraries);
+
+// ---- the Settings window
+
+struct SectionInfo {
+    SettingsSection section;
+    std::string_view name;         // sidebar text and page title
+    std::string_view description;  // under the page title
+};
+inline constexpr std::array<SectionInfo, 4> kSections{{
+    {SettingsSection::General, "General", "Make Corvanel feel at home."},
+    {SettingsSection::NewFiles, "New files", "Start each project with your usual setup."},
+    {SettingsSection::Export, "Export", "Choose how your PDF drawings start out."},
+    {SettingsSection::View, "View", "Choose what you see while planning a load."},
+}};
+
+// Layout of the window, in points.
+inline constexpr float kSidebarWidth = 168.0f;
+inline constexpr float kSidebarGap = 24.0f;
+inline constexpr float kSectionButtonWidth = 152.0f;
+inline constexpr float kSectionButtonHeight = 40.0f;
+inline constexpr float kMinPageWidth = 556.0f;
+inline constexpr float kControlWidth = 232.0f;
+inline constexpr float kControlHeight = 32.0f;
+inline constexpr float kColumnGap = 24.0f;
+inline constexpr float kRowGap = 12.0f;
+inline constexpr float kRowHeight = 76.0f;
+
+// The whole content of the modal "user_settings" for one frame: header with
+// "Done", the section sidebar, the current section's page and the footer.
+// `width` is the content width and `body_height` the height of the sidebar
+// and the page. Every control writes straight into the value it edits;
+// "Done" clears `settings.open`.
+void settings_modal(engine::GuiState& gui, float width, float body_height, Settings& settings,
+                    view::ViewSettings& view, theme::Theme& theme, const libraries::Libraries& libraries);
+
+// The text of the Default truck combo box: the first preset of exactly this
+// size, else "Custom truck".
+std::string_view truck_preset_text(const case_::TruckSize& size);
+// The text of the Default case library combo box.
+std::string_view default_library_text(const Settings& settings);
+// A default library is named but no case library has exactly that name.
+bool default_library_missing(const Settings& settings, const libraries::Libraries& libraries);
 
 }  // namespace settings

@@ -6,6 +6,7 @@
 
 #include <imgui.h>
 
+#include "branding.hpp"
 #include "documents.hpp"
 #include "drawing.hpp"
 #include "engine/render.hpp"
@@ -156,9 +157,25 @@ void apply_text_spacing() {
     style.FramePadding = ImVec2(8.0f, 6.0f);
 }
 
+// The logo at the left end of the menu bar, 24 points square and centred in
+// the bar's height; its place is kept while the texture is not uploaded.
+void brand_image(engine::GuiState& gui) {
+    constexpr float kSize = 24.0f;
+    const engine::TextureHandle logo = branding::logo_texture(gui);
+    ImGui::Dummy(ImVec2(kSize, kSize));
+    const float top = ImGui::GetWindowPos().y + std::max(0.0f, (ImGui::GetWindowHeight() - kSize) * 0.5f);
+    const float left = ImGui::GetItemRectMin().x;
+    if (logo->id) {
+        ImGui::GetWindowDrawList()->AddImage(logo->id, ImVec2(left, top), ImVec2(left + kSize, top + kSize));
+    }
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Corvanel");
+}
+
 }  // namespace
 
 void top_bar(engine::World& world, bool busy) {
+    brand_image(world.resource<engine::GuiState>());
+    ImGui::Separator();
     auto& docs = world.resource<documents::Documents>();
     auto& scene = world.resource<case_::CaseScene>();
     auto& hist = world.resource<history::History>();
@@ -295,7 +312,11 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     if (f.prefs.open) {
         engine::ModalDesc desc = modal_for_id(gui, "user_settings");
         desc.width = std::clamp(gui.screen.width() - 64.0f, 340.0f, 860.0f);
-        auto response = engine::show_modal(gui, desc, [&] { modal_heading(gui, "Settings"); });
+        const float body_height = std::clamp(gui.screen.height() - 180.0f, 220.0f, 540.0f);
+        auto response = engine::show_modal(gui, desc, [&] {
+            settings::settings_modal(gui, desc.width, body_height, f.prefs, f.view_settings,
+                                     world.resource<theme::Theme>(), world.resource<libraries::Libraries>());
+        });
         if (response.should_close) f.prefs.open = false;
         settings::save_settings(f.prefs, f.view_settings);
         return;
@@ -366,6 +387,7 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
             view::paint_case_names(gui, f.scene, *camera->camera, *camera->transform, f.view_settings);
         truck::paint_truck_names(gui, f.scene, *camera->camera, *camera->transform);
     }
+    branding::paint_logo(gui);
 }
 
 }  // namespace ui

@@ -550,7 +550,7 @@ TEST_F(CameraTest, CtrlArrowWorksDuringASnappedMoveButNotDuringAxisDragsOrGuiKey
         {"open menu",
          [&](bool on) {
              if (on) {
-                 h.click(20.0f, 14.0f);  // the File menu
+                 h.click(60.0f, 14.0f);  // the File menu, right of the brand image
                  h.move_pointer(kFreeArea.x, kFreeArea.y);
                  h.step();
              } else {
@@ -600,7 +600,7 @@ TEST_F(CameraTest, PresetsHomeDragScrollAndPinchYieldToTheGuiAndToTools) {
         {"open menu",
          [&](bool on) {
              if (on) {
-                 h.click(20.0f, 14.0f);
+                 h.click(60.0f, 14.0f);
                  h.move_pointer(kFreeArea.x, kFreeArea.y);
                  h.step();
              } else {

@@ -11,6 +11,7 @@
 #include "engine/app.hpp"
 #include "engine/gui_input.hpp"
 #include "engine/render.hpp"
+#include "engine/textures.hpp"
 #include "engine/ui_memory.hpp"
 
 namespace engine {
@@ -44,6 +45,7 @@ struct GuiState {
     UiRect screen;     // the whole window, logical points
     UiRect available;  // what the panels shown so far in this pass leave free
     ImFont* fonts[static_cast<int>(TextStyle::Count)] = {};
+    Textures textures;  // colour images for the GUI, uploaded by the platform
 
     ImFont* font(TextStyle style) const { return fonts[static_cast<int>(style)]; }
 };

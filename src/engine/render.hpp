@@ -47,6 +47,8 @@
 
 namespace engine {
 
+struct ColorImage;  // engine/textures.hpp
+
 struct Transform {
     glm::vec3 translation{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -195,6 +197,7 @@ struct Window {
     bool focused = true;
     std::optional<WindowTheme> theme;  // the system's appearance, when reported
     std::optional<std::uint32_t> cursor;
+    std::shared_ptr<const ColorImage> icon;  // the window icon, applied by the platform when it changes
 };
 
 // Runtime systems.

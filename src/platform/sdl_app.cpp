@@ -23,6 +23,7 @@
 #include "platform/appearance.hpp"
 #include "platform/pinch.hpp"
 #include "platform/renderer.hpp"
+#include "platform/textures.hpp"
 
 namespace platform {
 namespace {
@@ -228,6 +229,7 @@ int run(engine::App& app) {
         if (auto dark = appearance.initial_dark())
             world.resource<engine::Window>().theme = *dark ? engine::WindowTheme::Dark : engine::WindowTheme::Light;
         std::string applied_title = win.title;
+        std::shared_ptr<const engine::ColorImage> applied_icon;
         int idle_frames = 0;
         auto last = std::chrono::steady_clock::now();
         const auto start = last;
@@ -291,13 +293,20 @@ int run(engine::App& app) {
                 SDL_SetWindowTitle(window, title.c_str());
                 applied_title = title;
             }
+            if (const auto& icon = world.resource<engine::Window>().icon; icon != applied_icon) {
+                if (icon) set_window_icon(window, *icon);
+                applied_icon = icon;
+            }
             int dw = 0, dh = 0;
             SDL_GL_GetDrawableSize(window, &dw, &dh);
             renderer.draw(world, {dw, dh});
+            // Textures loaded in this pass show from the next one.
+            upload_gui_textures(world.resource<engine::GuiState>().textures);
             if (ImDrawData* data = ImGui::GetDrawData()) ImGui_ImplOpenGL3_RenderDrawData(data);
             SDL_GL_SwapWindow(window);
             if (!keep_running) break;
         }
+        release_gui_textures(world.resource<engine::GuiState>().textures);
     }
 
     ImGui_ImplOpenGL3_Shutdown();
