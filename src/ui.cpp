@@ -146,10 +146,6 @@ void document_shortcuts(Frame& f, bool busy) {
     }
 }
 
-// The bottom panel is 58 points high, 88 when the window is narrow and its
-// hints wrap onto more lines.
-float bottom_panel_height(const engine::GuiState& gui) { return gui.screen.width() < 900.0f ? 88.0f : 58.0f; }
-
 void apply_text_spacing() {
     ImGuiStyle& style = ImGui::GetStyle();
     style.ItemSpacing = ImVec2(8.0f, 6.0f);
@@ -157,72 +153,7 @@ void apply_text_spacing() {
     style.FramePadding = ImVec2(8.0f, 6.0f);
 }
 
-// The logo at the left end of the menu bar, 24 points square and centred in
-// the bar's height; its place is kept while the texture is not uploaded.
-void brand_image(engine::GuiState& gui) {
-    constexpr float kSize = 24.0f;
-    const engine::TextureHandle logo = branding::logo_texture(gui);
-    ImGui::Dummy(ImVec2(kSize, kSize));
-    const float top = ImGui::GetWindowPos().y + std::max(0.0f, (ImGui::GetWindowHeight() - kSize) * 0.5f);
-    const float left = ImGui::GetItemRectMin().x;
-    if (logo->id) {
-        ImGui::GetWindowDrawList()->AddImage(logo->id, ImVec2(left, top), ImVec2(left + kSize, top + kSize));
-    }
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Corvanel");
-}
-
 }  // namespace
-
-void top_bar(engine::World& world, bool busy) {
-    brand_image(world.resource<engine::GuiState>());
-    ImGui::Separator();
-    auto& docs = world.resource<documents::Documents>();
-    auto& scene = world.resource<case_::CaseScene>();
-    auto& hist = world.resource<history::History>();
-    auto& prefs = world.resource<settings::Settings>();
-    if (ImGui::BeginMenu("File")) {
-        ImGui::BeginDisabled(busy);
-        // The document entries, disabled as a whole while an action is in flight.
-        const bool document_rule = !docs.pending && !docs.waiting && !docs.error && !docs.close_requested;
-        ImGui::BeginDisabled(!document_rule);
-        auto item = [&](const char* label, const char* shortcut, documents::DocumentAction action) {
-            if (ImGui::MenuItem(label, shortcut)) documents::request_action(docs, scene, std::move(action));
-        };
-        item("New", "Ctrl+N", documents::New{});
-        item("Open\u2026", "Ctrl+O", documents::Open{});
-        if (ImGui::BeginMenu("Open Recent")) {
-            documents::open_recent_menu(docs, scene);
-            ImGui::EndMenu();
-        }
-        ImGui::Separator();
-        item("Save", nullptr, documents::Save{});
-        item("Save As\u2026", nullptr, documents::SaveAs{});
-        item("Close Project", nullptr, documents::Close{});
-        ImGui::EndDisabled();
-        ImGui::Separator();
-        if (ImGui::MenuItem("Settings\u2026")) prefs.open = true;
-        ImGui::EndDisabled();
-        ImGui::EndMenu();
-    }
-    ImGui::BeginDisabled(busy);
-    if (ImGui::BeginMenu("Edit")) {
-        std::string undo = hist.undo.empty() ? "Undo" : "Undo " + hist.undo.back().label;
-        std::string redo = hist.redo.empty() ? "Redo" : "Redo " + hist.redo.back().label;
-        ImGui::MenuItem(undo.c_str(), "Ctrl+Z", false, !hist.undo.empty());
-        ImGui::MenuItem(redo.c_str(), "Ctrl+Shift+Z", false, !hist.redo.empty());
-        ImGui::EndMenu();
-    }
-    if (ImGui::BeginMenu("View")) {
-        view::view_menu_ui(world.resource<view::ViewSettings>(), world.resource<theme::Theme>());
-        ImGui::EndMenu();
-    }
-    ImGui::EndDisabled();
-    if (ImGui::BeginMenu("Help")) ImGui::EndMenu();
-    ImGui::BeginDisabled(busy);
-    if (ImGui::BeginMenu("Case libraries")) ImGui::EndMenu();
-    if (ImGui::BeginMenu("Inventory")) ImGui::EndMenu();
-    ImGui::EndDisabled();
-}
 
 void item_ui(engine::World& world, ItemUiLocal& local) {
     auto* gui_ptr = world.try_resource<engine::GuiState>();
@@ -268,7 +199,7 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     gui.memory.get_or_insert<float>(kCasePaneId, kCasePaneDefaultWidth);
 
     // The bottom panel, laid out first so it spans the whole width.
-    engine::bottom_panel(gui, "status_panel", bottom_panel_height(gui), [&] {
+    engine::bottom_panel(gui, "status_panel", bottom_panel_height(gui.screen.width()), [&] {
         engine::UiRect panel{ImGui::GetWindowPos().x, ImGui::GetWindowPos().y,
                              ImGui::GetWindowPos().x + ImGui::GetWindowSize().x,
                              ImGui::GetWindowPos().y + ImGui::GetWindowSize().y};
@@ -323,7 +254,11 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     }
 
     // The menu bar.
-    engine::top_menu_bar(gui, [&] { top_bar(world, busy); });
+    MenuFlags menu_flags;
+    menu_flags.busy = busy;
+    menu_flags.inventory_editor_open = world.resource<inventory::InventoryUi>().draft.has_value();
+    menu_flags.export_open = f.drawing_export.open;
+    top_bar(world, menu_flags, undo_request, local.about_open);
     f.scene.truck_set.focus_truck = f.view_settings.focus_truck;
     if (f.docs.pending || f.docs.waiting || f.docs.error || f.docs.close_requested) return;
 
@@ -335,6 +270,14 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     }
     perform_undo_request(f, local, undo_request);
 
+    // The Plan/Pack switch; a mode change is its own undo step.
+    const bool picked_pack = mode_switch_area(world, gui, f.scene.pack_mode, f.interaction_in_progress());
+    if (picked_pack != f.scene.pack_mode) {
+        history::begin(f.history, f.scene);
+        f.scene.pack_mode = picked_pack;
+        local.catalogue_search.clear();
+    }
+
     // The pack selector over the 3D view; another pack is a new view on the
     // project, so nothing measured or rejected in the old one carries over.
     if (packs::pack_selector(local.pack_ui, gui, f.scene, f.history, f.interaction_in_progress())) {
@@ -345,19 +288,22 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     // "+ New pack" was chosen: the dialog shows from the next pass on.
     if (local.pack_ui.new_pack_name) return;
 
-    engine::right_side_panel(gui, "case_pane", kCasePaneDefaultWidth, 300.0f, [&] {
-        const bool nothing_selected = f.scene.selected_bars.empty() && !f.scene.truck_set.selected_truck &&
-                                      case_::selected_case_indices(f.scene.placed).empty();
-        if (f.scene.pack_mode && !f.scene.open_group && nothing_selected) {
-            ImGui::PushFont(gui.font(engine::TextStyle::Heading));
-            ImGui::TextUnformatted("Pack");
-            ImGui::PopFont();
-            packs::pack_list_widget(local.pack_ui, gui, f.scene, f.history, f.interaction_in_progress());
-        } else {
-            ImGui::TextDisabled("No selection");
-        }
+    // A rejected size belongs to the selection it was made for.
+    const std::vector<std::uint64_t> selected = case_::selected_case_indices(f.scene.placed);
+    if (local.dimension_error && local.dimension_error->case_indices != selected) local.dimension_error.reset();
+
+    PaneContext pane{gui, f.scene, f.history, local.delete_truck, local.pack_ui, local.dimension_error, selected};
+    pane.imperial = f.prefs.imperial;
+    pane.tape_busy = f.tape.active;
+    pane.move_active = f.move.moving.has_value();
+    pane.bar_move_active = f.bar_move.active;
+    pane.gizmo_busy = f.gizmo.dragging;
+    pane.interaction = f.interaction_in_progress();
+    pane.dark = world.resource<theme::Theme>().dark;
+    const engine::UiRect side = engine::right_side_panel(gui, "case_pane", kCasePaneDefaultWidth, 300.0f, [&] {
+        case_pane(pane, world.resource<libraries::Libraries>(), local.catalogue_search);
     });
-    if (const float* w = gui.memory.get<float>(engine::ui_id("case_pane"))) remember_case_pane_width(gui, 0.0f, *w);
+    remember_case_pane_width(gui, side.min_x, side.max_x);
     if (local.pack_ui.new_pack_name) return;  // "+ New pack" in the pack section
 
     // Backspace deletes the selected truck, or else the selected cases and

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "case_.hpp"
+#include "documents.hpp"
+#include "history.hpp"
+#include "libraries.hpp"
 #include "engine/gui.hpp"
 #include "engine/gui_widgets.hpp"
 #include "engine/world.hpp"
@@ -72,7 +75,82 @@ void show_mode_hints(engine::GuiState& gui, const case_::CaseScene& scene, const
                      const engine::UiRect& panel);
 bool key_pressed_plain(engine::GuiState& gui, engine::Key key);
 
-// The top menu bar and its menus.
-void top_bar(engine::World& world, bool busy);
+// ---- menu bar (ui_menus.cpp)
+
+// What the pass works out once before the menu bar is drawn.
+struct MenuFlags {
+    bool busy = false;                   // an interaction is in progress
+    bool library_editor_open = false;
+    bool inventory_editor_open = false;
+    bool export_open = false;
+    bool context_menu_open = false;      // the selection's context menu
+
+    bool editors_closed() const { return !library_editor_open && !inventory_editor_open; }
+    // Not busy, editors closed, export not open, context menu not open.
+    bool idle() const { return !busy && editors_closed() && !export_open && !context_menu_open; }
+};
+
+// The top panel with the menu bar; the Edit menu may overwrite `undo_request`.
+void top_bar(engine::World& world, const MenuFlags& flags, UndoRequest& undo_request, bool& about_open);
+void menu_bar_ui(engine::World& world, const MenuFlags& flags, UndoRequest& undo_request, bool& about_open);
+// The document entries: New, Open, Open Recent, Save, Save As, Close Project.
+void document_actions_menu_group(bool enabled, documents::Documents& docs, const case_::CaseScene& scene);
+// Whether the document entries may be used now.
+bool document_rule(const MenuFlags& flags, const documents::Documents& docs);
+void file_menu_ui(engine::World& world, const MenuFlags& flags, bool& about_open);
+void edit_menu_ui(const history::History& history, UndoRequest& undo_request);
+// The entry texts of the Edit menu: the bare word, or it and the newest label.
+std::string undo_entry_text(const history::History& history);
+std::string redo_entry_text(const history::History& history);
+
+// ---- Plan/Pack switch (ui_bottom_bar.cpp)
+
+inline constexpr float kModeSwitchWidth = 156.0f;
+inline constexpr float kModeSwitchHeight = 34.0f;
+inline constexpr engine::UiId kModeSwitchId = engine::ui_id("mode_switch");
+
+// The switch floating at the top centre of the 3D view; returns the mode it
+// holds afterwards (the given one unless a segment was clicked).
+bool mode_switch_area(engine::World& world, engine::GuiState& gui, bool pack_mode, bool busy);
+void mode_switch(engine::World& world, engine::GuiState& gui, bool enabled, bool pack_mode, bool& picked);
+// The bottom panel is 58 points high, 88 when the window is narrower than 900.
+float bottom_panel_height(float window_width);
+
+// ---- side panel and properties pane (ui_side_panel.cpp, ui_properties.cpp)
+
+// Everything the properties pane reads or changes in one pass.
+struct PaneContext {
+    engine::GuiState& gui;
+    case_::CaseScene& scene;
+    history::History& history;
+    truck_delete::DeleteTruckUi& delete_truck;
+    packs::PackUi& pack_ui;
+    std::optional<case_::DimensionError>& dimension_error;
+    const std::vector<std::uint64_t>& selected;  // ascending indices of the selected placed cases
+    bool imperial = false;
+    bool tape_busy = false;          // tape measure active or ended in this pass
+    bool move_active = false;        // a snapped move has a moving set
+    bool bar_move_active = false;
+    bool gizmo_busy = false;
+    bool interaction = false;        // an interaction is in progress
+    bool context_menu_open = false;
+    bool dark = true;                // which palette the error colour comes from
+
+    bool tool_active() const { return move_active || bar_move_active || gizmo_busy; }
+};
+
+void case_pane(PaneContext& pane, libraries::Libraries& libs, std::string& catalogue_search);
+void properties_section(PaneContext& pane);
+// The heading over the properties pane, by what is selected.
+std::string_view properties_heading(const case_::CaseScene& scene, const std::vector<std::uint64_t>& selected);
+void properties_pane(PaneContext& pane);
+
+// Resizing a truck: every case and load bar inside it must still fit. On
+// success the truck list and placed cases are replaced, the camera is asked
+// to frame the truck and none is returned; otherwise the document stays as
+// it was and the reason is returned.
+std::optional<std::string> resize_truck(case_::CaseScene& scene, std::uint64_t truck, const case_::TruckSize& size);
+// The truck-resize message of a truck index, kept in the GUI memory.
+inline engine::UiId truck_resize_error_id(std::uint64_t truck) { return engine::ui_id("truck_resize_error", truck); }
 
 }  // namespace ui

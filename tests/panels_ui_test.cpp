@@ -1,0 +1,363 @@
+// The side panel, the menu bar and the Plan/Pack switch through the real main
+// UI pass, headless: the truck and case sections of the properties pane, the
+// truck resize checks, the File and Edit menus and their disabled states, the
+// mode switch and the bottom panel's height.
+//
+// Widgets are found by their toolkit id: the pointer sweeps a column of the
+// window until the toolkit reports the item hovered. Texts are read back from
+// the glyphs that were painted.
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "case_.hpp"
+#include "documents.hpp"
+#include "history.hpp"
+#include "snapped_move.hpp"
+#include "support/harness.hpp"
+#include "support/painted_text.hpp"
+#include "truck.hpp"
+#include "tutorial.hpp"
+#include "ui.hpp"
+
+namespace {
+
+using harness::Harness;
+using harness::without_blanks;
+
+ImGuiWindow* window_named_like(const char* fragment) {
+    for (ImGuiWindow* w : GImGui->Windows) {
+        if (w->Active && std::string(w->Name).find(fragment) != std::string::npos) return w;
+    }
+    return nullptr;
+}
+
+std::string letters_of(ImGuiWindow* w) { return w ? harness::drawn_letters(*w->DrawList) : std::string(); }
+
+testing::AssertionResult painted(ImGuiWindow* w, const std::string& text) {
+    const std::string letters = letters_of(w);
+    if (letters.find(without_blanks(text)) != std::string::npos) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "painted \"" << letters << "\", not \"" << text << "\"";
+}
+
+// Moves the pointer down a column of the window until `id` is hovered.
+std::optional<ImVec2> find_item(Harness& h, const char* window_fragment, ImGuiID id, float dx = 24.0f) {
+    ImGuiWindow* w = window_named_like(window_fragment);
+    if (!w) return std::nullopt;
+    const float x = w->Pos.x + dx;
+    const float top = w->Pos.y, bottom = w->Pos.y + w->Size.y;
+    for (float y = top + 2.0f; y < bottom; y += 5.0f) {
+        h.move_pointer(x, y);
+        h.step();
+        if (GImGui->HoveredId == id) return ImVec2(x, y);
+    }
+    return std::nullopt;
+}
+
+ImGuiID id_in(const char* window_fragment, const char* label) {
+    ImGuiWindow* w = window_named_like(window_fragment);
+    return w ? w->GetID(label) : 0;
+}
+
+case_::CaseRecord cube_at(float x, float y, float size = 0.5f) {
+    case_::CaseRecord c = case_::default_case_record();
+    c.tipped = false;
+    c.width = c.depth = c.height = size;
+    c.position = {x, y, 0.0f};
+    return c;
+}
+
+class PanelsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        h.res<tutorial::Tutorial>().state = tutorial::TutorialState::Off;
+        h.step(2);
+    }
+    case_::CaseScene& scene() { return h.res<case_::CaseScene>(); }
+    void add_second_truck() {
+        case_::TruckRecord second = scene().truck_set.trucks[0];
+        second.identity = "second";
+        second.name = "Trailer 2";
+        scene().truck_set.trucks.push_back(second);
+        truck::rearrange_all_trucks(scene());
+    }
+    // Opens a menu of the bar by a click on its button.
+    bool open_menu(const char* label) {
+        ImGuiWindow* bar = ImGui::FindWindowByName("##MainMenuBar");
+        if (!bar) return false;
+        // The bar's items live under the menu bar's own id scope.
+        const ImGuiID id = ImHashStr(label, 0, bar->GetID("##menubar"));
+        for (float x = bar->Pos.x + 30.0f; x < bar->Pos.x + 500.0f; x += 6.0f) {
+            h.move_pointer(x, bar->Pos.y + bar->Size.y * 0.5f);
+            h.step();
+            if (GImGui->HoveredId == id) {
+                h.click(x, bar->Pos.y + bar->Size.y * 0.5f);
+                h.step();
+                return true;
+            }
+        }
+        return false;
+    }
+    Harness h;
+};
+
+TEST_F(PanelsTest, TheTruckSectionShowsItsPresetFramesTheTruckAndExplainsABlockedDelete) {
+    scene().truck_set.selected_truck = 0;
+    h.step(2);
+    ImGuiWindow* props = window_named_like("properties_scroll");
+    ASSERT_NE(props, nullptr);
+    EXPECT_TRUE(painted(props, "Truck name"));
+    EXPECT_TRUE(painted(props, "Megacube (UK / EU default)"));
+    EXPECT_TRUE(painted(window_named_like("properties_region"), "Selected truck"));
+
+    // The only truck cannot be deleted; hovering the greyed button says why.
+    const auto focus = find_item(h, "properties_scroll", id_in("properties_scroll", "Focus truck"));
+    ASSERT_TRUE(focus);
+    bool explained = false;
+    for (float y = focus->y; y < focus->y + 60.0f && !explained; y += 4.0f) {
+        h.move_pointer(focus->x, y);
+        h.step(2);
+        explained = harness::drawn_letters_of_frame().find(without_blanks("Keep at least one truck in every pack.")) !=
+                    std::string::npos;
+    }
+    EXPECT_TRUE(explained);
+    EXPECT_EQ(scene().truck_set.trucks.size(), 1u);
+
+    // With a second truck selected, "Focus truck" makes it the camera's truck.
+    add_second_truck();
+    scene().truck_set.selected_truck = 1;
+    scene().truck_set.current_truck = 0;
+    h.step(2);
+    const auto focus2 = find_item(h, "properties_scroll", id_in("properties_scroll", "Focus truck"));
+    ASSERT_TRUE(focus2);
+    h.click(focus2->x, focus2->y);
+    h.step();
+    EXPECT_EQ(scene().truck_set.current_truck, 1u);
+}
+
+TEST_F(PanelsTest, SeveralCasesShowMixedValuesAndTheNameEditsAll) {
+    const case_::TruckRecord& t = scene().truck_set.trucks[0];
+    case_::CaseRecord a = cube_at(t.x, t.y);
+    case_::CaseRecord b = cube_at(t.x, t.y + 2.0f);
+    a.width = 0.6f;
+    b.width = 0.8f;
+    a.preset_name = "Rack";
+    a.selected = b.selected = true;
+    scene().placed = {a, b};
+    h.res<engine::GuiState>().memory.insert<float>(engine::ui_id("properties_region_height"), 600.0f);
+    h.step(2);
+    ImGuiWindow* props = window_named_like("properties_scroll");
+    ASSERT_NE(props, nullptr);
+    EXPECT_TRUE(painted(props, "2 cases selected"));
+    EXPECT_TRUE(painted(props, "Width Mixed"));
+    EXPECT_TRUE(painted(props, "Depth 0.50"));
+    EXPECT_TRUE(painted(props, "Name Mixed"));  // the hint of the empty field
+    EXPECT_FALSE(painted(props, "Position"));
+    EXPECT_TRUE(painted(window_named_like("properties_region"), "Selected case"));
+
+    // One case: its number, its envelope and its position line.
+    scene().placed[1].selected = false;
+    h.step(2);
+    props = window_named_like("properties_scroll");
+    EXPECT_TRUE(painted(props, "Case 1"));
+    EXPECT_TRUE(painted(props, "Total envelope: 0.15 m"));
+    EXPECT_TRUE(painted(props, "Position (m)"));
+}
+
+TEST_F(PanelsTest, NothingSelectedShowsNoSelectionInPlanAndThePackListInPack) {
+    ImGuiWindow* props = window_named_like("properties_scroll");
+    EXPECT_TRUE(painted(props, "No selection"));
+    EXPECT_TRUE(painted(window_named_like("properties_region"), "Selected case"));
+    scene().pack_mode = true;
+    h.step(2);
+    EXPECT_FALSE(painted(window_named_like("properties_scroll"), "No selection"));
+    EXPECT_TRUE(painted(window_named_like("properties_region"), "Pack"));
+    EXPECT_TRUE(painted(window_named_like("case_pane"), "All inventory placed."));
+}
+
+TEST(PropertiesHeading, FollowsTheFirstTestThatHolds) {
+    struct Row {
+        const char* what;
+        std::function<void(case_::CaseScene&)> setup;
+        std::string_view heading;
+    };
+    const Row rows[] = {
+        {"open group", [](case_::CaseScene& s) { s.open_group = 1; }, "Group edit"},
+        {"one bar", [](case_::CaseScene& s) { s.bars = {{}}; s.selected_bars = {0}; }, "Selected load bar"},
+        {"bar and case",
+         [](case_::CaseScene& s) {
+             s.bars = {{}};
+             s.selected_bars = {0};
+             s.placed[0].selected = true;
+         },
+         "Selected objects"},
+        {"one group",
+         [](case_::CaseScene& s) {
+             for (auto& c : s.placed) c.group = 7, c.selected = true;
+         },
+         "Selected group"},
+        {"two groups",
+         [](case_::CaseScene& s) {
+             s.placed[0].group = 1;
+             s.placed[1].group = 2;
+             for (auto& c : s.placed) c.selected = true;
+         },
+         "Selected case"},
+        {"truck", [](case_::CaseScene& s) { s.truck_set.selected_truck = 0; }, "Selected truck"},
+        {"plan, nothing", [](case_::CaseScene&) {}, "Selected case"},
+        {"pack, nothing", [](case_::CaseScene& s) { s.pack_mode = true; }, "Pack"},
+    };
+    for (const Row& row : rows) {
+        case_::CaseScene s = case_::default_scene();
+        s.placed = {cube_at(0, 0), cube_at(0, 2)};
+        row.setup(s);
+        EXPECT_EQ(ui::properties_heading(s, case_::selected_case_indices(s.placed)), row.heading) << row.what;
+    }
+}
+
+TEST(TruckResize, RejectsWhatWouldNoLongerFitAndKeepsTheClosedEnd) {
+    const case_::CaseScene base = case_::default_scene();
+    const case_::TruckRecord t = base.truck_set.trucks[0];
+    const float door_y = t.y - t.length / 2.0f + 0.3f;
+    const float closed_y = t.y + t.length / 2.0f - 0.3f;
+    struct Row {
+        const char* what;
+        std::vector<case_::CaseRecord> placed;
+        std::vector<case_::LoadBar> bars;
+        case_::TruckSize size;
+        std::optional<std::string> reason;
+    };
+    const std::string range = "Use finite dimensions: length 1\u201330 m, width and height 0.5\u20135 m.";
+    const std::string bar = "A load bar would be outside the truck or intersect a case. Move or remove it first.";
+    const Row rows[] = {
+        {"too wide", {}, {}, {5.5f, t.length, t.height}, range},
+        {"not finite", {}, {}, {t.width, NAN, t.height}, range},
+        {"too short", {}, {}, {t.width, 0.9f, t.height}, range},
+        {"case at the doors", {cube_at(t.x, door_y)}, {}, {t.width, 8.0f, t.height},
+         "Case 1 would be outside this truck. Move it before resizing."},
+        {"case at the closed end", {cube_at(t.x, closed_y)}, {}, {t.width, 8.0f, t.height}, std::nullopt},
+        {"bar on the top rail", {}, {{0, 3, 10}}, {t.width, t.length, 2.0f}, bar},
+        {"bar on a low rail", {}, {{0, 1, 10}}, {t.width, t.length, 2.0f}, std::nullopt},
+        {"bar beyond the last slot", {}, {{0, 0, 200}}, {t.width, 8.0f, t.height}, bar},
+    };
+    for (const Row& row : rows) {
+        case_::CaseScene s = base;
+        s.placed = row.placed;
+        s.bars = row.bars;
+        const case_::CaseScene before = s;
+        EXPECT_EQ(ui::resize_truck(s, 0, row.size), row.reason) << row.what;
+        if (row.reason) {
+            EXPECT_EQ(s, before) << row.what;
+            continue;
+        }
+        const case_::TruckRecord& r = s.truck_set.trucks[0];
+        EXPECT_EQ(r.length, row.size.length) << row.what;
+        EXPECT_EQ(r.height, row.size.height) << row.what;
+        EXPECT_FLOAT_EQ(r.y + r.length / 2.0f, t.y + t.length / 2.0f) << row.what;  // closed end kept
+        EXPECT_EQ(s.truck_set.frame_request, 0u) << row.what;
+        for (const auto& c : s.placed) EXPECT_TRUE(case_::case_in_truck(c, r)) << row.what;
+    }
+}
+
+TEST_F(PanelsTest, FileMenuQueuesActionsAndIsDisabledWhileBusy) {
+    ASSERT_TRUE(open_menu("File"));
+    ImGuiWindow* menu = window_named_like("##Menu_00");
+    ASSERT_NE(menu, nullptr);
+    for (const char* entry : {"New", "Open\u2026", "Open Recent", "Save", "Save As\u2026", "Close Project",
+                              "Settings\u2026", "About Corvanel\u2026", "Export truck drawing (PDF)..."})
+        EXPECT_TRUE(painted(menu, entry)) << entry;
+    const auto save = find_item(h, "##Menu_00", menu->GetID("Save"));
+    ASSERT_TRUE(save);
+    // The queued Save runs at the end of the frame and asks for a path.
+    h.click(save->x, save->y);
+    ASSERT_EQ(h.dialogs().calls.size(), 1u);
+    EXPECT_EQ(h.dialogs().calls[0].kind, "save");
+    h.step();
+    EXPECT_FALSE(window_named_like("##Menu_00"));  // the entry closed the menu
+    h.res<documents::Documents>().error.reset();
+
+    // While a move runs the same entry does nothing.
+    h.res<snapped_move::SnappedMove>().moving = snapped_move::MovingSet{};
+    h.step();
+    ASSERT_TRUE(open_menu("File"));
+    h.click(save->x, save->y);
+    EXPECT_EQ(h.dialogs().calls.size(), 1u);
+    EXPECT_FALSE(h.res<documents::Documents>().pending.has_value());
+    // Edit is greyed and does not open.
+    h.tap(engine::Key::Escape);
+    h.step();
+    open_menu("Edit");
+    EXPECT_FALSE(painted(window_named_like("##Menu_00"), "Undo"));
+}
+
+TEST_F(PanelsTest, TheEditMenuNamesTheNewestEntryAndUndoesIt) {
+    auto& hist = h.res<history::History>();
+    case_::CaseScene before = scene();
+    scene().placed = {cube_at(scene().truck_set.trucks[0].x, scene().truck_set.trucks[0].y)};
+    hist.undo.push_back({before, scene(), "Move cases"});
+    hist.pending = scene();
+    h.step();
+    ASSERT_TRUE(open_menu("Edit"));
+    ImGuiWindow* menu = window_named_like("##Menu_00");
+    EXPECT_TRUE(painted(menu, "Undo Move cases"));
+    EXPECT_TRUE(painted(menu, "Redo"));
+    EXPECT_FALSE(painted(menu, "Redo Move"));
+    const auto undo = find_item(h, "##Menu_00", menu->GetID("Undo Move cases"));
+    ASSERT_TRUE(undo);
+    h.click(undo->x, undo->y);
+    h.step();
+    EXPECT_TRUE(scene().placed.empty());
+    ASSERT_EQ(hist.redo.size(), 1u);
+    EXPECT_EQ(hist.redo.back().label, "Move cases");
+}
+
+TEST_F(PanelsTest, ThePlanPackSwitchChangesTheModeAsOneUndoStepUnlessBusy) {
+    ImGuiWindow* area = ImGui::FindWindowByName("mode_switch");
+    ASSERT_NE(area, nullptr);
+    const ImVec2 pack(area->Pos.x + 117.0f, area->Pos.y + 17.0f);
+    // Centred over what the side panel leaves of the width, 12 points under the menu bar.
+    EXPECT_FLOAT_EQ(area->Pos.x + 78.0f, (1280.0f - ui::kCasePaneDefaultWidth) / 2.0f);
+
+    h.res<snapped_move::SnappedMove>().moving = snapped_move::MovingSet{};
+    h.click(pack.x, pack.y);
+    h.step();
+    EXPECT_FALSE(scene().pack_mode);
+
+    // An edit made while the button is held is closed as its own undo step
+    // before the mode changes.
+    h.res<snapped_move::SnappedMove>().moving.reset();
+    h.move_pointer(pack.x, pack.y);
+    h.step();
+    h.press();
+    h.step();
+    scene().truck_set.trucks[0].name = "Renamed";
+    h.release();
+    h.step();
+    EXPECT_TRUE(scene().pack_mode);
+    auto& hist = h.res<history::History>();
+    ASSERT_FALSE(hist.undo.empty());
+    EXPECT_EQ(hist.undo.back().after.truck_set.trucks[0].name, "Renamed");
+    EXPECT_FALSE(hist.undo.back().after.pack_mode);
+}
+
+TEST(BottomBar, HeightFollowsTheWindowWidth) {
+    struct Row {
+        float width;
+        float height;
+    };
+    for (const Row row : {Row{899.0f, 88.0f}, Row{900.0f, 58.0f}, Row{1280.0f, 58.0f}}) {
+        harness::Config config;
+        config.display_size = {row.width, 800.0f};
+        Harness h(config);
+        h.res<tutorial::Tutorial>().state = tutorial::TutorialState::Off;
+        h.step(2);
+        ImGuiWindow* panel = ImGui::FindWindowByName("status_panel");
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->Size.y, row.height) << row.width;
+    }
+}
+
+}  // namespace
