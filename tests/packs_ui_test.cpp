@@ -31,6 +31,17 @@ ImGuiWindow* shown_window(const char* name) {
     return w && w->Active ? w : nullptr;
 }
 
+// The pack section's window: the scroll area of the side panel's properties
+// region, whose toolkit name carries its parents' ids.
+const char* pack_section() {
+    for (ImGuiWindow* w : GImGui->Windows) {
+        if (std::string(w->Name).find("case_pane/properties_region") == 0 &&
+            std::string(w->Name).find("properties_scroll") != std::string::npos)
+            return w->Name;
+    }
+    return "case_pane";
+}
+
 class PacksUi : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -118,7 +129,7 @@ TEST_F(PacksUi, TheSelectorShowsInPackModeOrWithSeveralPacks) {
 TEST_F(PacksUi, RenameTrimsAndTestsOtherPacksIgnoringAsciiCase) {
     scene().pack_mode = true;
     h.step();
-    ASSERT_TRUE(click("case_pane", "##pack_name"));
+    ASSERT_TRUE(click(pack_section(), "##pack_name"));
     type_over("  Load-in \t");
     h.tap(Key::Enter);
     ASSERT_EQ(scene().packs.size(), 1u);
@@ -127,9 +138,9 @@ TEST_F(PacksUi, RenameTrimsAndTestsOtherPacksIgnoringAsciiCase) {
     EXPECT_EQ(hist().undo.back().label, "Rename pack");
 
     // Letter case alone, saved with the button.
-    ASSERT_TRUE(click("case_pane", "##pack_name"));
+    ASSERT_TRUE(click(pack_section(), "##pack_name"));
     type_over("LOAD-IN");
-    ASSERT_TRUE(click("case_pane", "Save name"));
+    ASSERT_TRUE(click(pack_section(), "Save name"));
     EXPECT_EQ(scene().packs[0].name, "LOAD-IN");
 
     // Another pack's name in other letter case is taken: Enter changes nothing.
@@ -137,7 +148,7 @@ TEST_F(PacksUi, RenameTrimsAndTestsOtherPacksIgnoringAsciiCase) {
     h.step(3);
     ASSERT_EQ(hist().undo.back().label, "Create pack");
     const std::size_t entries = hist().undo.size();
-    ASSERT_TRUE(click("case_pane", "##pack_name"));
+    ASSERT_TRUE(click(pack_section(), "##pack_name"));
     type_over(" encore");
     h.tap(Key::Enter);
     h.step();
@@ -196,7 +207,7 @@ TEST_F(PacksUi, CreateFromTheSelectorSwitchBackAndUndo) {
 TEST_F(PacksUi, TheDialogFromThePackSectionTypedNamesEnterAndEscape) {
     scene().pack_mode = true;
     h.step();
-    ASSERT_TRUE(click("case_pane", "+ New pack"));
+    ASSERT_TRUE(click(pack_section(), "+ New pack"));
     h.step(2);
     ASSERT_TRUE(dialog_shown());
     // The name field has the keyboard.
@@ -217,7 +228,7 @@ TEST_F(PacksUi, TheDialogFromThePackSectionTypedNamesEnterAndEscape) {
     EXPECT_EQ(packs::all_packs(scene())[1].content, scene().packs[0].content);  // duplicated
 
     // Escape closes it without a pack.
-    ASSERT_TRUE(click("case_pane", "+ New pack"));
+    ASSERT_TRUE(click(pack_section(), "+ New pack"));
     h.step(2);
     ASSERT_TRUE(dialog_shown());
     h.tap(Key::Escape);
@@ -225,7 +236,7 @@ TEST_F(PacksUi, TheDialogFromThePackSectionTypedNamesEnterAndEscape) {
     EXPECT_EQ(scene().packs.size(), 2u);
 
     // Cancel too.
-    ASSERT_TRUE(click("case_pane", "+ New pack"));
+    ASSERT_TRUE(click(pack_section(), "+ New pack"));
     h.step();
     ASSERT_TRUE(click(kModal, "Cancel"));
     h.step();
@@ -236,7 +247,7 @@ TEST_F(PacksUi, TheDialogFromThePackSectionTypedNamesEnterAndEscape) {
 TEST_F(PacksUi, ANewDocumentClosesTheDialog) {
     scene().pack_mode = true;
     h.step();
-    ASSERT_TRUE(click("case_pane", "+ New pack"));
+    ASSERT_TRUE(click(pack_section(), "+ New pack"));
     h.step();
     ASSERT_TRUE(dialog_shown());
     h.res<documents::Documents>().load_counter += 1;
