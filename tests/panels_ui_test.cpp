@@ -101,6 +101,15 @@ protected:
         }
         return false;
     }
+    // Whether hovering somewhere in the 60 points under `from` shows `text`.
+    bool hover_text_under(ImVec2 from, const std::string& text) {
+        for (float y = from.y; y < from.y + 60.0f; y += 4.0f) {
+            h.move_pointer(from.x, y);
+            h.step(2);
+            if (harness::drawn_letters_of_frame().find(without_blanks(text)) != std::string::npos) return true;
+        }
+        return false;
+    }
     Harness h;
 };
 
@@ -116,14 +125,7 @@ TEST_F(PanelsTest, TheTruckSectionShowsItsPresetFramesTheTruckAndExplainsABlocke
     // The only truck cannot be deleted; hovering the greyed button says why.
     const auto focus = find_item(h, "properties_scroll", id_in("properties_scroll", "Focus truck"));
     ASSERT_TRUE(focus);
-    bool explained = false;
-    for (float y = focus->y; y < focus->y + 60.0f && !explained; y += 4.0f) {
-        h.move_pointer(focus->x, y);
-        h.step(2);
-        explained = harness::drawn_letters_of_frame().find(without_blanks("Keep at least one truck in every pack.")) !=
-                    std::string::npos;
-    }
-    EXPECT_TRUE(explained);
+    EXPECT_TRUE(hover_text_under(*focus, "Keep at least one truck in every pack."));
     EXPECT_EQ(scene().truck_set.trucks.size(), 1u);
 
     // With a second truck selected, "Focus truck" makes it the camera's truck.
@@ -136,9 +138,20 @@ TEST_F(PanelsTest, TheTruckSectionShowsItsPresetFramesTheTruckAndExplainsABlocke
     h.click(focus2->x, focus2->y);
     h.step();
     EXPECT_EQ(scene().truck_set.current_truck, 1u);
+
+    // While a move runs the delete waits for it; afterwards it deletes the empty truck at once.
+    h.res<snapped_move::SnappedMove>().moving = snapped_move::MovingSet{};
+    EXPECT_TRUE(hover_text_under(*focus2, "Finish the current action first."));
+    h.res<snapped_move::SnappedMove>().moving.reset();
+    h.step();
+    const auto del = find_item(h, "properties_scroll", id_in("properties_scroll", "Delete truck"));
+    ASSERT_TRUE(del);
+    h.click(del->x, del->y);
+    h.step();
+    EXPECT_EQ(scene().truck_set.trucks.size(), 1u);
 }
 
-TEST_F(PanelsTest, SeveralCasesShowMixedValuesAndTheNameEditsAll) {
+TEST_F(PanelsTest, SeveralCasesShowMixedValuesAndOneCaseItsEnvelopeAndPosition) {
     const case_::TruckRecord& t = scene().truck_set.trucks[0];
     case_::CaseRecord a = cube_at(t.x, t.y);
     case_::CaseRecord b = cube_at(t.x, t.y + 2.0f);
