@@ -180,6 +180,34 @@ TEST_F(PanelsTest, SeveralCasesShowMixedValuesAndOneCaseItsEnvelopeAndPosition) 
     EXPECT_TRUE(painted(props, "Position (m)"));
 }
 
+TEST_F(PanelsTest, TheNameFieldNamesEverySelectedCaseAndBlankMakesThemNameless) {
+    const case_::TruckRecord& t = scene().truck_set.trucks[0];
+    case_::CaseRecord a = cube_at(t.x, t.y);
+    case_::CaseRecord b = cube_at(t.x, t.y + 2.0f);
+    a.preset_name = "Rack";
+    a.selected = b.selected = true;
+    scene().placed = {a, b};
+    h.step(2);
+    ImGuiWindow* props = window_named_like("properties_scroll");
+    ASSERT_NE(props, nullptr);
+    const ImGuiID field = ImHashStr("##name", 0, props->GetID("selection/0/1"));
+    const auto at = find_item(h, "properties_scroll", field, 120.0f);
+    ASSERT_TRUE(at);
+    h.click(at->x, at->y);
+    ImGui::GetIO().AddInputCharactersUTF8("Amp");
+    h.step();
+    EXPECT_EQ(scene().placed[0].preset_name, "Amp");
+    EXPECT_EQ(scene().placed[1].preset_name, "Amp");
+
+    h.key_down(engine::Key::LeftCtrl);
+    h.tap(engine::Key::A);
+    h.key_up(engine::Key::LeftCtrl);
+    ImGui::GetIO().AddInputCharactersUTF8("  ");
+    h.step();
+    EXPECT_FALSE(scene().placed[0].preset_name.has_value());
+    EXPECT_FALSE(scene().placed[1].preset_name.has_value());
+}
+
 TEST_F(PanelsTest, NothingSelectedShowsNoSelectionInPlanAndThePackListInPack) {
     ImGuiWindow* props = window_named_like("properties_scroll");
     EXPECT_TRUE(painted(props, "No selection"));
