@@ -141,7 +141,7 @@ TEST(Startup, WithoutKnownFoldersEverythingHasItsDefault) {
     EXPECT_FALSE(h.res<tutorial::Tutorial>().marker_path);
     EXPECT_EQ(h.res<tutorial::Tutorial>().state, tutorial::TutorialState::Invited);
     EXPECT_FALSE(h.res<documents::Documents>().database_path);
-    EXPECT_FALSE(h.res<libraries::Libraries>().available);
+    EXPECT_FALSE(h.res<libraries::Libraries>().database_available);
 }
 
 TEST(Startup, ResourcesAreInsertedInTheirOrder) {
