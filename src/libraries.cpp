@@ -1,9 +1,275 @@
-// Case libraries. The application database comes with the case-library work;
-// until then the program starts with no database, as it would when the
-// database cannot be opened.
+// Case libraries: the application database's library tables, the start-up
+// that opens, prepares, seeds, migrates and loads them, the whole-list save,
+// and the last-stage systems for the CSV import and the exit save.
+//
+// No connection is kept between uses: the start-up and every save open the
+// file, do their work in one transaction and close it again, so another
+// instance of the program only ever waits on SQLite's own locks.
 #include "libraries.hpp"
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+#include <sqlite3.h>
+
+#include "engine/services.hpp"
+#include "models.hpp"
+#include "prefabs.hpp"
+
 namespace libraries {
+
+namespace {
+
+// Read-write, create, URI file names, no mutex.
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+static_assert(kOpenFlags == 0x8046);
+constexpr int kBusyTimeoutMs = 2000;
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS libraries (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);"
+    "CREATE TABLE IF NOT EXISTS cases (library_id INTEGER NOT NULL REFERENCES libraries(id) ON DELETE CASCADE, "
+    "position INTEGER NOT NULL, name TEXT NOT NULL, category TEXT NOT NULL, width REAL NOT NULL CHECK(width>0), "
+    "depth REAL NOT NULL CHECK(depth>0), height REAL NOT NULL CHECK(height>0), colour TEXT NOT NULL, "
+    "start_tipped INTEGER NOT NULL, casters INTEGER NOT NULL, PRIMARY KEY(library_id,position), "
+    "UNIQUE(library_id,name));"
+    "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);";
+
+constexpr const char* kDefaultLibraryName = "Default";
+
+// One connection as every user of the application database opens it.
+std::unique_ptr<SQLite::Database> open_connection(const std::filesystem::path& path) {
+    auto db = std::make_unique<SQLite::Database>(path, kOpenFlags, kBusyTimeoutMs);
+    db->exec("PRAGMA foreign_keys=ON;");
+    return db;
+}
+
+bool in_transaction(SQLite::Database& db) { return sqlite3_get_autocommit(db.getHandle()) == 0; }
+
+// Rolls back whatever is still open; a failed rollback changes nothing more.
+void roll_back(SQLite::Database& db) {
+    if (in_transaction(db)) db.tryExec("ROLLBACK");
+}
+
+void commit(SQLite::Database& db) {
+    db.exec("COMMIT");
+    roll_back(db);
+}
+
+void throw_if(const std::optional<models::SqliteError>& error) {
+    if (error) throw SQLite::Exception(error->message, error->code);
+}
+
+catalogue::ParseResult parse_starter() { return catalogue::parse_case_csv(catalogue::starter_case_csv(), true); }
+
+[[noreturn]] void conversion_failure(const std::string& what) {
+    throw SQLite::Exception("Conversion error in cases: " + what, SQLITE_MISMATCH);
+}
+
+// Steps 5 to 17 of the start-up on an open connection: the transaction that
+// creates, seeds and migrates, then the load.
+void prepare_and_load(SQLite::Database& db, Libraries& libs) {
+    db.exec("BEGIN IMMEDIATE");
+    try {
+        bool fresh = false;
+        {
+            SQLite::Statement query(
+                db, "SELECT NOT EXISTS(SELECT 1 FROM sqlite_master WHERE type='table' AND name='libraries')");
+            query.executeStep();
+            fresh = query.getColumn(0).getInt() != 0;
+        }
+        db.exec(kSchema);
+        prefabs::create_prefab_tables(db);
+        throw_if(models::upgrade_model_column(db, "cases"));
+
+        if (fresh) {
+            auto starter = parse_starter();
+            if (starter.error) throw std::runtime_error(*starter.error);
+            const std::int64_t id = next_library_id(db);
+            insert_library(db, id, CaseLibrary{kStarterLibraryName, std::move(starter.cases), {}});
+            db.exec("INSERT INTO settings(key,value) VALUES ('current_library','0') "
+                    "ON CONFLICT(key) DO UPDATE SET value=excluded.value");
+        }
+
+        if (!video_dolly_presets_applied(db)) {
+            auto starter = parse_starter();
+            if (starter.error) throw std::runtime_error(*starter.error);
+            for (const auto& row : starter.cases)
+                if (row.model == case_::kVideoDolly) update_video_dolly_presets(db, kStarterLibraryName, row);
+            db.exec("INSERT INTO settings(key,value) VALUES ('video_dolly_presets_v1','1')");
+        }
+        commit(db);
+    } catch (...) {
+        roll_back(db);
+        throw;
+    }
+
+    std::vector<CaseLibrary> loaded;
+    {
+        SQLite::Statement list(db, "SELECT id,name FROM libraries ORDER BY id");
+        SQLite::Statement cases(db,
+                                "SELECT name,category,width,depth,height,colour,start_tipped,casters,model FROM cases "
+                                "WHERE library_id=? ORDER BY position");
+        while (list.executeStep()) {
+            const LibraryListRow row = library_list_row(list);
+            CaseLibrary library;
+            library.name = row.name;
+            cases.reset();
+            cases.clearBindings();
+            cases.bind(1, row.id);
+            while (cases.executeStep()) library.cases.push_back(library_case_row(cases));
+            library.prefabs = prefabs::load_prefabs(db, row.id);
+            loaded.push_back(std::move(library));
+        }
+    }
+
+    std::optional<std::string> stored;
+    try {
+        stored = read_current_library(db);
+    } catch (const std::exception&) {
+        // An unreadable key is the first library, not a failed start.
+        stored.reset();
+    }
+    libs.libraries = std::move(loaded);
+    const std::size_t wanted = parse_current_library(stored);
+    libs.current = libs.libraries.empty() ? 0 : std::min(wanted, libs.libraries.size() - 1);
+}
+
+void bind_flag(SQLite::Statement& s, int index, bool value) { s.bind(index, value ? 1 : 0); }
+
+void bind_case_common(SQLite::Statement& s, int first, const case_::CaseRecord& c) {
+    // name, category, width, depth, height, colour
+    if (c.preset_name) {
+        s.bind(first, *c.preset_name);
+    } else {
+        s.bind(first);
+    }
+    s.bind(first + 1, c.category);
+    s.bind(first + 2, static_cast<double>(c.width));
+    s.bind(first + 3, static_cast<double>(c.depth));
+    s.bind(first + 4, static_cast<double>(c.height));
+    s.bind(first + 5, std::string(case_::colour_label(c.colour)));
+}
+
+// Lets the log of this module reach standard error like the others do.
+std::shared_ptr<spdlog::logger> logger() {
+    if (auto existing = spdlog::get("libraries")) return existing;
+    try {
+        return spdlog::stderr_color_mt("libraries");
+    } catch (const spdlog::spdlog_ex&) {
+        return spdlog::get("libraries");  // another thread registered it first
+    }
+}
+
+// The whole file, or the operating system's description of the failure.
+std::optional<std::string> read_whole_file(const std::filesystem::path& path, std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::string(std::strerror(errno));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int code = errno;
+            ::close(fd);
+            return std::string(std::strerror(code));
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return std::nullopt;
+}
+
+}  // namespace
+
+void reset_editor_state(Libraries& libs) {
+    libs.editor_tab = LibraryEditorTab::Cases;
+    libs.pending_prefab_removal.reset();
+    libs.selected_prefab = 0;
+    libs.preview_yaw = kPreviewYaw;
+    libs.preview_pitch = kPreviewPitch;
+    libs.preview_auto_turn = true;
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+std::int64_t next_library_id(SQLite::Database& db) {
+    SQLite::Statement query(db, "SELECT COALESCE(MAX(id),-1)+1 FROM libraries");
+    query.executeStep();
+    return query.getColumn(0).getInt64();
+}
+
+bool video_dolly_presets_applied(SQLite::Database& db) {
+    SQLite::Statement query(db, "SELECT EXISTS(SELECT 1 FROM settings WHERE key='video_dolly_presets_v1')");
+    query.executeStep();
+    return query.getColumn(0).getInt() != 0;
+}
+
+void update_video_dolly_presets(SQLite::Database& db, const std::string& library, const case_::CaseRecord& row) {
+    SQLite::Statement update(db,
+                             "UPDATE cases SET model=4 WHERE library_id IN (SELECT id FROM libraries WHERE name=?) "
+                             "AND name=? AND category=? AND width=? AND depth=? AND height=? AND colour=? AND "
+                             "start_tipped=? AND casters=? AND model=3");
+    update.bind(1, library);
+    bind_case_common(update, 2, row);
+    bind_flag(update, 8, row.start_tipped);
+    bind_flag(update, 9, row.casters);
+    update.exec();
+}
+
+std::optional<std::string> read_current_library(SQLite::Database& db) {
+    SQLite::Statement query(db, "SELECT value FROM settings WHERE key='current_library'");
+    if (!query.executeStep()) return std::nullopt;
+    return query.getColumn(0).getString();
+}
+
+std::size_t parse_current_library(const std::optional<std::string>& text) {
+    if (!text) return 0;
+    std::string_view s = *text;
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return 0;
+    std::uint64_t value = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return 0;
+        const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10) return 0;
+        value = value * 10 + digit;
+    }
+    if (value > SIZE_MAX) return 0;
+    return static_cast<std::size_t>(value);
+}
+
+LibraryListRow library_list_row(SQLite::Statement& row) {
+    return {row.getColumn(0).getInt64(), row.getColumn(1).getString()};
+}
+
+case_::CaseRecord library_case_row(SQLite::Statement& row) {
+    case_::CaseRecord c = case_::default_case_record();
+    c.preset_name = row.getColumn(0).getString();
+    c.category = row.getColumn(1).getString();
+    c.width = static_cast<float>(row.getColumn(2).getDouble());
+    c.depth = static_cast<float>(row.getColumn(3).getDouble());
+    c.height = static_cast<float>(row.getColumn(4).getDouble());
+    const std::string colour = row.getColumn(5).getString();
+    const auto parsed = case_::case_colour_from_label(colour);
+    if (!parsed) conversion_failure("invalid colour '" + colour + "'");
+    c.colour = *parsed;
+    c.start_tipped = row.getColumn(6).getInt64() != 0;
+    c.tipped = c.start_tipped;
+    c.casters = row.getColumn(7).getInt64() != 0;
+    const std::int64_t model = row.getColumn(8).getInt64();
+    if (model < 0 || model >= static_cast<std::int64_t>(case_::kModelCount))
+        conversion_failure("invalid model " + std::to_string(model));
+    c.model = static_cast<case_::CaseModel>(model);
+    return c;
+}
 
 Libraries load_libraries_at_start(const std::optional<std::filesystem::path>& database_path) {
     Libraries libs;
@@ -12,15 +278,192 @@ Libraries load_libraries_at_start(const std::optional<std::filesystem::path>& da
         return libs;
     }
     libs.database_path = *database_path;
+
+    const auto folder = libs.database_path.parent_path();
+    if (!folder.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (ec) {
+            libs.error = ec.message();
+            return libs;
+        }
+    }
+
+    try {
+        auto db = open_connection(libs.database_path);
+        prepare_and_load(*db, libs);
+    } catch (const std::exception& e) {
+        libs.libraries.clear();
+        libs.current = 0;
+        libs.error = e.what();
+        return libs;
+    }
+    libs.database_available = true;
+    libs.error.reset();
+    remove_unchanged_default_library(libs);
     return libs;
 }
 
-void import_csv_dialog(engine::World&) {}
-void save_on_exit(engine::World&) {}
+Libraries open_application_database(const std::optional<std::filesystem::path>& local_folder) {
+    if (!local_folder) return load_libraries_at_start(std::nullopt);
+    return load_libraries_at_start(*local_folder / "Haulvane" / "application.sqlite3");
+}
+
+void remove_unchanged_default_library(Libraries& libs) {
+    const auto legacy = catalogue::parse_case_csv(catalogue::legacy_case_csv(), true);
+    if (legacy.error) return;
+    for (std::size_t i = 0; i < libs.libraries.size(); ++i) {
+        const CaseLibrary& library = libs.libraries[i];
+        if (library.name != kDefaultLibraryName || !library.prefabs.empty() ||
+            library.cases.size() != legacy.cases.size())
+            continue;
+        bool same = true;
+        for (std::size_t k = 0; k < library.cases.size() && same; ++k)
+            same = case_::same_case_kind(library.cases[k], legacy.cases[k]);
+        if (!same) continue;
+
+        libs.libraries.erase(libs.libraries.begin() + static_cast<std::ptrdiff_t>(i));
+        if (libs.current >= i && libs.current > 0) libs.current -= 1;
+        libs.error = save_libraries(libs);
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+void insert_library(SQLite::Database& db, std::int64_t id, const CaseLibrary& library) {
+    {
+        SQLite::Statement insert(db, "INSERT INTO libraries(id,name) VALUES (?,?)");
+        insert.bind(1, id);
+        insert.bind(2, library.name);
+        insert.exec();
+    }
+    SQLite::Statement prefab_row(db, "INSERT INTO prefabs VALUES (?,?,?,?)");
+    SQLite::Statement prefab_case(db,
+                                  "INSERT INTO prefab_cases VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    for (std::size_t p = 0; p < library.prefabs.size(); ++p) {
+        const Prefab& prefab = library.prefabs[p];
+        const auto position = static_cast<std::int64_t>(p);
+        prefab_row.reset();
+        prefab_row.clearBindings();
+        prefab_row.bind(1, id);
+        prefab_row.bind(2, position);
+        prefab_row.bind(3, prefab.name);
+        prefab_row.bind(4, prefab.description);
+        prefab_row.exec();
+        for (std::size_t k = 0; k < prefab.cases.size(); ++k) {
+            const case_::CaseRecord& c = prefab.cases[k];
+            prefab_case.reset();
+            prefab_case.clearBindings();
+            prefab_case.bind(1, id);
+            prefab_case.bind(2, position);
+            prefab_case.bind(3, static_cast<std::int64_t>(k));
+            bind_case_common(prefab_case, 4, c);
+            bind_flag(prefab_case, 10, c.start_tipped);
+            bind_flag(prefab_case, 11, c.tipped);
+            bind_flag(prefab_case, 12, c.casters);
+            prefab_case.bind(13, static_cast<double>(c.position.x));
+            prefab_case.bind(14, static_cast<double>(c.position.y));
+            prefab_case.bind(15, static_cast<double>(c.position.z));
+            prefab_case.bind(16, static_cast<double>(c.rotation.x));
+            prefab_case.bind(17, static_cast<double>(c.rotation.y));
+            prefab_case.bind(18, static_cast<double>(c.rotation.z));
+            prefab_case.bind(19, static_cast<double>(c.rotation.w));
+            prefab_case.bind(20, static_cast<std::int64_t>(c.model));
+            prefab_case.exec();
+        }
+    }
+    SQLite::Statement template_row(db,
+                                   "INSERT INTO cases (library_id,position,name,category,width,depth,height,colour,"
+                                   "start_tipped,casters,model) VALUES (?,?,?,?,?,?,?,?,?,?,?)");
+    for (std::size_t k = 0; k < library.cases.size(); ++k) {
+        const case_::CaseRecord& c = library.cases[k];
+        template_row.reset();
+        template_row.clearBindings();
+        template_row.bind(1, id);
+        template_row.bind(2, static_cast<std::int64_t>(k));
+        bind_case_common(template_row, 3, c);
+        bind_flag(template_row, 9, c.start_tipped);
+        bind_flag(template_row, 10, c.casters);
+        template_row.bind(11, static_cast<std::int64_t>(c.model));
+        template_row.exec();
+    }
+}
+
+void store_current_library(SQLite::Database& db, const std::string& value) {
+    SQLite::Statement store(db,
+                            "INSERT INTO settings(key,value) VALUES ('current_library',?) "
+                            "ON CONFLICT(key) DO UPDATE SET value=excluded.value");
+    store.bind(1, value);
+    store.exec();
+}
+
+std::optional<std::string> save_libraries(const Libraries& libs) {
+    if (!libs.database_available) return std::string(kUnavailableMessage);
+    try {
+        auto db = open_connection(libs.database_path);
+        db->exec("BEGIN DEFERRED");
+        try {
+            db->exec("DELETE FROM cases");
+            // The cascades take every prefab and prefab case with their library.
+            db->exec("DELETE FROM libraries");
+            for (std::size_t i = 0; i < libs.libraries.size(); ++i)
+                insert_library(*db, static_cast<std::int64_t>(i), libs.libraries[i]);
+            store_current_library(*db, std::to_string(libs.current));
+            commit(*db);
+        } catch (...) {
+            roll_back(*db);
+            throw;
+        }
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// Last-stage systems
+
+std::string library_name_from_file(const std::filesystem::path& path) {
+    if (!path.has_filename()) return {};
+    return catalogue::lossy_utf8(path.stem().native());
+}
+
+void import_csv_dialog(engine::World& world) {
+    Libraries& libs = world.resource<Libraries>();
+    const bool requested = libs.import_requested;
+    libs.import_requested = false;
+    if (!requested) return;
+
+    auto* services = world.try_resource<engine::Services>();
+    if (!services || !services->dialogs) return;
+    const auto chosen = services->dialogs->open_file("", engine::FileFilter{"Case library CSV", {"csv"}}, std::nullopt);
+    if (!chosen) return;
+
+    std::string bytes;
+    if (auto failure = read_whole_file(*chosen, bytes)) {
+        libs.error = "Cannot read " + chosen->string() + ": " + *failure;
+        return;
+    }
+
+    auto parsed = catalogue::parse_case_csv(bytes, true);
+    if (parsed.error) {
+        libs.error = *parsed.error;
+        return;
+    }
+    reset_editor_state(libs);
+    libs.draft = CaseLibrary{library_name_from_file(*chosen), std::move(parsed.cases), {}};
+    libs.editing.reset();
+    libs.error.reset();
+}
+
+void save_on_exit(engine::World& world, SaveOnExitLocal& local) {
+    if (!local.exit_reader.any(world.messages<engine::AppExit>())) return;
+    Libraries& libs = world.resource<Libraries>();
+    if (!libs.database_available) return;
+    libs.error = save_libraries(libs);
+    if (libs.error) logger()->error("Cannot save case libraries: {}", *libs.error);
+}
 
 }  // namespace libraries
-
-namespace catalogue {
-ParseResult parse_case_csv(std::string_view, bool) { return {}; }
-std::string_view starter_case_csv() { return {}; }
-}  // namespace catalogue

@@ -1,53 +1,136 @@
 // Case libraries: the case templates and prefabs kept in the application
-// database, and the last-stage systems that import and save them.
+// database, the start-up that opens, prepares and loads that database, the
+// whole-list save, and the last-stage systems that import a CSV as a library
+// and save the libraries at exit.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "case_.hpp"
+#include "catalogue.hpp"
+#include "engine/app.hpp"
 #include "engine/world.hpp"
+
+namespace SQLite {
+class Database;
+class Statement;
+}  // namespace SQLite
 
 namespace libraries {
 
+// A named arrangement of several cases.
 struct Prefab {
     std::string name;
     std::string description;
     std::vector<case_::CaseRecord> cases;  // positions relative to the arrangement's minimum corner
+
+    bool operator==(const Prefab&) const = default;
 };
 
 struct CaseLibrary {
-    std::string name;
-    std::vector<case_::CaseRecord> cases;
+    std::string name;                      // unique among the libraries
+    std::vector<case_::CaseRecord> cases;  // templates: named, unplaced, tipped == start_tipped
     std::vector<Prefab> prefabs;
+
+    bool operator==(const CaseLibrary&) const = default;
 };
+
+enum class LibraryEditorTab : std::uint8_t { Cases = 0, Prefabs = 1 };
+
+inline constexpr float kPreviewYaw = 0.6f;
+inline constexpr float kPreviewPitch = 0.5f;
+inline constexpr const char* kStarterLibraryName = "Generic Starter Library";
+inline constexpr const char* kUnavailableMessage = "Database unavailable; changes cannot be saved.";
 
 struct Libraries {
-    std::vector<CaseLibrary> libraries;
-    std::size_t current = 0;
-    std::filesystem::path database_path;
-    bool available = false;
-    std::optional<std::string> error;
-    bool import_csv_request = false;
+    std::vector<CaseLibrary> libraries;    // in database id order
+    std::size_t current = 0;               // below the count whenever there is a library
+    std::filesystem::path database_path;   // empty when the app-data folder is unknown
+    bool database_available = false;       // set once, when the start-up loaded everything
+    std::optional<std::string> error;      // the library code's last error
+    bool import_requested = false;         // one-shot, taken by import_csv_dialog
+
+    // The case library editor and its prefab preview.
+    std::optional<CaseLibrary> draft;      // present exactly while the editor is open
+    std::optional<std::size_t> editing;    // the entry the draft replaces; none: appended
+    LibraryEditorTab editor_tab = LibraryEditorTab::Cases;
+    std::size_t selected_prefab = 0;
+    float preview_yaw = kPreviewYaw;       // radians about the vertical axis
+    float preview_pitch = kPreviewPitch;   // radians of elevation
+    bool preview_auto_turn = true;
+    std::optional<std::size_t> pending_prefab_removal;
 };
 
-// The application-database start-up.
+// What every opening of the library editor starts from: Cases tab, no
+// pending removal, first prefab, preview angles and auto-turn reset.
+void reset_editor_state(Libraries& libs);
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+// Opens, prepares and loads the database under the local application-data
+// folder (none: it cannot be located). Every failure is written into the
+// returned value; after a successful load the unchanged older "Default"
+// library is removed.
+Libraries open_application_database(const std::optional<std::filesystem::path>& local_folder);
+
+// The same, given the database file itself (none: the folder is unknown).
 Libraries load_libraries_at_start(const std::optional<std::filesystem::path>& database_path);
 
+// Removes the first library "Default" that is an unchanged copy of the older
+// built-in list, and saves at once.
+void remove_unchanged_default_library(Libraries& libs);
+
+// The pieces of the start-up, each on the caller's connection. SQLite
+// failures are thrown as SQLite::Exception.
+std::int64_t next_library_id(SQLite::Database& db);
+bool video_dolly_presets_applied(SQLite::Database& db);
+void update_video_dolly_presets(SQLite::Database& db, const std::string& library, const case_::CaseRecord& row);
+std::optional<std::string> read_current_library(SQLite::Database& db);
+// The stored text as an index: an optional "+" and decimal digits within
+// 64 bits; anything else is 0.
+std::size_t parse_current_library(const std::optional<std::string>& text);
+struct LibraryListRow {
+    std::int64_t id = 0;
+    std::string name;
+};
+LibraryListRow library_list_row(SQLite::Statement& row);
+case_::CaseRecord library_case_row(SQLite::Statement& row);
+
+// ---------------------------------------------------------------------------
+// Saving
+
+// Rewrites every library and the current index in one transaction. Returns
+// the error text, or none on success; memory is not touched.
+std::optional<std::string> save_libraries(const Libraries& libs);
+
+// Inserts one library with its prefabs and template cases under `id`
+// (inside the caller's transaction). Throws SQLite::Exception.
+void insert_library(SQLite::Database& db, std::int64_t id, const CaseLibrary& library);
+
+// Stores the current_library key. Throws SQLite::Exception.
+void store_current_library(SQLite::Database& db, const std::string& value);
+
+// ---------------------------------------------------------------------------
+// Last-stage systems
+
+// Takes the one-shot import request, asks for a CSV file and opens the
+// library editor on a new library holding its rows.
 void import_csv_dialog(engine::World& world);
-void save_on_exit(engine::World& world);
+
+struct SaveOnExitLocal {
+    engine::MessageReader<engine::AppExit> exit_reader;
+};
+
+// On the application-exit message, saves the libraries when the database is
+// available; a failure is kept in `error` and logged.
+void save_on_exit(engine::World& world, SaveOnExitLocal& local);
+
+// The library name an imported file gives: its stem as UTF-8.
+std::string library_name_from_file(const std::filesystem::path& path);
 
 }  // namespace libraries
-
-namespace catalogue {
-// Parses a case-list CSV text; with `unique_names` every name must be unique and not empty.
-struct ParseResult {
-    std::vector<case_::CaseRecord> cases;
-    std::optional<std::string> error;
-};
-ParseResult parse_case_csv(std::string_view text, bool unique_names);
-// The compiled-in starter case list.
-std::string_view starter_case_csv();
-}  // namespace catalogue

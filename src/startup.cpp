@@ -135,7 +135,10 @@ void assemble(engine::App& app, const Options& options, const engine::Services& 
                         documents::process(w, local_state);
                     }}},
                   SystemOrder{}.on_main_thread());
-    app.add_system(Stage::Last, "libraries::save_on_exit", libraries::save_on_exit,
+    app.add_system(Stage::Last, "libraries::save_on_exit",
+                   [local_state = libraries::SaveOnExitLocal{}](engine::World& w) mutable {
+                       libraries::save_on_exit(w, local_state);
+                   },
                    SystemOrder{}.run_after("documents::process"));
 
     // 11.5, 11.6. Resources 13 and 14, and the selection outline line group.

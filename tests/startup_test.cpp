@@ -97,6 +97,8 @@ TEST(Startup, AFirstStartWritesNoSettingsThemeOrMarker) {
     EXPECT_EQ(h.res<engine::Window>().title, "Untitled \u2014 Haulvane");
     EXPECT_FALSE(documents::document_is_modified(h.res<documents::Documents>().saved, h.res<case_::CaseScene>()));
     EXPECT_EQ(h.res<documents::Documents>().database_path, h.local_dir() / "application.sqlite3");
+    EXPECT_TRUE(h.res<libraries::Libraries>().database_available);
+    EXPECT_EQ(h.res<libraries::Libraries>().database_path, h.local_dir() / "application.sqlite3");
     EXPECT_EQ(h.res<theme::Theme>().path, h.roaming_dir() / "theme");
     EXPECT_EQ(h.res<tutorial::Tutorial>().marker_path, h.roaming_dir() / "tutorial-v1");
 }
@@ -141,7 +143,7 @@ TEST(Startup, WithoutKnownFoldersEverythingHasItsDefault) {
     EXPECT_FALSE(h.res<tutorial::Tutorial>().marker_path);
     EXPECT_EQ(h.res<tutorial::Tutorial>().state, tutorial::TutorialState::Invited);
     EXPECT_FALSE(h.res<documents::Documents>().database_path);
-    EXPECT_FALSE(h.res<libraries::Libraries>().available);
+    EXPECT_FALSE(h.res<libraries::Libraries>().database_available);
 }
 
 TEST(Startup, ResourcesAreInsertedInTheirOrder) {

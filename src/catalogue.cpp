@@ -1,0 +1,353 @@
+// The case-list CSV reader and the compiled-in case lists.
+#include "catalogue.hpp"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <set>
+#include <span>
+
+#include <haulvane_data.hpp>
+
+namespace catalogue {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// UTF-8
+
+// Length of the well-formed UTF-8 sequence at `i`, or 0 when there is none.
+std::size_t utf8_sequence(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t length = 0;
+    char32_t cp = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) return 1;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, cp = lead & 0x1F, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, cp = lead & 0x0F, minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, cp = lead & 0x07, minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return length;
+}
+
+bool valid_utf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = utf8_sequence(text, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The CSV reader: comma separated, double quotes, doubled quotes inside,
+// records ending at LF, CR or CR LF, every field trimmed.
+
+bool ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string trimmed(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && ascii_space(s[b])) ++b;
+    while (e > b && ascii_space(s[e - 1])) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+struct Record {
+    std::vector<std::string> fields;
+    std::optional<std::string> error;  // the reader's own description
+};
+
+class CsvReader {
+public:
+    explicit CsvReader(std::string_view text) : text_(text) {}
+
+    // The next record, or none at the end of the text. Empty lines are no
+    // records. After a quoting error the reader is at the end.
+    std::optional<Record> next() {
+        while (pos_ < text_.size() && (text_[pos_] == '\n' || text_[pos_] == '\r')) ++pos_;
+        if (pos_ >= text_.size()) return std::nullopt;
+        const std::size_t begin = pos_;
+        Record record;
+        std::string field;
+        bool at_field_start = true;
+        while (pos_ < text_.size()) {
+            const char c = text_[pos_];
+            if (at_field_start && c == '"') {
+                at_field_start = false;
+                ++pos_;
+                bool closed = false;
+                while (pos_ < text_.size()) {
+                    const char q = text_[pos_++];
+                    if (q != '"') {
+                        field += q;
+                    } else if (pos_ < text_.size() && text_[pos_] == '"') {
+                        field += '"';
+                        ++pos_;
+                    } else {
+                        closed = true;
+                        break;
+                    }
+                }
+                if (!closed) {
+                    record.error = "a quoted field is not closed";
+                    return record;
+                }
+                continue;
+            }
+            at_field_start = false;
+            if (c == ',') {
+                record.fields.push_back(trimmed(field));
+                field.clear();
+                at_field_start = true;
+                ++pos_;
+            } else if (c == '\n' || c == '\r') {
+                ++pos_;
+                if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+                break;
+            } else {
+                field += c;
+                ++pos_;
+            }
+        }
+        record.fields.push_back(trimmed(field));
+        if (!valid_utf8(text_.substr(begin, pos_ - begin))) record.error = "the text is not valid UTF-8";
+        return record;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Field values
+
+// A decimal number: optional sign, digits with an optional point, optional
+// exponent. None for anything else or a value out of single range.
+std::optional<float> decimal_float(std::string_view s) {
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t digits = 0;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        std::size_t exponent = 0;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++exponent;
+        if (exponent == 0) return std::nullopt;
+    }
+    if (i != s.size()) return std::nullopt;
+    // from_chars takes no leading '+'.
+    const std::size_t start = (s[0] == '+') ? 1 : 0;
+    float value = 0.0f;
+    const auto r = std::from_chars(s.data() + start, s.data() + s.size(), value, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Too small for single precision: zero, which the size rule refuses.
+        // Too large: infinite, refused too.
+        return 0.0f;
+    }
+    if (r.ec != std::errc{} || r.ptr != s.data() + s.size()) return std::nullopt;
+    return value;
+}
+
+// A size in millimetres as metres, when finite and greater than 0.
+std::optional<float> size_in_metres(std::string_view s) {
+    const auto mm = decimal_float(s);
+    if (!mm) return std::nullopt;
+    const float metres = *mm / 1000.0f;
+    if (!std::isfinite(metres) || !(metres > 0.0f)) return std::nullopt;
+    return metres;
+}
+
+std::optional<bool> flag(std::string_view s) {
+    if (s == "0") return false;
+    if (s == "1") return true;
+    return std::nullopt;
+}
+
+std::optional<case_::CaseModel> model_number(std::string_view s) {
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (i == s.size()) return std::nullopt;
+    for (std::size_t k = i; k < s.size(); ++k)
+        if (!std::isdigit(static_cast<unsigned char>(s[k]))) return std::nullopt;
+    // from_chars reads '-' but not '+'.
+    const std::size_t start = (s[0] == '+') ? 1 : 0;
+    std::int64_t value = 0;
+    const auto r = std::from_chars(s.data() + start, s.data() + s.size(), value);
+    if (r.ec != std::errc{} || r.ptr != s.data() + s.size()) return std::nullopt;
+    if (value < 0 || value >= static_cast<std::int64_t>(case_::kModelCount)) return std::nullopt;
+    return static_cast<case_::CaseModel>(value);
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+std::optional<case_::CaseColour> colour_any_case(std::string_view s) {
+    for (std::size_t i = 0; i < case_::kColourCount; ++i) {
+        const auto colour = static_cast<case_::CaseColour>(i);
+        if (equal_ignoring_ascii_case(s, case_::colour_label(colour))) return colour;
+    }
+    return std::nullopt;
+}
+
+std::string row_error(std::size_t row, std::string_view what) {
+    return "CSV row " + std::to_string(row) + ": " + std::string(what);
+}
+
+std::string_view as_text(std::span<const unsigned char> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+}  // namespace
+
+std::optional<std::size_t> required_column_index(const std::vector<std::string>& headers, std::string_view column) {
+    std::optional<std::size_t> found;
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        if (headers[i] != column) continue;
+        if (found) return std::nullopt;
+        found = i;
+    }
+    return found;
+}
+
+RowResult parse_case_row(const std::vector<std::string>& fields, const CaseColumns& columns, std::size_t row) {
+    RowResult result;
+    case_::CaseRecord record;
+    const auto width = size_in_metres(fields[columns.width]);
+    if (!width) return {std::nullopt, row_error(row, "invalid width.")};
+    const auto depth = size_in_metres(fields[columns.depth]);
+    if (!depth) return {std::nullopt, row_error(row, "invalid depth.")};
+    const auto height = size_in_metres(fields[columns.height]);
+    if (!height) return {std::nullopt, row_error(row, "invalid height.")};
+    const auto colour = colour_any_case(fields[columns.colour]);
+    if (!colour) return {std::nullopt, row_error(row, "invalid colour.")};
+    const auto start_tipped = flag(fields[columns.start_tipped]);
+    if (!start_tipped) return {std::nullopt, row_error(row, "invalid start_tipped.")};
+    case_::CaseModel model = case_::kFlightcase;
+    if (columns.model) {
+        const auto m = model_number(fields[*columns.model]);
+        if (!m) return {std::nullopt, row_error(row, "invalid model.")};
+        model = *m;
+    }
+    const std::string& name = fields[columns.name];
+    const std::string category = columns.category ? fields[*columns.category] : std::string();
+    const auto casters = flag(fields[columns.casters]);
+    if (!casters) return {std::nullopt, row_error(row, "invalid casters.")};
+
+    record.group.reset();
+    record.rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    record.position = glm::vec3(0.0f);
+    record.model = model;
+    record.category = category.empty() ? "Uncategorised" : category;
+    record.preset_name = name.empty() ? std::nullopt : std::optional<std::string>(name);
+    record.width = *width;
+    record.depth = *depth;
+    record.height = *height;
+    record.start_tipped = *start_tipped;
+    record.tipped = *start_tipped;
+    record.casters = *casters;
+    record.selected = false;
+    record.colour = *colour;
+    result.record = std::move(record);
+    return result;
+}
+
+ParseResult parse_case_csv(std::string_view text, bool unique_names) {
+    auto fail = [](std::string message) { return ParseResult{{}, std::move(message)}; };
+    CsvReader reader(text);
+
+    std::vector<std::string> headers;
+    if (auto header = reader.next()) {
+        if (header->error) return fail(*header->error);
+        headers = std::move(header->fields);
+    }
+
+    CaseColumns columns;
+    for (const char* name : {"category", "group"}) {
+        for (std::size_t i = 0; i < headers.size() && !columns.category; ++i)
+            if (headers[i] == name) columns.category = i;
+        if (columns.category) break;
+    }
+    const std::pair<const char*, std::size_t*> required[] = {
+        {"name", &columns.name},     {"width", &columns.width},
+        {"depth", &columns.depth},   {"height", &columns.height},
+        {"colour", &columns.colour}, {"start_tipped", &columns.start_tipped},
+        {"casters", &columns.casters},
+    };
+    for (const auto& [name, index] : required) {
+        const auto found = required_column_index(headers, name);
+        if (!found) return fail("Expected one '" + std::string(name) + "' column.");
+        *index = *found;
+    }
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        if (headers[i] != "model") continue;
+        if (columns.model) return fail("Expected at most one 'model' column.");
+        columns.model = i;
+    }
+
+    ParseResult result;
+    std::set<std::string> names;
+    std::size_t row = 1;
+    while (auto record = reader.next()) {
+        ++row;
+        if (record->error) return fail(row_error(row, *record->error));
+        if (record->fields.size() != headers.size()) {
+            return fail(row_error(row, "expected " + std::to_string(headers.size()) + " fields, found " +
+                                           std::to_string(record->fields.size())));
+        }
+        if (unique_names) {
+            const std::string& name = record->fields[columns.name];
+            if (name.empty() || !names.insert(name).second) return fail(row_error(row, "invalid or duplicate name."));
+        }
+        auto parsed = parse_case_row(record->fields, columns, row);
+        if (!parsed.record) return fail(std::move(parsed.error));
+        result.cases.push_back(std::move(*parsed.record));
+    }
+    return result;
+}
+
+std::string_view starter_case_csv() { return as_text(haulvane_data::starter_library_csv); }
+std::string_view legacy_case_csv() { return as_text(haulvane_data::legacy_default_library_csv); }
+
+std::string lossy_utf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t n = utf8_sequence(text, i);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        } else {
+            out.append(text.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
+}  // namespace catalogue

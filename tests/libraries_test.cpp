@@ -1,0 +1,576 @@
+// The case libraries in the application database: a first start seeds the
+// starter library, an older file is upgraded and migrated, an unchanged
+// older "Default" library goes, the whole-list save round-trips, the failure
+// paths leave the libraries unavailable with their message, and the CSV
+// import and the exit save run as last-stage systems.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+
+#include "catalogue.hpp"
+#include "engine/app.hpp"
+#include "libraries.hpp"
+#include "support/harness.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using case_::CaseRecord;
+using libraries::CaseLibrary;
+using libraries::Libraries;
+
+std::vector<CaseRecord> starter_rows() { return catalogue::parse_case_csv(catalogue::starter_case_csv(), true).cases; }
+std::vector<CaseRecord> legacy_rows() { return catalogue::parse_case_csv(catalogue::legacy_case_csv(), true).cases; }
+
+std::string query_text(const fs::path& db_path, const std::string& sql) {
+    SQLite::Database db(db_path, SQLite::OPEN_READONLY);
+    SQLite::Statement q(db, sql);
+    if (!q.executeStep()) return "<no row>";
+    return q.getColumn(0).isNull() ? "<null>" : q.getColumn(0).getString();
+}
+
+std::string file_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+CaseRecord template_case(const std::string& name, float width = 0.6f) {
+    CaseRecord c = case_::default_case_record();
+    c.preset_name = name;
+    c.width = width;
+    c.category = "Audio";
+    c.colour = case_::CaseColour::Red;
+    c.start_tipped = c.tipped = false;
+    c.model = case_::kPreRig;
+    return c;
+}
+
+// A database path in a scratch folder, started once so the tables exist,
+// then holding exactly `content`.
+struct Db {
+    harness::ScratchDir dir;
+    fs::path path = dir.path() / "Haulvane" / "application.sqlite3";
+
+    Libraries start() const { return libraries::load_libraries_at_start(path); }
+    void write(std::vector<CaseLibrary> content, std::size_t current = 0) const {
+        Libraries libs = start();
+        ASSERT_TRUE(libs.database_available) << libs.error.value_or("");
+        libs.libraries = std::move(content);
+        libs.current = current;
+        ASSERT_EQ(libraries::save_libraries(libs), std::nullopt);
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+TEST(LibraryStartup, AFreshFileIsSeededWithTheStarterLibrary) {
+    harness::ScratchDir dir;
+    const fs::path path = dir.path() / "deep" / "Haulvane" / "application.sqlite3";
+    Libraries libs = libraries::load_libraries_at_start(path);
+    EXPECT_TRUE(libs.database_available);
+    EXPECT_FALSE(libs.error);
+    EXPECT_EQ(libs.database_path, path);
+    ASSERT_EQ(libs.libraries.size(), 1u);
+    EXPECT_EQ(libs.libraries[0].name, "Generic Starter Library");
+    EXPECT_EQ(libs.libraries[0].cases, starter_rows());
+    EXPECT_TRUE(libs.libraries[0].prefabs.empty());
+    EXPECT_EQ(libs.current, 0u);
+
+    EXPECT_EQ(query_text(path, "SELECT group_concat(id) FROM libraries"), "0");
+    EXPECT_EQ(query_text(path, "SELECT COUNT(*)||':'||MIN(position)||':'||MAX(position) FROM cases"), "61:0:60");
+    EXPECT_EQ(query_text(path, "SELECT value FROM settings WHERE key='current_library'"), "0");
+    EXPECT_EQ(query_text(path, "SELECT value FROM settings WHERE key='video_dolly_presets_v1'"), "1");
+    EXPECT_EQ(query_text(path, "SELECT colour FROM cases WHERE position=0"), "Blue");
+
+    // The next start loads what the first wrote and seeds nothing more.
+    Libraries again = libraries::load_libraries_at_start(path);
+    EXPECT_EQ(again.libraries, libs.libraries);
+}
+
+TEST(LibraryStartup, AFileWithOnlyRecentProjectsIsFresh) {
+    Db db;
+    fs::create_directories(db.path.parent_path());
+    {
+        SQLite::Database raw(db.path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        raw.exec("CREATE TABLE recent_projects (path TEXT PRIMARY KEY, opened_at INTEGER NOT NULL);"
+                 "INSERT INTO recent_projects VALUES ('/a.pack', 1);");
+    }
+    Libraries libs = db.start();
+    ASSERT_EQ(libs.libraries.size(), 1u);
+    EXPECT_EQ(libs.libraries[0].name, "Generic Starter Library");
+    EXPECT_EQ(query_text(db.path, "SELECT path FROM recent_projects"), "/a.pack");
+}
+
+// An older file: no model column in cases would be added; here the column
+// exists with the old check that stops at Set cart, and both dolly rows of
+// the starter library were stored as Set carts.
+TEST(LibraryStartup, AnOlderFileIsUpgradedMigratedAndLoaded) {
+    Db db;
+    fs::create_directories(db.path.parent_path());
+    const auto rows = starter_rows();
+    {
+        SQLite::Database raw(db.path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        raw.exec(
+            "CREATE TABLE libraries (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);"
+            "CREATE TABLE cases (library_id INTEGER NOT NULL REFERENCES libraries(id) ON DELETE CASCADE, position "
+            "INTEGER NOT NULL, name TEXT NOT NULL, category TEXT NOT NULL, width REAL NOT NULL CHECK(width>0), depth "
+            "REAL NOT NULL CHECK(depth>0), height REAL NOT NULL CHECK(height>0), colour TEXT NOT NULL, start_tipped "
+            "INTEGER NOT NULL, casters INTEGER NOT NULL, model INTEGER NOT NULL DEFAULT 0 CHECK(model BETWEEN 0 AND "
+            "3), PRIMARY KEY(library_id,position), UNIQUE(library_id,name));"
+            "CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+            "CREATE TABLE prefabs (library_id INTEGER NOT NULL REFERENCES libraries(id) ON DELETE CASCADE, position "
+            "INTEGER NOT NULL, name TEXT NOT NULL, description TEXT NOT NULL, PRIMARY KEY(library_id, position));"
+            "CREATE TABLE prefab_cases (library_id INTEGER NOT NULL, prefab_position INTEGER NOT NULL, position "
+            "INTEGER NOT NULL, name TEXT, category TEXT NOT NULL, width REAL NOT NULL, depth REAL NOT NULL, height "
+            "REAL NOT NULL, colour TEXT NOT NULL, start_tipped INTEGER NOT NULL, tipped INTEGER NOT NULL, casters "
+            "INTEGER NOT NULL, x REAL NOT NULL, y REAL NOT NULL, z REAL NOT NULL, qx REAL NOT NULL, qy REAL NOT NULL, "
+            "qz REAL NOT NULL, qw REAL NOT NULL, PRIMARY KEY(library_id, prefab_position, position), FOREIGN "
+            "KEY(library_id, prefab_position) REFERENCES prefabs(library_id, position) ON DELETE CASCADE);"
+            "INSERT INTO libraries VALUES (0,'Generic Starter Library'),(1,'Copy'),(2,'Other');"
+            "INSERT INTO prefabs VALUES (2,0,'Pair','two racks');"
+            "INSERT INTO prefab_cases VALUES (2,0,0,NULL,'Audio',0.5,0.5,0.5,'Black',1,0,1,0.25,0,0,0,0,0.5,0.5);"
+            "INSERT INTO settings VALUES ('current_library','7');");
+        SQLite::Statement insert(raw, "INSERT INTO cases VALUES (?,?,?,?,?,?,?,?,?,?,?)");
+        auto put = [&](int library, int position, const CaseRecord& c, float height) {
+            insert.reset();
+            insert.bind(1, library);
+            insert.bind(2, position);
+            insert.bind(3, *c.preset_name);
+            insert.bind(4, c.category);
+            insert.bind(5, static_cast<double>(c.width));
+            insert.bind(6, static_cast<double>(c.depth));
+            insert.bind(7, static_cast<double>(height));
+            insert.bind(8, std::string(case_::colour_label(c.colour)));
+            insert.bind(9, c.start_tipped ? 1 : 0);
+            insert.bind(10, c.casters ? 1 : 0);
+            insert.bind(11, c.model == case_::kVideoDolly ? 3 : static_cast<int>(c.model));
+            insert.exec();
+        };
+        // Rows 3 and 4 of the starter list are the dollies; the user changed
+        // the height of the second one.
+        put(0, 0, rows[2], rows[2].height);
+        put(0, 1, rows[3], rows[3].height + 0.1f);
+        put(1, 0, rows[2], rows[2].height);
+    }
+
+    Libraries libs = db.start();
+    ASSERT_TRUE(libs.database_available) << libs.error.value_or("");
+    ASSERT_EQ(libs.libraries.size(), 3u);
+    EXPECT_EQ(libs.current, 2u);  // 7, clamped
+    EXPECT_EQ(libs.libraries[0].cases.at(0).model, case_::kVideoDolly);
+    EXPECT_EQ(libs.libraries[0].cases.at(1).model, case_::kSetCart);
+    EXPECT_EQ(libs.libraries[1].cases.at(0).model, case_::kSetCart);
+    EXPECT_TRUE(case_::same_case_kind(libs.libraries[0].cases[0], rows[2]));
+
+    ASSERT_EQ(libs.libraries[2].prefabs.size(), 1u);
+    const auto& prefab = libs.libraries[2].prefabs[0];
+    EXPECT_EQ(prefab.name, "Pair");
+    EXPECT_EQ(prefab.description, "two racks");
+    ASSERT_EQ(prefab.cases.size(), 1u);
+    EXPECT_FALSE(prefab.cases[0].preset_name);
+    EXPECT_EQ(prefab.cases[0].model, case_::kFlightcase);  // the added column's default
+    EXPECT_TRUE(prefab.cases[0].start_tipped);
+    EXPECT_FALSE(prefab.cases[0].tipped);
+    EXPECT_EQ(prefab.cases[0].position.x, 0.25f);
+    EXPECT_EQ(prefab.cases[0].rotation, glm::quat(0.5f, 0.0f, 0.0f, 0.5f));
+
+    EXPECT_EQ(query_text(db.path, "SELECT value FROM settings WHERE key='video_dolly_presets_v1'"), "1");
+    EXPECT_EQ(query_text(db.path, "SELECT instr(sql,'BETWEEN 0 AND 4')>0 FROM sqlite_master WHERE name='cases'"),
+              "1");
+
+    // The marker stops a second migration: a row put back to Set cart stays.
+    {
+        SQLite::Database raw(db.path, SQLite::OPEN_READWRITE);
+        raw.exec("UPDATE cases SET model=3 WHERE library_id=0 AND position=0");
+    }
+    EXPECT_EQ(db.start().libraries[0].cases[0].model, case_::kSetCart);
+}
+
+TEST(LibraryStartup, TheStoredCurrentLibraryIsReadStrictly) {
+    const std::vector<std::pair<std::optional<std::string>, std::size_t>> cases = {
+        {"2", 2},  {"+1", 1},   {"007", 7}, {std::nullopt, 0}, {"-1", 0},  {" 1", 0},
+        {"1 ", 0}, {"1.0", 0}, {"abc", 0}, {"", 0},           {"+", 0},   {"18446744073709551616", 0},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(libraries::parse_current_library(text), expected) << text.value_or("<none>");
+}
+
+TEST(LibraryStartup, AnEmptyLibrariesTableIsNotSeeded) {
+    Db db;
+    db.write({});
+    Libraries libs = db.start();
+    EXPECT_TRUE(libs.database_available);
+    EXPECT_TRUE(libs.libraries.empty());
+    EXPECT_EQ(libs.current, 0u);
+}
+
+TEST(LibraryStartup, AnUnchangedOlderDefaultLibraryIsRemovedAndSaved) {
+    const auto legacy = legacy_rows();
+    ASSERT_EQ(legacy.size(), 122u);
+    Db db;
+    db.write({{"A", {template_case("a")}, {}}, {"Default", legacy, {}}, {"B", {}, {}}, {"C", {}, {}}}, 3);
+    Libraries libs = db.start();
+    EXPECT_FALSE(libs.error);
+    ASSERT_EQ(libs.libraries.size(), 3u);
+    EXPECT_EQ(libs.libraries[1].name, "B");
+    EXPECT_EQ(libs.current, 2u);
+    EXPECT_EQ(query_text(db.path, "SELECT group_concat(id||name) FROM (SELECT * FROM libraries ORDER BY id)"),
+              "0A,1B,2C");
+    EXPECT_EQ(query_text(db.path, "SELECT value FROM settings WHERE key='current_library'"), "2");
+
+    // The only library, at index 0: nothing left, and nothing seeded later.
+    Db only;
+    only.write({{"Default", legacy, {}}});
+    Libraries first = only.start();
+    EXPECT_TRUE(first.libraries.empty());
+    EXPECT_EQ(first.current, 0u);
+    EXPECT_TRUE(only.start().libraries.empty());
+}
+
+TEST(LibraryStartup, AChangedOlderDefaultLibraryStays) {
+    const auto legacy = legacy_rows();
+    auto changed = legacy;
+    changed[5].height += 0.01f;
+    auto swapped = legacy;
+    std::swap(swapped[0], swapped[1]);
+    auto shorter = legacy;
+    shorter.pop_back();
+    const libraries::Prefab prefab{"P", "", {template_case("p")}};
+    const std::vector<std::pair<const char*, CaseLibrary>> kept = {
+        {"one row changed", {"Default", changed, {}}},
+        {"two rows swapped", {"Default", swapped, {}}},
+        {"one row fewer", {"Default", shorter, {}}},
+        {"a prefab", {"Default", legacy, {prefab}}},
+        {"lower-case name", {"default", legacy, {}}},
+    };
+    for (const auto& [what, library] : kept) {
+        SCOPED_TRACE(what);
+        Db db;
+        db.write({library});
+        Libraries libs = db.start();
+        ASSERT_EQ(libs.libraries.size(), 1u);
+        EXPECT_EQ(libs.libraries[0], library);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Failures at start-up
+
+TEST(LibraryStartup, FailuresLeaveTheLibrariesUnavailableWithTheMessage) {
+    Libraries none = libraries::open_application_database(std::nullopt);
+    EXPECT_EQ(none.error, "Cannot locate the user app-data directory");
+    EXPECT_TRUE(none.database_path.empty());
+    EXPECT_FALSE(none.database_available);
+    EXPECT_TRUE(none.libraries.empty());
+    EXPECT_EQ(libraries::save_libraries(none), "Database unavailable; changes cannot be saved.");
+
+    harness::ScratchDir dir;
+    // The product folder cannot be made: a file stands in its way.
+    std::ofstream(dir.path() / "blocked") << "x";
+    const fs::path blocked = dir.path() / "blocked" / "Haulvane" / "application.sqlite3";
+    Libraries no_folder = libraries::load_libraries_at_start(blocked);
+    EXPECT_FALSE(no_folder.database_available);
+    EXPECT_EQ(no_folder.database_path, blocked);
+    ASSERT_TRUE(no_folder.error);
+    EXPECT_EQ(*no_folder.error, std::make_error_code(std::errc::not_a_directory).message());
+
+    // The database path is a folder.
+    const fs::path folder = dir.path() / "folder.sqlite3";
+    fs::create_directories(folder);
+    Libraries unopenable = libraries::load_libraries_at_start(folder);
+    EXPECT_FALSE(unopenable.database_available);
+    EXPECT_TRUE(unopenable.error && !unopenable.error->empty());
+    EXPECT_TRUE(unopenable.libraries.empty());
+
+    // A file that is no database stays as it was.
+    const fs::path corrupt = dir.path() / "corrupt.sqlite3";
+    const std::string junk(4096, 'j');
+    std::ofstream(corrupt, std::ios::binary) << junk;
+    Libraries broken = libraries::load_libraries_at_start(corrupt);
+    EXPECT_FALSE(broken.database_available);
+    EXPECT_EQ(broken.error, "file is not a database");
+    EXPECT_TRUE(broken.libraries.empty());
+    EXPECT_EQ(broken.current, 0u);
+    EXPECT_EQ(file_bytes(corrupt), junk);
+    EXPECT_EQ(libraries::save_libraries(broken), "Database unavailable; changes cannot be saved.");
+    EXPECT_EQ(file_bytes(corrupt), junk);
+}
+
+TEST(LibraryStartup, AFailureBeforeTheCommitLeavesTheFileAsItWas) {
+    // A view where the prefab cases table belongs: its model column cannot be
+    // added, after the schema batch already made the other tables.
+    Db db;
+    fs::create_directories(db.path.parent_path());
+    {
+        SQLite::Database raw(db.path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        raw.exec("CREATE VIEW prefab_cases AS SELECT 1 AS a;");
+    }
+    Libraries libs = db.start();
+    EXPECT_FALSE(libs.database_available);
+    EXPECT_TRUE(libs.error && !libs.error->empty());
+    EXPECT_EQ(query_text(db.path, "SELECT group_concat(name) FROM sqlite_master"), "prefab_cases");
+}
+
+TEST(LibraryStartup, AStoredColourOutsideTheLabelsFailsTheLoad) {
+    Db db;
+    db.write({{"A", {template_case("a")}, {}}});
+    {
+        SQLite::Database raw(db.path, SQLite::OPEN_READWRITE);
+        raw.exec("UPDATE cases SET colour='red'");
+    }
+    Libraries libs = db.start();
+    EXPECT_FALSE(libs.database_available);
+    EXPECT_TRUE(libs.libraries.empty());
+    EXPECT_TRUE(libs.error && libs.error->find("colour") != std::string::npos);
+}
+
+TEST(LibraryStartup, AnotherInstanceHoldingTheWriteLockMakesItFail) {
+    Db db;
+    db.write({{"A", {}, {}}});
+    SQLite::Database other(db.path, SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+    Libraries libs = db.start();
+    EXPECT_FALSE(libs.database_available);
+    EXPECT_EQ(libs.error, "database is locked");
+    other.exec("ROLLBACK");
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+TEST(LibrarySave, EverythingRoundTripsWithFreshIds) {
+    CaseRecord loose = template_case("loose");
+    loose.preset_name.reset();
+    loose.tipped = true;
+    loose.start_tipped = false;
+    loose.position = {0.1f, 0.2f, 0.3f};
+    loose.rotation = glm::quat(0.70710677f, 0.0f, 0.0f, 0.70710677f);
+    loose.colour = case_::CaseColour::Yellow;
+    loose.model = case_::kVideoDolly;
+    const std::vector<CaseLibrary> content = {
+        {"First", {template_case("x")}, {}},
+        {"Second", {template_case("a", 0.123456f), template_case("b")}, {{"P", "desc", {loose, template_case("n")}}}},
+        {"Empty", {}, {}},
+        {"Third", {}, {{"Q", "", {}}, {"R", "", {template_case("r")}}}},
+    };
+    Db db;
+    db.write(content, 5);
+    EXPECT_EQ(query_text(db.path, "SELECT value FROM settings WHERE key='current_library'"), "5");
+    EXPECT_EQ(query_text(db.path, "SELECT name FROM prefab_cases WHERE prefab_position=0 AND position=0"), "<null>");
+
+    Libraries libs = db.start();
+    EXPECT_EQ(libs.libraries, content);
+    EXPECT_EQ(libs.current, 3u);
+
+    // Dropping the first library renumbers the rest; their rows follow them.
+    libs.libraries.erase(libs.libraries.begin());
+    ASSERT_EQ(libraries::save_libraries(libs), std::nullopt);
+    EXPECT_EQ(query_text(db.path, "SELECT group_concat(id||name) FROM (SELECT * FROM libraries ORDER BY id)"),
+              "0Second,1Empty,2Third");
+    EXPECT_EQ(query_text(db.path, "SELECT group_concat(DISTINCT library_id) FROM cases"), "0");
+    EXPECT_EQ(query_text(db.path, "SELECT group_concat(library_id||prefab_position) FROM prefab_cases"), "00,00,21");
+    EXPECT_EQ(db.start().libraries, libs.libraries);
+
+    // An empty list empties every library table.
+    libs.libraries.clear();
+    libs.current = 0;
+    ASSERT_EQ(libraries::save_libraries(libs), std::nullopt);
+    EXPECT_EQ(query_text(db.path,
+                         "SELECT (SELECT COUNT(*) FROM libraries)+(SELECT COUNT(*) FROM cases)+(SELECT COUNT(*) FROM "
+                         "prefabs)+(SELECT COUNT(*) FROM prefab_cases)"),
+              "0");
+    EXPECT_EQ(query_text(db.path, "SELECT value FROM settings WHERE key='current_library'"), "0");
+}
+
+TEST(LibrarySave, AFailedSaveLeavesTheFileAsItWas) {
+    Db db;
+    const std::vector<CaseLibrary> before = {{"Kept", {template_case("k")}, {}}};
+    db.write(before);
+    Libraries libs = db.start();
+
+    CaseRecord unnamed = template_case("u");
+    unnamed.preset_name.reset();
+    const std::vector<std::pair<const char*, std::vector<CaseLibrary>>> bad = {
+        {"NOT NULL", {{"New", {}, {}}, {"Bad", {unnamed}, {}}}},
+        {"UNIQUE", {{"Dup", {template_case("same"), template_case("same")}, {}}}},
+        {"UNIQUE", {{"Twice", {}, {}}, {"Twice", {}, {}}}},
+        {"CHECK", {{"Flat", {template_case("f", 0.0f)}, {}}}},
+    };
+    for (const auto& [constraint, content] : bad) {
+        SCOPED_TRACE(constraint);
+        libs.libraries = content;
+        const auto error = libraries::save_libraries(libs);
+        ASSERT_TRUE(error);
+        EXPECT_NE(error->find(constraint), std::string::npos) << *error;
+        EXPECT_EQ(db.start().libraries, before);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The application: start-up, exit save and CSV import
+
+TEST(LibraryApp, StartsWithTheSeededDatabase) {
+    harness::Harness h;
+    h.step();
+    const auto& libs = h.res<Libraries>();
+    EXPECT_TRUE(libs.database_available);
+    EXPECT_FALSE(libs.error);
+    EXPECT_EQ(libs.database_path, h.local_dir() / "application.sqlite3");
+    ASSERT_EQ(libs.libraries.size(), 1u);
+    EXPECT_EQ(libs.libraries[0].cases.size(), 61u);
+}
+
+TEST(LibraryApp, TheWalkthroughOptionAddsTheStarterLibraryEvenWithoutADatabase) {
+    harness::Config config;
+    config.local_available = false;
+    config.options.first_launch = true;
+    harness::Harness h(config);
+    const auto& libs = h.res<Libraries>();
+    EXPECT_FALSE(libs.database_available);
+    EXPECT_EQ(libs.error, "Cannot locate the user app-data directory");
+    ASSERT_EQ(libs.libraries.size(), 1u);
+    EXPECT_EQ(libs.libraries[0].name, "Generic Starter Library");
+    EXPECT_EQ(libs.current, 0u);
+}
+
+// Captures what the module logs.
+struct LogCapture {
+    std::ostringstream out;
+    LogCapture() {
+        spdlog::drop("libraries");
+        auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out);
+        sink->set_pattern("%l %v");
+        spdlog::register_logger(std::make_shared<spdlog::logger>("libraries", sink));
+    }
+    ~LogCapture() { spdlog::drop("libraries"); }
+};
+
+TEST(LibraryApp, TheExitMessageSavesTheLibraries) {
+    harness::Harness h;
+    h.step();
+    auto& libs = h.res<Libraries>();
+    libs.libraries.push_back({"Added at run time", {template_case("t")}, {}});
+    libs.current = 1;
+    h.step();  // no exit message: nothing is written
+    EXPECT_EQ(query_text(libs.database_path, "SELECT COUNT(*) FROM libraries"), "1");
+
+    h.world().send(engine::AppExit{0});
+    h.step();
+    EXPECT_FALSE(libs.error);
+    EXPECT_EQ(query_text(libs.database_path, "SELECT name FROM libraries WHERE id=1"), "Added at run time");
+    EXPECT_EQ(query_text(libs.database_path, "SELECT value FROM settings WHERE key='current_library'"), "1");
+}
+
+TEST(LibraryApp, AFailedExitSaveIsKeptAndLogged) {
+    LogCapture log;
+    harness::Harness h;
+    h.step();
+    auto& libs = h.res<Libraries>();
+    libs.libraries[0].cases[0].preset_name.reset();
+    h.world().send(engine::AppExit{0});
+    h.step();
+    ASSERT_TRUE(libs.error);
+    EXPECT_NE(libs.error->find("NOT NULL"), std::string::npos);
+    EXPECT_EQ(log.out.str(), "error Cannot save case libraries: " + *libs.error + "\n");
+    EXPECT_EQ(query_text(libs.database_path, "SELECT COUNT(*) FROM cases"), "61");
+}
+
+TEST(LibraryApp, WithoutADatabaseTheExitSaveDoesNothing) {
+    LogCapture log;
+    harness::Config config;
+    config.prepare = [](const fs::path&, const fs::path& local) {
+        fs::create_directories(local / "Haulvane");
+        std::ofstream(local / "Haulvane" / "application.sqlite3", std::ios::binary) << std::string(4096, 'j');
+    };
+    harness::Harness h(config);
+    h.step();
+    auto& libs = h.res<Libraries>();
+    ASSERT_FALSE(libs.database_available);
+    const auto start_error = libs.error;
+    h.world().send(engine::AppExit{0});
+    h.step();
+    EXPECT_EQ(libs.error, start_error);
+    EXPECT_TRUE(log.out.str().empty());
+    EXPECT_EQ(file_bytes(libs.database_path), std::string(4096, 'j'));
+}
+
+TEST(LibraryApp, ImportingACsvOpensTheEditorOnANewLibrary) {
+    harness::Harness h;
+    h.step();
+    auto& libs = h.res<Libraries>();
+    const auto before = libs.libraries;
+    const fs::path stock = h.scratch() / "Stock.csv";
+    std::ofstream(stock) << "name,width,depth,height,colour,start_tipped,casters\n"
+                            "A,600,800,900,red,0,1\nB,600,800,900,blue,1,0\nC,600,800,900,grey,0,0\n";
+    libs.error = "old";
+    libs.preview_yaw = 2.0f;
+    libs.editor_tab = libraries::LibraryEditorTab::Prefabs;
+    libs.import_requested = true;
+    h.dialogs().file_answers.push_back(stock);
+    h.step();
+
+    EXPECT_FALSE(libs.import_requested);
+    ASSERT_EQ(h.dialogs().calls.size(), 1u);
+    EXPECT_EQ(h.dialogs().calls[0].kind, "open");
+    EXPECT_EQ(h.dialogs().calls[0].title, "");
+    EXPECT_EQ(h.dialogs().calls[0].filter.name, "Case library CSV");
+    EXPECT_EQ(h.dialogs().calls[0].filter.extensions, std::vector<std::string>{"csv"});
+    ASSERT_TRUE(libs.draft);
+    EXPECT_EQ(libs.draft->name, "Stock");
+    ASSERT_EQ(libs.draft->cases.size(), 3u);
+    EXPECT_EQ(libs.draft->cases[1].preset_name, "B");
+    EXPECT_FALSE(libs.editing);
+    EXPECT_FALSE(libs.error);
+    EXPECT_EQ(libs.preview_yaw, 0.6f);
+    EXPECT_EQ(libs.editor_tab, libraries::LibraryEditorTab::Cases);
+    EXPECT_EQ(libs.libraries, before);
+
+    // No request, no dialog.
+    h.step();
+    EXPECT_EQ(h.dialogs().calls.size(), 1u);
+}
+
+TEST(LibraryApp, ImportFailuresSetTheErrorAndOpenNothing) {
+    harness::Harness h;
+    h.step();
+    auto& libs = h.res<Libraries>();
+    const fs::path dup = h.scratch() / "dup.csv";
+    std::ofstream(dup) << "name,width,depth,height,colour,start_tipped,casters\nA,1,1,1,red,0,1\nA,1,1,1,red,0,1\n";
+    const fs::path missing = h.scratch() / "gone.csv";
+
+    auto import = [&](std::optional<fs::path> answer) {
+        libs.import_requested = true;
+        h.dialogs().file_answers.push_back(answer);
+        h.step();
+    };
+    import(dup);
+    EXPECT_EQ(libs.error, "CSV row 3: invalid or duplicate name.");
+    EXPECT_FALSE(libs.draft);
+
+    import(missing);
+    EXPECT_EQ(libs.error, "Cannot read " + missing.string() + ": " + std::strerror(ENOENT));
+    EXPECT_FALSE(libs.draft);
+
+    import(std::nullopt);  // cancelled: the previous message stays
+    EXPECT_EQ(libs.error, "Cannot read " + missing.string() + ": " + std::strerror(ENOENT));
+    EXPECT_FALSE(libs.draft);
+}
+
+TEST(LibraryApp, ImportedLibraryNamesComeFromTheFileStem) {
+    const std::vector<std::pair<fs::path, std::string>> cases = {
+        {"/x/Stock.csv", "Stock"}, {"/x/tour.2024.csv", "tour.2024"}, {"/x/.csv", ".csv"},
+        {"/x/racks", "racks"},     {"/x/bad\xff.csv", "bad\xEF\xBF\xBD"}, {"/x/", ""},
+    };
+    for (const auto& [path, name] : cases) EXPECT_EQ(libraries::library_name_from_file(path), name) << path;
+}
+
+}  // namespace
