@@ -128,7 +128,7 @@ void menu_bar_ui(engine::World& world, const MenuFlags& flags, UndoRequest& undo
     }
     // The walkthrough's Help entries are not part of this build yet.
     if (ImGui::BeginMenu("Help")) ImGui::EndMenu();
-    const bool libraries_enabled = flags.idle() && world.resource<libraries::Libraries>().available;
+    const bool libraries_enabled = flags.idle() && world.resource<libraries::Libraries>().database_available;
     if (ImGui::BeginMenu("Case libraries", libraries_enabled)) {
         // The library editor and the CSV import are not part of this build yet.
         ImGui::MenuItem("View / edit current library\u2026", nullptr, false, false);
