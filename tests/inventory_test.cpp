@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bare_gui.hpp"
 #include "case_.hpp"
 #include "history.hpp"
 #include "inventory.hpp"
@@ -187,6 +188,27 @@ TEST_F(InventorySave, OpeningResetsThePageAndCancelKeepsTheRest) {
     EXPECT_EQ(ui.status, "kept");
     EXPECT_TRUE(ui.csv_page);
     EXPECT_EQ(scene.waiting.size(), 1u);
+}
+
+TEST_F(InventorySave, TheMenuItemOpensTheEditorOnTheWaitingCases) {
+    scene.waiting = {named("A"), named("A"), named("B")};
+    ui.search = "old";
+    prefs_test::BareGui gui;
+    ImVec2 centre;
+    const auto body = [&] {
+        prefs_test::BareGui::host("menu", [&] {
+            inventory::edit_case_inventory_menu_item(ui, scene, 2);
+            centre = ImVec2((ImGui::GetItemRectMin().x + ImGui::GetItemRectMax().x) / 2,
+                            (ImGui::GetItemRectMin().y + ImGui::GetItemRectMax().y) / 2);
+        });
+    };
+    gui.frames(body, 2);
+    EXPECT_FALSE(ui.draft) << "showing the item opens nothing";
+    gui.click(body, centre);
+    ASSERT_TRUE(ui.draft);
+    EXPECT_EQ(*ui.draft, (std::vector<InventoryRow>{{named("A"), 2}, {named("B"), 1}}));
+    EXPECT_EQ(ui.library, 2u);
+    EXPECT_EQ(ui.search, "");
 }
 
 }  // namespace
