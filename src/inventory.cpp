@@ -1,8 +1,180 @@
-// The inventory editor's dialog system.
+// The inventory draft: building it from the waiting cases, saving it back as
+// one undo step, and the last-stage system that runs the CSV import and
+// export the editor asks for.
 #include "inventory.hpp"
 
-namespace inventory {
+#include <imgui.h>
 
-void csv_dialog(engine::World&) {}
+#include "engine/services.hpp"
+#include "file_io.hpp"
+#include "inventory_csv.hpp"
+#include "tutorial_anchor.hpp"
+
+namespace inventory {
+namespace {
+
+// The next code point of UTF-8 text, or none (and one byte consumed) for a
+// byte that starts no valid sequence.
+std::optional<std::uint32_t> next_code_point(std::string_view s, std::size_t& i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
+    if (extra == 4 || i + extra >= s.size()) {
+        ++i;
+        return std::nullopt;
+    }
+    std::uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1Fu) : extra == 2 ? (c & 0x0Fu) : (c & 0x07u);
+    for (std::size_t k = 1; k <= extra; ++k) {
+        const auto d = static_cast<unsigned char>(s[i + k]);
+        if ((d & 0xC0) != 0x80) {
+            ++i;
+            return std::nullopt;
+        }
+        cp = (cp << 6) | (d & 0x3Fu);
+    }
+    i += extra + 1;
+    return cp;
+}
+
+// Unicode White_Space.
+bool is_white_space(std::uint32_t cp) {
+    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+           cp == 0x3000;
+}
+
+bool blank_text(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto cp = next_code_point(s, i);
+        if (!cp || !is_white_space(*cp)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool row_equal(const case_::CaseRecord& a, const case_::CaseRecord& b) {
+    if (!case_::same_case_kind(a, b)) return false;
+    const glm::quat oa = case_::case_orientation(a);
+    const glm::quat ob = case_::case_orientation(b);
+    return oa.x == ob.x && oa.y == ob.y && oa.z == ob.z && oa.w == ob.w;
+}
+
+std::vector<InventoryRow> build_inventory_rows(const std::vector<case_::CaseRecord>& waiting) {
+    std::vector<InventoryRow> rows;
+    for (const auto& c : waiting) {
+        bool merged = false;
+        for (auto& row : rows) {
+            if (row_equal(row.case_, c)) {
+                ++row.quantity;
+                merged = true;
+                break;
+            }
+        }
+        if (!merged) rows.push_back({c, 1});
+    }
+    return rows;
+}
+
+std::vector<case_::CaseRecord> expand_inventory_rows(const std::vector<InventoryRow>& rows) {
+    std::vector<case_::CaseRecord> out;
+    for (const auto& row : rows) {
+        case_::CaseRecord c = row.case_;
+        if (blank_text(c.category)) c.category = "Uncategorised";
+        for (std::uint64_t k = 0; k < row.quantity; ++k) out.push_back(c);
+    }
+    return out;
+}
+
+void open_editor(InventoryUi& inventory, const case_::CaseScene& scene, std::size_t current_library) {
+    inventory.draft = build_inventory_rows(scene.waiting);
+    inventory.library = current_library;
+    inventory.search.clear();
+    inventory.csv_page = false;
+    inventory.status.reset();
+}
+
+bool save_inventory(InventoryUi& inventory, case_::CaseScene& scene, history::History& history) {
+    if (!inventory.draft) return false;
+    const std::vector<InventoryRow> rows = std::move(*inventory.draft);
+    inventory.draft.reset();
+    // Whatever else changed in this frame gets its own entry, so the
+    // inventory's entry holds the inventory alone.
+    history::begin(history, scene);
+    scene.waiting = expand_inventory_rows(rows);
+    history::begin(history, scene);
+    return !scene.waiting.empty();
+}
+
+void cancel_inventory(InventoryUi& inventory) { inventory.draft.reset(); }
+
+void edit_case_inventory_menu_item(InventoryUi& inventory, const case_::CaseScene& scene,
+                                   std::size_t current_library) {
+    // A menu item closes its menu or popup when clicked.
+    const bool clicked = ImGui::MenuItem("Edit case inventory\u2026");
+    tutorial::register_anchor(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), {3});
+    if (clicked) open_editor(inventory, scene, current_library);
+}
+
+namespace {
+
+const engine::FileFilter kInventoryFilter{"Inventory CSV", {"csv"}};
+
+engine::DialogProvider* dialogs_of(engine::World& world) {
+    auto* services = world.try_resource<engine::Services>();
+    return services ? services->dialogs.get() : nullptr;
+}
+
+void run_import(InventoryUi& inventory, engine::DialogProvider& dialogs) {
+    const auto chosen = dialogs.open_file("", kInventoryFilter, std::nullopt);
+    if (!chosen) return;
+    auto bytes = inventory_csv::read_file_bytes(*chosen);
+    if (!bytes.value) {
+        inventory.status = "Cannot read " + chosen->string() + ": " + bytes.error;
+        return;
+    }
+    auto rows = inventory_csv::import_rows(*bytes.value);
+    if (!rows.value) {
+        inventory.status = std::move(rows.error);
+        return;
+    }
+    std::uint64_t total = 0;
+    for (auto& row : *rows.value) {
+        total += row.quantity;
+        inventory.draft->push_back(std::move(row));
+    }
+    inventory.csv_page = false;
+    inventory.status = "Imported " + std::to_string(total) + " waiting cases. Review and Save inventory to apply.";
+}
+
+void run_export(InventoryUi& inventory, engine::DialogProvider& dialogs) {
+    const auto chosen = dialogs.save_file("", kInventoryFilter, "inventory.csv", std::nullopt);
+    if (!chosen) return;
+    const std::filesystem::path target = inventory_csv::with_csv_extension(*chosen);
+    if (auto error = file_io::replace_file(target, inventory_csv::write_inventory_csv(*inventory.draft))) {
+        inventory.status = "Cannot export CSV: " + *error;
+        return;
+    }
+    ++inventory.csv_exports;
+    inventory.status = "Exported waiting inventory to " + target.string();
+}
+
+}  // namespace
+
+void csv_dialog(engine::World& world) {
+    auto& inventory = world.resource<InventoryUi>();
+    const bool import = inventory.import_requested;
+    const bool export_ = inventory.export_requested;
+    inventory.import_requested = false;
+    inventory.export_requested = false;
+    if (!inventory.draft || (!import && !export_)) return;
+    auto* dialogs = dialogs_of(world);
+    if (!dialogs) return;
+    if (import) {
+        run_import(inventory, *dialogs);
+    } else {
+        run_export(inventory, *dialogs);
+    }
+}
 
 }  // namespace inventory

@@ -1,0 +1,286 @@
+// The inventory CSV reader, quantity pass, import and writer. Everything here
+// works on bytes in memory; the dialogs and the files are the caller's.
+#include "inventory_csv.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace inventory_csv {
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string trimmed(std::string_view s) {
+    std::size_t begin = 0;
+    std::size_t end = s.size();
+    while (begin < end && is_blank(s[begin])) ++begin;
+    while (end > begin && is_blank(s[end - 1])) --end;
+    return std::string(s.substr(begin, end - begin));
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool valid_utf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t extra = 0;
+        std::uint32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= s.size()) return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            const auto d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        static constexpr std::uint32_t kLowest[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kLowest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+std::string row_prefix(std::size_t record_index) { return "CSV row " + std::to_string(record_index + 2) + ": "; }
+
+}  // namespace
+
+std::optional<CsvReader::Record> CsvReader::next() {
+    if (stopped_) return std::nullopt;
+    // Lines with nothing on them hold no record.
+    while (pos_ < text_.size() && (text_[pos_] == '\n' || text_[pos_] == '\r')) ++pos_;
+    if (pos_ >= text_.size()) {
+        stopped_ = true;
+        return std::nullopt;
+    }
+
+    Record record;
+    auto fail = [&](std::string why) {
+        stopped_ = true;
+        record.fields.clear();
+        record.error = std::move(why);
+        return record;
+    };
+    for (;;) {
+        std::string raw;
+        std::size_t p = pos_;
+        while (p < text_.size() && is_blank(text_[p])) ++p;
+        if (p < text_.size() && text_[p] == '"') {
+            ++p;
+            for (;;) {
+                if (p >= text_.size()) return fail("a quoted field is not closed.");
+                if (text_[p] == '"') {
+                    if (p + 1 < text_.size() && text_[p + 1] == '"') {
+                        raw += '"';
+                        p += 2;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+                raw += text_[p++];
+            }
+            while (p < text_.size() && is_blank(text_[p])) ++p;
+            if (p < text_.size() && text_[p] != ',' && text_[p] != '\n' && text_[p] != '\r')
+                return fail("unexpected text after a closing quote.");
+        } else {
+            const std::size_t start = pos_;
+            while (p < text_.size() && text_[p] != ',' && text_[p] != '\n' && text_[p] != '\r') {
+                if (text_[p] == '"') return fail("a quote inside an unquoted field.");
+                ++p;
+            }
+            raw.assign(text_.substr(start, p - start));
+        }
+        if (!valid_utf8(raw)) return fail("a field is not valid UTF-8.");
+        record.fields.push_back(trimmed(raw));
+        pos_ = p;
+        if (pos_ < text_.size() && text_[pos_] == ',') {
+            ++pos_;
+            continue;
+        }
+        if (pos_ < text_.size() && text_[pos_] == '\r') {
+            ++pos_;
+            if (pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+        } else if (pos_ < text_.size() && text_[pos_] == '\n') {
+            ++pos_;
+        }
+        break;
+    }
+    if (!header_size_) {
+        header_size_ = record.fields.size();
+    } else if (record.fields.size() != *header_size_) {
+        const std::size_t found = record.fields.size();
+        return fail("the record has " + std::to_string(found) + (found == 1 ? " field" : " fields") +
+                    " but the header row has " + std::to_string(*header_size_) + ".");
+    }
+    return record;
+}
+
+std::optional<std::string> duplicate_column(const std::vector<std::string>& header) {
+    for (std::size_t i = 0; i < header.size(); ++i)
+        for (std::size_t j = i + 1; j < header.size(); ++j)
+            if (header[i] == header[j]) return header[i];
+    return std::nullopt;
+}
+
+namespace {
+
+// "+7" and "7" are 7; a sign "-", a point, inner spaces or an overflow fail.
+std::optional<std::uint64_t> whole_quantity(std::string_view field) {
+    if (!field.empty() && field.front() == '+') field.remove_prefix(1);
+    if (field.empty()) return std::nullopt;
+    for (char c : field)
+        if (c < '0' || c > '9') return std::nullopt;
+    std::uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (ec != std::errc{} || end != field.data() + field.size()) return std::nullopt;
+    if (value < kMinQuantity || value > kMaxQuantity) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+Result<std::vector<std::uint64_t>> read_quantities(std::string_view text) {
+    CsvReader reader(text);
+    std::vector<std::string> header;
+    if (auto first = reader.next()) {
+        if (first->error) return {std::nullopt, *first->error};
+        header = std::move(first->fields);
+    }
+    if (auto column = duplicate_column(header)) return {std::nullopt, "Duplicate '" + *column + "' column."};
+
+    std::optional<std::size_t> quantity_column;
+    for (std::size_t i = 0; i < header.size(); ++i)
+        if (header[i] == "quantity") quantity_column = i;
+
+    std::vector<std::uint64_t> quantities;
+    while (auto record = reader.next()) {
+        const std::size_t index = quantities.size();
+        if (record->error) return {std::nullopt, row_prefix(index) + *record->error};
+        if (!quantity_column) {
+            quantities.push_back(1);
+            continue;
+        }
+        auto quantity = whole_quantity(record->fields[*quantity_column]);
+        if (!quantity) return {std::nullopt, row_prefix(index) + "quantity must be a whole number from 1 to 10000."};
+        quantities.push_back(*quantity);
+    }
+    return {std::move(quantities), {}};
+}
+
+Result<std::vector<inventory::InventoryRow>> import_rows(std::string_view text, const CaseParser& parse_cases) {
+    auto quantities = read_quantities(text);
+    if (!quantities.value) return {std::nullopt, std::move(quantities.error)};
+    auto parsed = parse_cases(text, false);
+    if (parsed.error) return {std::nullopt, std::move(*parsed.error)};
+    // Both passes read the same records, so the counts agree; should they
+    // ever not, pairing them would give cases the wrong quantities.
+    if (parsed.cases.size() != quantities.value->size()) {
+        return {std::nullopt, "Cannot import CSV: " + std::to_string(parsed.cases.size()) + " cases were read from " +
+                                  std::to_string(quantities.value->size()) + " records."};
+    }
+    std::vector<inventory::InventoryRow> rows;
+    rows.reserve(parsed.cases.size());
+    for (std::size_t i = 0; i < parsed.cases.size(); ++i)
+        rows.push_back({std::move(parsed.cases[i]), (*quantities.value)[i]});
+    return {std::move(rows), {}};
+}
+
+Result<std::vector<inventory::InventoryRow>> import_rows(std::string_view text) {
+    return import_rows(text, [](std::string_view t, bool unique) { return catalogue::parse_case_csv(t, unique); });
+}
+
+std::string millimetres_text(float metres) {
+    const float millimetres = metres * 1000.0f;
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, millimetres, std::chars_format::fixed);
+    if (ec != std::errc{}) return {};
+    return std::string(buffer, end);
+}
+
+namespace {
+
+void append_field(std::string& out, std::string_view field) {
+    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += field;
+        return;
+    }
+    out += '"';
+    for (char c : field) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+}  // namespace
+
+std::string write_inventory_csv(const std::vector<inventory::InventoryRow>& rows) {
+    std::string out(kHeader);
+    out += '\n';
+    for (const auto& row : rows) {
+        const case_::CaseRecord& c = row.case_;
+        append_field(out, c.preset_name ? std::string_view(*c.preset_name) : std::string_view());
+        out += ',';
+        append_field(out, c.category);
+        out += ',' + std::to_string(row.quantity);
+        out += ',' + millimetres_text(c.width);
+        out += ',' + millimetres_text(c.depth);
+        out += ',' + millimetres_text(c.height);
+        out += ',';
+        out += case_::colour_label(c.colour);
+        out += c.start_tipped ? ",1" : ",0";
+        out += c.casters ? ",1" : ",0";
+        out += ',' + std::to_string(c.model);
+        out += '\n';
+    }
+    return out;
+}
+
+std::filesystem::path with_csv_extension(const std::filesystem::path& path) {
+    const std::string name = path.filename().string();
+    if (name.empty() || name.find('.', 1) != std::string::npos) return path;
+    std::filesystem::path out = path;
+    out += ".csv";
+    return out;
+}
+
+Result<std::string> read_file_bytes(const std::filesystem::path& path) {
+    auto failure = [] { return Result<std::string>{std::nullopt, std::strerror(errno)}; };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return failure();
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            auto result = failure();
+            ::close(fd);
+            return result;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return {std::move(bytes), {}};
+}
+
+}  // namespace inventory_csv

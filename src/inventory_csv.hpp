@@ -1,0 +1,88 @@
+// The inventory CSV: a small reader of comma-separated text (header row,
+// double-quote quoting with doubled quotes, trimmed fields, equal field
+// counts), the quantity column read beside the case columns, the import of
+// a file's bytes into draft rows, and the writer of the export.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "inventory.hpp"
+#include "libraries.hpp"
+
+namespace inventory_csv {
+
+inline constexpr std::string_view kHeader =
+    "name,category,quantity,width,depth,height,colour,start_tipped,casters,model";
+
+// Lowest and highest quantity a file may give one case.
+inline constexpr std::uint64_t kMinQuantity = 1;
+inline constexpr std::uint64_t kMaxQuantity = 10000;
+
+// Reads records one by one. Records end at LF, CR or CRLF outside quotes;
+// lines with nothing on them are skipped; every field is trimmed of spaces
+// and tabs after unquoting and must be UTF-8. The first record is the header.
+class CsvReader {
+public:
+    explicit CsvReader(std::string_view text) : text_(text) {}
+
+    // The fields of the next record, or the reader's description of why it
+    // cannot be read; none at the end of the text. After an error the reader
+    // stops. Records after the header must have as many fields as it.
+    struct Record {
+        std::vector<std::string> fields;
+        std::optional<std::string> error;
+    };
+    std::optional<Record> next();
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    std::optional<std::size_t> header_size_;
+    bool stopped_ = false;
+};
+
+// Either a value or one message.
+template <class T>
+struct Result {
+    std::optional<T> value;
+    std::string error;  // set exactly when value is none
+};
+
+// The first header field that occurs more than once (trimmed, byte-equal,
+// letter case counting), whether or not anything reads that column.
+std::optional<std::string> duplicate_column(const std::vector<std::string>& header);
+
+// One quantity per record: 1 for every record without a "quantity" column,
+// else the field as a whole number from 1 to 10000 ("+7" is 7). Stops at the
+// first header error, duplicate column, unreadable record or bad quantity.
+Result<std::vector<std::uint64_t>> read_quantities(std::string_view text);
+
+// What reads the case columns: catalogue::parse_case_csv in the program.
+using CaseParser = std::function<catalogue::ParseResult(std::string_view text, bool unique_names)>;
+
+// The rows a file adds to the draft, in file order: the quantity pass first,
+// then the case columns (names need not be unique). The first error wins.
+Result<std::vector<inventory::InventoryRow>> import_rows(std::string_view text, const CaseParser& parse_cases);
+Result<std::vector<inventory::InventoryRow>> import_rows(std::string_view text);
+
+// A size in millimetres as the export writes it: metres x 1000 in single
+// precision, the shortest text that reads back to that float, no exponent.
+std::string millimetres_text(float metres);
+
+// The export's text: the header, then one record per row, each ending in LF.
+std::string write_inventory_csv(const std::vector<inventory::InventoryRow>& rows);
+
+// The path with ".csv" added when its file name has no "." after its first
+// character ("stock" and ".stock" gain it, "stock.txt" and "stock." do not).
+std::filesystem::path with_csv_extension(const std::filesystem::path& path);
+
+// The whole file, or the system's reason why it cannot be read.
+Result<std::string> read_file_bytes(const std::filesystem::path& path);
+
+}  // namespace inventory_csv
