@@ -1,8 +1,10 @@
-// Truck drawing export: the shared choice lists, page sizes and the text
-// primitives with their reduction to printable ASCII.
+// Truck drawing export: the shared choice lists, the Export and Cancel row,
+// page sizes and the text primitives with their reduction to printable ASCII.
 #include "drawing.hpp"
 
 #include <imgui.h>
+
+#include "tutorial_anchor.hpp"
 
 namespace drawing {
 namespace {
@@ -62,6 +64,16 @@ std::string printable_copy(std::string_view text) {
 
 void page_size_choices(PageSize& page) { choices(kPageSizeNames, page); }
 void scale_choices(DrawingScale& scale) { choices(kScaleNames, scale); }
+
+bool write_drawing_pdf(DrawingExport& options, const std::vector<DrawingPage>& pages) {
+    constexpr std::uint32_t kExportAnchor = 15;
+    bool exported = false;
+    if (ImGui::Button("Export")) exported = export_clicked(options, pages);
+    tutorial::register_anchor(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), {kExportAnchor});
+    ImGui::SameLine();
+    if (ImGui::Button("Cancel")) options.open = false;
+    return exported;
+}
 
 PageMm page_mm(PageSize page) {
     switch (page) {

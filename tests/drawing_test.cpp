@@ -629,3 +629,48 @@ TEST(DrawingExportFile, AcceptsOnlyARealPdfExtension) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The Export and Cancel row
+
+#include "bare_gui.hpp"
+
+namespace {
+
+TEST(DrawingExportRow, ExportWritesAndClosesCancelOnlyCloses) {
+    prefs_test::BareGui gui;
+    prefs_test::Scratch dir;
+    DrawingExport e;
+    e.open = true;
+    e.path = (dir.path() / "plan.pdf").string();
+    bool exported = false;
+    ImVec2 export_at, cancel_at;
+    const prefs_test::BareGui::Body body = [&] {
+        prefs_test::BareGui::host("host", [&] {
+            ImGui::Dummy(ImVec2(10, 10));
+            const ImVec2 row = ImGui::GetCursorScreenPos();
+            export_at = ImVec2(row.x + 8, row.y + 8);
+            exported = drawing::write_drawing_pdf(e, {DrawingPage{}}) || exported;
+            cancel_at = ImVec2(ImGui::GetItemRectMin().x + 8, ImGui::GetItemRectMin().y + 8);
+        });
+    };
+    gui.frame(body);
+    gui.click(body, export_at);
+    EXPECT_TRUE(exported);
+    EXPECT_FALSE(e.open);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "plan.pdf"));
+
+    // A second export to the same name fails and keeps the dialog open.
+    exported = false;
+    e.open = true;
+    gui.click(body, export_at);
+    EXPECT_FALSE(exported);
+    EXPECT_TRUE(e.open);
+    EXPECT_EQ(e.message, "Could not save: File exists. Choose a new filename if it already exists.");
+
+    gui.click(body, cancel_at);
+    EXPECT_FALSE(e.open);
+    EXPECT_FALSE(exported);
+}
+
+}  // namespace
