@@ -54,6 +54,16 @@ void BM_ComposePages(benchmark::State& state) {
     const case_::CaseScene scene = three_trucks(1000);
     const drawing::DrawingExport e = options();
     for (auto _ : state) benchmark::DoNotOptimize(drawing::compose_pages(scene, e));
+    // How many of the cases landed on a page (case rectangles have a 0.25 mm
+    // outline): all of them, or the fixture is wrong.
+    std::size_t drawn = 0;
+    for (const auto& page : drawing::compose_pages(scene, e)) {
+        for (const auto& p : page.primitives) {
+            const auto* r = std::get_if<drawing::Rect>(&p);
+            drawn += r && r->line_width == 0.25f ? 1 : 0;
+        }
+    }
+    state.counters["cases_drawn"] = static_cast<double>(drawn);
 }
 BENCHMARK(BM_ComposePages)->Unit(benchmark::kMillisecond);
 

@@ -539,6 +539,22 @@ TEST(DrawingPdf, OperatorsOfEachPrimitive) {
     EXPECT_TRUE(body.ends_with("S\nQ\nendstream"));
 }
 
+TEST(DrawingPdf, ADegenerateTruckStillGivesValidNumbers) {
+    // A truck of no size stretches to infinity at "Easy read"; the file must
+    // still hold only PDF numbers.
+    case_::CaseScene scene = case_::default_scene();
+    scene.truck_set.trucks[0].width = 0.0f;
+    scene.truck_set.trucks[0].length = std::nanf("");
+    for (const DrawingScale scale : {DrawingScale::EasyRead, DrawingScale::Scale50}) {
+        const auto pages = drawing::compose_pages(scene, options(PageSize::A4, scale));
+        ASSERT_EQ(pages.size(), 1u);
+        const std::string pdf = drawing::render_pdf(pages, PageSize::A4);
+        EXPECT_EQ(pdf.find("inf"), std::string::npos);
+        EXPECT_EQ(pdf.find("nan"), std::string::npos);
+        parse_pdf(pdf);
+    }
+}
+
 std::filesystem::path scratch(const std::string& name) {
     const auto dir = std::filesystem::path(::testing::TempDir()) / "haulvane_drawing";
     std::filesystem::create_directories(dir);
