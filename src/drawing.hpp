@@ -1,15 +1,32 @@
-// Truck drawing export: the export dialog's state and its vocabulary.
+// Truck drawing export: the export dialog's state and its vocabulary, the
+// drawing primitives a page is made of, the composition of one page per
+// truck, the caster symbol, and the PDF writer with the export operation.
+//
+// Pages are composed once as a flat list of primitives in page millimetres
+// (origin top-left, y downwards); the PDF writer and the dialog's preview
+// both read that same list, so what the preview shows is what is written.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
+
+#include "case_.hpp"
 
 namespace drawing {
 
 enum class PageSize : std::uint8_t { A4 = 0, A3, Letter, Legal, Tabloid };
-enum class DrawingScale : std::uint8_t { EasyRead = 0, OneTo50, OneTo100 };
+enum class DrawingScale : std::uint8_t {
+    EasyRead = 0,
+    Scale50,
+    Scale100,
+    OneTo50 = Scale50,    // older names, kept for the settings code
+    OneTo100 = Scale100,
+};
 
 inline constexpr std::array<std::string_view, 5> kPageSizeNames{"A4", "A3", "Letter", "Legal", "Tabloid"};
 inline constexpr std::array<std::string_view, 3> kScaleNames{"Easy read (expanded)", "1:50", "1:100"};
@@ -28,5 +45,109 @@ struct DrawingExport {
 // Combo-box list bodies: one selectable entry per value.
 void page_size_choices(PageSize& page);
 void scale_choices(DrawingScale& scale);
+
+// ---- primitives and pages (lengths in page millimetres)
+
+struct Line {
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    float width = 0;  // stroke width
+};
+
+// A caster symbol; its outline is caster_shape of these fields.
+struct Shape {
+    float x = 0, y = 0;           // the wheel's centre
+    float width = 0, height = 0;  // the wheel's size
+    float top_y = 0;              // page y of the mounting plate before turning
+    float angle = 0;              // turn about (x, y), radians
+};
+
+struct Rect {
+    float x = 0, y = 0;  // top-left corner
+    float width = 0, height = 0;
+    float line_width = 0;  // black outline
+    std::uint8_t r = 255, g = 255, b = 255;  // fill
+};
+
+// One line of printable ASCII centred at (x, y).
+struct Text {
+    std::string text;
+    float x = 0, y = 0;
+    float size = 0;        // nominal font size
+    bool bold = false;
+    bool rotated = false;  // reads upwards
+    bool boxed = false;    // white on a black box
+};
+
+using DrawPrimitive = std::variant<Line, Shape, Rect, Text>;
+
+struct DrawingPage {
+    std::vector<DrawPrimitive> primitives;  // painting order
+};
+
+// Page size in millimetres, portrait.
+struct PageMm {
+    float width = 0;
+    float height = 0;
+};
+PageMm page_mm(PageSize page);
+
+// Text metric of the drawings (monospaced fonts): a text of n characters and
+// size s is n * s * 0.6 wide and 1.2 * s high.
+inline constexpr float kCharWidth = 0.6f;
+
+// Append a Text whose characters outside 32..126 each become one "?".
+void push_text(DrawingPage& page, float x, float y, float size, std::string_view text);
+void push_text_owned(DrawingPage& page, float x, float y, float size, std::string text);
+
+// ---- composition
+
+struct ScaleFactors {
+    float fx = 0;  // mm of page per metre across the truck
+    float fy = 0;  // along it
+    std::optional<std::uint32_t> denominator;  // none for EasyRead
+};
+ScaleFactors scale_factors(float truck_width, float truck_length, PageSize page, DrawingScale scale);
+
+// One page per truck of the pack `options.pack`, from a copy of `scene`.
+std::vector<DrawingPage> compose_pages(const case_::CaseScene& scene, const DrawingExport& options);
+// The page of truck `truck` of `scene` (already showing the chosen pack).
+DrawingPage compose_page(const case_::CaseScene& scene, std::size_t truck, const DrawingExport& options,
+                         std::string_view pack_name);
+
+// ---- caster symbol
+
+struct Point {
+    float x = 0;
+    float y = 0;
+};
+struct Polyline {
+    std::vector<Point> points;
+    bool closed = false;  // closed: filled white and outlined; open: stroked
+};
+
+// Plate, fork, wheel and axle of a caster symbol.
+std::array<Polyline, 4> caster_shape(float x, float y, float width, float height, float top_y, float angle);
+
+// ---- PDF
+
+// The whole PDF 1.4 file of `pages`.
+std::string render_pdf(const std::vector<DrawingPage>& pages, PageSize page);
+
+// Whether the final component of `path` ends in a real ".pdf" extension.
+bool has_pdf_file_name(std::string_view path);
+
+// Writes `pages` to `options.path` (trimmed) as a new file; never replaces an
+// existing file. Returns the message for the dialog, or none on success.
+std::optional<std::string> export_pdf(const DrawingExport& options, const std::vector<DrawingPage>& pages);
+
+// What the Export button does to the dialog state: on success the dialog
+// closes and the message is emptied, on failure the message is set. Returns
+// whether the file was written.
+bool export_clicked(DrawingExport& options, const std::vector<DrawingPage>& pages);
+
+// The dialog's last row: "Export" (walkthrough anchor 15) and "Cancel".
+// Returns true in the frame in which a PDF was written, for the walkthrough
+// event of an exported drawing.
+bool write_drawing_pdf(DrawingExport& options, const std::vector<DrawingPage>& pages);
 
 }  // namespace drawing
