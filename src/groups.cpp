@@ -1,9 +1,15 @@
-// Group helpers shared by the click selection and the undo history.
+// Group helpers shared by the click selection, the moves and the undo
+// history, and the per-frame group interaction of the main UI pass.
 #include "groups.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "selection.hpp"
 #include "truck.hpp"
 
 namespace groups {
@@ -51,6 +57,231 @@ void select_whole_groups(case_::CaseScene& scene) {
             truck::case_in_focus_truck(scene.truck_set, record)) {
             record.selected = true;
         }
+    }
+}
+
+case_::CaseRecord group_bounds(const std::vector<case_::CaseRecord>& placed, const std::vector<std::uint64_t>& indices) {
+    glm::vec3 lo(std::numeric_limits<float>::max());
+    glm::vec3 hi(std::numeric_limits<float>::lowest());
+    for (const auto index : indices) {
+        if (index >= placed.size()) continue;
+        const case_::CaseBox box = case_::case_box(placed[index]);
+        lo = glm::min(lo, box.centre - box.extents * 0.5f);
+        hi = glm::max(hi, box.centre + box.extents * 0.5f);
+    }
+    if (lo.x > hi.x) lo = hi = glm::vec3(0.0f);  // no valid index: an empty box at the origin
+    case_::CaseRecord proxy;
+    proxy.category = "Uncategorised";
+    proxy.preset_name.reset();
+    proxy.group.reset();
+    proxy.rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    proxy.model = 0;
+    proxy.tipped = false;
+    proxy.start_tipped = true;
+    proxy.casters = false;
+    proxy.selected = true;
+    proxy.colour = case_::CaseColour::Blue;
+    proxy.width = hi.x - lo.x;
+    proxy.depth = hi.y - lo.y;
+    proxy.height = hi.z - lo.z;
+    proxy.position = glm::vec3((lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, lo.z);
+    return proxy;
+}
+
+bool selection_group(const std::vector<case_::CaseRecord>& placed) {
+    std::optional<std::uint64_t> first_group;
+    bool any = false;
+    for (const auto& record : placed) {
+        if (!record.selected) continue;
+        if (!any) {
+            any = true;
+            if (!record.group) return false;
+            first_group = record.group;
+        } else if (record.group != first_group) {
+            return false;
+        }
+    }
+    return any;
+}
+
+void toggle_in_selection(case_::CaseScene& scene, std::uint64_t case_index) {
+    if (case_index >= scene.placed.size()) return;
+    const case_::CaseRecord& clicked = scene.placed[case_index];
+    if (scene.open_group && clicked.group != scene.open_group) return;
+    if (!truck::case_in_focus_truck(scene.truck_set, clicked)) return;
+    const bool state = !clicked.selected;
+    if (scene.open_group || !clicked.group) {
+        scene.placed[case_index].selected = state;
+        return;
+    }
+    const auto group = *clicked.group;
+    for (auto& record : scene.placed) {
+        if (record.group == group && truck::case_in_focus_truck(scene.truck_set, record)) record.selected = state;
+    }
+    scene.placed[case_index].selected = state;
+}
+
+void leave_group(case_::CaseScene& scene) {
+    const auto group = scene.open_group;
+    scene.open_group.reset();
+    std::optional<std::uint64_t> first;
+    for (std::size_t i = 0; i < scene.placed.size(); ++i) {
+        if (group && scene.placed[i].group == group) {
+            first = i;
+            break;
+        }
+    }
+    case_::select_case(scene, first);
+}
+
+void ungroup_selection(case_::CaseScene& scene) {
+    std::vector<std::uint64_t> ids;
+    for (const auto& record : scene.placed) {
+        if (record.selected && record.group) ids.push_back(*record.group);
+    }
+    std::sort(ids.begin(), ids.end());
+    for (auto& record : scene.placed) {
+        if (record.group && std::binary_search(ids.begin(), ids.end(), *record.group)) record.group.reset();
+    }
+    if (scene.open_group) {
+        const bool still_used = std::any_of(scene.placed.begin(), scene.placed.end(),
+                                            [&](const auto& record) { return record.group == scene.open_group; });
+        if (!still_used) scene.open_group.reset();
+    }
+}
+
+bool group_selection(case_::CaseScene& scene) {
+    if (scene.open_group || selection_group(scene.placed)) return false;
+    if (case_::selected_case_indices(scene.placed).size() < 2) return false;
+    std::uint64_t largest = 0;
+    for (const auto& record : scene.placed) {
+        if (record.group) largest = std::max(largest, *record.group);
+    }
+    // An id at the very top cannot be followed; grouping then changes nothing
+    // rather than wrap around onto id 0 and merge unrelated cases.
+    if (largest == std::numeric_limits<std::uint64_t>::max()) return false;
+    const std::uint64_t id = largest + 1;
+    for (auto& record : scene.placed) {
+        if (record.selected) record.group = id;
+    }
+    return true;
+}
+
+libraries::Prefab prefab_from_selection(const std::vector<case_::CaseRecord>& placed) {
+    libraries::Prefab prefab;
+    const auto indices = case_::selected_case_indices(placed);
+    if (indices.empty()) return prefab;
+    const case_::CaseRecord box = group_bounds(placed, indices);
+    for (const auto index : indices) {
+        case_::CaseRecord copy = placed[index];
+        copy.group.reset();
+        copy.selected = false;
+        copy.position -= box.position;
+        prefab.cases.push_back(std::move(copy));
+    }
+    return prefab;
+}
+
+namespace {
+
+enum class Command { Group, Ungroup };
+
+bool has_key_press(const engine::InputFrame& input, engine::Key key) {
+    return std::any_of(input.keys.begin(), input.keys.end(), [&](const engine::KeyEvent& e) {
+        return !e.consumed && e.pressed && e.key == key;
+    });
+}
+
+}  // namespace
+
+void group_interaction(GroupUi& group_ui, engine::GuiState& gui, case_::CaseScene& scene, history::History& history,
+                       const engine::OrthographicCamera* camera, const engine::GlobalTransform* camera_transform,
+                       bool window_focused, bool busy) {
+    if (busy || !window_focused) {
+        group_ui.menu.reset();
+        return;
+    }
+    const engine::InputFrame& input = gui.input;
+    const bool escape = has_key_press(input, engine::Key::Escape);
+    const bool right_click = input.button(engine::MouseButton::Right).clicked;
+    const bool in_view = !gui.wants_pointer;
+    const std::optional<glm::vec2> pointer =
+        input.pointer_inside ? std::optional<glm::vec2>(input.pointer) : std::nullopt;
+
+    if (escape && group_ui.menu) {
+        group_ui.menu.reset();
+        return;
+    }
+    if (scene.open_group && (escape || (right_click && in_view)) && !gui.wants_keyboard) {
+        leave_group(scene);
+        group_ui.menu.reset();
+        return;
+    }
+    if (right_click && in_view && pointer) {
+        if (camera && camera_transform) {
+            if (const auto ray = selection::pointer_ray(*camera, *camera_transform, *pointer)) {
+                const auto hit = case_::pick_case(scene, *ray);
+                if (hit && !scene.placed[*hit].selected) case_::select_case(scene, hit);
+            }
+        }
+        group_ui.menu = *pointer;
+    }
+
+    std::optional<Command> command;
+    if (!gui.wants_keyboard) {
+        for (const auto& e : input.keys) {
+            if (e.consumed || !e.pressed || e.repeat || e.key != engine::Key::G) continue;
+            if (!(e.modifiers.ctrl || e.modifiers.command) || e.modifiers.alt || e.modifiers.shift) continue;
+            command = selection_group(scene.placed) ? Command::Ungroup : Command::Group;
+            break;
+        }
+    }
+
+    if (group_ui.menu) {
+        const auto selected = case_::selected_case_indices(scene.placed);
+        const bool any_grouped = std::any_of(selected.begin(), selected.end(),
+                                             [&](std::uint64_t i) { return scene.placed[i].group.has_value(); });
+        ImGui::SetNextWindowPos(ImVec2(group_ui.menu->x, group_ui.menu->y));
+        const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                       ImGuiWindowFlags_NoMove | ImGuiWindowFlags_AlwaysAutoResize |
+                                       ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing;
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, ImGui::GetStyle().PopupRounding);
+        ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::GetStyleColorVec4(ImGuiCol_PopupBg));
+        ImGui::Begin("##selection_context_menu", nullptr, flags);
+        ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+        if (selected.size() == 1 && !scene.placed[selected.front()].preset_name) {
+            if (ImGui::MenuItem(kAddToLibraryItem)) {
+                group_ui.add_to_library = scene.placed[selected.front()];
+                group_ui.menu.reset();
+            }
+        }
+        const bool can_group = !scene.open_group && selected.size() >= 2 && !selection_group(scene.placed);
+        if (ImGui::MenuItem(kGroupItem, nullptr, false, can_group)) command = Command::Group;
+        if (ImGui::MenuItem(kPrefabItem, nullptr, false, !selected.empty())) {
+            group_ui.prefab = prefab_from_selection(scene.placed);
+            group_ui.menu.reset();
+        }
+        if (ImGui::MenuItem(kUngroupItem, nullptr, false, any_grouped)) command = Command::Ungroup;
+        const ImVec2 pos = ImGui::GetWindowPos();
+        const ImVec2 size = ImGui::GetWindowSize();
+        ImGui::End();
+        ImGui::PopStyleColor();
+        ImGui::PopStyleVar();
+        const engine::UiRect area{pos.x, pos.y, pos.x + size.x, pos.y + size.y};
+        const bool pressed_outside =
+            input.button(engine::MouseButton::Left).pressed && !(input.pointer_inside && area.contains(input.pointer));
+        if (pressed_outside) group_ui.menu.reset();
+    }
+
+    if (command) {
+        history::commit(history, scene, false);
+        if (!history.pending) history.pending = scene;
+        if (*command == Command::Ungroup) {
+            ungroup_selection(scene);
+        } else {
+            group_selection(scene);
+        }
+        group_ui.menu.reset();
     }
 }
 

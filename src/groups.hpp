@@ -1,12 +1,35 @@
-// Group helpers over the live document: entering a group, and the two
-// selection fix-ups that run after the current truck or the document changed.
+// Groups of placed cases: entering and leaving a group, the bounding box of
+// a set of cases, the Shift toggle, the selection fix-ups that run after the
+// current truck or the document changed, and the per-frame group interaction
+// with the selection's context menu and Ctrl+G.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <glm/vec2.hpp>
 
 #include "case_.hpp"
+#include "engine/gui.hpp"
+#include "engine/render.hpp"
+#include "history.hpp"
+#include "libraries.hpp"
 
 namespace groups {
+
+// Per-system state of the main UI pass. The two requests are one-shot: the
+// pass takes them in the frame they are made.
+struct GroupUi {
+    std::optional<case_::CaseRecord> add_to_library;
+    std::optional<libraries::Prefab> prefab;
+    std::optional<glm::vec2> menu;  // the context menu is open here (UI points)
+};
+
+inline constexpr const char* kAddToLibraryItem = "Add to current case library\u2026";
+inline constexpr const char* kGroupItem = "Group                 Cmd/Ctrl+G";
+inline constexpr const char* kPrefabItem = "Create prefab from selection\u2026";
+inline constexpr const char* kUngroupItem = "Ungroup             Cmd/Ctrl+G";
 
 // When no group is open and the case has one: opens that group and selects
 // the case alone. Returns whether it did; otherwise nothing changes.
@@ -20,5 +43,38 @@ void restrict_selection_to_focus_truck(case_::CaseScene& scene);
 // With no group open: every member of a selected case's group becomes
 // selected too (in focus mode only members inside the current truck).
 void select_whole_groups(case_::CaseScene& scene);
+
+// The box around the listed cases (at least one) as a case record: the proxy
+// that moves a closed group as one.
+case_::CaseRecord group_bounds(const std::vector<case_::CaseRecord>& placed, const std::vector<std::uint64_t>& indices);
+
+// At least one case is selected and every selected case carries the first
+// one's group id.
+bool selection_group(const std::vector<case_::CaseRecord>& placed);
+
+// Shift-click on a case: toggles it alone inside an open group or when it is
+// ungrouped, else its whole group (in focus mode only inside the current truck).
+void toggle_in_selection(case_::CaseScene& scene, std::uint64_t case_index);
+
+// Leaves the open group: its first case (index order) becomes the only selection.
+void leave_group(case_::CaseScene& scene);
+
+// Ungroup: every case sharing an id with a selected grouped case loses it;
+// an open group left without members closes.
+void ungroup_selection(case_::CaseScene& scene);
+
+// Group: with no group open, two or more selected cases that are not one
+// group already take 1 + the largest id in use. Returns whether it did.
+bool group_selection(case_::CaseScene& scene);
+
+// The context menu's prefab: the selected cases, ungrouped and unselected,
+// placed relative to the bottom centre of their bounding box.
+libraries::Prefab prefab_from_selection(const std::vector<case_::CaseRecord>& placed);
+
+// Once per frame from the main UI pass: leaving the open group, the
+// right-click context menu and Ctrl+G.
+void group_interaction(GroupUi& group_ui, engine::GuiState& gui, case_::CaseScene& scene, history::History& history,
+                       const engine::OrthographicCamera* camera, const engine::GlobalTransform* camera_transform,
+                       bool window_focused, bool busy);
 
 }  // namespace groups

@@ -71,6 +71,8 @@ void per_document_reset(Frame& f, ItemUiLocal& local) {
     local.catalogue_search.clear();
     local.pack_ui = {};
     local.delete_truck = {};
+    local.group_ui = {};
+    local.selection_drag = {};
 }
 
 void cancel_interaction(Frame& f) {
@@ -178,10 +180,14 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     if (f.docs.load_counter != local.seen_load_counter) per_document_reset(f, local);
     if (f.docs.close_requested) {
         f.docs.close_requested = false;
-        if (f.tool_active()) cancel_interaction(f);
+        if (f.tool_active()) {
+            cancel_interaction(f);
+            local.selection_drag = {};
+        }
         documents::request_action(f.docs, f.scene, documents::Quit{});
     }
     f.scene.truck_set.focus_truck = f.view_settings.focus_truck;
+    if (!f.tool_active()) groups::restrict_selection_to_focus_truck(f.scene);
 
     // History checkpoint: a snapshot is always pending, and a press with no
     // tool active closes any change made before it as its own undo step.
@@ -260,6 +266,7 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     menu_flags.export_open = f.drawing_export.open;
     top_bar(world, menu_flags, undo_request, local.about_open);
     f.scene.truck_set.focus_truck = f.view_settings.focus_truck;
+    if (!f.interaction_in_progress()) groups::restrict_selection_to_focus_truck(f.scene);
     if (f.docs.pending || f.docs.waiting || f.docs.error || f.docs.close_requested) return;
 
     // Keys, then the panes and the tools.
@@ -280,13 +287,23 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
 
     // The pack selector over the 3D view; another pack is a new view on the
     // project, so nothing measured or rejected in the old one carries over.
-    if (packs::pack_selector(local.pack_ui, gui, f.scene, f.history, f.interaction_in_progress())) {
+    if (packs::pack_selector(local.pack_ui, gui, f.scene, f.history,
+                             f.interaction_in_progress() || local.group_ui.menu.has_value())) {
+        local.selection_drag = {};
         local.dimension_error.reset();
         f.tape = {};
         local.catalogue_search.clear();
     }
     // "+ New pack" was chosen: the dialog shows from the next pass on.
     if (local.pack_ui.new_pack_name) return;
+
+    // Leaving the open group, the selection's context menu and Ctrl+G. Its
+    // prefab and add-to-library requests stay in group_ui for the library editor.
+    const auto view_camera = view::find_view_camera(world);
+    const engine::OrthographicCamera* view_projection = view_camera ? view_camera->camera : nullptr;
+    const engine::GlobalTransform* view_transform = view_camera ? view_camera->transform : nullptr;
+    groups::group_interaction(local.group_ui, gui, f.scene, f.history, view_projection, view_transform, f.focused(),
+                              f.interaction_in_progress());
 
     // A rejected size belongs to the selection it was made for.
     const std::vector<std::uint64_t> selected = case_::selected_case_indices(f.scene.placed);
@@ -318,6 +335,12 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
         }
         local.dimension_error.reset();
     }
+
+    // Click and box selection take the pointer only when no other tool used it.
+    const bool pointer_taken =
+        f.gizmo.dragging || f.move.moving.has_value() || f.bar_move.active || local.group_ui.menu.has_value();
+    selection::box_select(local.selection_drag, gui, f.scene, view_projection, view_transform, f.focused(), pointer_taken,
+                          world.resource<theme::Theme>().dark);
 
     // End-of-frame commit: held while a tool runs, a widget has the keyboard
     // or a button is held, so a drag or a text edit is one undo step.

@@ -18,7 +18,9 @@
 #include "engine/gui.hpp"
 #include "engine/gui_widgets.hpp"
 #include "engine/world.hpp"
+#include "groups.hpp"
 #include "packs.hpp"
+#include "selection.hpp"
 #include "truck_delete.hpp"
 
 namespace ui {
@@ -33,6 +35,8 @@ struct ItemUiLocal {
     bool about_open = false;
     packs::PackUi pack_ui;  // the New pack dialog and the pack rename buffer
     truck_delete::DeleteTruckUi delete_truck;  // "Cannot delete truck" and "Delete truck?"
+    selection::SelectionDrag selection_drag;    // the primary button's press and box drag in the 3D view
+    groups::GroupUi group_ui;                   // the selection's context menu and its one-shot requests
 };
 
 enum class UndoRequest : std::uint8_t { Undo = 0, Redo = 1, None = 2 };

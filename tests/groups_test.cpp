@@ -1,11 +1,13 @@
 // Entering a group, the focus-truck restriction of the selection and the
 // whole-group completion that the history runs after restoring a snapshot.
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "case_.hpp"
 #include "groups.hpp"
+#include "selection.hpp"
 #include "support/scene_builders.hpp"
 
 namespace {
@@ -133,6 +135,170 @@ TEST(SelectWholeGroups, ExtendsTheSelectionToEveryMember) {
         groups::select_whole_groups(scene);
         EXPECT_EQ(selected(scene), row.after) << row.what;
     }
+}
+
+TEST(GroupBounds, IsTheBoxAroundTheCasesWithItsBottomCentreAsPosition) {
+    const std::vector<case_::CaseRecord> placed = {box(1, 1, 1, 0, 0, 0), box(1, 2, 0.5f, 1, 0, 1), box(9, 9, 9)};
+    const case_::CaseRecord b = groups::group_bounds(placed, {0, 1});
+    EXPECT_FLOAT_EQ(b.width, 2.0f);
+    EXPECT_FLOAT_EQ(b.depth, 2.0f);
+    EXPECT_FLOAT_EQ(b.height, 1.5f);
+    EXPECT_FLOAT_EQ(b.position.x, 0.5f);
+    EXPECT_FLOAT_EQ(b.position.y, 0.0f);
+    EXPECT_FLOAT_EQ(b.position.z, 0.0f);
+    EXPECT_TRUE(b.selected);
+    EXPECT_FALSE(b.tipped);
+    EXPECT_FALSE(b.group.has_value());
+}
+
+TEST(SelectionGroup, OneIdOverEverySelectedCase) {
+    struct Row {
+        const char* what;
+        std::vector<std::uint64_t> chosen;
+        bool expected;
+    };
+    const Row rows[] = {
+        {"nothing selected", {}, false},
+        {"one member of a group", {1}, true},
+        {"two groups", {0, 4}, false},
+        {"a group and an ungrouped case", {0, 3}, false},
+        {"an ungrouped case first", {3, 0}, false},
+        {"ungrouped alone", {3}, false},
+    };
+    for (const Row& row : rows) {
+        CaseScene scene = scene_with_groups();
+        for (std::uint64_t i : row.chosen) scene.placed[i].selected = true;
+        EXPECT_EQ(groups::selection_group(scene.placed), row.expected) << row.what;
+    }
+}
+
+TEST(ToggleInSelection, TogglesTheGroupOrTheCaseAlone) {
+    CaseScene scene = scene_with_groups();
+    groups::toggle_in_selection(scene, 0);
+    EXPECT_EQ(selected(scene), (std::vector<std::uint64_t>{0, 1, 2}));
+    groups::toggle_in_selection(scene, 3);
+    EXPECT_EQ(selected(scene), (std::vector<std::uint64_t>{0, 1, 2, 3}));
+    groups::toggle_in_selection(scene, 2);
+    EXPECT_EQ(selected(scene), std::vector<std::uint64_t>{3});
+
+    // Focus on truck 0: the member in truck 1 stays out; a case outside is refused.
+    scene.truck_set.focus_truck = true;
+    groups::toggle_in_selection(scene, 1);
+    EXPECT_EQ(selected(scene), (std::vector<std::uint64_t>{0, 1, 3}));
+    groups::toggle_in_selection(scene, 5);
+    EXPECT_EQ(selected(scene), (std::vector<std::uint64_t>{0, 1, 3}));
+
+    // An open group: members toggle alone, others are refused.
+    scene.truck_set.focus_truck = false;
+    scene.open_group = 1;
+    groups::toggle_in_selection(scene, 0);
+    groups::toggle_in_selection(scene, 4);
+    EXPECT_EQ(selected(scene), (std::vector<std::uint64_t>{1, 3}));
+}
+
+TEST(GroupCommands, GroupTakesTheNextIdAndMergesUngroupRemovesWholeGroups) {
+    CaseScene scene = scene_with_groups();
+    scene.placed[0].selected = scene.placed[4].selected = true;
+    EXPECT_TRUE(groups::group_selection(scene));
+    EXPECT_EQ(scene.placed[0].group, 3u);
+    EXPECT_EQ(scene.placed[4].group, 3u);
+    EXPECT_EQ(scene.placed[1].group, 1u);  // unselected members keep theirs
+    EXPECT_FALSE(groups::group_selection(scene));  // already one group
+
+    // Ungroup a selection of two groups: every member of both loses its id.
+    for (auto& c : scene.placed) c.selected = false;
+    scene.placed[1].selected = scene.placed[5].selected = true;
+    groups::ungroup_selection(scene);
+    for (std::uint64_t i : {1, 2, 5}) EXPECT_FALSE(scene.placed[i].group.has_value()) << i;
+    EXPECT_EQ(scene.placed[0].group, 3u);
+
+    // Fewer than two, or a group open, changes nothing.
+    CaseScene one = scene_with_groups();
+    one.placed[3].selected = true;
+    EXPECT_FALSE(groups::group_selection(one));
+    CaseScene open = scene_with_groups();
+    open.open_group = 1;
+    open.placed[0].selected = open.placed[3].selected = true;
+    EXPECT_FALSE(groups::group_selection(open));
+    EXPECT_EQ(open, [] {
+        CaseScene s = scene_with_groups();
+        s.open_group = 1;
+        s.placed[0].selected = s.placed[3].selected = true;
+        return s;
+    }());
+
+    // Ungrouping the open group's last members closes it.
+    groups::ungroup_selection(open);
+    EXPECT_FALSE(open.open_group.has_value());
+}
+
+TEST(GroupCommands, TheLargestIdCannotBeFollowed) {
+    CaseScene scene = scene_with_groups();
+    scene.placed[5].group = std::numeric_limits<std::uint64_t>::max();
+    scene.placed[0].selected = scene.placed[3].selected = true;
+    EXPECT_FALSE(groups::group_selection(scene));
+    EXPECT_FALSE(scene.placed[3].group.has_value());
+}
+
+TEST(PrefabFromSelection, CasesSitRelativeToTheBottomCentre) {
+    std::vector<case_::CaseRecord> placed = {grouped(box(1, 1, 1, 0, 2, 0), 7), box(1, 1, 1, 1, 2, 0), box(1, 1, 1, 5, 5, 0)};
+    placed[0].selected = placed[1].selected = true;
+    placed[1].preset_name = "Amp rack";
+    const libraries::Prefab prefab = groups::prefab_from_selection(placed);
+    ASSERT_EQ(prefab.cases.size(), 2u);
+    EXPECT_TRUE(prefab.name.empty());
+    EXPECT_EQ(prefab.cases[0].position, glm::vec3(-0.5f, 0.0f, 0.0f));
+    EXPECT_EQ(prefab.cases[1].position, glm::vec3(0.5f, 0.0f, 0.0f));
+    EXPECT_FALSE(prefab.cases[0].group.has_value());
+    EXPECT_FALSE(prefab.cases[0].selected);
+    EXPECT_EQ(prefab.cases[1].preset_name, "Amp rack");
+}
+
+TEST(OutlineHitsRect, WindowEnclosesCrossingTouches) {
+    const engine::UiRect rect{0, 0, 10, 10};
+    const std::vector<glm::vec2> square = {{2, 2}, {8, 2}, {2, 8}, {8, 8}};
+    const std::vector<glm::vec2> one_corner_out = {{2, 2}, {8, 2}, {2, 8}, {11, 8}};
+    const std::vector<glm::vec2> touching_corner = {{10, 10}, {14, 10}, {10, 14}, {14, 14}};
+    // A diamond whose bounding box overlaps the rectangle but whose hull does not.
+    const std::vector<glm::vec2> diamond_beside = {{16, 11}, {11, 16}, {21, 16}, {16, 21}};
+    struct Row {
+        const char* what;
+        const std::vector<glm::vec2>* points;
+        bool window;
+        bool crossing;
+    };
+    const std::vector<glm::vec2> none;
+    const Row rows[] = {
+        {"inside", &square, true, true},
+        {"one corner out", &one_corner_out, false, true},
+        {"touching at a corner", &touching_corner, false, true},
+        {"diagonal gap", &diamond_beside, false, false},
+        {"empty list", &none, false, false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(selection::outline_hits_rect(*row.points, rect, false), row.window) << row.what;
+        EXPECT_EQ(selection::outline_hits_rect(*row.points, rect, true), row.crossing) << row.what;
+    }
+}
+
+TEST(RowSelection, SelectsTheCasesBesideAcrossTheTruck) {
+    CaseScene scene = case_::default_scene();
+    const auto& t = scene.truck_set.trucks[0];
+    scene.placed = {box(0.6f, 1, 1, t.x - 0.6f, t.y, t.z),          // clicked
+                    box(0.6f, 1, 1, t.x + 0.6f, t.y + 0.3f, t.z),   // beside, overlaps 0.7
+                    box(0.6f, 1, 1, t.x, t.y, t.z + 1.0f),          // stacked on top
+                    box(0.6f, 1, 1, t.x + 0.2f, t.y + 0.7f, t.z),   // overlaps only 0.3
+                    box(0.6f, 1, 1, t.x + 50.0f, t.y, t.z)};        // outside every truck
+    scene.selected_bars = {0};
+    scene.truck_set.selected_truck = 0;
+    selection::click_select_case(scene, 0, false);
+    EXPECT_EQ(selected(scene), (std::vector<std::uint64_t>{0, 1}));
+    EXPECT_TRUE(scene.selected_bars.empty());
+    EXPECT_FALSE(scene.truck_set.selected_truck.has_value());
+    selection::click_select_case(scene, 4, false);
+    EXPECT_EQ(selected(scene), std::vector<std::uint64_t>{4});
+    selection::click_select_case(scene, 0, true);
+    EXPECT_EQ(selected(scene), (std::vector<std::uint64_t>{0, 1, 4}));
 }
 
 }  // namespace

@@ -1,0 +1,258 @@
+// Click and box selection and the group interaction through the real main UI
+// pass, headless: click, Shift toggle, floor and empty clicks, window and
+// crossing boxes, focus mode, entering and leaving groups, Ctrl+G, the
+// context menu, and the pointer over the side panel.
+#include <optional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "camera.hpp"
+#include "case_.hpp"
+#include "engine/gui.hpp"
+#include "engine/input.hpp"
+#include "engine/render.hpp"
+#include "history.hpp"
+#include "support/harness.hpp"
+#include "support/scene_builders.hpp"
+#include "truck.hpp"
+#include "tutorial.hpp"
+#include "view.hpp"
+
+namespace {
+
+using engine::Key;
+using harness::Harness;
+using test_scene::box;
+using test_scene::grouped;
+
+class SelectionUi : public ::testing::Test {
+public:
+    void SetUp() override {
+        h.res<tutorial::Tutorial>().state = tutorial::TutorialState::Off;
+        h.step(2);
+        // Three cubes along the default truck, near its middle, on the floor;
+        // cases 0 and 1 form group 4.
+        const case_::TruckRecord t = truck0();
+        scene().placed = {grouped(box(0.6f, 0.6f, 0.6f, t.x, t.y - 1.5f, t.z), 4),
+                          grouped(box(0.6f, 0.6f, 0.6f, t.x, t.y, t.z), 4),
+                          box(0.6f, 0.6f, 0.6f, t.x, t.y + 1.5f, t.z)};
+        h.step(30);  // let the camera settle
+    }
+
+    case_::CaseScene& scene() { return h.res<case_::CaseScene>(); }
+    case_::TruckRecord truck0() { return scene().truck_set.trucks[0]; }
+    std::vector<std::uint64_t> selected() { return case_::selected_case_indices(scene().placed); }
+
+    glm::vec2 on_screen(glm::vec3 point) {
+        std::optional<glm::vec2> p;
+        h.world().each<camera::CadCamera>([&](engine::Entity e, camera::CadCamera&) {
+            const auto& projection = *h.world().get<engine::OrthographicCamera>(e);
+            const auto& global = *h.world().get<engine::GlobalTransform>(e);
+            p = projection.world_to_viewport(global.matrix, point);
+        });
+        EXPECT_TRUE(p.has_value());
+        return p.value_or(glm::vec2(-1.0f));
+    }
+    // The top centre of a case: in front of everything below it.
+    glm::vec2 case_top(std::size_t i) {
+        const auto& c = scene().placed[i];
+        return on_screen(c.position + glm::vec3(0.0f, 0.0f, c.height));
+    }
+    void click(glm::vec2 p) {
+        h.click(p.x, p.y);
+        h.step();
+    }
+    void with_key(Key key, void (SelectionUi::*action)(glm::vec2), glm::vec2 p) {
+        h.key_down(key);
+        h.step();
+        (this->*action)(p);
+        h.key_up(key);
+        h.step();
+    }
+    void drag(glm::vec2 from, glm::vec2 to) {
+        h.move_pointer(from.x, from.y);
+        h.step();
+        h.press();
+        h.step();
+        h.move_pointer((from.x + to.x) / 2, (from.y + to.y) / 2);
+        h.step();
+        h.move_pointer(to.x, to.y);
+        h.step();
+        h.release();
+        h.step(2);
+    }
+    void ctrl_g() {
+        h.key_down(Key::LeftCtrl);
+        h.step();
+        h.tap(Key::G);
+        h.step();
+        h.key_up(Key::LeftCtrl);
+        h.step();
+    }
+
+    Harness h;
+};
+
+TEST_F(SelectionUi, ClickSelectsTheCaseWithItsGroupAndShiftToggles) {
+    click(case_top(2));
+    EXPECT_EQ(selected(), (std::vector<std::uint64_t>{2}));
+    click(case_top(1));
+    EXPECT_EQ(selected(), (std::vector<std::uint64_t>{0, 1}));  // the whole group
+    with_key(Key::LeftShift, &SelectionUi::click, case_top(2));
+    EXPECT_EQ(selected(), (std::vector<std::uint64_t>{0, 1, 2}));
+    with_key(Key::LeftShift, &SelectionUi::click, case_top(0));
+    EXPECT_EQ(selected(), (std::vector<std::uint64_t>{2}));  // the group leaves as one
+}
+
+TEST_F(SelectionUi, FloorClickSelectsTheTruckAndMakesItCurrentNothingClears) {
+    // A second truck beside the first: a click on its floor makes it current.
+    case_::TruckRecord second = truck0();
+    second.identity = "second";
+    second.name = "Trailer 2";
+    scene().truck_set.trucks.push_back(second);
+    truck::rearrange_all_trucks(scene());
+    h.step(30);
+    click(case_top(2));
+    const auto& t1 = scene().truck_set.trucks[1];
+    click(on_screen({t1.x, t1.y + t1.length * 0.3f, t1.z}));
+    EXPECT_TRUE(selected().empty());
+    EXPECT_EQ(scene().truck_set.selected_truck, 1u);
+    EXPECT_EQ(scene().truck_set.current_truck, 1u);
+
+    // Shift+click on the floor changes nothing; a click on the void clears.
+    with_key(Key::LeftShift, &SelectionUi::click, on_screen({truck0().x, truck0().y + 4.0f, truck0().z}));
+    EXPECT_EQ(scene().truck_set.selected_truck, 1u);
+    click(on_screen({truck0().x + 40.0f, truck0().y, truck0().z - 20.0f}));
+    EXPECT_FALSE(scene().truck_set.selected_truck.has_value());
+    EXPECT_EQ(scene().truck_set.current_truck, 1u);
+}
+
+TEST_F(SelectionUi, WindowBoxEnclosesCrossingBoxTouches) {
+    // A box around cases 1 and 2 only, drawn both ways. Left to right it
+    // selects only what it encloses; right to left also what it touches.
+    auto corners = [&](std::size_t i, float pad) {
+        const auto& c = scene().placed[i];
+        glm::vec2 lo(1e9f), hi(-1e9f);
+        for (int k = 0; k < 8; ++k) {
+            const glm::vec3 p = c.position + glm::vec3(((k & 1) ? 0.3f : -0.3f) * pad, ((k & 2) ? 0.3f : -0.3f) * pad,
+                                                       (k & 4) ? 0.6f : 0.0f);
+            lo = glm::min(lo, on_screen(p));
+            hi = glm::max(hi, on_screen(p));
+        }
+        return std::pair(lo, hi);
+    };
+    const auto [lo2, hi2] = corners(2, 1.0f);
+    const auto [lo1, hi1] = corners(1, 1.0f);
+    const glm::vec2 around2_lo = lo2 - glm::vec2(6.0f), around2_hi = hi2 + glm::vec2(6.0f);
+    // Just case 2 enclosed, case 1 touched by a sliver of the box.
+    const glm::vec2 lo = glm::min(around2_lo, (lo1 + hi1) * 0.5f);
+    const glm::vec2 hi = glm::max(around2_hi, (lo1 + hi1) * 0.5f);
+    drag(lo, hi);
+    EXPECT_EQ(selected(), (std::vector<std::uint64_t>{2}));
+    drag({hi.x, lo.y}, {lo.x, hi.y});
+    EXPECT_EQ(selected(), (std::vector<std::uint64_t>{0, 1, 2}));  // case 1 brings its group
+    // A window box over empty space replaces the selection.
+    drag({5.0f, 60.0f}, {40.0f, 90.0f});
+    EXPECT_TRUE(selected().empty());
+}
+
+TEST_F(SelectionUi, EscapeDuringADragDropsIt) {
+    const glm::vec2 from{5.0f, 60.0f};
+    h.move_pointer(from.x, from.y);
+    h.step();
+    h.press();
+    h.step();
+    h.move_pointer(1000.0f, 700.0f);
+    h.step();
+    h.tap(Key::Escape);
+    h.step();
+    h.release();
+    h.step(2);
+    EXPECT_TRUE(selected().empty());
+}
+
+TEST_F(SelectionUi, FocusModeRestrictsTheSelectionToTheCurrentTruck) {
+    case_::TruckRecord second = truck0();
+    second.identity = "second";
+    second.name = "Trailer 2";
+    scene().truck_set.trucks.push_back(second);
+    truck::rearrange_all_trucks(scene());
+    h.step();
+    const auto& t1 = scene().truck_set.trucks[1];
+    scene().placed.push_back(box(0.6f, 0.6f, 0.6f, t1.x, t1.y, t1.z));
+    for (auto& c : scene().placed) c.selected = true;
+    scene().truck_set.current_truck = 0;
+    h.res<view::ViewSettings>().focus_truck = true;
+    h.step(2);
+    EXPECT_EQ(selected(), (std::vector<std::uint64_t>{0, 1, 2}));
+}
+
+TEST_F(SelectionUi, DoubleClickEntersTheGroupEscapeAndRightClickLeave) {
+    const glm::vec2 p = case_top(1);
+    h.click(p.x, p.y);
+    h.step();
+    h.click(p.x, p.y);
+    h.step(2);
+    EXPECT_EQ(scene().open_group, 4u);
+    EXPECT_EQ(selected(), (std::vector<std::uint64_t>{1}));
+    // Inside the group only its members are picked.
+    click(case_top(2));
+    EXPECT_TRUE(selected().empty());
+    h.tap(Key::Escape);
+    h.step(2);
+    EXPECT_FALSE(scene().open_group.has_value());
+    EXPECT_EQ(selected(), (std::vector<std::uint64_t>{0}));  // the group's first case, alone
+
+    h.click(p.x, p.y);
+    h.step();
+    h.click(p.x, p.y);
+    h.step(2);
+    ASSERT_EQ(scene().open_group, 4u);
+    h.click(p.x, p.y, engine::MouseButton::Right);
+    h.step(2);
+    EXPECT_FALSE(scene().open_group.has_value());
+    EXPECT_EQ(selected(), (std::vector<std::uint64_t>{0}));
+}
+
+TEST_F(SelectionUi, CtrlGUngroupsAGroupAndGroupsWithTheNextId) {
+    click(case_top(0));
+    ASSERT_EQ(selected(), (std::vector<std::uint64_t>{0, 1}));
+    ctrl_g();
+    EXPECT_FALSE(scene().placed[0].group.has_value());
+    EXPECT_FALSE(scene().placed[1].group.has_value());
+    with_key(Key::LeftShift, &SelectionUi::click, case_top(2));
+    ASSERT_EQ(selected(), (std::vector<std::uint64_t>{0, 1, 2}));
+    scene().placed[2].group = 9;  // the id to beat
+    h.step();
+    ctrl_g();
+    for (const auto& c : scene().placed) EXPECT_EQ(c.group, 10u);
+    // The two steps are two undo entries.
+    auto& hist = h.res<history::History>();
+    history::undo(hist, scene());
+    EXPECT_FALSE(scene().placed[0].group.has_value());
+}
+
+TEST_F(SelectionUi, RightClickSelectsTheCaseUnderItAndOpensTheMenu) {
+    click(case_top(2));
+    const glm::vec2 p = case_top(1);
+    h.click(p.x, p.y, engine::MouseButton::Right);
+    h.step(2);
+    EXPECT_EQ(selected(), (std::vector<std::uint64_t>{0, 1}));
+    // A press outside the menu closes it; the click it belongs to is not a
+    // selection while the menu is open.
+    click(on_screen({truck0().x + 40.0f, truck0().y, truck0().z - 20.0f}));
+    EXPECT_EQ(selected(), (std::vector<std::uint64_t>{0, 1}));
+    click(on_screen({truck0().x + 40.0f, truck0().y, truck0().z - 20.0f}));
+    EXPECT_TRUE(selected().empty());
+}
+
+TEST_F(SelectionUi, ThePointerOverThePanelSelectsNothing) {
+    click(case_top(2));
+    ASSERT_EQ(selected(), (std::vector<std::uint64_t>{2}));
+    const auto& screen = h.res<engine::GuiState>().screen;
+    click({screen.max_x - 100.0f, screen.max_y * 0.5f});
+    EXPECT_EQ(selected(), (std::vector<std::uint64_t>{2}));
+}
+
+}  // namespace
