@@ -106,26 +106,30 @@ TEST_F(SelectionUi, ClickSelectsTheCaseWithItsGroupAndShiftToggles) {
 }
 
 TEST_F(SelectionUi, FloorClickSelectsTheTruckAndMakesItCurrentNothingClears) {
-    // A second truck beside the first: a click on its floor makes it current.
+    // A second truck off screen is current: a click on the first one's floor
+    // selects that truck and makes it current.
     case_::TruckRecord second = truck0();
     second.identity = "second";
     second.name = "Trailer 2";
+    second.x += 100.0f;
     scene().truck_set.trucks.push_back(second);
-    truck::rearrange_all_trucks(scene());
-    h.step(30);
+    h.step();
     click(case_top(2));
-    const auto& t1 = scene().truck_set.trucks[1];
-    click(on_screen({t1.x, t1.y + t1.length * 0.3f, t1.z}));
+    scene().truck_set.current_truck = 1;
+    h.step();
+    const glm::vec2 floor = on_screen({truck0().x, truck0().y + 4.0f, truck0().z});
+    click(floor);
     EXPECT_TRUE(selected().empty());
-    EXPECT_EQ(scene().truck_set.selected_truck, 1u);
-    EXPECT_EQ(scene().truck_set.current_truck, 1u);
+    EXPECT_EQ(scene().truck_set.selected_truck, 0u);
+    EXPECT_EQ(scene().truck_set.current_truck, 0u);
 
-    // Shift+click on the floor changes nothing; a click on the void clears.
-    with_key(Key::LeftShift, &SelectionUi::click, on_screen({truck0().x, truck0().y + 4.0f, truck0().z}));
-    EXPECT_EQ(scene().truck_set.selected_truck, 1u);
+    // Shift+click on the floor changes nothing.
+    with_key(Key::LeftShift, &SelectionUi::click, floor);
+    EXPECT_EQ(scene().truck_set.selected_truck, 0u);
+    // A click on nothing clears.
     click(on_screen({truck0().x + 40.0f, truck0().y, truck0().z - 20.0f}));
     EXPECT_FALSE(scene().truck_set.selected_truck.has_value());
-    EXPECT_EQ(scene().truck_set.current_truck, 1u);
+    EXPECT_TRUE(selected().empty());
 }
 
 TEST_F(SelectionUi, WindowBoxEnclosesCrossingBoxTouches) {
@@ -202,7 +206,7 @@ TEST_F(SelectionUi, DoubleClickEntersTheGroupEscapeAndRightClickLeave) {
     h.tap(Key::Escape);
     h.step(2);
     EXPECT_FALSE(scene().open_group.has_value());
-    EXPECT_EQ(selected(), (std::vector<std::uint64_t>{0}));  // the group's first case, alone
+    EXPECT_EQ(selected(), (std::vector<std::uint64_t>{0, 1}));  // from its first case, the whole closed group
 
     h.click(p.x, p.y);
     h.step();
@@ -212,7 +216,12 @@ TEST_F(SelectionUi, DoubleClickEntersTheGroupEscapeAndRightClickLeave) {
     h.click(p.x, p.y, engine::MouseButton::Right);
     h.step(2);
     EXPECT_FALSE(scene().open_group.has_value());
-    EXPECT_EQ(selected(), (std::vector<std::uint64_t>{0}));
+    EXPECT_EQ(selected(), (std::vector<std::uint64_t>{0, 1}));
+    // The next right-click opens the menu instead of leaving anything.
+    h.click(p.x, p.y, engine::MouseButton::Right);
+    h.step(2);
+    EXPECT_FALSE(scene().open_group.has_value());
+    EXPECT_EQ(selected(), (std::vector<std::uint64_t>{0, 1}));
 }
 
 TEST_F(SelectionUi, CtrlGUngroupsAGroupAndGroupsWithTheNextId) {
@@ -239,10 +248,12 @@ TEST_F(SelectionUi, RightClickSelectsTheCaseUnderItAndOpensTheMenu) {
     h.click(p.x, p.y, engine::MouseButton::Right);
     h.step(2);
     EXPECT_EQ(selected(), (std::vector<std::uint64_t>{0, 1}));
-    // A press outside the menu closes it; the click it belongs to is not a
-    // selection while the menu is open.
-    click(on_screen({truck0().x + 40.0f, truck0().y, truck0().z - 20.0f}));
-    EXPECT_EQ(selected(), (std::vector<std::uint64_t>{0, 1}));
+    // Right-clicking a selected case keeps the whole selection.
+    with_key(Key::LeftShift, &SelectionUi::click, case_top(2));
+    h.click(p.x, p.y, engine::MouseButton::Right);
+    h.step(2);
+    EXPECT_EQ(selected(), (std::vector<std::uint64_t>{0, 1, 2}));
+    // A press outside closes the menu, and the click then selects as usual.
     click(on_screen({truck0().x + 40.0f, truck0().y, truck0().z - 20.0f}));
     EXPECT_TRUE(selected().empty());
 }
