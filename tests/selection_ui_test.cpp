@@ -6,12 +6,15 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include "camera.hpp"
 #include "case_.hpp"
 #include "engine/gui.hpp"
 #include "engine/input.hpp"
 #include "engine/render.hpp"
+#include "groups.hpp"
 #include "history.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
@@ -256,6 +259,47 @@ TEST_F(SelectionUi, RightClickSelectsTheCaseUnderItAndOpensTheMenu) {
     // A press outside closes the menu, and the click then selects as usual.
     click(on_screen({truck0().x + 40.0f, truck0().y, truck0().z - 20.0f}));
     EXPECT_TRUE(selected().empty());
+}
+
+ImGuiWindow* context_menu() {
+    ImGuiWindow* w = ImGui::FindWindowByName("##selection_context_menu");
+    return w && w->Active ? w : nullptr;
+}
+
+TEST_F(SelectionUi, TheMenuUngroupsAndEscapeClosesIt) {
+    click(case_top(2));
+    with_key(Key::LeftShift, &SelectionUi::click, case_top(0));
+    scene().placed[2].group = 5;
+    h.step();
+    const glm::vec2 p = case_top(1);
+    h.click(p.x, p.y, engine::MouseButton::Right);
+    h.step(2);
+    ImGuiWindow* menu = context_menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NEAR(menu->Pos.x, p.x, 1.0f);
+    h.tap(Key::Escape);
+    h.step(2);
+    EXPECT_EQ(context_menu(), nullptr);
+    EXPECT_EQ(selected(), (std::vector<std::uint64_t>{0, 1, 2}));
+
+    // Open it again and click "Ungroup": both groups go, the menu closes.
+    h.click(p.x, p.y, engine::MouseButton::Right);
+    h.step(2);
+    menu = context_menu();
+    ASSERT_NE(menu, nullptr);
+    const ImGuiID id = menu->GetIDNoKeepAlive(groups::kUngroupItem);
+    std::optional<ImVec2> at;
+    for (float y = menu->Pos.y + 2.0f; y < menu->Pos.y + menu->Size.y && !at; y += 3.0f) {
+        h.move_pointer(menu->Pos.x + 20.0f, y);
+        h.step();
+        if (GImGui->HoveredId == id) at = ImVec2(menu->Pos.x + 20.0f, y);
+    }
+    ASSERT_TRUE(at.has_value());
+    h.click(at->x, at->y);
+    h.step(2);
+    EXPECT_EQ(context_menu(), nullptr);
+    for (const auto& c : scene().placed) EXPECT_FALSE(c.group.has_value());
+    EXPECT_EQ(selected(), (std::vector<std::uint64_t>{0, 1, 2}));
 }
 
 TEST_F(SelectionUi, ThePointerOverThePanelSelectsNothing) {
