@@ -261,6 +261,25 @@ TEST_F(SelectionUi, RightClickSelectsTheCaseUnderItAndOpensTheMenu) {
     EXPECT_TRUE(selected().empty());
 }
 
+TEST_F(SelectionUi, FocusModeClickOnAnotherTruckMakesItCurrent) {
+    case_::TruckRecord second = truck0();
+    second.identity = "second";
+    second.name = "Trailer 2";
+    second.x -= 4.0f;
+    scene().truck_set.trucks.push_back(second);
+    scene().placed[2].selected = true;
+    h.res<view::ViewSettings>().focus_truck = true;
+    h.step();
+    const glm::vec2 p = on_screen({second.x, second.y, second.z + second.height * 0.5f});
+    ASSERT_TRUE(p.x > 0 && p.x < 900 && p.y > 60 && p.y < 740) << p.x << ", " << p.y;
+    // Shift+click does not switch trucks.
+    with_key(Key::LeftShift, &SelectionUi::click, p);
+    EXPECT_EQ(scene().truck_set.current_truck, 0u);
+    click(p);
+    EXPECT_EQ(scene().truck_set.current_truck, 1u);
+    EXPECT_TRUE(selected().empty());  // the selection outside the new truck is dropped
+}
+
 ImGuiWindow* context_menu() {
     ImGuiWindow* w = ImGui::FindWindowByName("##selection_context_menu");
     return w && w->Active ? w : nullptr;
