@@ -1,18 +1,23 @@
 // The Export PDF dialog driven headless: how it opens and on which pack,
 // exporting into a file, refusing an existing one, closing by Escape and by
-// a click outside, Browse's answers, and the preview's sheets.
+// a click outside, Browse's answers, and the preview's sheets and texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "bare_gui.hpp"
 #include "case_.hpp"
 #include "drawing.hpp"
+#include "engine/gui.hpp"
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
 #include "support/scene_builders.hpp"
@@ -218,4 +223,98 @@ TEST(ExportDialog, ThePreviewShowsOneSheetPerTruckAtThePageAspect) {
     h.step();
     const std::string painted = harness::without_blanks(harness::drawn_letters_of_window(kModal));
     EXPECT_NE(painted.find("Oversizetrucksuseasmallertruescale"), std::string::npos);
+}
+
+namespace {
+
+struct Bounds {
+    float min_x = 1e9f, min_y = 1e9f, max_x = -1e9f, max_y = -1e9f;
+};
+
+// Paints one A4 page holding `text` into a bare window whose content is 420
+// points wide (2 points per mm) and returns the vertices after the sheet.
+std::vector<ImDrawVert> painted_text(const drawing::Text& text, ImVec2& origin) {
+    prefs_test::BareGui bare;
+    engine::GuiState gui;  // no fonts installed: the toolkit's default font
+    drawing::DrawingPage page;
+    page.primitives.emplace_back(text);
+    std::vector<ImDrawVert> vertices;
+    bare.frame([&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(420.0f, 800.0f));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+        ImGui::Begin("sheet", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+        ImGui::PopStyleVar();
+        origin = ImGui::GetCursorScreenPos();
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        const int first = list->VtxBuffer.Size + 4;  // after the sheet's rectangle
+        drawing::paint_drawing_preview(gui, drawing::PageSize::A4, {page});
+        for (int i = first; i < list->VtxBuffer.Size; ++i) vertices.push_back(list->VtxBuffer[i]);
+        ImGui::End();
+    });
+    return vertices;
+}
+
+Bounds bounds_of(const std::vector<ImDrawVert>& vertices, std::size_t from, std::size_t to) {
+    Bounds b;
+    for (std::size_t i = from; i < to && i < vertices.size(); ++i) {
+        b.min_x = std::min(b.min_x, vertices[i].pos.x);
+        b.max_x = std::max(b.max_x, vertices[i].pos.x);
+        b.min_y = std::min(b.min_y, vertices[i].pos.y);
+        b.max_y = std::max(b.max_y, vertices[i].pos.y);
+    }
+    return b;
+}
+
+}  // namespace
+
+TEST(DrawingPreview, ATurnedTextReadsUpwardsAroundItsCentre) {
+    drawing::Text text;
+    text.text = "ABCDEFGH";
+    text.x = 100.0f;
+    text.y = 120.0f;
+    text.size = 5.0f;  // 10 points on the sheet
+    for (bool rotated : {false, true}) {
+        SCOPED_TRACE(rotated);
+        text.rotated = rotated;
+        ImVec2 origin;
+        const auto v = painted_text(text, origin);
+        ASSERT_EQ(v.size(), 8u * 4u);  // one quad per letter
+        const Bounds all = bounds_of(v, 0, v.size());
+        const float cx = origin.x + 200.0f, cy = origin.y + 240.0f;
+        EXPECT_NEAR((all.min_x + all.max_x) / 2, cx, 3.0f);
+        EXPECT_NEAR((all.min_y + all.max_y) / 2, cy, 3.0f);
+        const Bounds first = bounds_of(v, 0, 4), last = bounds_of(v, v.size() - 4, v.size());
+        if (rotated) {
+            EXPECT_GT(all.max_y - all.min_y, all.max_x - all.min_x);
+            EXPECT_GT(first.min_y, last.max_y);  // "A" below "H"
+        } else {
+            EXPECT_GT(all.max_x - all.min_x, all.max_y - all.min_y);
+            EXPECT_LT(first.max_x, last.min_x);
+        }
+    }
+}
+
+TEST(DrawingPreview, ABoxedBoldTextIsWhiteOnABlackBoxHalfAMillimetreWider) {
+    drawing::Text text;
+    text.text = "VANE";
+    text.x = 50.0f;
+    text.y = 50.0f;
+    text.size = 4.0f;
+    text.boxed = true;
+    text.bold = true;
+    ImVec2 origin;
+    const auto v = painted_text(text, origin);
+    ASSERT_EQ(v.size(), 4u + 3u * 4u * 4u);  // the box, then the text three times
+    const Bounds box = bounds_of(v, 0, 4);
+    const float hw = 4.0f * 4.0f * 0.3f;  // mm
+    EXPECT_NEAR(box.min_x, origin.x + (50.0f - hw - 0.5f) * 2.0f, 0.01f);
+    EXPECT_NEAR(box.max_x, origin.x + (50.0f + hw + 0.5f) * 2.0f, 0.01f);
+    EXPECT_NEAR(box.max_y - box.min_y, 1.2f * 4.0f * 2.0f, 0.01f);
+    EXPECT_EQ(v[0].col, IM_COL32(0, 0, 0, 255));
+    EXPECT_EQ(v[4].col, IM_COL32(255, 255, 255, 255));
+    // The two extra copies are shifted by 0.025 of the size to either side.
+    const float shift = 0.025f * 4.0f * 2.0f;
+    EXPECT_NEAR(v[4 + 16].pos.x, v[4].pos.x - shift, 0.001f);
+    EXPECT_NEAR(v[4 + 32].pos.x, v[4].pos.x + shift, 0.001f);
 }
