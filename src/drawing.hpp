@@ -17,6 +17,14 @@
 
 #include "case_.hpp"
 
+struct ImDrawList;
+
+namespace engine {
+struct GuiState;
+struct ModalDesc;
+class DialogProvider;
+}  // namespace engine
+
 namespace drawing {
 
 enum class PageSize : std::uint8_t { A4 = 0, A3, Letter, Legal, Tabloid };
@@ -149,5 +157,41 @@ bool export_clicked(DrawingExport& options, const std::vector<DrawingPage>& page
 // Returns true in the frame in which a PDF was written, for the walkthrough
 // event of an exported drawing.
 bool write_drawing_pdf(DrawingExport& options, const std::vector<DrawingPage>& pages);
+
+// ---- export dialog
+
+// Opens the dialog on the active pack (Pack mode) or the first one, with no
+// message; the path typed before is kept.
+void open_export(DrawingExport& options, const case_::CaseScene& scene);
+
+// What the dialog body reads and changes in one frame.
+struct ExportDialogContext {
+    engine::GuiState& gui;
+    DrawingExport& options;
+    const case_::CaseScene& scene;
+    std::vector<std::string_view> pack_names;
+    float content_width = 0;
+    float screen_height = 0;
+    engine::DialogProvider* dialogs = nullptr;  // none: Browse does nothing
+    bool dark = true;                           // palette of the error colour
+};
+
+// The modal "drawing_export_modal" with the dialog as its body. Returns
+// whether the modal asked to close (Escape or a click outside).
+bool export_modal_host(const engine::ModalDesc& modal, ExportDialogContext& context);
+// The body; returns true in the frame in which a PDF was written.
+bool export_dialog(ExportDialogContext& context);
+// Pack, split, page, scale and labels, in a horizontally scrolling row.
+void options_row_host(ExportDialogContext& context);
+void export_options(ExportDialogContext& context);
+// The Pack combo-box list: one entry per pack name.
+void pack_choices(const std::vector<std::string_view>& names, std::uint64_t& pack);
+// The "PDF path" row with its text field and "Browse…".
+void browse_button(ExportDialogContext& context);
+// What Browse… does: asks for a destination and stores the answer.
+void browse_clicked(DrawingExport& options, engine::DialogProvider& dialogs);
+
+// Paints every page full width, one below the other, in the current window.
+void paint_drawing_preview(engine::GuiState& gui, PageSize page, const std::vector<DrawingPage>& pages);
 
 }  // namespace drawing

@@ -10,6 +10,7 @@
 #include "documents.hpp"
 #include "drawing.hpp"
 #include "engine/render.hpp"
+#include "engine/services.hpp"
 #include "history.hpp"
 #include "inventory.hpp"
 #include "libraries.hpp"
@@ -259,12 +260,38 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
         return;
     }
 
+    // Ctrl+Shift+E opens the export dialog.
+    const bool editors_open = world.resource<inventory::InventoryUi>().draft.has_value() ||
+                              world.resource<libraries::Libraries>().draft.has_value();
+    if (!f.drawing_export.open && !busy && !editors_open && gui.input.focused &&
+        gui.input.consume_key(engine::Key::E, engine::Modifiers{.shift = true, .command = true})) {
+        drawing::open_export(f.drawing_export, f.scene);
+    }
+
     // The menu bar.
     MenuFlags menu_flags;
     menu_flags.busy = busy;
     menu_flags.inventory_editor_open = world.resource<inventory::InventoryUi>().draft.has_value();
     menu_flags.export_open = f.drawing_export.open;
     top_bar(world, menu_flags, undo_request, local.about_open);
+    // The export dialog, shown alone; the pack it draws always exists.
+    if (f.drawing_export.open) {
+        const std::vector<std::string_view> names = packs::pack_names(f.scene.packs);
+        f.drawing_export.pack = std::min<std::uint64_t>(f.drawing_export.pack, names.size() - 1);
+        engine::ModalDesc desc = modal_for_id(gui, "drawing_export_modal");
+        desc.width = std::min(900.0f, std::max(240.0f, gui.screen.width() - 80.0f));
+        auto* services = world.try_resource<engine::Services>();
+        drawing::ExportDialogContext context{gui,
+                                             f.drawing_export,
+                                             f.scene,
+                                             names,
+                                             desc.width,
+                                             gui.screen.height(),
+                                             services ? services->dialogs.get() : nullptr,
+                                             world.resource<theme::Theme>().dark};
+        if (drawing::export_modal_host(desc, context)) f.drawing_export.open = false;
+        return;
+    }
     f.scene.truck_set.focus_truck = f.view_settings.focus_truck;
     if (!f.interaction_in_progress()) groups::restrict_selection_to_focus_truck(f.scene);
     if (f.docs.pending || f.docs.waiting || f.docs.error || f.docs.close_requested) return;

@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include "branding.hpp"
+#include "drawing.hpp"
 #include "settings.hpp"
 #include "theme.hpp"
 #include "tutorial_anchor.hpp"
@@ -87,11 +88,12 @@ void file_menu_ui(engine::World& world, const MenuFlags& flags, bool& about_open
     if (ImGui::MenuItem("Settings\u2026", nullptr, false, flags.idle())) prefs.open = true;
     ImGui::Separator();
     ImGui::Separator();
-    // The About window and the export dialog are not part of this build yet:
-    // their entries stay in place, disabled.
+    // The About window is not part of this build yet: its entry stays in
+    // place, disabled.
     ImGui::MenuItem("About Corvanel\u2026", nullptr, false, false);
     (void)about_open;
-    ImGui::MenuItem("Export truck drawing (PDF)...", "Ctrl+Shift+E", false, false);
+    if (ImGui::MenuItem("Export truck drawing (PDF)...", "Ctrl+Shift+E", false, !flags.busy && flags.editors_closed()))
+        drawing::open_export(world.resource<drawing::DrawingExport>(), scene);
 }
 
 std::string undo_entry_text(const history::History& history) {
