@@ -31,12 +31,6 @@ namespace camera {
 
 namespace {
 
-// Load-bar geometry, as the e-track rails put them.
-constexpr float kSlotPitch = 0.0508f;
-constexpr float kBarHalfDepth = 0.025f;
-constexpr float kBarHalfHeight = 0.05f;
-constexpr std::array<float, 4> kTrackHeights{0.3f, 0.8f, 1.5f, 2.2f};
-
 // ---- boxes
 
 struct Box {
@@ -64,12 +58,9 @@ void grow_by_case(Box& box, const case_::CaseRecord& record) {
 
 // A bar whose truck or track does not exist has no box and frames nothing.
 void grow_by_bar(Box& box, const case_::CaseScene& scene, const case_::LoadBar& bar) {
-    if (bar.truck >= scene.truck_set.trucks.size() || bar.track >= kTrackHeights.size()) return;
-    const case_::TruckRecord& t = scene.truck_set.trucks[bar.truck];
-    const float y = t.y - t.length * 0.5f + kSlotPitch * static_cast<float>(bar.slot + 1);
-    const float z = t.z + kTrackHeights[bar.track];
-    box.grow({t.x - t.width * 0.5f, y - kBarHalfDepth, z - kBarHalfHeight},
-             {t.x + t.width * 0.5f, y + kBarHalfDepth, z + kBarHalfHeight});
+    if (bar.truck >= scene.truck_set.trucks.size() || bar.track >= load_bar::kTrackCount) return;
+    const load_bar::BarBox b = load_bar::beam_box(scene.truck_set.trucks[bar.truck], bar);
+    box.grow_centred(b.centre, b.size);
 }
 
 glm::vec3 truck_centre(const case_::TruckRecord& t) { return {t.x, t.y, t.z + t.height * 0.5f}; }

@@ -17,6 +17,8 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include "load_bar.hpp"
+
 namespace document_store {
 namespace {
 
@@ -32,13 +34,6 @@ constexpr const char* kIdentityRule = "Truck identities must be nonempty and uni
 constexpr const char* kCaseRule = "Invalid case dimensions, coordinates or group identifier.";
 constexpr const char* kBarRule = "Invalid load bar reference or position.";
 constexpr const char* kPackNameRule = "Pack names must be non-empty and unique.";
-
-// E-track geometry: slot pitch, the depth of a bar and the track heights.
-constexpr float kSlotPitch = 0.0508f;
-constexpr float kBarDepth = 0.05f;
-constexpr float kBarHalfHeight = 0.05f;
-constexpr std::array<float, 4> kTrackHeights{0.3f, 0.8f, 1.5f, 2.2f};
-constexpr float kSlack = 0.0001f;
 
 // A row that cannot become a record; the message is the user's.
 struct Refused {
@@ -265,7 +260,7 @@ std::vector<LoadBar> read_bars(SQLite::Database& db, std::int64_t pack_id, std::
         bar.truck = row.unsigned_integer(0);
         bar.track = row.unsigned_integer(1);
         bar.slot = row.unsigned_integer(2);
-        if (bar.track >= kTrackHeights.size() || bar.truck >= truck_count) throw Refused{"Invalid load bar"};
+        if (bar.track >= load_bar::kTrackCount || bar.truck >= truck_count) throw Refused{"Invalid load bar"};
         bars.push_back(bar);
     }
     return bars;
@@ -290,26 +285,6 @@ bool case_is_valid(const CaseRecord& c) {
            c.group != std::numeric_limits<std::uint64_t>::max();
 }
 
-// The highest e-track slot of a truck of this length.
-float highest_slot(float length) { return std::max(0.0f, std::floor((length - 0.1016f) / kSlotPitch)); }
-
-bool bar_is_valid(const LoadBar& bar, const std::vector<TruckRecord>& trucks) {
-    if (bar.truck >= trucks.size() || bar.track >= kTrackHeights.size()) return false;
-    const auto& t = trucks[bar.truck];
-    if (static_cast<double>(bar.slot) > static_cast<double>(highest_slot(t.length))) return false;
-
-    // The bar spans the truck's width, so only its extent along the length
-    // and the height can leave the truck.
-    const float open_end = t.y - t.length / 2.0f;
-    const float y0 = open_end + kSlotPitch * static_cast<float>(bar.slot + 1) - kBarDepth / 2.0f;
-    const float y1 = y0 + kBarDepth;
-    const float track = kTrackHeights[bar.track];
-    const float z0 = t.z + track - kBarHalfHeight;
-    const float z1 = t.z + track + kBarHalfHeight;
-    return y0 >= open_end - kSlack && y1 <= t.y + t.length / 2.0f + kSlack && z0 >= t.z - kSlack &&
-           z1 <= t.z + t.height + kSlack;
-}
-
 }  // namespace
 
 MaybeError validate_pack(const PackContent& content) {
@@ -328,7 +303,7 @@ MaybeError validate_pack(const PackContent& content) {
         }
     }
     for (const auto& bar : content.bars) {
-        if (!bar_is_valid(bar, content.trucks)) return kBarRule;
+        if (!load_bar::bar_is_valid(bar, content.trucks)) return kBarRule;
     }
     return std::nullopt;
 }

@@ -10,6 +10,7 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "load_bar.hpp"
 #include "models.hpp"
 #include "theme.hpp"
 #include "truck.hpp"
@@ -73,7 +74,7 @@ void load_bar_section(PaneContext& pane, std::uint64_t bar_index) {
     ImGui::TextUnformatted(
         fmt::format("Slot {} \u00b7 {:.3f} m from doors", bar.slot + 1, kSlotPitch * static_cast<double>(bar.slot + 1))
             .c_str());
-    // The bar's own controls belong to the load-bar module, not part of this build yet.
+    load_bar::bar_properties(!pane.gizmo_busy, bar, bar_index, pane.scene);
 }
 
 void truck_section(PaneContext& pane, std::uint64_t t) {
