@@ -21,11 +21,6 @@ namespace ui {
 
 namespace {
 
-// Heights of the four e-track rails above the floor, metres.
-constexpr float kTrackHeights[4] = {0.3f, 0.8f, 1.5f, 2.2f};
-constexpr float kSlotPitch = 0.0508f;
-constexpr float kSlotEndMargin = 0.1016f;
-
 ImVec4 rgb(const theme::Rgb& c) { return ImVec4(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f); }
 
 void error_label(const PaneContext& pane, const std::string& text) {
@@ -41,24 +36,6 @@ void styled_text(engine::GuiState& gui, engine::TextStyle style, const std::stri
     if (font) ImGui::PopFont();
 }
 
-std::uint64_t highest_slot(float length) {
-    const float slots = std::floor((length - kSlotEndMargin) / kSlotPitch);
-    return slots > 0.0f ? static_cast<std::uint64_t>(slots) : 0;
-}
-
-// Whether the load bar can stay where it is in `scene` (its truck resized).
-bool bar_still_fits(const case_::CaseScene& scene, std::size_t bar_index) {
-    const case_::LoadBar& bar = scene.bars[bar_index];
-    if (bar.truck >= scene.truck_set.trucks.size() || bar.track > 3) return false;
-    const case_::TruckRecord& t = scene.truck_set.trucks[bar.truck];
-    if (t.length < kSlotEndMargin || bar.slot > highest_slot(t.length)) return false;
-    if (kTrackHeights[bar.track] > t.height + case_::kContainmentTolerance) return false;
-    for (std::size_t j = 0; j < scene.bars.size(); ++j) {
-        if (j != bar_index && scene.bars[j] == bar) return false;
-    }
-    return true;
-}
-
 void several_objects_section(PaneContext& pane) {
     ImGui::Text("%zu load bars selected", pane.scene.selected_bars.size());
     if (!pane.selected.empty()) ImGui::Text("%zu cases selected", pane.selected.size());
@@ -69,10 +46,10 @@ void load_bar_section(PaneContext& pane, std::uint64_t bar_index) {
     ImGui::Text("Decking beam %llu", static_cast<unsigned long long>(bar_index + 1));
     if (bar.truck < pane.scene.truck_set.trucks.size())
         styled_text(pane.gui, engine::TextStyle::Small, pane.scene.truck_set.trucks[bar.truck].name);
-    const float height = bar.track < 4 ? kTrackHeights[bar.track] : 0.0f;
+    const float height = bar.track < load_bar::kTrackCount ? load_bar::track_height(bar.track) : 0.0f;
     ImGui::TextUnformatted(fmt::format("Track {} \u00b7 {:.3f} m above floor", bar.track + 1, height).c_str());
     ImGui::TextUnformatted(
-        fmt::format("Slot {} \u00b7 {:.3f} m from doors", bar.slot + 1, kSlotPitch * static_cast<double>(bar.slot + 1))
+        fmt::format("Slot {} \u00b7 {:.3f} m from doors", bar.slot + 1, load_bar::kSlotPitch * static_cast<double>(bar.slot + 1))
             .c_str());
     load_bar::bar_properties(!pane.gizmo_busy, bar, bar_index, pane.scene);
 }
@@ -262,7 +239,9 @@ std::optional<std::string> resize_truck(case_::CaseScene& scene, std::uint64_t t
     truck::arrange_trucks(trial, scene.truck_set.trucks);
     for (std::size_t b = 0; b < trial.bars.size(); ++b) {
         if (trial.bars[b].truck != t) continue;
-        if (!bar_still_fits(trial, b))
+        // The same test the document's validation makes, so a resize can
+        // never leave a bar that would stop the project from saving.
+        if (!load_bar::bar_placeable(trial, trial.bars[b], b))
             return "A load bar would be outside the truck or intersect a case. Move or remove it first.";
     }
     scene.truck_set.trucks = std::move(trial.truck_set.trucks);

@@ -283,6 +283,11 @@ TEST(TruckResize, RejectsWhatWouldNoLongerFitAndKeepsTheClosedEnd) {
         {"bar on the top rail", {}, {{0, 3, 10}}, {t.width, t.length, 2.0f}, bar},
         {"bar on a low rail", {}, {{0, 1, 10}}, {t.width, t.length, 2.0f}, std::nullopt},
         {"bar beyond the last slot", {}, {{0, 0, 200}}, {t.width, 8.0f, t.height}, bar},
+        // The rail fits under the new roof but its beam does not: the file
+        // could no longer be saved with it.
+        {"beam above the new roof", {}, {{0, 3, 10}}, {t.width, t.length, 2.22f}, bar},
+        {"bar in a case", {cube_at(t.x, t.y - t.length / 2.0f + 0.0508f * 11.0f)}, {{0, 0, 10}},
+         {t.width, t.length, t.height}, bar},
     };
     for (const Row& row : rows) {
         case_::CaseScene s = base;
