@@ -1,5 +1,6 @@
 // The case-list CSV reader and the compiled-in case lists.
 #include "catalogue.hpp"
+#include "utf8.hpp"
 
 #include <cctype>
 #include <charconv>
@@ -13,44 +14,6 @@
 namespace catalogue {
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// UTF-8
-
-// Length of the well-formed UTF-8 sequence at `i`, or 0 when there is none.
-std::size_t utf8_sequence(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t length = 0;
-    char32_t cp = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) return 1;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, cp = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, cp = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, cp = lead & 0x07, minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return length;
-}
-
-bool valid_utf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = utf8_sequence(text, i);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
 
 // ---------------------------------------------------------------------------
 // The CSV reader: comma separated, double quotes, doubled quotes inside,
@@ -123,7 +86,7 @@ public:
             }
         }
         record.fields.push_back(trimmed(field));
-        if (!valid_utf8(text_.substr(begin, pos_ - begin))) record.error = "the text is not valid UTF-8";
+        if (!utf8::valid(text_.substr(begin, pos_ - begin))) record.error = "the text is not valid UTF-8";
         return record;
     }
 
@@ -334,20 +297,5 @@ ParseResult parse_case_csv(std::string_view text, bool unique_names) {
 std::string_view starter_case_csv() { return as_text(haulvane_data::starter_library_csv); }
 std::string_view legacy_case_csv() { return as_text(haulvane_data::legacy_default_library_csv); }
 
-std::string lossy_utf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = utf8_sequence(text, i);
-        if (n == 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        } else {
-            out.append(text.substr(i, n));
-            i += n;
-        }
-    }
-    return out;
-}
 
 }  // namespace catalogue

@@ -54,7 +54,5 @@ RowResult parse_case_row(const std::vector<std::string>& fields, const CaseColum
 std::string_view starter_case_csv();
 std::string_view legacy_case_csv();
 
-// The text with every byte sequence that is not UTF-8 replaced by U+FFFD.
-std::string lossy_utf8(std::string_view text);
 
 }  // namespace catalogue

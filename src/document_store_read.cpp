@@ -18,6 +18,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include "load_bar.hpp"
+#include "utf8.hpp"
 
 namespace document_store {
 namespace {
@@ -40,42 +41,7 @@ struct Refused {
     std::string message;
 };
 
-// Decodes one UTF-8 sequence at `i`; none for a malformed, overlong or
-// surrogate sequence.
-std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t length = 0;
-    char32_t cp = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2, cp = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, cp = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, cp = lead & 0x07, minimum = 0x10000;
-    } else {
-        return std::nullopt;
-    }
-    if (text.size() - i < length) return std::nullopt;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return std::nullopt;
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-    i += length;
-    return cp;
-}
 
-bool valid_utf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        if (!decode_utf8(text, i)) return false;
-    }
-    return true;
-}
 
 bool is_white_space(char32_t cp) {
     return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
@@ -87,7 +53,7 @@ bool is_white_space(char32_t cp) {
 // both ends, i.e. whether it holds anything but white space.
 bool blank(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
-        const auto cp = decode_utf8(text, i);
+        const auto cp = utf8::decode(text, i);
         if (!cp || !is_white_space(*cp)) return false;  // an undecodable byte is not white space
     }
     return true;
@@ -163,7 +129,7 @@ public:
         const auto column = statement_.getColumn(index);
         if (!column.isText()) refuse(index);
         auto value = column.getString();
-        if (!valid_utf8(value)) refuse(index);
+        if (!utf8::valid(value)) refuse(index);
         return value;
     }
 

@@ -81,8 +81,6 @@ void request_action(Documents& docs, const case_::CaseScene& scene, DocumentActi
 void load_into_scene(Documents& docs, std::vector<case_::PackRecord> packs, std::optional<std::filesystem::path> path,
                      case_::CaseScene& scene);
 
-// Whether `text` is well-formed UTF-8.
-bool valid_utf8(std::string_view text);
 // A path as text for the user: bytes that are not UTF-8 become U+FFFD.
 std::string display_text(const std::filesystem::path& path);
 // The current file's name with its extension, or "Untitled".

@@ -12,6 +12,7 @@
 #include <imgui_internal.h>
 
 #include "documents.hpp"
+#include "utf8.hpp"
 
 namespace documents {
 
@@ -86,7 +87,7 @@ void record_recent_project(Documents& docs, const std::filesystem::path& path) {
     if (!resolved) return fail(std::strerror(errno));
     const std::string text(resolved);
     std::free(resolved);
-    if (!valid_utf8(text)) return fail("This filename cannot be stored in recent projects");
+    if (!utf8::valid(text)) return fail("This filename cannot be stored in recent projects");
 
     auto db = open_recent_db(docs);
     if (!db) return fail(db.error());

@@ -1,6 +1,7 @@
 // The inventory CSV reader, quantity pass, import and writer. Everything here
 // works on bytes in memory; the dialogs and the files are the caller's.
 #include "inventory_csv.hpp"
+#include "utf8.hpp"
 
 #include <cerrno>
 #include <charconv>
@@ -23,40 +24,6 @@ std::string trimmed(std::string_view s) {
     return std::string(s.substr(begin, end - begin));
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t extra = 0;
-        std::uint32_t cp = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= s.size()) return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        static constexpr std::uint32_t kLowest[] = {0, 0x80, 0x800, 0x10000};
-        if (cp < kLowest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += extra + 1;
-    }
-    return true;
-}
 
 std::string row_prefix(std::size_t record_index) { return "CSV row " + std::to_string(record_index + 2) + ": "; }
 
@@ -108,7 +75,7 @@ std::optional<CsvReader::Record> CsvReader::next() {
             }
             raw.assign(text_.substr(start, p - start));
         }
-        if (!valid_utf8(raw)) return fail("a field is not valid UTF-8.");
+        if (!utf8::valid(raw)) return fail("a field is not valid UTF-8.");
         record.fields.push_back(trimmed(raw));
         pos_ = p;
         if (pos_ < text_.size() && text_[pos_] == ',') {

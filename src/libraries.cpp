@@ -21,6 +21,7 @@
 #include "engine/services.hpp"
 #include "models.hpp"
 #include "prefabs.hpp"
+#include "utf8.hpp"
 
 namespace libraries {
 
@@ -427,7 +428,7 @@ std::optional<std::string> save_libraries(const Libraries& libs) {
 
 std::string library_name_from_file(const std::filesystem::path& path) {
     if (!path.has_filename()) return {};
-    return catalogue::lossy_utf8(path.stem().native());
+    return utf8::lossy(path.stem().native());
 }
 
 void import_csv_dialog(engine::World& world) {

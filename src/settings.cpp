@@ -21,6 +21,7 @@
 #include "libraries.hpp"
 #include "units.hpp"
 #include "view.hpp"
+#include "utf8.hpp"
 
 namespace settings {
 namespace {
@@ -32,42 +33,6 @@ constexpr const char* kSaveError = "Could not save settings: ";
 
 struct NotFound {};
 
-// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or
-// code points past U+10FFFF).
-bool valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t len;
-        std::uint32_t cp;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > n) return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto cc = static_cast<unsigned char>(text[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        static constexpr std::uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += len;
-    }
-    return true;
-}
 
 struct ReadFailure {
     std::string description;
@@ -95,7 +60,7 @@ std::variant<std::string, NotFound, ReadFailure> read_text(const std::filesystem
         text.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    if (!valid_utf8(text)) return ReadFailure{"stream did not contain valid UTF-8"};
+    if (!utf8::valid(text)) return ReadFailure{"stream did not contain valid UTF-8"};
     return text;
 }
 
