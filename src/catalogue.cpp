@@ -297,5 +297,4 @@ ParseResult parse_case_csv(std::string_view text, bool unique_names) {
 std::string_view starter_case_csv() { return as_text(haulvane_data::starter_library_csv); }
 std::string_view legacy_case_csv() { return as_text(haulvane_data::legacy_default_library_csv); }
 
-
 }  // namespace catalogue

@@ -99,7 +99,6 @@ std::filesystem::path with_project_extension(std::filesystem::path path) {
     return path;
 }
 
-
 // Writes `packs` as a new file under `target`: into "<target>.<pid>.tmp",
 // which then takes the target's name. On failure the temporary file is gone
 // and whatever was at `target` is as it was.
@@ -211,9 +210,7 @@ Outcome run(Context& c, const DocumentAction& action) {
     return std::visit(Visitor{c}, action);
 }
 
-
 }  // namespace
-
 
 std::string display_text(const std::filesystem::path& path) { return utf8::lossy(path.native()); }
 

@@ -24,7 +24,6 @@ std::string trimmed(std::string_view s) {
     return std::string(s.substr(begin, end - begin));
 }
 
-
 std::string row_prefix(std::size_t record_index) { return "CSV row " + std::to_string(record_index + 2) + ": "; }
 
 }  // namespace

@@ -33,7 +33,6 @@ constexpr const char* kSaveError = "Could not save settings: ";
 
 struct NotFound {};
 
-
 struct ReadFailure {
     std::string description;
 };
