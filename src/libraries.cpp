@@ -68,8 +68,8 @@ void throw_if(const std::optional<models::SqliteError>& error) {
 
 catalogue::ParseResult parse_starter() { return catalogue::parse_case_csv(catalogue::starter_case_csv(), true); }
 
-[[noreturn]] void conversion_failure(const std::string& what) {
-    throw SQLite::Exception("Conversion error in cases: " + what, SQLITE_MISMATCH);
+[[noreturn]] void conversion_failure(std::string_view table, const std::string& what) {
+    throw SQLite::Exception("Conversion error in " + std::string(table) + ": " + what, SQLITE_MISMATCH);
 }
 
 // Steps 5 to 17 of the start-up on an open connection: the transaction that
@@ -258,18 +258,26 @@ case_::CaseRecord library_case_row(SQLite::Statement& row) {
     c.width = static_cast<float>(row.getColumn(2).getDouble());
     c.depth = static_cast<float>(row.getColumn(3).getDouble());
     c.height = static_cast<float>(row.getColumn(4).getDouble());
-    const std::string colour = row.getColumn(5).getString();
-    const auto parsed = case_::case_colour_from_label(colour);
-    if (!parsed) conversion_failure("invalid colour '" + colour + "'");
-    c.colour = *parsed;
+    c.colour = colour_column(row, 5, "cases");
     c.start_tipped = row.getColumn(6).getInt64() != 0;
     c.tipped = c.start_tipped;
     c.casters = row.getColumn(7).getInt64() != 0;
-    const std::int64_t model = row.getColumn(8).getInt64();
-    if (model < 0 || model >= static_cast<std::int64_t>(case_::kModelCount))
-        conversion_failure("invalid model " + std::to_string(model));
-    c.model = static_cast<case_::CaseModel>(model);
+    c.model = model_column(row, 8, "cases");
     return c;
+}
+
+case_::CaseColour colour_column(SQLite::Statement& row, int index, std::string_view table) {
+    const std::string colour = row.getColumn(index).getString();
+    const auto parsed = case_::case_colour_from_label(colour);
+    if (!parsed) conversion_failure(table, "invalid colour '" + colour + "'");
+    return *parsed;
+}
+
+case_::CaseModel model_column(SQLite::Statement& row, int index, std::string_view table) {
+    const std::int64_t model = row.getColumn(index).getInt64();
+    if (model < 0 || model >= static_cast<std::int64_t>(case_::kModelCount))
+        conversion_failure(table, "invalid model " + std::to_string(model));
+    return static_cast<case_::CaseModel>(model);
 }
 
 Libraries load_libraries_at_start(const std::optional<std::filesystem::path>& database_path) {

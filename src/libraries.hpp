@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "case_.hpp"
@@ -100,6 +101,11 @@ struct LibraryListRow {
 };
 LibraryListRow library_list_row(SQLite::Statement& row);
 case_::CaseRecord library_case_row(SQLite::Statement& row);
+// The colour label and the model integer of a case row, as both case tables
+// store them; a value the records cannot hold throws SQLite::Exception with
+// "Conversion error in <table>: ...".
+case_::CaseColour colour_column(SQLite::Statement& row, int index, std::string_view table);
+case_::CaseModel model_column(SQLite::Statement& row, int index, std::string_view table);
 
 // ---------------------------------------------------------------------------
 // Saving

@@ -41,10 +41,6 @@ CREATE TABLE IF NOT EXISTS prefab_cases (
     FOREIGN KEY(library_id, prefab_position) REFERENCES prefabs(library_id, position) ON DELETE CASCADE
 );)";
 
-[[noreturn]] void conversion_failure(const std::string& what) {
-    throw SQLite::Exception("Conversion error in prefab_cases: " + what, SQLITE_MISMATCH);
-}
-
 }  // namespace
 
 void create_prefab_tables(SQLite::Database& db) {
@@ -66,10 +62,7 @@ case_::CaseRecord prefab_case_row(SQLite::Statement& row) {
     c.width = static_cast<float>(row.getColumn(2).getDouble());
     c.depth = static_cast<float>(row.getColumn(3).getDouble());
     c.height = static_cast<float>(row.getColumn(4).getDouble());
-    const std::string colour = row.getColumn(5).getString();
-    const auto parsed = case_::case_colour_from_label(colour);
-    if (!parsed) conversion_failure("invalid colour '" + colour + "'");
-    c.colour = *parsed;
+    c.colour = libraries::colour_column(row, 5, "prefab_cases");
     c.start_tipped = row.getColumn(6).getInt64() != 0;
     c.tipped = row.getColumn(7).getInt64() != 0;
     c.casters = row.getColumn(8).getInt64() != 0;
@@ -80,10 +73,7 @@ case_::CaseRecord prefab_case_row(SQLite::Statement& row) {
                            static_cast<float>(row.getColumn(12).getDouble()),
                            static_cast<float>(row.getColumn(13).getDouble()),
                            static_cast<float>(row.getColumn(14).getDouble()));
-    const std::int64_t model = row.getColumn(16).getInt64();
-    if (model < 0 || model >= static_cast<std::int64_t>(case_::kModelCount))
-        conversion_failure("invalid model " + std::to_string(model));
-    c.model = static_cast<case_::CaseModel>(model);
+    c.model = libraries::model_column(row, 16, "prefab_cases");
     return c;
 }
 
