@@ -172,15 +172,7 @@ TEST(RecentProjects, EachOperationReportsItsFailureWithItsOwnPrefix) {
 class OpenRecentMenu : public ::testing::Test {
 protected:
     void SetUp() override {
-        context_ = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(900, 600);
-        io.DeltaTime = 1.0f / 60.0f;
-        io.IniFilename = nullptr;
-        unsigned char* pixels = nullptr;
-        int width = 0, height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-        io.MousePos = ImVec2(-1000, -1000);
+        context_ = harness::create_bare_gui_context(900, 600);
         scene_ = case_::default_scene();
         f_.docs.saved = packs::all_packs(scene_);
         frame();

@@ -190,15 +190,7 @@ using harness::without_blanks;
 class SizeEditor : public ::testing::Test {
 protected:
     void SetUp() override {
-        context_ = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(800, 600);
-        io.DeltaTime = 1.0f / 60.0f;
-        io.IniFilename = nullptr;
-        unsigned char* pixels = nullptr;
-        int width = 0, height = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-        io.MousePos = ImVec2(-1000, -1000);
+        context_ = harness::create_bare_gui_context(800, 600);
         case_::TruckSize unused;
         frame(unused);  // the first frame creates the pane and sets the font size
     }

@@ -50,3 +50,20 @@ std::string without_blanks(std::string text) {
 }
 
 }  // namespace harness
+
+namespace harness {
+
+ImGuiContext* create_bare_gui_context(float width, float height) {
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(width, height);
+    io.DeltaTime = 1.0f / 60.0f;
+    io.IniFilename = nullptr;
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    io.MousePos = ImVec2(-1000, -1000);
+    return context;
+}
+
+}  // namespace harness

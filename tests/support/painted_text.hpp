@@ -1,4 +1,5 @@
-// Reading back the text the GUI painted: tests check labels and messages by
+// GUI test helpers: a bare headless context, and reading back the text the
+// GUI painted, so tests check labels and messages by
 // what reached the screen, not by what the code meant to show.
 #pragma once
 
@@ -21,5 +22,16 @@ std::string drawn_letters_of_frame();
 std::string drawn_letters_of_window(const char* name);
 // `text` with its blanks and line breaks removed, to compare with the above.
 std::string without_blanks(std::string text);
+
+}  // namespace harness
+
+struct ImGuiContext;
+
+namespace harness {
+
+// A bare headless GUI context of `width` × `height` points, made current:
+// no ini file, a built font atlas, 60 frames a second and the pointer
+// outside the window. Destroy it with ImGui::DestroyContext.
+ImGuiContext* create_bare_gui_context(float width, float height);
 
 }  // namespace harness
