@@ -47,7 +47,10 @@ constexpr Column kColumns[] = {
     {"Casters", "Casters", 42.0f, 0.0f},
     {"", "", 54.0f, 0.0f},
 };
+constexpr int kRemoveColumn = 10;
 constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
+constexpr int kQtyColumn = 3;
+constexpr engine::UiId kQtyDigitsId = engine::ui_id("inventory_qty_digits");
 
 void anchor_last_item(std::uint32_t key) {
     tutorial::register_anchor(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), {key});
@@ -156,7 +159,11 @@ void inventory_editor_columns(EditorFrame& frame) {
 void inventory_editor_body(EditorFrame& frame) {
     std::optional<std::size_t> pending_removal;
     const ImVec2 area(std::max(frame.table_width, 64.0f), std::max(frame.layout.area_height - 32.0f, 64.0f));
+    // The modal's wide margin would leave the table no room; the scroll
+    // area has a narrow one of its own.
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(8.0f, 8.0f));
     ImGui::BeginChild("inventory_table_scroll", area, true, ImGuiWindowFlags_HorizontalScrollbar);
+    ImGui::PopStyleVar();
     inventory_table(frame, frame.draft, frame.table_width, pending_removal);
     ImGui::EndChild();
     if (pending_removal && *pending_removal < frame.draft.size())
@@ -169,7 +176,7 @@ void inventory_editor_body(EditorFrame& frame) {
     }
 }
 
-void inventory_table(EditorFrame&, std::vector<InventoryRow>& rows, float width,
+void inventory_table(EditorFrame& frame, std::vector<InventoryRow>& rows, float width,
                      std::optional<std::size_t>& pending_removal) {
     const float table_width = std::max(width - 20.0f, kLeastTableWidth);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(kTableSpacing, ImGui::GetStyle().ItemSpacing.y));
@@ -178,21 +185,52 @@ void inventory_table(EditorFrame&, std::vector<InventoryRow>& rows, float width,
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(ImGui::GetStyle().CellPadding.x, 1.0f));
     const ImGuiTableFlags flags = ImGuiTableFlags_Resizable | ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV |
                                   ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoKeepColumnsVisible;
+    // A quantity of more digits than the Qty column shows (a merged row of
+    // ten thousand cases and more) widens that column, so no quantity is
+    // ever shown cut short. The toolkit takes a column's first width only
+    // when it first meets the table, so each such width is a table of its own.
+    // While a widget is in use the table stays the one it belongs to.
+    std::uint64_t most = 0;
+    for (const auto& row : rows) most = std::max(most, row.quantity);
+    std::size_t& digits = frame.gui.memory.get_or_insert<std::size_t>(kQtyDigitsId, 4);
+    if (!ImGui::IsAnyItemActive()) digits = std::max<std::size_t>(std::to_string(most).size(), 4);
+    const std::string widest(digits, '0');
+    const float qty_width = digits <= 4 ? kColumns[kQtyColumn].width
+                                        : std::max(kColumns[kQtyColumn].width,
+                                                   ImGui::CalcTextSize(widest.c_str()).x + 6.0f);
+    ImGui::PushID(static_cast<int>(digits));
     if (ImGui::BeginTable("inventory_table", kColumnCount, flags, ImVec2(table_width, 0.0f))) {
         // Name and Category share what the fixed columns leave, each keeping its least width.
-        float fixed = 0.0f;
+        // The button's word in this font, if wider than the column.
+        const float remove_width = std::max(kColumns[kRemoveColumn].width, ImGui::CalcTextSize("Remove").x + 4.0f);
+        float fixed = qty_width - kColumns[kQtyColumn].width + remove_width - kColumns[kRemoveColumn].width;
         for (const Column& c : kColumns) fixed += c.width;
         const float padding = ImGui::GetStyle().CellPadding.x * 2.0f + 1.0f;
-        const float rest = table_width - fixed - padding * static_cast<float>(kColumnCount);
-        for (const Column& c : kColumns) {
-            const float w = c.width > 0.0f ? c.width : std::max(rest * 0.5f, c.least);
-            ImGui::TableSetupColumn(c.metric[0] ? c.metric : "##remove", ImGuiTableColumnFlags_WidthFixed, w);
+        const float rest = (table_width - fixed - padding * static_cast<float>(kColumnCount)) * 0.5f;
+        // When both keep their least width they stretch over exactly what is
+        // left; otherwise they stay at it and the table scrolls sideways.
+        const bool stretch = rest >= kColumns[0].least && rest >= kColumns[1].least;
+        for (int i = 0; i < kColumnCount; ++i) {
+            const Column& c = kColumns[i];
+            const char* id = c.metric[0] ? c.metric : "##remove";
+            if (i == kQtyColumn) {
+                ImGui::TableSetupColumn(id, ImGuiTableColumnFlags_WidthFixed, qty_width);
+            } else if (i == kRemoveColumn) {
+                ImGui::TableSetupColumn(id, ImGuiTableColumnFlags_WidthFixed, remove_width);
+            } else if (c.width > 0.0f) {
+                ImGui::TableSetupColumn(id, ImGuiTableColumnFlags_WidthFixed, c.width);
+            } else if (stretch) {
+                ImGui::TableSetupColumn(id, ImGuiTableColumnFlags_WidthStretch, 1.0f);
+            } else {
+                ImGui::TableSetupColumn(id, ImGuiTableColumnFlags_WidthFixed, c.least);
+            }
         }
         const bool imperial = units::imperial_flag();
         inventory_table_header(imperial);
         inventory_table_body(rows, pending_removal);
         ImGui::EndTable();
     }
+    ImGui::PopID();
     ImGui::PopStyleVar(2);
     if (rows.empty()) weak_text("No waiting cases.");
 }
@@ -201,7 +239,13 @@ void inventory_table_header(bool imperial) {
     ImGui::TableNextRow(ImGuiTableRowFlags_Headers, kHeaderHeight);
     for (int i = 0; i < kColumnCount; ++i) {
         ImGui::TableSetColumnIndex(i);
-        strong_text(imperial ? kColumns[i].imperial : kColumns[i].metric);
+        // A header of several words wider than its column goes on to a
+        // second line; a single word is clipped like any cell.
+        const char* text = imperial ? kColumns[i].imperial : kColumns[i].metric;
+        const bool words = std::string_view(text).find(' ') != std::string_view::npos;
+        if (words) ImGui::PushTextWrapPos(0.0f);
+        strong_text(text);
+        if (words) ImGui::PopTextWrapPos();
     }
 }
 

@@ -102,7 +102,10 @@ void inventory_table_rows(std::vector<InventoryRow>& rows, std::optional<std::si
     ImGui::TableSetColumnIndex(9);
     ImGui::Checkbox("##casters", &c.casters);
     ImGui::TableSetColumnIndex(10);
-    if (ImGui::Button("Remove")) pending_removal = row;
+    // Narrow padding lets the word fit its 54-point column.
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(1.0f, ImGui::GetStyle().FramePadding.y));
+    if (ImGui::Button("Remove", ImVec2(-FLT_MIN, 0.0f))) pending_removal = row;
+    ImGui::PopStyleVar();
 
     ImGui::PopID();
 }
