@@ -488,6 +488,20 @@ TEST_F(InventoryEditor, CancelEscapeAndAClickOutsideChangeNothing) {
     h.step();
     EXPECT_FALSE(inv().draft.has_value());
 
+    // Escape while a name is typed ends the typing, not the editor.
+    open_from_menu();
+    click_cell(0, 0);
+    ImGui::GetIO().AddInputCharactersUTF8("Amp");
+    h.step();
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput);
+    h.tap(engine::Key::Escape);
+    h.step();
+    ASSERT_TRUE(inv().draft.has_value());
+    EXPECT_FALSE(ImGui::GetIO().WantTextInput);
+    h.tap(engine::Key::Escape);
+    h.step();
+    EXPECT_FALSE(inv().draft.has_value());
+
     open_from_menu();
     click_in("inventory_table_side", "Add custom case");
     ImGuiWindow* modal = window_named_like(kModal);
