@@ -160,6 +160,46 @@ struct TopHit {
     float distance = 0.0f;
 };
 
+// ---- spatial queries
+
+// The grid cell holding `value` along one axis, clamped into the grid (0 for a NaN).
+std::uint32_t grid_cell(float value, float origin, float cell, std::uint32_t count);
+
+// Calls visit(i) once for every case box i of the obstacles that may overlap
+// `box` grown by `margin` in X and Y (a superset: callers test exactly); stops
+// when visit returns true. The order is not the placed order.
+template <typename Visit>
+void for_each_case_near(const Obstacles& obstacles, const case_::CaseBox& box, float margin, Visit&& visit) {
+    const BoxGrid& g = obstacles.grid;
+    for (const std::uint32_t i : g.loose)
+        if (visit(i)) return;
+    if (g.nx == 0) return;
+    const float hx = box.extents.x * 0.5f + margin;
+    const float hy = box.extents.y * 0.5f + margin;
+    const std::uint32_t qx0 = grid_cell(box.centre.x - hx, g.origin.x, g.cell, g.nx);
+    const std::uint32_t qx1 = grid_cell(box.centre.x + hx, g.origin.x, g.cell, g.nx);
+    const std::uint32_t qy0 = grid_cell(box.centre.y - hy, g.origin.y, g.cell, g.ny);
+    const std::uint32_t qy1 = grid_cell(box.centre.y + hy, g.origin.y, g.cell, g.ny);
+    for (std::uint32_t y = qy0; y <= qy1; ++y) {
+        for (std::uint32_t x = qx0; x <= qx1; ++x) {
+            const std::size_t c = static_cast<std::size_t>(y) * g.nx + x;
+            for (std::uint32_t k = g.starts[c]; k < g.starts[c + 1]; ++k) {
+                const std::uint32_t i = g.items[k];
+                const case_::CaseBox& b = obstacles.case_boxes[i];
+                // A box spanning several cells is reported from the first
+                // cell it shares with the query only.
+                const std::uint32_t bx0 = grid_cell(b.centre.x - b.extents.x * 0.5f, g.origin.x, g.cell, g.nx);
+                const std::uint32_t by0 = grid_cell(b.centre.y - b.extents.y * 0.5f, g.origin.y, g.cell, g.ny);
+                if ((bx0 > qx0 ? bx0 : qx0) != x || (by0 > qy0 ? by0 : qy0) != y) continue;
+                if (visit(i)) return;
+            }
+        }
+    }
+}
+
+// The case boxes near `box` (as above) in ascending order, i.e. placed order.
+void cases_near(const Obstacles& obstacles, const case_::CaseBox& box, float margin, std::vector<std::uint32_t>& out);
+
 // ---- box conventions
 
 // The world box of a case of extents `extents` standing at `position`.
@@ -238,6 +278,27 @@ bool placement_fits(const case_::CaseScene& scene, const glm::vec3& extents, con
 // load bar or is blocked by a deck; trucks are not consulted.
 bool blocked_at(const case_::CaseScene& scene, std::uint64_t case_index, const glm::vec3& position);
 bool blocked_at(const Obstacles& obstacles, std::uint64_t case_index, const glm::vec3& position);
+
+// The cases near a target that count as its neighbours (in focus mode only
+// those inside the current truck), as case-box numbers in placed order.
+std::vector<std::uint32_t> snap_neighbours(const Obstacles& obstacles, const glm::vec3& target,
+                                           const glm::vec3& extents);
+
+namespace detail {
+
+// The candidate phases shared by the snap search and the placement on a
+// surface, each with its own neighbours and fit test.
+using FitTest = bool (*)(const void* context, const glm::vec3& position);
+struct PhaseResult {
+    bool corner = false;             // `best` is a corner candidate: the search ends with it
+    std::optional<SnapResult> best;  // the corner, or the best face or bar candidate
+    std::optional<SnapResult> wall;  // the wall candidate, when it fits and is strictly nearer than `best`
+};
+PhaseResult snap_phases(const Obstacles& obstacles, const std::vector<std::uint32_t>& neighbours,
+                        const glm::vec3& extents, const glm::vec3& target, float recorded_y, FitTest fit_test,
+                        const void* fit_context);
+
+}  // namespace detail
 
 // ---- placement under the pointer
 
