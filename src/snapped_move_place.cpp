@@ -10,7 +10,6 @@
 #include <cmath>
 #include <tuple>
 
-
 #include "snapped_move_geometry.hpp"
 
 namespace snapped_move {
