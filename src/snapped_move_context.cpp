@@ -59,11 +59,17 @@ BoxGrid build_grid(const std::vector<CaseBox>& boxes) {
     // at two to four and the boxes per cell small.
     float cell = std::clamp(static_cast<float>(span_sum / static_cast<double>(finite_count)), 0.25f, 4.0f);
     const glm::vec2 span = hi - lo;
-    for (;;) {
-        const double nx = std::floor(span.x / cell) + 1.0;
-        const double ny = std::floor(span.y / cell) + 1.0;
-        if (nx * ny <= static_cast<double>(kMaxGridCells)) break;
+    auto cells = [&](float size) {
+        return (std::floor(static_cast<double>(span.x) / size) + 1.0) *
+               (std::floor(static_cast<double>(span.y) / size) + 1.0);
+    };
+    for (int doubling = 0; doubling < 160 && std::isfinite(cell) && !(cells(cell) <= kMaxGridCells); ++doubling)
         cell *= 2.0f;
+    if (!std::isfinite(span.x) || !std::isfinite(span.y) || !std::isfinite(cell) || !(cells(cell) <= kMaxGridCells)) {
+        // Boxes spread beyond what floats can span: every query looks at all.
+        grid.loose.clear();
+        for (std::uint32_t i = 0; i < boxes.size(); ++i) grid.loose.push_back(i);
+        return grid;
     }
     grid.origin = lo;
     grid.cell = cell;

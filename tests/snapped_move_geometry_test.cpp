@@ -235,6 +235,14 @@ TEST(SnapContext, GridFindsTheSameCollisionsAsAScanOverEveryCase) {
     scene.placed.push_back(box(0.6f, 0.6f, 0.6f, 60.0f, -40.0f));
     scene.placed.push_back(box(0.6f, 0.6f, 0.6f, std::nanf(""), 0.0f));
     const auto obstacles = snapped_move::collect_obstacles(scene, {3});
+    {
+        // Cases so far apart that their span overflows: still found.
+        CaseScene far = scene_with({box(1, 1, 1, -3e38f, 0), box(1, 1, 1, 3e38f, 0), box(1, 1, 1, 0, 0)});
+        const auto spread = snapped_move::collect_obstacles(far, {});
+        EXPECT_TRUE(snapped_move::collides_with_cases(spread, {0.5f, 0.5f, 0.0f}, {1, 1, 1}));
+        EXPECT_TRUE(snapped_move::collides_with_cases(spread, {3e38f, 0.0f, 0.0f}, {1, 1, 1}));
+        EXPECT_FALSE(snapped_move::collides_with_cases(spread, {5.0f, 0.0f, 0.0f}, {1, 1, 1}));
+    }
     int hits = 0;
     for (int q = 0; q < 3000; ++q) {
         const glm::vec3 p(x(random), y(random), z(random));
