@@ -103,8 +103,12 @@ void move_frame(BarMove& move, engine::GuiState& gui, CaseScene& scene, const en
                 bar = resolve_bar_target(scene, bar, *target);
         }
     }
-    move.state = pointer ? BarMoveState::MovingWithPointer : BarMoveState::Moving;
-    if (pointer) move.last_pointer = *pointer;
+    // A pointer over a panel is not remembered: the toolkit may report it
+    // there for one frame after a jump into the view, and the search must
+    // still run once it is seen in the view.
+    const bool seen = pointer && !gui.wants_pointer;
+    move.state = seen ? BarMoveState::MovingWithPointer : BarMoveState::Moving;
+    if (seen) move.last_pointer = *pointer;
 
     const bool placeable = bar_placeable(scene, scene.bars[move.bar], move.bar);
     const bool click = !gui.wants_pointer && input.button(engine::MouseButton::Left).pressed &&
