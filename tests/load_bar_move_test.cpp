@@ -200,7 +200,18 @@ TEST_F(BarMoveUi, AClickOverThePanelDoesNotPlaceAndNeitherDoesTheStartingClick) 
     EXPECT_FALSE(move().moving());
     EXPECT_EQ(scene().bars.back(), (LoadBar{0, 0, 30}));
 
+    // The tool bar's "New load bar" button: its click starts the move and
+    // does not place the bar.
+    h.tap(Key::Escape);
+    ASSERT_FALSE(move().moving());
+    const glm::vec2 button{16.0f + 22.0f, 400.0f + 2 * 56.0f};
+    h.click(button.x, button.y);
+    h.step();
+    EXPECT_TRUE(move().moving());
+    EXPECT_EQ(scene().bars.size(), 2u);
+
     // A click with Shift held does not place.
+    h.tap(Key::Escape);
     new_bar();
     move_to(bar_point({0, 0, 60}));
     h.key_down(Key::LeftShift);
