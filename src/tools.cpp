@@ -263,10 +263,15 @@ void run_tool_action(Tool tool, case_::CaseScene& scene, snapped_move::SnappedMo
     history::commit(history, scene, false);
     if (!history.pending) history.pending = scene;
     (void)move;
-    (void)bar_move;
-    (void)pass;
+    const bool case_selected =
+        std::any_of(scene.placed.begin(), scene.placed.end(), [](const case_::CaseRecord& c) { return c.selected; });
     switch (tool) {
         case Tool::NewTruck: add_truck(scene); break;
+        case Tool::NewLoadBar: load_bar::add_load_bar(bar_move, scene, true, pass); break;
+        case Tool::MoveSelected:
+            // Selected cases go to the snapped move; a lone selected bar moves here.
+            if (!case_selected && !scene.selected_bars.empty()) load_bar::add_load_bar(bar_move, scene, false, pass);
+            break;
         default: break;
     }
 }
