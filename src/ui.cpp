@@ -332,6 +332,14 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     groups::group_interaction(local.group_ui, gui, f.scene, f.history, view_projection, view_transform, f.focused(),
                               f.interaction_in_progress());
 
+    // N starts placing a new case in Plan mode, as its own undo step.
+    if (!f.scene.pack_mode && !f.move.moving && !f.interaction_in_progress() && f.focused() && !gui.wants_keyboard &&
+        key_pressed_plain(gui, engine::Key::N)) {
+        history::commit(f.history, f.scene, false);
+        if (!f.history.pending) f.history.pending = f.scene;
+        snapped_move::begin_new_case_move(f.move, f.scene, view_transform, case_::default_case_record(), gui.pass);
+    }
+
     // A rejected size belongs to the selection it was made for.
     const std::vector<std::uint64_t> selected = case_::selected_case_indices(f.scene.placed);
     if (local.dimension_error && local.dimension_error->case_indices != selected) local.dimension_error.reset();
@@ -361,11 +369,21 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
             case_::delete_selection(f.scene);
         }
         local.dimension_error.reset();
+    } else if (!f.tape.active && key_pressed_plain(gui, engine::Key::C) && f.focused() && !gui.wants_keyboard &&
+               !f.tool_active() && !ImGui::IsAnyMouseDown()) {
+        // C copies the selection into a new move; the copies are one undo entry once placed.
+        history::begin(f.history, f.scene);
+        snapped_move::begin_copy_selection(f.move, f.scene, view_transform, gui.pass);
     }
 
+    // The snapped move, while no load bar is being moved.
+    if (!f.bar_move.active)
+        snapped_move::update_snapped_move(f.move, gui, f.scene, view_projection, view_transform, f.focused(),
+                                          f.gizmo.dragging);
+
     // Click and box selection take the pointer only when no other tool used it.
-    const bool pointer_taken =
-        f.gizmo.dragging || f.move.moving.has_value() || f.bar_move.active || local.group_ui.menu.has_value();
+    const bool pointer_taken = f.gizmo.dragging || f.move.busy || f.move.moving.has_value() || f.bar_move.active ||
+                               local.group_ui.menu.has_value();
     selection::box_select(local.selection_drag, gui, f.scene, view_projection, view_transform, f.focused(), pointer_taken,
                           world.resource<theme::Theme>().dark);
 
