@@ -36,7 +36,7 @@ inline constexpr std::size_t kCopyLimit = 10000;          // largest fill count 
 // fit-tests at most this many positions per frame; beyond that the move shows
 // itself blocked rather than stall the window.
 inline constexpr float kNearestFitReach = 2.0f;
-inline constexpr std::size_t kNearestFitMaxTests = 3000;
+inline constexpr std::size_t kNearestFitMaxTests = 1000;
 
 // Where the walkthrough finds the lead case of the last placement of a
 // waiting case in Pack mode.

@@ -79,7 +79,8 @@ struct UnitAnswer {
 
 // The four phases of the single-case snap search for one unit of a set,
 // with the whole-set fit as the test of every candidate.
-std::optional<UnitAnswer> unit_search(const WorkingCopy& work, const SnapContext& context, const OffsetBox& unit,
+std::optional<UnitAnswer> unit_search(const WorkingCopy& work, const std::vector<case_::CaseBox>& neighbour_boxes,
+                                      const SnapContext& context, const OffsetBox& unit,
                                       const glm::vec3& unit_position, const glm::vec3& target) {
     const glm::vec3 e = unit.extents;
     const glm::vec3 u = unit.offset;
@@ -100,12 +101,11 @@ std::optional<UnitAnswer> unit_search(const WorkingCopy& work, const SnapContext
         best = answer;
     };
 
-    const auto& placed = work.scene.placed;
-    const std::size_t neighbours = work.live.size();  // the stand-in case is not a neighbour
+    const std::size_t neighbours = neighbour_boxes.size();  // the stand-in case is not a neighbour
 
     // Phase 1: corners.
     for (std::size_t n = 0; n < neighbours; ++n) {
-        const case_::CaseBox nb = case_::case_box(placed[n]);
+        const case_::CaseBox& nb = neighbour_boxes[n];
         const glm::vec3 o = nb.centre, f = nb.extents;
         if (std::fabs(c.x - o.x) > (e.x + f.x) * 0.5f + kCornerReach ||
             std::fabs(c.y - o.y) > (e.y + f.y) * 0.5f + kCornerReach ||
@@ -136,7 +136,7 @@ std::optional<UnitAnswer> unit_search(const WorkingCopy& work, const SnapContext
 
     // Phase 2: faces of the neighbours.
     for (std::size_t n = 0; n < neighbours; ++n) {
-        const case_::CaseBox nb = case_::case_box(placed[n]);
+        const case_::CaseBox& nb = neighbour_boxes[n];
         const glm::vec3 o = nb.centre, f = nb.extents;
         glm::bvec3 overlap;
         glm::vec3 aligned, low, high;
@@ -317,9 +317,13 @@ SnapResult group_candidate(const case_::CaseScene& scene, const MovingSet& movin
         }
     }
 
+    std::vector<case_::CaseBox> neighbour_boxes;
+    neighbour_boxes.reserve(work.live.size());
+    for (std::size_t n = 0; n < work.live.size(); ++n) neighbour_boxes.push_back(case_::case_box(work.scene.placed[n]));
     std::optional<UnitAnswer> winner;
     for (std::size_t k = 0; k < context.units.size(); ++k) {
-        const auto answer = unit_search(work, context, context.units[k], lead_position + context.units[k].offset, t);
+        const auto answer = unit_search(work, neighbour_boxes, context, context.units[k],
+                                        lead_position + context.units[k].offset, t);
         if (!answer) continue;
         if (!winner) {
             winner = answer;

@@ -161,7 +161,8 @@ bool collide(const case_::CaseBox& a, const case_::CaseBox& b) {
 // Raises the candidate out of every non-moving case a moving case sits in.
 // Returns the case that raised it last when the raise settled.
 std::optional<std::uint64_t> settle_raise(const case_::CaseScene& scene, const MovingSet& moving,
-                                          const std::vector<bool>& is_moving, glm::vec3& p) {
+                                          const std::vector<bool>& is_moving,
+                                          const std::vector<case_::CaseBox>& boxes, glm::vec3& p) {
     struct Mover {
         glm::vec3 extents;
         glm::vec3 offset;
@@ -178,7 +179,7 @@ std::optional<std::uint64_t> settle_raise(const case_::CaseScene& scene, const M
         for (const auto& m : movers) {
             for (std::uint64_t i = 0; i < scene.placed.size(); ++i) {
                 if (is_moving[i]) continue;
-                const case_::CaseBox other = case_::case_box(scene.placed[i]);
+                const case_::CaseBox& other = boxes[i];
                 const case_::CaseBox mine = box_at(p + m.offset, m.extents);
                 if (!collide(mine, other)) continue;
                 const float top = other.centre.z + other.extents.z * 0.5f;
@@ -228,7 +229,7 @@ private:
 };
 
 std::uint64_t nearest_fit_key(const case_::CaseScene& scene, const MovingSet& moving, const std::vector<bool>& is_moving,
-                              const glm::vec3& candidate) {
+                              const std::vector<case_::CaseBox>& boxes, const glm::vec3& candidate) {
     Fingerprint fp;
     fp.add(candidate);
     fp.add(static_cast<std::uint64_t>(moving.lead));
@@ -241,9 +242,8 @@ std::uint64_t nearest_fit_key(const case_::CaseScene& scene, const MovingSet& mo
     fp.add(static_cast<std::uint64_t>(scene.placed.size()));
     for (std::uint64_t i = 0; i < scene.placed.size(); ++i) {
         if (is_moving[i]) continue;
-        const case_::CaseBox box = case_::case_box(scene.placed[i]);
-        fp.add(box.centre);
-        fp.add(box.extents);
+        fp.add(boxes[i].centre);
+        fp.add(boxes[i].extents);
     }
     fp.add(static_cast<std::uint64_t>(scene.bars.size()));
     for (const auto& bar : scene.bars) {
@@ -503,8 +503,11 @@ void update_snapped_move(SnappedMove& move, engine::GuiState& gui, case_::CaseSc
     // 13. Settle: raise out of other cases.
     std::vector<bool> is_moving(scene.placed.size(), false);
     for (const auto i : indices) is_moving[i] = true;
+    std::vector<case_::CaseBox> boxes;
+    boxes.reserve(scene.placed.size());
+    for (const auto& record : scene.placed) boxes.push_back(case_::case_box(record));
     glm::vec3 raised = candidate.position;
-    if (const auto raiser = settle_raise(scene, moving, is_moving, raised)) {
+    if (const auto raiser = settle_raise(scene, moving, is_moving, boxes, raised)) {
         if (moving_set_fits(context, raised.x, raised.y, raised.z)) {
             candidate.position = raised;
             candidate.kind = SnapKind::Face;
@@ -516,7 +519,7 @@ void update_snapped_move(SnappedMove& move, engine::GuiState& gui, case_::CaseSc
 
     // 14. Settle: the whole set must fit, else the nearest place where it does.
     if (!moving_set_fits(context, candidate.position.x, candidate.position.y, candidate.position.z)) {
-        const std::uint64_t key = nearest_fit_key(scene, moving, is_moving, candidate.position);
+        const std::uint64_t key = nearest_fit_key(scene, moving, is_moving, boxes, candidate.position);
         if (!move.nearest_fit.valid || move.nearest_fit.key != key) {
             move.nearest_fit.answer = nearest_fit(scene, moving, context, candidate.position);
             move.nearest_fit.key = key;
