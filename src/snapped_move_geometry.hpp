@@ -293,6 +293,7 @@ struct PhaseResult {
     bool corner = false;             // `best` is a corner candidate: the search ends with it
     std::optional<SnapResult> best;  // the corner, or the best face or bar candidate
     std::optional<SnapResult> wall;  // the wall candidate, when it fits and is strictly nearer than `best`
+    bool wall_formed = false;        // a wall candidate was formed, whether or not it fitted
 };
 PhaseResult snap_phases(const Obstacles& obstacles, const std::vector<std::uint32_t>& neighbours,
                         const glm::vec3& extents, const glm::vec3& target, float recorded_y, FitTest fit_test,

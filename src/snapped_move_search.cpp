@@ -232,6 +232,7 @@ PhaseResult snap_phases(const Obstacles& obstacles, const std::vector<std::uint3
             wall.sign = -1.0f;
         }
         if (z) {
+            out.wall_formed = true;
             wall.position = {x, y, *z};
             const glm::vec3 centre(x, y, *z + E.z * 0.5f);
             const float dist = squared(centre - C);
