@@ -199,6 +199,31 @@ TEST(SnappedMoveFit, ACaseThatFitsNowhereIsAnsweredQuicklyWithNothing) {
     EXPECT_FALSE(answer.has_value());
 }
 
+// The only free place lies 5 m away: the plain search walks every
+// combination until it gets there, the bounded one stops and shows the move
+// blocked instead.
+TEST(SnappedMoveFit, AFitBeyondTheReachOrTheTestCapIsNotSearchedFor) {
+    case_::CaseScene scene = case_::default_scene();
+    const auto& t = scene.truck_set.trucks[0];
+    // The truck full of 0.6 m wide, full-height cases, but for the last 0.7 m at the door.
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 21; ++j)
+            scene.placed.push_back(box(0.618f, 0.613f, 2.936f, t.x - t.width * 0.5f + 0.309f + 0.618f * static_cast<float>(i),
+                                       t.y + t.length * 0.5f - 0.3065f - 0.613f * static_cast<float>(j), t.z));
+    scene.placed.push_back(box(0.6f, 0.6f, 0.6f, t.x, t.y + 1.0f, t.z));
+    snapped_move::MovingSet moving;
+    moving.lead = scene.placed.size() - 1;
+    const auto context = snapped_move::collect_snap_context(moving.lead, moving.followers, scene);
+    const glm::vec3 p = scene.placed.back().position;
+    const auto plain = snapped_move::nearest_fit(scene, moving, context, p, snapped_move::kUnboundedNearestFit);
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_LT(plain->y, t.y - t.length * 0.5f + 0.7f);
+    EXPECT_FALSE(snapped_move::nearest_fit(scene, moving, context, p).has_value());
+    // A reach wide enough but only a few tests allowed: nothing either.
+    EXPECT_FALSE(snapped_move::nearest_fit(scene, moving, context, p, {100.0f, 5}).has_value());
+    EXPECT_EQ(snapped_move::nearest_fit(scene, moving, context, p, {100.0f, static_cast<std::size_t>(-1)}), plain);
+}
+
 TEST(SnappedMoveFit, AMovingSetWiderThanTheTruckFindsNothing) {
     case_::CaseScene scene = case_::default_scene();
     scene.placed = {box(3.0f, 0.6f, 0.6f, 0.0f, 0.0f, 0.0f)};

@@ -186,6 +186,27 @@ TEST_F(MoveUi, MMovesTheSelectionAndLosingFocusPutsItAllBack) {
     EXPECT_EQ(tutorial::event_counts(gui())[2], 1u);
 }
 
+TEST_F(MoveUi, CtrlZDuringAMoveTakesItBackAndCtrlYLetsItRun) {
+    scene().placed = {box(0.6f, 0.6f, 0.6f, 0.0f, -4.0f, 0.0f)};
+    scene().placed[0].selected = true;
+    h.step();
+    const case_::CaseScene before = scene();
+    hover(floor_point(0.0f, -4.0f));
+    tap(Key::M);
+    hover(floor_point(0.0f, 1.0f));
+    ASSERT_TRUE(move().moving.has_value());
+    h.key_down(Key::LeftCtrl);
+    h.step();
+    tap(Key::Y);
+    EXPECT_TRUE(move().moving.has_value());
+    tap(Key::Z);
+    h.key_up(Key::LeftCtrl);
+    h.step();
+    EXPECT_FALSE(move().moving.has_value());
+    EXPECT_EQ(scene().placed, before.placed);
+    EXPECT_TRUE(history().undo.empty());
+}
+
 TEST_F(MoveUi, MWithShiftHeldDoesNotStartAMove) {
     scene().placed = {box(0.6f, 0.6f, 0.6f, 0.0f, 0.0f, 0.0f)};
     scene().placed[0].selected = true;
@@ -350,6 +371,21 @@ TEST_F(MoveUi, ALiftedLoadBarIsReslottedOrTheMoveIsSlotBlocked) {
     const case_::LoadBar moved = scene().bars[1];
     EXPECT_EQ(moved.track, 3u);
     EXPECT_GT(moved.slot, 100u + 50u);
+}
+
+// A copy made with the pointer over the side panel stays on what it copies,
+// shown blocked, until the pointer comes back over the 3D view.
+TEST_F(MoveUi, ACopyMadeOverThePanelWaitsOnItsOriginalBlocked) {
+    scene().placed = {box(0.6f, 0.6f, 0.6f, 0.0f, -4.0f, 0.0f)};
+    scene().placed[0].selected = true;
+    h.move_pointer(1100, 600);
+    h.step(3);
+    EXPECT_TRUE(gui().wants_pointer);
+    tap(Key::C);
+    h.step(3);
+    ASSERT_TRUE(move().moving.has_value());
+    EXPECT_EQ(scene().placed[1].position, scene().placed[0].position);
+    EXPECT_TRUE(move().moving->blocked);
 }
 
 }  // namespace
