@@ -347,14 +347,6 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     groups::group_interaction(local.group_ui, gui, f.scene, f.history, view_projection, view_transform, f.focused(),
                               f.interaction_in_progress());
 
-    // N starts placing a new case in Plan mode, as its own undo step.
-    if (!f.scene.pack_mode && !f.move.moving && !f.interaction_in_progress() && f.focused() && !gui.wants_keyboard &&
-        key_pressed_plain(gui, engine::Key::N)) {
-        history::commit(f.history, f.scene, false);
-        if (!f.history.pending) f.history.pending = f.scene;
-        snapped_move::begin_new_case_move(f.move, f.scene, view_transform, case_::default_case_record(), gui.pass);
-    }
-
     // A rejected size belongs to the selection it was made for.
     const std::vector<std::uint64_t> selected = case_::selected_case_indices(f.scene.placed);
     if (local.dimension_error && local.dimension_error->case_indices != selected) local.dimension_error.reset();
