@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace file_io {
@@ -58,6 +59,54 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
     out << in.rdbuf();
     if (in.bad()) return std::nullopt;
     return std::move(out).str();
+}
+
+BoundedRead read_bounded(const std::filesystem::path& path, std::size_t max_bytes) {
+    BoundedRead out;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) {
+            out.missing = true;
+        } else {
+            out.error = std::strerror(errno);
+        }
+        return out;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        out.error = std::strerror(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        out.error = std::strerror(EISDIR);
+    } else if (!S_ISREG(st.st_mode)) {
+        out.error = "not a regular file";
+    } else if (static_cast<std::uintmax_t>(st.st_size) > max_bytes) {
+        out.error = "file too large";
+    }
+    if (!out.error.empty()) {
+        ::close(fd);
+        return out;
+    }
+    std::string text;
+    text.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            out.error = std::strerror(errno);
+            break;
+        }
+        if (n == 0) break;
+        // The file may grow while it is read; the cap holds all the same.
+        if (text.size() + static_cast<std::size_t>(n) > max_bytes) {
+            out.error = "file too large";
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (out.error.empty()) out.text = std::move(text);
+    return out;
 }
 
 }  // namespace file_io

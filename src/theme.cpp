@@ -221,7 +221,12 @@ Theme read_theme(const std::optional<std::filesystem::path>& roaming) {
     Theme theme;
     if (roaming) {
         theme.path = *roaming / "Haulvane" / "theme";
-        if (auto text = file_io::read_file(*theme.path)) theme.mode = parse_theme_text(*text);
+        // The file holds one word; anything else at that path (a device, a
+        // FIFO, something huge) counts as unreadable and keeps the default.
+        constexpr std::size_t kMaxThemeBytes = 64 * 1024;
+        if (auto read = file_io::read_bounded(*theme.path, kMaxThemeBytes); read.text) {
+            theme.mode = parse_theme_text(*read.text);
+        }
     }
     theme.dark = theme.mode != ThemeMode::Light;
     return theme;
