@@ -90,6 +90,20 @@ MaybeError write_user_version(SQLite::Database& db, int version);
 // Saves into an existing version-8 file in place.
 MaybeError save_document(const std::filesystem::path& path, const std::vector<case_::PackRecord>& packs);
 
+// One state of a file on disk: which file it is, its size and modification
+// time, and SQLite's file change counter from the database header, which
+// every committed write changes even within one tick of the clock.
+struct FileStamp {
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modified_ns = 0;
+    std::uint32_t change_counter = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file at `path` now; none when it cannot be read.
+std::optional<FileStamp> file_stamp(const std::filesystem::path& path);
+
 // "<document>.v<version>.bak", beside the document.
 std::filesystem::path migration_backup_path(const std::filesystem::path& document, int version);
 

@@ -147,18 +147,39 @@ Outcome open_project(Context& c, const std::optional<std::filesystem::path>& giv
     if (!packs) return failed(display_text(path) + "\n" + packs.error());
 
     auto canonical = canonical_path(path);
+    // Taken after the read: a migration has just rewritten the file.
+    auto stamp = document_store::file_stamp(path);
     load_into_scene(c.docs, std::move(packs.value()), canonical ? *canonical : path, c.scene);
+    c.docs.current_stamp = stamp;
     c.scene.truck_set.frame_request.reset();
     if (auto* view_settings = c.world.try_resource<view::ViewSettings>()) view_settings->request = view::FitAll{};
     record_recent_project(c.docs, path);
     return done();
 }
 
+// Whether the current file is no longer what this program last opened or
+// saved: another program (or another copy of this one) wrote it meanwhile.
+bool changed_elsewhere(const Documents& docs) {
+    if (!docs.current_file || !docs.current_stamp) return false;
+    return document_store::file_stamp(*docs.current_file) != docs.current_stamp;
+}
+
 Outcome save_project(Context& c, bool save_as) {
     auto packs = packs::all_packs(c.scene);
     if (!save_as && c.docs.current_file) {
+        if (changed_elsewhere(c.docs)) {
+            // Replacing would silently drop what the other program saved:
+            // ask, and offer to save this version under another name.
+            auto* dialogs = c.dialogs();
+            if (!dialogs) return cancelled();
+            const std::string question = std::string(kChangedElsewhere) + "\n\nReplace " +
+                                         display_text(*c.docs.current_file) +
+                                         " with this version? Choose No to save it under another name.";
+            if (!dialogs->yes_no("Replace project?", question)) return save_project(c, true);
+        }
         if (auto error = document_store::save_document(*c.docs.current_file, packs)) return failed(*error);
         c.docs.saved = std::move(packs);
+        c.docs.current_stamp = document_store::file_stamp(*c.docs.current_file);
         record_recent_project(c.docs, *c.docs.current_file);
         return done();
     }
@@ -188,6 +209,7 @@ Outcome save_project(Context& c, bool save_as) {
 
     auto canonical = canonical_path(target);
     c.docs.current_file = canonical ? *canonical : target;
+    c.docs.current_stamp = document_store::file_stamp(*c.docs.current_file);
     c.docs.saved = std::move(packs);
     record_recent_project(c.docs, target);
     return done();
@@ -248,6 +270,7 @@ void load_into_scene(Documents& docs, std::vector<case_::PackRecord> packs, std:
     scene.pack_mode = false;
     docs.saved = std::move(packs);
     docs.current_file = std::move(path);
+    docs.current_stamp.reset();
     ++docs.load_counter;
 }
 

@@ -395,6 +395,58 @@ TEST(DocumentActions, SaveWritesTheOpenFileInPlace) {
     EXPECT_TRUE(temporary_files(s.dir()).empty());
 }
 
+// Another program saving the same file between this program's open and its
+// save: Save asks before replacing, and No saves under another name, so the
+// other program's cases survive either way the user chooses to keep them.
+TEST(DocumentActions, SaveAsksBeforeReplacingAFileAnotherProgramChanged) {
+    enum class Answer { Replace, Elsewhere, ElsewhereCancelled };
+    for (const Answer answer : {Answer::Replace, Answer::Elsewhere, Answer::ElsewhereCancelled}) {
+        Session s;
+        const auto path = s.dir() / "show.pack";
+        const auto other_path = s.dir() / "mine.pack";
+        write_project(path, project_with_waiting(1));
+        s.request(documents::OpenPath{path});
+        s.edit();
+
+        // The other program: its own connection, 500 cases added, saved.
+        ASSERT_EQ(document_store::save_document(path, project_with_waiting(501)), std::nullopt);
+
+        s.dialogs().yes_no_answers.push_back(answer == Answer::Replace);
+        if (answer == Answer::Elsewhere) s.answer_file(other_path);
+        ASSERT_TRUE(s.shortcut(Key::S));
+        ASSERT_FALSE(s.dialogs().calls.empty());
+        EXPECT_EQ(s.dialogs().calls[0].kind, "yes_no");
+        EXPECT_EQ(s.dialogs().calls[0].text.rfind("The project was changed by another program since it was opened.", 0), 0u) << s.dialogs().calls[0].text;
+        EXPECT_FALSE(s.docs().error);
+        switch (answer) {
+            case Answer::Replace:
+                EXPECT_EQ(s.dialogs().calls.size(), 1u);
+                EXPECT_EQ(read_back(path), project_with_waiting(2));
+                EXPECT_FALSE(s.modified());
+                break;
+            case Answer::Elsewhere:
+                ASSERT_EQ(s.dialogs().calls.size(), 2u);
+                EXPECT_EQ(s.dialogs().calls[1].kind, "save");
+                EXPECT_EQ(read_back(path), project_with_waiting(501));
+                EXPECT_EQ(read_back(other_path), project_with_waiting(2));
+                EXPECT_EQ(s.docs().current_file, real(other_path));
+                break;
+            case Answer::ElsewhereCancelled:
+                EXPECT_EQ(read_back(path), project_with_waiting(501));
+                EXPECT_TRUE(s.modified());
+                EXPECT_EQ(s.docs().save_counter, 0u);
+                break;
+        }
+        if (answer == Answer::ElsewhereCancelled) continue;
+        // This program's own save is no change by another program.
+        const std::size_t asked = s.dialogs().calls.size();
+        s.edit();
+        ASSERT_TRUE(s.shortcut(Key::S));
+        EXPECT_EQ(s.dialogs().calls.size(), asked);
+        EXPECT_EQ(s.docs().save_counter, 2u);
+    }
+}
+
 TEST(DocumentActions, SaveAsGivesTheNamePackAndProposesTheCurrentName) {
     struct Row {
         std::string chosen;
@@ -631,6 +683,7 @@ TEST(SaveChangesPrompt, AFailedSaveShowsTheErrorAndDoesNotQuit) {
     fs::remove(path);
     docstore_test::make_version_file(path, 7, "");
     const std::string bytes = docstore_test::file_bytes(path);
+    s.dialogs().yes_no_answers.push_back(true);  // replace what the other program wrote
 
     s.h.request_close();
     s.h.step(3);
