@@ -105,6 +105,9 @@ std::filesystem::path with_project_extension(std::filesystem::path path) {
 document_store::MaybeError write_new_file(const std::filesystem::path& target,
                                           const std::vector<case_::PackRecord>& packs) {
     if (auto invalid = document_store::validate_project(packs)) return invalid;
+    // A copy that crashed while saving under this name left its temporary
+    // file (as big as the project) and journal; they go now.
+    file_io::remove_stale_temporaries(target);
     const auto temporary = file_io::temporary_beside(target);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     // A file of that name that is not ours is left alone.

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <csignal>
+#include <string_view>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +28,36 @@ std::filesystem::path temporary_beside(const std::filesystem::path& target) {
     // someone else is never written into or removed.
     auto name = target.filename().native() + "." + std::to_string(::getpid()) + ".tmp";
     return target.parent_path() / name;
+}
+
+void remove_stale_temporaries(const std::filesystem::path& target) {
+    const std::string prefix = target.filename().native() + ".";
+    auto folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    std::filesystem::directory_iterator entries(folder, ec);
+    if (ec) return;
+    for (const auto& entry : entries) {
+        const std::string name = entry.path().filename().native();
+        if (!name.starts_with(prefix)) continue;
+        std::string_view rest = std::string_view(name).substr(prefix.size());
+        if (rest.ends_with("-journal")) rest.remove_suffix(8);
+        if (!rest.ends_with(".tmp")) continue;
+        rest.remove_suffix(4);
+        if (rest.empty() || rest.size() > 9) continue;
+        long pid = 0;
+        bool digits = true;
+        for (const char ch : rest) {
+            if (ch < '0' || ch > '9') digits = false;
+            else pid = pid * 10 + (ch - '0');
+        }
+        if (!digits || pid <= 0 || pid == ::getpid()) continue;
+        // Only a process that surely does not exist: EPERM means it runs.
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        struct stat st {};
+        if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        ::unlink(entry.path().c_str());
+    }
 }
 
 std::optional<std::string> replace_file(const std::filesystem::path& target, std::string_view bytes) {

@@ -18,6 +18,12 @@ std::optional<std::string> replace_file(const std::filesystem::path& target, std
 // file tells which process made it.
 std::filesystem::path temporary_beside(const std::filesystem::path& target);
 
+// Removes what writers of `target` that no longer run left beside it: the
+// temporary files "<name>.<pid>.tmp" and their "-journal", when no process
+// of that pid exists. Files of running processes, of this one and of other
+// targets are left alone.
+void remove_stale_temporaries(const std::filesystem::path& target);
+
 // Reads a whole file; none when it cannot be opened or read.
 std::optional<std::string> read_file(const std::filesystem::path& path);
 

@@ -6,6 +6,7 @@
 
 #include "support/painted_text.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "case_.hpp"
@@ -545,6 +547,35 @@ TEST(DocumentActions, SaveAsOntoItsOwnFileByAnotherPathSavesInPlace) {
         EXPECT_EQ(s.title(), "show.pack \u2014 Haulvane");
     }
     EXPECT_EQ(s.docs().recent, std::vector<fs::path>{real(path)});
+}
+
+// A copy of the program that crashed during Save As left its temporary file
+// and journal; the next Save As onto that name removes them, but never what
+// a running process or a save under another name is writing.
+TEST(DocumentActions, SaveAsRemovesTheLeftoversOfCopiesThatNoLongerRun) {
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string dead = std::to_string(gone);
+    const std::string running = std::to_string(::getppid());
+
+    Session s;
+    const std::vector<std::string> kept = {
+        "plan.pack." + running + ".tmp", "plan.pack." + running + ".tmp-journal",
+        "other.pack." + dead + ".tmp", "plan.pack.x" + dead + ".tmp", "plan.pack.notes",
+    };
+    for (const auto& name : kept) std::ofstream(s.dir() / name) << "keep";
+    std::ofstream(s.dir() / ("plan.pack." + dead + ".tmp")) << std::string(100000, 'x');
+    std::ofstream(s.dir() / ("plan.pack." + dead + ".tmp-journal")) << "journal";
+
+    s.answer_file(s.dir() / "plan.pack");
+    ASSERT_TRUE(s.shortcut(Key::S, true));
+    EXPECT_FALSE(s.docs().error);
+    auto want = kept;
+    want.push_back("plan.pack");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(harness::files_below(s.dir()), want);
 }
 
 TEST(DocumentActions, AFailedSaveAsLeavesTheTargetAndNoTemporaryFile) {
