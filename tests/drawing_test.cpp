@@ -16,7 +16,11 @@
 
 #include "drawing.hpp"
 #include "file_io.hpp"
+#include "support/process.hpp"
 #include "support/scene_builders.hpp"
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -618,6 +622,30 @@ TEST(DrawingExportFile, NeverOverwritesAnExistingFile) {
     e.path = (path.parent_path() / "no such folder" / "plan.pdf").string();
     EXPECT_FALSE(drawing::export_clicked(e, {}));
     EXPECT_EQ(e.message, "Could not save: No such file or directory. Choose a new filename if it already exists.");
+}
+
+// A write that fails half-way (here: past the file-size limit) removes what
+// was written, so the message is the write's error and the same name works
+// on the next attempt.
+TEST(DrawingExportFile, AFailedWriteLeavesNoFileBehind) {
+    const auto path = scratch("limited.pdf");
+    std::filesystem::remove(path);
+    DrawingExport e;
+    e.open = true;
+    e.path = path.string();
+    const std::vector<DrawingPage> pages(3);
+    ASSERT_GT(drawing::render_pdf(pages, e.page).size(), 600u);
+    const std::string outcome = harness::run_in_child([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{512, 512};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit");
+        const bool exported = drawing::export_clicked(e, pages);
+        return (exported ? std::string("exported ") : std::string("refused ")) + e.message;
+    });
+    EXPECT_EQ(outcome, "refused Could not save: File too large. Choose a new filename if it already exists.");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(drawing::export_clicked(e, pages));
+    EXPECT_EQ(*file_io::read_file(path), drawing::render_pdf(pages, e.page));
 }
 
 TEST(DrawingExportFile, WritesTheTrimmedPathAndClosesTheDialog) {
