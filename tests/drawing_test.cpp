@@ -648,15 +648,16 @@ TEST(DrawingExportFile, AFailedWriteLeavesNoFileBehind) {
     EXPECT_EQ(*file_io::read_file(path), drawing::render_pdf(pages, e.page));
 }
 
-TEST(DrawingExportFile, WritesTheTrimmedPathAndClosesTheDialog) {
+TEST(DrawingExportFile, WritesTheTrimmedPathAndNamesIt) {
     const auto path = scratch("drawing.pdf");
     DrawingExport e;
     e.open = true;
     e.message = "old";
     e.path = "  " + path.string() + " \t";
     EXPECT_TRUE(drawing::export_clicked(e, {}));
-    EXPECT_FALSE(e.open);
-    EXPECT_EQ(e.message, "");
+    EXPECT_TRUE(e.open);
+    EXPECT_EQ(e.message, "Exported the drawing to " + path.string());
+    EXPECT_TRUE(e.exported);
     EXPECT_EQ(*file_io::read_file(path), drawing::render_pdf({}, e.page));
 }
 
@@ -681,7 +682,7 @@ TEST(DrawingExportFile, AcceptsOnlyARealPdfExtension) {
 
 namespace {
 
-TEST(DrawingExportRow, ExportWritesAndClosesCancelOnlyCloses) {
+TEST(DrawingExportRow, ExportWritesAndCancelOnlyCloses) {
     prefs_test::BareGui gui;
     prefs_test::Scratch dir;
     DrawingExport e;
@@ -701,12 +702,11 @@ TEST(DrawingExportRow, ExportWritesAndClosesCancelOnlyCloses) {
     gui.frame(body);
     gui.click(body, export_at);
     EXPECT_TRUE(exported);
-    EXPECT_FALSE(e.open);
+    EXPECT_TRUE(e.open);
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "plan.pdf"));
 
     // A second export to the same name fails and keeps the dialog open.
     exported = false;
-    e.open = true;
     gui.click(body, export_at);
     EXPECT_FALSE(exported);
     EXPECT_TRUE(e.open);
