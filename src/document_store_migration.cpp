@@ -125,7 +125,15 @@ Result<std::vector<case_::PackRecord>> read_project(const std::filesystem::path&
     if (!db) return Error{db.error()};
     auto version = read_document_header(db.value());
     if (!version) return Error{version.error()};
-    if (version.value() < kCurrentVersion) return migrate_document(path, db.value(), version.value());
+    if (version.value() < kCurrentVersion) {
+        // Refused before the backup and the schema steps copy it all.
+        try {
+            if (auto problem = check_project_size(db.value())) return Error{*problem};
+        } catch (const SQLite::Exception& e) {
+            return Error{e.what()};
+        }
+        return migrate_document(path, db.value(), version.value());
+    }
     return load_project(db.value());
 }
 

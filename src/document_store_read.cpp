@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -287,6 +288,17 @@ MaybeError rows_of_no_pack(SQLite::Database& db) {
 
 }  // namespace
 
+MaybeError check_project_size(SQLite::Database& db) {
+    std::int64_t rows = 0;
+    for (const char* table : {"packs", "trucks", "cases", "bars"}) {
+        // Files before packs existed have no packs table.
+        if (std::string_view(table) == "packs" && !db.tableExists("packs")) continue;
+        rows += db.execAndGet(std::string("SELECT count(*) FROM ") + table).getInt64();
+        if (rows > kMaxProjectRows) return kTooLarge;
+    }
+    return std::nullopt;
+}
+
 MaybeError validate_pack(const PackContent& content) {
     if (content.trucks.empty()) return kTruckRule;
 
@@ -330,12 +342,15 @@ Result<PackContent> load_pack(SQLite::Database& db, std::int64_t pack_id) {
         return Error{refused.message};
     } catch (const SQLite::Exception& e) {
         return Error{e.what()};
+    } catch (const std::bad_alloc&) {
+        return Error{kTooLarge};
     }
 }
 
 Result<std::vector<PackRecord>> load_project(SQLite::Database& db) {
     try {
         SQLite::Statement query(db, "SELECT id,name FROM packs ORDER BY id");
+        if (auto problem = check_project_size(db)) return Error{*problem};
         const Row row(query, "packs");
         std::vector<PackRecord> packs;
         while (query.executeStep()) {
@@ -357,6 +372,8 @@ Result<std::vector<PackRecord>> load_project(SQLite::Database& db) {
         return Error{refused.message};
     } catch (const SQLite::Exception& e) {
         return Error{e.what()};
+    } catch (const std::bad_alloc&) {
+        return Error{kTooLarge};
     }
 }
 

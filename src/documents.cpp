@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include <fcntl.h>
@@ -146,14 +147,20 @@ Outcome open_project(Context& c, const std::optional<std::filesystem::path>& giv
         if (!chosen) return cancelled();
         path = *chosen;
     }
-    auto packs = document_store::read_project(path);
-    if (!packs) return failed(display_text(path) + "\n" + packs.error());
+    // No file may end the program: running out of memory while reading or
+    // converting it fails this open, and the open document stays as it was.
+    try {
+        auto packs = document_store::read_project(path);
+        if (!packs) return failed(display_text(path) + "\n" + packs.error());
 
-    auto canonical = canonical_path(path);
-    // Taken after the read: a migration has just rewritten the file.
-    auto stamp = document_store::file_stamp(path);
-    load_into_scene(c.docs, std::move(packs.value()), canonical ? *canonical : path, c.scene);
-    c.docs.current_stamp = stamp;
+        auto canonical = canonical_path(path);
+        // Taken after the read: a migration has just rewritten the file.
+        auto stamp = document_store::file_stamp(path);
+        load_into_scene(c.docs, std::move(packs.value()), canonical ? *canonical : path, c.scene);
+        c.docs.current_stamp = stamp;
+    } catch (const std::bad_alloc&) {
+        return failed(display_text(path) + "\n" + document_store::kTooLarge);
+    }
     c.scene.truck_set.frame_request.reset();
     if (auto* view_settings = c.world.try_resource<view::ViewSettings>()) view_settings->request = view::FitAll{};
     record_recent_project(c.docs, path);
@@ -267,10 +274,13 @@ void request_action(Documents& docs, const case_::CaseScene& scene, DocumentActi
 
 void load_into_scene(Documents& docs, std::vector<case_::PackRecord> packs, std::optional<std::filesystem::path> path,
                      case_::CaseScene& scene) {
-    scene = document_store::snapshot_to_scene(packs.front().content);
-    scene.packs = packs;
-    scene.active_pack = 0;
-    scene.pack_mode = false;
+    // Everything is built before the live document changes, so running out
+    // of memory half-way leaves it whole.
+    case_::CaseScene fresh = document_store::snapshot_to_scene(packs.front().content);
+    fresh.packs = packs;
+    fresh.active_pack = 0;
+    fresh.pack_mode = false;
+    scene = std::move(fresh);
     docs.saved = std::move(packs);
     docs.current_file = std::move(path);
     docs.current_stamp.reset();

@@ -362,6 +362,37 @@ TEST(DocumentActions, AnOpenErrorShowsThePathAndTheMessageAndKeepsTheDocument) {
     }
 }
 
+// A project of more rows than any show has (a crafted one, or ten million
+// cases) is refused with a message; it neither exhausts memory nor ends the
+// program, the open document stays, and an old one gets no backup.
+TEST(DocumentActions, AProjectTooLargeToOpenIsRefusedAndKeepsTheDocument) {
+    const std::string many_cases =
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i < " +
+        std::to_string(document_store::kMaxProjectRows) +
+        ") INSERT INTO cases (id,placed,category,width,depth,height,tipped,start_tipped,casters,colour,x,y,z,pack_id)"
+        " SELECT i,0,'Audio',0.6,0.8,1.2,0,0,1,'red',0,0,0,0 FROM n;";
+    for (const int version : {8, 7}) {
+        SCOPED_TRACE(version);
+        Session s;
+        s.edit();
+        s.docs().saved = packs::all_packs(s.scene());  // no "Save changes?" prompt
+        const case_::CaseScene before = s.scene();
+        const auto path = s.dir() / "huge.pack";
+        docstore_test::make_version_file(
+            path, version,
+            std::string("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;") +
+                "INSERT INTO trucks (id,name,x,y,z,pack_id) VALUES (0,'Truck 1',0,0,0,0);" +
+                (version == 8 ? "UPDATE trucks SET identity='legacy-0';" : "") + many_cases);
+
+        ASSERT_TRUE(s.request(documents::OpenPath{path}));
+        EXPECT_EQ(s.docs().error, path.string() + "\nThe project is too large to open.");
+        EXPECT_EQ(s.scene(), before);
+        EXPECT_EQ(s.docs().load_counter, 0u);
+        EXPECT_FALSE(s.docs().current_file);
+        EXPECT_EQ(harness::files_below(s.dir()), std::vector<std::string>{"huge.pack"});
+    }
+}
+
 TEST(DocumentActions, ACancelledOpenDialogChangesNothing) {
     Session s;
     s.answer_file(std::nullopt);
