@@ -11,6 +11,7 @@
 #include <imgui.h>
 
 #include "drawing.hpp"
+#include "name_clip.hpp"
 #include "engine/gui.hpp"
 #include "engine/gui_widgets.hpp"
 #include "engine/services.hpp"
@@ -136,7 +137,7 @@ void resolve_export_path(DrawingExport& options, const std::optional<std::filesy
 void pack_choices(const std::vector<std::string_view>& names, std::uint64_t& pack) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        const std::string name(names[i]);
+        const std::string name = name_clip::shown(names[i]);
         if (ImGui::Selectable(name.c_str(), pack == i)) pack = i;
         ImGui::PopID();
     }
@@ -147,7 +148,7 @@ void export_options(ExportDialogContext& c) {
     label("Pack");
     ImGui::SetNextItemWidth(100.0f);
     const std::string pack_name =
-        o.pack < c.pack_names.size() ? std::string(c.pack_names[o.pack]) : std::string();
+        o.pack < c.pack_names.size() ? name_clip::shown(c.pack_names[o.pack]) : std::string();
     if (ImGui::BeginCombo("##pack", pack_name.c_str())) {
         pack_choices(c.pack_names, o.pack);
         ImGui::EndCombo();

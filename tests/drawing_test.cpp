@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "drawing.hpp"
+#include "name_clip.hpp"
+#include "packs.hpp"
 #include "file_io.hpp"
 #include "support/process.hpp"
 #include "support/scene_builders.hpp"
@@ -169,6 +171,27 @@ case_::CaseScene fixture() {
     scene.placed.push_back(unnamed);
     scene.bars.push_back({0, 0, 10});
     return scene;
+}
+
+// Names of a megabyte: every text of the page is their beginning with "...",
+// so neither the page nor the PDF grows with them.
+TEST(DrawingCompose, HugeNamesAreClippedOnThePage) {
+    const std::string huge(1 << 20, 'W');
+    case_::CaseScene scene = case_::default_scene();
+    scene.truck_set.trucks[0].name = huge;
+    scene.placed.push_back(named(test_scene::box(0.6f, 0.6f, 0.6f), huge));
+    scene.packs = packs::all_packs(scene);
+    scene.packs[0].name = huge;
+    const auto pages = drawing::compose_pages(scene, options(PageSize::A3, DrawingScale::EasyRead));
+    ASSERT_EQ(pages.size(), 1u);
+    const std::string clipped = std::string(name_clip::kShownCharacters, 'W') + "...";
+    int clipped_texts = 0;
+    for (const Text* t : texts(pages[0])) {
+        EXPECT_LE(t->text.size(), 200u);
+        if (t->text == clipped) ++clipped_texts;
+    }
+    EXPECT_EQ(clipped_texts, 4) << "the truck's name, the case's label and the pack's name twice";
+    EXPECT_LT(drawing::render_pdf(pages, PageSize::A3).size(), 100'000u);
 }
 
 TEST(DrawingCompose, PutsEachCaseInItsPlanInHeightOrderWithItsLabel) {
