@@ -110,9 +110,10 @@ std::string_view mode_text(ThemeMode mode) {
     return "system";
 }
 
-// Rewrites the file in place; the system's error text on failure.
+// Rewrites the file in place; the system's error text on failure. Opened
+// without blocking, so a FIFO in the file's place fails instead of hanging.
 std::optional<std::string> write_whole(const std::filesystem::path& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) return std::string(std::strerror(errno));
     std::optional<std::string> error;
     while (!bytes.empty() && !error) {

@@ -173,6 +173,12 @@ TEST(Startup, SettingsAndThemeThatAreNoSmallRegularFileCountAsUnreadable) {
         EXPECT_EQ(h.res<theme::Theme>().mode, theme::ThemeMode::System) << c.what;
         EXPECT_EQ(fs::symlink_status(h.roaming_dir() / "settings.json").type(), c.settings_type) << c.what;
         EXPECT_EQ(fs::symlink_status(h.roaming_dir() / "theme").type(), c.theme_type) << c.what;
+
+        // Choosing a theme later does not hang on a FIFO either.
+        auto& chosen = h.res<theme::Theme>();
+        chosen.mode = theme::ThemeMode::Dark;
+        theme::save_theme(chosen);
+        EXPECT_EQ(chosen.error.has_value(), c.theme_type == fs::file_type::fifo) << c.what;
     }
 }
 
