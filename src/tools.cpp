@@ -262,10 +262,15 @@ void run_tool_action(Tool tool, case_::CaseScene& scene, snapped_move::SnappedMo
     if (tool == Tool::TapeMeasure) return;
     history::commit(history, scene, false);
     if (!history.pending) history.pending = scene;
-    (void)move;
     (void)bar_move;
-    (void)pass;
+    // The moves start without the camera: their first frame update chooses
+    // the drag plane from it before the cases follow the pointer.
     switch (tool) {
+        case Tool::NewCase:
+            if (!scene.pack_mode && !move.moving)
+                snapped_move::begin_new_case_move(move, scene, nullptr, case_::default_case_record(), pass);
+            break;
+        case Tool::MoveSelected: snapped_move::begin_move_selection(move, scene, nullptr, pass); break;
         case Tool::NewTruck: add_truck(scene); break;
         default: break;
     }

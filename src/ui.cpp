@@ -399,11 +399,21 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
             case_::delete_selection(f.scene);
         }
         local.dimension_error.reset();
+    } else if (!f.tape.active && key_pressed_plain(gui, engine::Key::C) && f.focused() && !gui.wants_keyboard &&
+               !f.tool_active() && !ImGui::IsAnyMouseDown()) {
+        // C copies the selection into a new move; the copies are one undo entry once placed.
+        history::begin(f.history, f.scene);
+        snapped_move::begin_copy_selection(f.move, f.scene, view_transform, gui.pass);
     }
 
+    // The snapped move, while no load bar is being moved.
+    if (!f.bar_move.active)
+        snapped_move::update_snapped_move(f.move, gui, f.scene, view_projection, view_transform, f.focused(),
+                                          f.gizmo.dragging);
+
     // Click and box selection take the pointer only when no other tool used it.
-    const bool pointer_taken =
-        f.gizmo.dragging || f.move.moving.has_value() || f.bar_move.active || local.group_ui.menu.has_value();
+    const bool pointer_taken = f.gizmo.dragging || f.move.busy || f.move.moving.has_value() || f.bar_move.active ||
+                               local.group_ui.menu.has_value();
     selection::box_select(local.selection_drag, gui, f.scene, view_projection, view_transform, f.focused(), pointer_taken,
                           world.resource<theme::Theme>().dark);
 
