@@ -311,6 +311,11 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     if (!f.interaction_in_progress()) groups::restrict_selection_to_focus_truck(f.scene);
     if (f.docs.pending || f.docs.waiting || f.docs.error || f.docs.close_requested) return;
 
+    // The inventory editor, shown alone while its draft exists.
+    if (inventory::inventory_editor_window(world.resource<inventory::InventoryUi>(), gui, f.scene,
+                                           world.resource<libraries::Libraries>(), f.history))
+        return;
+
     // Keys, then the panes and the tools.
     if (key_pressed_plain(gui, engine::Key::F) && f.focused() && !busy && !gui.wants_keyboard &&
         !ImGui::IsAnyMouseDown()) {
