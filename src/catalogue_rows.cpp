@@ -1,7 +1,4 @@
-// Catalogue rows, the search matcher and sort, the prefab filter and the
-// greedy prefab match. Lowering and white space follow Unicode through
-// GLib's UTF-8 functions, so "É" finds "é" and a no-break space separates
-// words like a space does.
+// Catalogue rows, the prefab filter and the greedy prefab match.
 #include "catalogue_rows.hpp"
 
 #include <algorithm>
@@ -9,11 +6,8 @@
 #include <numeric>
 #include <unordered_map>
 
-#include <fmt/format.h>
 #include <glib.h>
 
-#include "models.hpp"
-#include "utf8.hpp"
 
 namespace catalogue {
 
@@ -31,17 +25,6 @@ std::vector<gunichar> code_points(std::string_view text) {
     return out;
 }
 
-std::string size_text(float metres) {
-    const float millimetres = metres * 1000.0f;
-    if (!std::isfinite(millimetres)) return fmt::format("{}", millimetres);
-    // The current rounding mode is to nearest, ties to even.
-    return fmt::format("{:.0f}", static_cast<double>(std::nearbyint(millimetres)));
-}
-
-std::string_view display_name(const case_::CaseRecord& c) {
-    return c.preset_name ? std::string_view(*c.preset_name) : std::string_view("Custom case");
-}
-
 // Rows merge only cases that stand the same way.
 bool same_row(const case_::CaseRecord& a, const case_::CaseRecord& b) {
     if (!case_::same_case_kind(a, b)) return false;
@@ -51,14 +34,6 @@ bool same_row(const case_::CaseRecord& a, const case_::CaseRecord& b) {
 }
 
 }  // namespace
-
-std::string lowered(std::string_view text) {
-    const std::string valid = utf8::valid(text) ? std::string(text) : utf8::lossy(text);
-    gchar* down = g_utf8_strdown(valid.data(), static_cast<gssize>(valid.size()));
-    std::string out(down);
-    g_free(down);
-    return out;
-}
 
 std::string trimmed_lowered(std::string_view text) {
     const std::string low = lowered(text);
@@ -73,60 +48,6 @@ std::string trimmed_lowered(std::string_view text) {
         out.append(buffer, static_cast<std::size_t>(n));
     }
     return out;
-}
-
-std::string search_descriptor(const case_::CaseRecord& c) {
-    return fmt::format("{} {} {} {} {} {} {}", display_name(c), c.category, models::model_name(c.model),
-                       case_::colour_label(c.colour), size_text(c.width), size_text(c.depth), size_text(c.height));
-}
-
-bool case_matches_search(std::string_view query, const case_::CaseRecord& c) {
-    const std::vector<gunichar> q = code_points(lowered(query));
-    const std::vector<gunichar> d = code_points(lowered(search_descriptor(c)));
-    std::size_t i = 0;
-    while (i < q.size()) {
-        while (i < q.size() && g_unichar_isspace(q[i])) ++i;
-        if (i >= q.size()) break;
-        // One word: its characters in order anywhere in the descriptor.
-        std::size_t at = 0;
-        for (; i < q.size() && !g_unichar_isspace(q[i]); ++i) {
-            while (at < d.size() && d[at] != q[i]) ++at;
-            if (at >= d.size()) return false;
-            ++at;
-        }
-    }
-    return true;
-}
-
-void filter_case_rows(std::vector<CatalogueRow>& rows, std::string_view query) {
-    rows.erase(std::remove_if(rows.begin(), rows.end(),
-                              [&](const CatalogueRow& r) { return !case_matches_search(query, r.case_); }),
-               rows.end());
-    if (rows.size() < 2) return;
-    struct Key {
-        bool library;
-        std::string category_low;
-        const std::string* category;
-        std::string name_low;
-        std::size_t position;
-    };
-    std::vector<Key> keys;
-    keys.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        keys.push_back({!rows[i].waiting_index.has_value(), lowered(rows[i].case_.category), &rows[i].case_.category,
-                        lowered(display_name(rows[i].case_)), i});
-    }
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-        if (a.library != b.library) return !a.library;
-        if (a.category_low != b.category_low) return a.category_low < b.category_low;
-        if (*a.category != *b.category) return *a.category < *b.category;
-        if (a.name_low != b.name_low) return a.name_low < b.name_low;
-        return a.position < b.position;
-    });
-    std::vector<CatalogueRow> sorted;
-    sorted.reserve(rows.size());
-    for (const Key& k : keys) sorted.push_back(std::move(rows[k.position]));
-    rows = std::move(sorted);
 }
 
 std::vector<CatalogueRow> build_case_rows(const case_::CaseScene& scene, const libraries::Libraries& libs) {

@@ -1,6 +1,5 @@
 // The catalogue's rows: merging waiting cases, counting templates by kind,
-// the search descriptor and matcher, the sort, the prefab filter and the
-// greedy prefab match.
+// the prefab filter and the greedy prefab match.
 #include <string>
 #include <vector>
 
@@ -63,56 +62,6 @@ TEST(CatalogueRows, WaitingRowsMergeByKindAndOrientationLibraryRowsCountThePack)
     libraries::Libraries none = libs;
     none.current = 7;
     EXPECT_EQ(catalogue::build_case_rows(scene, none).size(), 3u);
-}
-
-TEST(CatalogueSearch, DescriptorInWholeMillimetresTiesToEven) {
-    EXPECT_EQ(catalogue::search_descriptor(kind(nullptr, "Audio")), "Custom case Audio Flightcase Blue 600 1220 900");
-    EXPECT_EQ(catalogue::search_descriptor(kind("A", "B", 0.6005f, 0.6015f, 2.4384f)),
-              "A B Flightcase Blue 600 602 2438");
-}
-
-TEST(CatalogueSearch, WordsAreSubsequencesTestedIndependently) {
-    CaseRecord c = kind(nullptr, "Audio");
-    CaseRecord accented = kind("\u00c9clairage Sc\u00e8ne", "Lumi\u00e8re");
-    struct Row {
-        const char* query;
-        const CaseRecord* c;
-        bool match;
-    };
-    const Row rows[] = {
-        {"", &c, true},
-        {" \t ", &c, true},
-        {"fc 600", &c, true},
-        {"cfl", &c, true},
-        {"1221", &c, false},
-        {"  Flight   blue  ", &c, true},
-        {"BLUE", &c, true},
-        {"900", &c, true},
-        {"audio\u00a0900", &c, true},  // a no-break space separates words
-        {"purple", &c, false},
-        {"\u00e9clairage", &accented, true},  // full Unicode lowering
-        {"LUMI\u00c8RE", &accented, true},
-        {"eclairage", &accented, false},  // no accent folding
-    };
-    for (const Row& r : rows) EXPECT_EQ(catalogue::case_matches_search(r.query, *r.c), r.match) << r.query;
-}
-
-TEST(CatalogueSearch, FilterKeepsMatchesAndSortsByKindCategoryAndName) {
-    std::vector<CatalogueRow> rows = {
-        {kind("Zed", "audio"), 0, std::nullopt},  {kind("Beta", "Audio"), 0, std::nullopt},
-        {kind("Alpha", "Audio"), 1, 4},          {kind("Rack", "Video"), 0, std::nullopt},
-        {kind(nullptr, "Audio"), 0, std::nullopt}, {kind("alpha", "Audio"), 0, std::nullopt},
-    };
-    catalogue::filter_case_rows(rows, "");
-    std::vector<std::string> order;
-    for (const auto& r : rows) order.push_back(r.case_.preset_name.value_or("-") + "/" + r.case_.category);
-    // Waiting first; "Audio" before "audio" on the lowered tie; names lowered
-    // with the build order breaking ties (Alpha before alpha as built).
-    EXPECT_EQ(order, (std::vector<std::string>{"Alpha/Audio", "alpha/Audio", "Beta/Audio", "-/Audio", "Zed/audio",
-                                               "Rack/Video"}));
-    catalogue::filter_case_rows(rows, "rack");
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].case_.preset_name, "Rack");
 }
 
 TEST(PrefabMatch, GreedyInPrefabOrderNeverTwice) {
