@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-#include <tuple>
+#include <unordered_map>
 
 #include <glib.h>
 
@@ -55,6 +55,14 @@ std::string search_descriptor(const case_::CaseRecord& record) {
 }
 
 std::string lowered(std::string_view text) {
+    // Plain ASCII, by far the common case, needs no tables and no copy
+    // through GLib; the rows are lowered several times a frame.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
     const std::string valid = utf8::lossy(text);
     gchar* lower = g_utf8_strdown(valid.data(), static_cast<gssize>(valid.size()));
     std::string out = lower ? lower : "";
@@ -62,17 +70,31 @@ std::string lowered(std::string_view text) {
     return out;
 }
 
-bool case_matches_search(std::string_view query, const case_::CaseRecord& record) {
+namespace {
+
+using Word = std::vector<gunichar>;
+
+// The lowered query split at Unicode white space; no words for a blank query.
+std::vector<Word> query_words(std::string_view query) {
     const std::vector<gunichar> q = code_points(lowered(query));
-    const std::vector<gunichar> d = code_points(lowered(search_descriptor(record)));
-    std::size_t i = 0;
-    while (i < q.size()) {
+    std::vector<Word> words;
+    for (std::size_t i = 0; i < q.size();) {
         while (i < q.size() && g_unichar_isspace(q[i])) ++i;
         if (i == q.size()) break;
-        // One word: each of its characters further along the descriptor.
+        Word& word = words.emplace_back();
+        for (; i < q.size() && !g_unichar_isspace(q[i]); ++i) word.push_back(q[i]);
+    }
+    return words;
+}
+
+bool matches_words(const std::vector<Word>& words, const case_::CaseRecord& record) {
+    if (words.empty()) return true;
+    const std::vector<gunichar> d = code_points(lowered(search_descriptor(record)));
+    for (const Word& word : words) {
+        // Each of the word's characters further along the descriptor.
         std::size_t at = 0;
-        for (; i < q.size() && !g_unichar_isspace(q[i]); ++i) {
-            while (at < d.size() && d[at] != q[i]) ++at;
+        for (const gunichar ch : word) {
+            while (at < d.size() && d[at] != ch) ++at;
             if (at == d.size()) return false;
             ++at;
         }
@@ -80,20 +102,60 @@ bool case_matches_search(std::string_view query, const case_::CaseRecord& record
     return true;
 }
 
+}  // namespace
+
+bool case_matches_search(std::string_view query, const case_::CaseRecord& record) {
+    return matches_words(query_words(query), record);
+}
+
 void filter_case_rows(std::vector<CatalogueRow>& rows, std::string_view query) {
-    std::erase_if(rows, [&](const CatalogueRow& row) { return !case_matches_search(query, row.case_); });
+    const std::vector<Word> words = query_words(query);
+    if (!words.empty())
+        std::erase_if(rows, [&](const CatalogueRow& row) { return !matches_words(words, row.case_); });
     if (rows.size() < 2) return;
-    using Key = std::tuple<bool, std::string, std::string, std::string, std::size_t>;
+    // The categories are few: rank them once (lowered, then as stored) so
+    // that most comparisons are of two numbers, not of two texts.
+    std::vector<std::pair<std::string, const std::string*>> categories;
+    categories.reserve(rows.size());
+    for (const auto& row : rows) categories.emplace_back(std::string(), &row.case_.category);
+    std::sort(categories.begin(), categories.end(),
+              [](const auto& a, const auto& b) { return *a.second < *b.second; });
+    categories.erase(std::unique(categories.begin(), categories.end(),
+                                 [](const auto& a, const auto& b) { return *a.second == *b.second; }),
+                     categories.end());
+    for (auto& c : categories) c.first = lowered(*c.second);
+    std::stable_sort(categories.begin(), categories.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto category_rank = [&](const std::string& category) {
+        const auto it = std::find_if(categories.begin(), categories.end(),
+                                     [&](const auto& c) { return *c.second == category; });
+        return static_cast<std::size_t>(it - categories.begin());
+    };
+    struct Key {
+        bool library;
+        std::size_t category;  // rank: lowered text, then stored bytes
+        std::string name;      // lowered
+        std::size_t position;
+    };
     std::vector<Key> keys;
     keys.reserve(rows.size());
+    std::unordered_map<std::string_view, std::size_t> ranks;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& c = rows[i].case_;
-        keys.emplace_back(!rows[i].waiting_index.has_value(), lowered(c.category), c.category,
-                          lowered(display_name(c)), i);
+        auto [it, fresh] = ranks.try_emplace(c.category, 0);
+        if (fresh) it->second = category_rank(c.category);
+        keys.push_back({!rows[i].waiting_index.has_value(), it->second, lowered(display_name(c)), i});
     }
     std::vector<std::size_t> order(rows.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const Key& x = keys[a];
+        const Key& y = keys[b];
+        if (x.library != y.library) return !x.library;
+        if (x.category != y.category) return x.category < y.category;
+        if (x.name != y.name) return x.name < y.name;
+        return x.position < y.position;
+    });
     std::vector<CatalogueRow> sorted;
     sorted.reserve(rows.size());
     for (std::size_t i : order) sorted.push_back(std::move(rows[i]));
