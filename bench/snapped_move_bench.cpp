@@ -3,11 +3,11 @@
 // cases: over empty floor, along a dense wall, stacking onto tops, over a
 // deck of load bars, an Alt+Shift flood, and a case that fits nowhere in a
 // full truck. Each iteration replays the whole path; the counters give the
-// median and the worst frame in milliseconds. The nearest-fit search of the
-// full truck is also timed alone, with and without its bound.
+// median and the worst frame in milliseconds of CPU time. The nearest-fit
+// search of the full truck is also timed alone, with and without its bound.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -162,6 +162,14 @@ Rig make_rig(Scenario scenario, int placed, int moving) {
     return rig;
 }
 
+// The thread's own CPU time: the frames are timed one by one on a machine
+// shared with builds, where wall-clock time would count the waits too.
+double thread_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
 void BM_SnappedMoveFrame(benchmark::State& state) {
     const auto scenario = static_cast<Scenario>(state.range(0));
     const int placed = static_cast<int>(state.range(1));
@@ -174,10 +182,9 @@ void BM_SnappedMoveFrame(benchmark::State& state) {
             const auto screen = rig.camera.world_to_viewport(rig.transform.matrix, point);
             if (screen) rig.gui.input.pointer = *screen;
             ++rig.gui.pass;
-            const auto start = std::chrono::steady_clock::now();
+            const double start = thread_ms();
             snapped_move::update_snapped_move(rig.move, rig.gui, rig.scene, &rig.camera, &rig.transform, true, false);
-            const auto end = std::chrono::steady_clock::now();
-            frame_ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+            frame_ms.push_back(thread_ms() - start);
         }
         benchmark::DoNotOptimize(rig.scene.placed.data());
     }

@@ -123,6 +123,9 @@ bool inventory_editor_window(InventoryUi& inventory, engine::GuiState& gui, case
         desc.position = ImVec2(gui.screen.min_x + gui.screen.width() * 0.5f, gui.screen.max_y - 12.0f);
         desc.pivot = ImVec2(0.5f, 1.0f);
     }
+    // Escape in a text field ends that edit, as it does in any field; it
+    // does not throw away the whole draft. The next Escape closes the editor.
+    if (ImGui::GetIO().WantTextInput) gui.input.consume_key(engine::Key::Escape, engine::Modifiers{});
     const engine::ModalResponse response = engine::show_modal(gui, desc, [&] { inventory_window_body(frame); });
     if (frame.save_clicked) {
         if (save_inventory(inventory, scene, history))

@@ -246,7 +246,7 @@ void draw(engine::World& world) {
         for (const auto& other : move->moving->followers) indices.push_back(other.index);
         moving = std::move(indices);
     }
-    BarLines lines = bar_lines(*scene, bar_move && bar_move->active, moving);
+    BarLines lines = bar_lines(*scene, bar_move && bar_move->in_progress, moving);
     groups->group(kSelectionOutline);
     auto& plain = groups->group("default").lines;
     plain.insert(plain.end(), lines.plain.begin(), lines.plain.end());

@@ -32,14 +32,13 @@ bool finite(const CaseBox& box) {
            std::isfinite(box.extents.y);
 }
 
-std::uint32_t cell_of(float value, float origin, float cell, std::uint32_t count) {
-    return grid_cell(value, origin, cell, count);
-}
 
 BoxGrid build_grid(const std::vector<CaseBox>& boxes) {
     BoxGrid grid;
     glm::vec2 lo(std::numeric_limits<float>::max());
     glm::vec2 hi(std::numeric_limits<float>::lowest());
+    float min_z = std::numeric_limits<float>::max();
+    float max_z = std::numeric_limits<float>::lowest();
     double span_sum = 0.0;
     std::size_t finite_count = 0;
     for (std::uint32_t i = 0; i < boxes.size(); ++i) {
@@ -50,6 +49,8 @@ BoxGrid build_grid(const std::vector<CaseBox>& boxes) {
         }
         lo = glm::min(lo, glm::vec2(b.centre.x - b.extents.x * 0.5f, b.centre.y - b.extents.y * 0.5f));
         hi = glm::max(hi, glm::vec2(b.centre.x + b.extents.x * 0.5f, b.centre.y + b.extents.y * 0.5f));
+        min_z = std::min(min_z, b.centre.z - b.extents.z * 0.5f);
+        max_z = std::max(max_z, b.centre.z + b.extents.z * 0.5f);
         span_sum += std::max(b.extents.x, b.extents.y);
         ++finite_count;
     }
@@ -58,39 +59,49 @@ BoxGrid build_grid(const std::vector<CaseBox>& boxes) {
     // at two to four and the boxes per cell small.
     float cell = std::clamp(static_cast<float>(span_sum / static_cast<double>(finite_count)), 0.25f, 4.0f);
     const glm::vec2 span = hi - lo;
-    for (;;) {
-        const double nx = std::floor(span.x / cell) + 1.0;
-        const double ny = std::floor(span.y / cell) + 1.0;
-        if (nx * ny <= static_cast<double>(kMaxGridCells)) break;
+    auto cells = [&](float size) {
+        return (std::floor(static_cast<double>(span.x) / size) + 1.0) *
+               (std::floor(static_cast<double>(span.y) / size) + 1.0);
+    };
+    for (int doubling = 0; doubling < 160 && std::isfinite(cell) && !(cells(cell) <= kMaxGridCells); ++doubling)
         cell *= 2.0f;
+    if (!std::isfinite(span.x) || !std::isfinite(span.y) || !std::isfinite(cell) || !(cells(cell) <= kMaxGridCells)) {
+        // Boxes spread beyond what floats can span: every query looks at all.
+        grid.loose.clear();
+        for (std::uint32_t i = 0; i < boxes.size(); ++i) grid.loose.push_back(i);
+        return grid;
     }
     grid.origin = lo;
     grid.cell = cell;
     grid.nx = static_cast<std::uint32_t>(std::floor(span.x / cell)) + 1;
     grid.ny = static_cast<std::uint32_t>(std::floor(span.y / cell)) + 1;
-    std::vector<std::uint32_t> counts(static_cast<std::size_t>(grid.nx) * grid.ny + 1, 0);
-    auto range = [&](const CaseBox& b, std::uint32_t& x0, std::uint32_t& x1, std::uint32_t& y0, std::uint32_t& y1) {
-        x0 = cell_of(b.centre.x - b.extents.x * 0.5f, grid.origin.x, grid.cell, grid.nx);
-        x1 = cell_of(b.centre.x + b.extents.x * 0.5f, grid.origin.x, grid.cell, grid.nx);
-        y0 = cell_of(b.centre.y - b.extents.y * 0.5f, grid.origin.y, grid.cell, grid.ny);
-        y1 = cell_of(b.centre.y + b.extents.y * 0.5f, grid.origin.y, grid.cell, grid.ny);
-    };
-    for (std::uint32_t i = 0; i < boxes.size(); ++i) {
-        if (!finite(boxes[i])) continue;
+    grid.min_z = min_z;
+    grid.max_z = max_z;
+
+    // Cell ranges once per box, then a counting sort into the cells.
+    struct Range {
         std::uint32_t x0, x1, y0, y1;
-        range(boxes[i], x0, x1, y0, y1);
-        for (std::uint32_t y = y0; y <= y1; ++y)
-            for (std::uint32_t x = x0; x <= x1; ++x) ++counts[static_cast<std::size_t>(y) * grid.nx + x + 1];
+    };
+    std::vector<Range> ranges(boxes.size(), Range{1, 0, 1, 0});
+    std::vector<std::uint32_t> counts(static_cast<std::size_t>(grid.nx) * grid.ny + 1, 0);
+    for (std::uint32_t i = 0; i < boxes.size(); ++i) {
+        const CaseBox& b = boxes[i];
+        if (!finite(b)) continue;
+        Range& r = ranges[i];
+        r.x0 = grid_cell(b.centre.x - b.extents.x * 0.5f, grid.origin.x, grid.cell, grid.nx);
+        r.x1 = grid_cell(b.centre.x + b.extents.x * 0.5f, grid.origin.x, grid.cell, grid.nx);
+        r.y0 = grid_cell(b.centre.y - b.extents.y * 0.5f, grid.origin.y, grid.cell, grid.ny);
+        r.y1 = grid_cell(b.centre.y + b.extents.y * 0.5f, grid.origin.y, grid.cell, grid.ny);
+        for (std::uint32_t y = r.y0; y <= r.y1; ++y)
+            for (std::uint32_t x = r.x0; x <= r.x1; ++x) ++counts[static_cast<std::size_t>(y) * grid.nx + x + 1];
     }
     for (std::size_t c = 1; c < counts.size(); ++c) counts[c] += counts[c - 1];
     grid.starts = counts;
     grid.items.resize(counts.back());
     for (std::uint32_t i = 0; i < boxes.size(); ++i) {
-        if (!finite(boxes[i])) continue;
-        std::uint32_t x0, x1, y0, y1;
-        range(boxes[i], x0, x1, y0, y1);
-        for (std::uint32_t y = y0; y <= y1; ++y)
-            for (std::uint32_t x = x0; x <= x1; ++x) grid.items[counts[static_cast<std::size_t>(y) * grid.nx + x]++] = i;
+        const Range& r = ranges[i];
+        for (std::uint32_t y = r.y0; y <= r.y1; ++y)
+            for (std::uint32_t x = r.x0; x <= r.x1; ++x) grid.items[counts[static_cast<std::size_t>(y) * grid.nx + x]++] = i;
     }
     return grid;
 }

@@ -125,6 +125,8 @@ struct BoxGrid {
     std::vector<std::uint32_t> starts;  // nx * ny + 1 offsets into `items`
     std::vector<std::uint32_t> items;   // case-box numbers, ascending within a cell
     std::vector<std::uint32_t> loose;
+    float min_z = 0.0f;                 // lowest bottom and highest top of the gridded boxes
+    float max_z = 0.0f;
 };
 
 // Everything a moving case may collide with, built once per frame.

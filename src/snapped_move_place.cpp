@@ -66,6 +66,30 @@ std::pair<float, int> align_axis(float centre, float size, float extent, float p
     return {value, flag};
 }
 
+// The cases the downward ray can hit or pass within reach of a top: those
+// under the part of the ray between the highest top and the lowest bottom,
+// in placed order.
+std::vector<std::uint32_t> cases_along_ray(const Obstacles& obstacles, const case_::Ray& ray) {
+    std::vector<std::uint32_t> out;
+    const BoxGrid& g = obstacles.grid;
+    if (g.nx == 0) {
+        out = g.loose;
+        return out;
+    }
+    const float t0 = std::max(0.0f, (g.max_z - ray.origin.z) / ray.direction.z);
+    const float t1 = (g.min_z - ray.origin.z) / ray.direction.z;
+    if (!(t1 >= 0.0f)) {
+        out = g.loose;
+        return out;
+    }
+    const glm::vec3 a = ray.origin + t0 * ray.direction;
+    const glm::vec3 b = ray.origin + t1 * ray.direction;
+    const CaseBox span{{(a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f, 0.0f},
+                       {std::fabs(b.x - a.x), std::fabs(b.y - a.y), 0.0f}};
+    cases_near(obstacles, span, kTopReach + kTolerance, out);
+    return out;
+}
+
 }  // namespace
 
 case_::CaseBox pick_box(const CaseRecord& record) {
@@ -119,7 +143,7 @@ SnapResult place_under_cursor(const Obstacles& obstacles, std::uint64_t case_ind
     std::optional<Surface> case_hit;
     std::optional<TopHit> top_hit;
     std::optional<std::uint32_t> top_box;
-    for (std::uint32_t i = 0; i < obstacles.case_boxes.size(); ++i) {
+    for (const std::uint32_t i : cases_along_ray(obstacles, ray)) {
         const CaseBox& box = obstacles.case_boxes[i];
         if (!in_focus(scene, bottom_of(box), box.extents)) continue;
         const CaseRecord& record = scene.placed[obstacles.case_indices[i]];

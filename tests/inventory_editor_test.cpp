@@ -22,6 +22,7 @@
 #include "history.hpp"
 #include "inventory.hpp"
 #include "libraries.hpp"
+#include "settings.hpp"
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
 #include "tutorial_events.hpp"
@@ -487,6 +488,20 @@ TEST_F(InventoryEditor, CancelEscapeAndAClickOutsideChangeNothing) {
     h.step();
     EXPECT_FALSE(inv().draft.has_value());
 
+    // Escape while a name is typed ends the typing, not the editor.
+    open_from_menu();
+    click_cell(0, 0);
+    ImGui::GetIO().AddInputCharactersUTF8("Amp");
+    h.step();
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput);
+    h.tap(engine::Key::Escape);
+    h.step();
+    ASSERT_TRUE(inv().draft.has_value());
+    EXPECT_FALSE(ImGui::GetIO().WantTextInput);
+    h.tap(engine::Key::Escape);
+    h.step();
+    EXPECT_FALSE(inv().draft.has_value());
+
     open_from_menu();
     click_in("inventory_table_side", "Add custom case");
     ImGuiWindow* modal = window_named_like(kModal);
@@ -549,6 +564,46 @@ TEST_F(InventoryEditor, TheCsvPageOpensImportsAndReturnsAndExportWritesTheDraft)
               "Rack,Audio,1,600,1220,900,Blue,1,1,0\n"
               "Rack,Audio,4,600,400,900,Black,0,1,0\n");
     EXPECT_EQ(inv().csv_exports, 1u);
+}
+
+TEST_F(InventoryEditor, RemoveTakesOutItsRowAfterTheTable) {
+    scene().waiting = {named("A"), named("B"), named("C")};
+    h.step(2);
+    open_from_menu();
+    click_cell(10, 1, 20.0f);
+    ASSERT_EQ(draft().size(), 2u);
+    EXPECT_EQ(draft()[0].case_.preset_name, "A");
+    EXPECT_EQ(draft()[1].case_.preset_name, "C");
+    EXPECT_TRUE(painted(kModal, "0 placed \u00b7 2 waiting"));
+    EXPECT_EQ(scene().waiting.size(), 3u);  // only Save touches the pack
+}
+
+TEST_F(InventoryEditor, ImperialUnitsChangeTheHeadersAndTheShownSizesOnly) {
+    scene().waiting = {named("Rack")};
+    h.res<settings::Settings>().imperial = true;
+    h.step(2);
+    open_from_menu();
+    EXPECT_TRUE(painted("inventory_table_scroll", "Width (in)"));
+    EXPECT_TRUE(painted("inventory_table_scroll", "Height (in)"));
+    EXPECT_TRUE(painted("inventory_table_scroll", "23.622"));
+    h.res<settings::Settings>().imperial = false;
+    h.step(2);
+    EXPECT_TRUE(painted("inventory_table_scroll", "Width (mm)"));
+    EXPECT_TRUE(painted("inventory_table_scroll", "6001220900"));
+    EXPECT_EQ(draft()[0].case_, named("Rack"));
+}
+
+TEST_F(InventoryEditor, DuringAWalkthroughOnANarrowScreenTheWindowSitsAtTheBottom) {
+    h.set_display_size(1024.0f, 768.0f);
+    h.step(2);
+    tutorial::publish_step(h.res<engine::GuiState>(), 4u, false);
+    inventory::open_editor(inv(), scene(), 0);
+    h.step(2);
+    ImGuiWindow* modal = window_named_like(kModal);
+    ASSERT_NE(modal, nullptr);
+    EXPECT_FLOAT_EQ(modal->Pos.y + modal->Size.y, 768.0f - 12.0f);
+    EXPECT_NEAR(modal->Pos.x + modal->Size.x * 0.5f, 512.0f, 1.0f);
+    EXPECT_FLOAT_EQ(modal->ContentSize.x, 976.0f);
 }
 
 TEST(InventoryEditorLayout, WidthsAndHeightsFollowTheScreenAndTheWalkthrough) {

@@ -235,6 +235,14 @@ TEST(SnapContext, GridFindsTheSameCollisionsAsAScanOverEveryCase) {
     scene.placed.push_back(box(0.6f, 0.6f, 0.6f, 60.0f, -40.0f));
     scene.placed.push_back(box(0.6f, 0.6f, 0.6f, std::nanf(""), 0.0f));
     const auto obstacles = snapped_move::collect_obstacles(scene, {3});
+    {
+        // Cases so far apart that their span overflows: still found.
+        CaseScene far = scene_with({box(1, 1, 1, -3e38f, 0), box(1, 1, 1, 3e38f, 0), box(1, 1, 1, 0, 0)});
+        const auto spread = snapped_move::collect_obstacles(far, {});
+        EXPECT_TRUE(snapped_move::collides_with_cases(spread, {0.5f, 0.5f, 0.0f}, {1, 1, 1}));
+        EXPECT_TRUE(snapped_move::collides_with_cases(spread, {3e38f, 0.0f, 0.0f}, {1, 1, 1}));
+        EXPECT_FALSE(snapped_move::collides_with_cases(spread, {5.0f, 0.0f, 0.0f}, {1, 1, 1}));
+    }
     int hits = 0;
     for (int q = 0; q < 3000; ++q) {
         const glm::vec3 p(x(random), y(random), z(random));
@@ -635,6 +643,53 @@ TEST(PlaceUnderCursor, SharedObstaclesGiveTheSameAnswers) {
             EXPECT_EQ(snapped_move::find_snap_position(obstacles, 2, {x, y, 0.1f}),
                       snapped_move::find_snap_position(scene, 2, {x, y, 0.1f}));
         }
+}
+
+TEST(PlaceUnderCursor, GridPruningGivesTheAnswersOfAFullScan) {
+    // The same dense scene searched with the grid and with every case in the
+    // grid's always-visited list: rays, targets and fills must agree.
+    CaseScene scene = test_scene::two_trucks();
+    for (int row = 0; row < 10; ++row)
+        for (int col = 0; col < 4; ++col) {
+            const float x = -0.9f + 0.61f * static_cast<float>(col);
+            const float y = 6.4f - 0.63f * static_cast<float>(row);
+            const float h = 0.5f + 0.1f * static_cast<float>((row + col) % 4);
+            scene.placed.push_back(box(0.6f, 0.6f, h, x, y));
+            if ((row * 3 + col) % 4 != 0) scene.placed.push_back(box(0.6f, 0.6f, 0.6f, x, y, h));
+        }
+    scene.placed.push_back(box(1.0f, 1.0f, 0.9f, 5.486f, 2.0f));
+    add_deck(scene);
+    scene.placed.push_back(box(0.6f, 0.3f, 0.5f, 0.0f, -3.0f));
+    const std::uint64_t moving = last(scene);
+    const auto gridded = snapped_move::collect_obstacles(scene, {moving});
+    auto scanned = gridded;
+    scanned.grid = {};
+    for (std::uint32_t i = 0; i < scanned.case_boxes.size(); ++i) scanned.grid.loose.push_back(i);
+
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> x(-1.6f, 7.0f), y(-7.0f, 7.0f), z(0.0f, 2.5f), tilt(-0.6f, 0.6f);
+    int on_surface = 0;
+    int snapped = 0;
+    for (int q = 0; q < 3000; ++q) {
+        const glm::vec3 aim(x(random), y(random), 0.0f);
+        const glm::vec3 eye = aim + glm::vec3(tilt(random) * 8.0f, -6.0f + tilt(random) * 4.0f, 7.0f);
+        const case_::Ray ray{eye, glm::normalize(aim - eye)};
+        const SnapResult placed = snapped_move::place_under_cursor(gridded, moving, ray);
+        ASSERT_EQ(placed, snapped_move::place_under_cursor(scanned, moving, ray)) << q;
+        on_surface += placed.kind != SnapKind::FollowingCursor ? 1 : 0;
+        const glm::vec3 target(aim.x, aim.y, z(random));
+        const SnapResult found = snapped_move::find_snap_position(gridded, moving, target);
+        ASSERT_EQ(found, snapped_move::find_snap_position(scanned, moving, target)) << q;
+        snapped += found.surface.kind == SupportSurface::Kind::Case && found.kind != SnapKind::FollowingCursor;
+    }
+    EXPECT_GT(on_surface, 300);
+    EXPECT_GT(snapped, 100);
+    for (const float top : {0.5f, 0.6f, 1.1f, 1.2f}) {
+        scene.placed[moving].position = {-0.9f, 6.4f, top};
+        EXPECT_EQ(snapped_move::fill_row_preview(gridded, moving, true, 10000),
+                  snapped_move::fill_row_preview(scanned, moving, true, 10000))
+            << top;
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -284,6 +284,20 @@ TEST_F(MoveUi, ARotationKeyTurnsALoneLeadOnlyWhenItStillFits) {
     EXPECT_FLOAT_EQ(e1.y, e0.x);
     tap(Key::A);
     EXPECT_EQ(case_::case_footprint(scene().placed[0]), e0);
+    tap(Key::E);  // a tip about Y swaps the X and Z extents
+    const glm::vec3 e2 = case_::case_footprint(scene().placed[0]);
+    EXPECT_FLOAT_EQ(e2.x, e0.z);
+    EXPECT_FLOAT_EQ(e2.z, e0.x);
+    tap(Key::Escape);
+
+    // A group of two cannot be turned.
+    scene().placed = {box(0.6f, 0.3f, 0.6f, 0.0f, -1.0f, 0.0f), box(0.6f, 0.3f, 0.6f, 0.0f, -0.5f, 0.0f)};
+    for (auto& c : scene().placed) c.selected = true;
+    hover(floor_point(0.0f, -1.0f));
+    tap(Key::M);
+    ASSERT_TRUE(move().moving.has_value());
+    tap(Key::A);
+    for (const auto& c : scene().placed) EXPECT_EQ(c.rotation, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
     tap(Key::Escape);
 
     // A case longer than the truck is wide cannot be turned across it.
@@ -319,6 +333,32 @@ TEST_F(MoveUi, AltShowsTheWholeRowAndPlacingAddsItsCopies) {
     EXPECT_FALSE(move().moving.has_value());
     EXPECT_EQ(scene().placed.size(), 4u);
     for (const auto& c : scene().placed) EXPECT_TRUE(case_::case_in_truck(c, truck0()));
+}
+
+// In Pack mode the row holds no more copies than there are waiting cases
+// of the kind; placing it takes them out of the waiting list.
+TEST_F(MoveUi, APackModeRowIsLimitedByTheWaitingCases) {
+    const auto t = truck0();
+    const case_::CaseRecord kind = box(0.3f, 0.6f, 0.6f, t.x - t.width * 0.5f + 0.15f, t.y - 3.0f, t.z);
+    scene().placed = {kind};
+    scene().placed[0].selected = true;
+    scene().pack_mode = true;
+    scene().waiting = {kind, kind, kind, kind};
+    h.step();
+    hover(floor_point(-t.width * 0.5f + 0.3f, 2.0f));
+    tap(Key::C);
+    ASSERT_TRUE(move().moving.has_value());
+    EXPECT_EQ(scene().waiting.size(), 3u);
+    hover(floor_point(-t.width * 0.5f + 0.25f, 2.0f));
+    h.key_down(Key::LeftAlt);
+    h.step(2);
+    EXPECT_EQ(status_text(), "Move case: Whole row \u00b7 4 cases \u00b7 click to place");
+    tap(Key::Enter);
+    h.key_up(Key::LeftAlt);
+    h.step();
+    EXPECT_FALSE(move().moving.has_value());
+    EXPECT_EQ(scene().placed.size(), 5u);
+    EXPECT_TRUE(scene().waiting.empty());
 }
 
 // With the truck floor above z = 0 the case still lands under the pointer.
