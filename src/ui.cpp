@@ -359,7 +359,9 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
                                              desc.width,
                                              gui.screen.height(),
                                              services ? services->dialogs.get() : nullptr,
-                                             world.resource<theme::Theme>().dark};
+                                             world.resource<theme::Theme>().dark,
+                                             services && services->folders ? services->folders->documents()
+                                                                           : std::nullopt};
         if (drawing::export_modal_host(desc, context)) f.drawing_export.open = false;
         return;
     }
