@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <unordered_map>
 
 #include <glib.h>
@@ -72,7 +73,11 @@ std::string lowered(std::string_view text) {
 
 namespace {
 
-using Word = std::vector<gunichar>;
+struct Word {
+    std::vector<gunichar> chars;
+    std::string ascii;  // the same word as bytes, when it is plain ASCII
+    bool is_ascii = true;
+};
 
 // The lowered query split at Unicode white space; no words for a blank query.
 std::vector<Word> query_words(std::string_view query) {
@@ -82,20 +87,45 @@ std::vector<Word> query_words(std::string_view query) {
         while (i < q.size() && g_unichar_isspace(q[i])) ++i;
         if (i == q.size()) break;
         Word& word = words.emplace_back();
-        for (; i < q.size() && !g_unichar_isspace(q[i]); ++i) word.push_back(q[i]);
+        for (; i < q.size() && !g_unichar_isspace(q[i]); ++i) {
+            word.chars.push_back(q[i]);
+            if (q[i] < 0x80) {
+                word.ascii += static_cast<char>(q[i]);
+            } else {
+                word.is_ascii = false;
+            }
+        }
     }
     return words;
 }
 
+// The bytes of `word`, in order, somewhere along `text`.
+bool byte_subsequence(std::string_view text, std::string_view word) {
+    std::size_t at = 0;
+    for (const char ch : word) {
+        at = text.find(ch, at);
+        if (at == std::string_view::npos) return false;
+        ++at;
+    }
+    return true;
+}
+
 bool matches_words(const std::vector<Word>& words, const case_::CaseRecord& record) {
     if (words.empty()) return true;
-    const std::vector<gunichar> d = code_points(lowered(search_descriptor(record)));
+    const std::string d = lowered(search_descriptor(record));
+    std::optional<std::vector<gunichar>> chars;  // only for words beyond ASCII
     for (const Word& word : words) {
-        // Each of the word's characters further along the descriptor.
+        // An ASCII byte never occurs inside a longer UTF-8 sequence, so an
+        // ASCII word can be looked for byte by byte.
+        if (word.is_ascii) {
+            if (!byte_subsequence(d, word.ascii)) return false;
+            continue;
+        }
+        if (!chars) chars = code_points(d);
         std::size_t at = 0;
-        for (const gunichar ch : word) {
-            while (at < d.size() && d[at] != ch) ++at;
-            if (at == d.size()) return false;
+        for (const gunichar ch : word.chars) {
+            while (at < chars->size() && (*chars)[at] != ch) ++at;
+            if (at == chars->size()) return false;
             ++at;
         }
     }
@@ -115,22 +145,13 @@ void filter_case_rows(std::vector<CatalogueRow>& rows, std::string_view query) {
     if (rows.size() < 2) return;
     // The categories are few: rank them once (lowered, then as stored) so
     // that most comparisons are of two numbers, not of two texts.
-    std::vector<std::pair<std::string, const std::string*>> categories;
-    categories.reserve(rows.size());
-    for (const auto& row : rows) categories.emplace_back(std::string(), &row.case_.category);
-    std::sort(categories.begin(), categories.end(),
-              [](const auto& a, const auto& b) { return *a.second < *b.second; });
-    categories.erase(std::unique(categories.begin(), categories.end(),
-                                 [](const auto& a, const auto& b) { return *a.second == *b.second; }),
-                     categories.end());
-    for (auto& c : categories) c.first = lowered(*c.second);
-    std::stable_sort(categories.begin(), categories.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    auto category_rank = [&](const std::string& category) {
-        const auto it = std::find_if(categories.begin(), categories.end(),
-                                     [&](const auto& c) { return *c.second == category; });
-        return static_cast<std::size_t>(it - categories.begin());
-    };
+    std::unordered_map<std::string_view, std::size_t> ranks;
+    for (const auto& row : rows) ranks.try_emplace(row.case_.category, 0);
+    std::vector<std::pair<std::string, std::string_view>> categories;
+    categories.reserve(ranks.size());
+    for (const auto& [category, rank] : ranks) categories.emplace_back(lowered(category), category);
+    std::sort(categories.begin(), categories.end());
+    for (std::size_t i = 0; i < categories.size(); ++i) ranks[categories[i].second] = i;
     struct Key {
         bool library;
         std::size_t category;  // rank: lowered text, then stored bytes
@@ -139,12 +160,9 @@ void filter_case_rows(std::vector<CatalogueRow>& rows, std::string_view query) {
     };
     std::vector<Key> keys;
     keys.reserve(rows.size());
-    std::unordered_map<std::string_view, std::size_t> ranks;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& c = rows[i].case_;
-        auto [it, fresh] = ranks.try_emplace(c.category, 0);
-        if (fresh) it->second = category_rank(c.category);
-        keys.push_back({!rows[i].waiting_index.has_value(), it->second, lowered(display_name(c)), i});
+        keys.push_back({!rows[i].waiting_index.has_value(), ranks[c.category], lowered(display_name(c)), i});
     }
     std::vector<std::size_t> order(rows.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
