@@ -64,6 +64,12 @@ struct Libraries {
     float preview_pitch = kPreviewPitch;   // radians of elevation
     bool preview_auto_turn = true;
     std::optional<std::size_t> pending_prefab_removal;
+
+    // What this copy last loaded from or wrote to the database. Another
+    // running copy may save meanwhile; a save writes only what differs
+    // from this, so it never drops what that copy stored.
+    std::vector<CaseLibrary> synced;
+    std::size_t synced_current = 0;
 };
 
 // What every opening of the library editor starts from: Cases tab, no
@@ -110,9 +116,28 @@ case_::CaseModel model_column(SQLite::Statement& row, int index, std::string_vie
 // ---------------------------------------------------------------------------
 // Saving
 
-// Rewrites every library and the current index in one transaction. Returns
-// the error text, or none on success; memory is not touched.
-std::optional<std::string> save_libraries(const Libraries& libs);
+// Writes this copy's library changes since it last synced (libraries
+// changed, added or removed, and the current library when it was switched)
+// into the stored list, in one transaction that re-reads that list first,
+// and rewrites the tables with ids 0 to n - 1. Libraries another running
+// copy stored meanwhile are kept. On success the merged list becomes
+// `libraries` (and the new sync point) with `current` following its
+// library; on failure memory is untouched. Returns the error text, or none.
+// Nothing to write (no change since the sync) is a success without I/O.
+std::optional<std::string> save_libraries(Libraries& libs);
+
+// Whether `libraries` or the current library differ from the sync point.
+bool has_unsaved_changes(const Libraries& libs);
+
+struct MergedLibraries {
+    std::vector<CaseLibrary> libraries;
+    std::optional<std::string> stored_current;  // the current_library text to store; none: leave the key
+    std::size_t current = 0;                    // this copy's current library in `libraries`
+};
+// The list to store, given what is stored now. Throws std::runtime_error
+// when this copy added a library under a name another copy stored meanwhile.
+MergedLibraries merge_library_changes(const Libraries& libs, const std::vector<CaseLibrary>& stored,
+                                      const std::optional<std::string>& stored_current);
 
 // Inserts one library with its prefabs and template cases under `id`
 // (inside the caller's transaction). Throws SQLite::Exception.
