@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "case_.hpp"
 #include "catalogue.hpp"
 #include "engine/app.hpp"
+#include "engine/gui.hpp"
 #include "engine/world.hpp"
 
 namespace SQLite {
@@ -145,6 +147,79 @@ void insert_library(SQLite::Database& db, std::int64_t id, const CaseLibrary& li
 
 // Stores the current_library key. Throws SQLite::Exception.
 void store_current_library(SQLite::Database& db, const std::string& value);
+
+// ---------------------------------------------------------------------------
+// The case library editor
+
+// Opens the editor on `draft`: the working state is reset first; `editing`
+// is the library Save replaces (none: Save appends the draft).
+void open_library_editor(Libraries& libs, CaseLibrary draft, std::optional<std::size_t> editing);
+
+// Unicode lower case (simple mappings) of UTF-8 text, for comparing names.
+std::string unicode_lower(std::string_view text);
+// `text` without leading and trailing white space.
+std::string_view trim_space(std::string_view text);
+
+struct DraftCheck {
+    std::optional<std::string> error;  // the first failing check's message
+    CaseLibrary cleaned;               // the trimmed, normalised copy when it passed
+};
+// Checks a copy of the draft against the stored libraries (the one at
+// `editing` excepted): the name, then the prefabs, then the rows in order.
+DraftCheck validate_library_draft(const CaseLibrary& draft, const std::vector<CaseLibrary>& libraries,
+                                  std::optional<std::size_t> editing);
+
+// Save: validates, puts the cleaned copy into the list, makes it current and
+// stores the list. On success the editor closes and `error` clears; on any
+// failure the list and the current library stay as they were, `error` holds
+// the message and the draft stays open. Returns whether it saved.
+bool save_library_draft(Libraries& libs);
+
+// Answers the "Remove prefab?" confirmation: removes the pending prefab on
+// `remove`, keeps the selection on the same prefab where it can, and clears
+// the pending removal either way.
+void finish_prefab_removal(Libraries& libs, bool remove);
+
+// Draws the editor while a draft is open and handles Save, Cancel and
+// Escape. Returns whether the editor was open at the start of the call.
+bool case_library_editor_window(Libraries& libs, engine::GuiState& gui, bool dark);
+
+// The row that "Add case" appends.
+case_::CaseRecord new_library_row();
+
+// ---- the library table
+
+inline constexpr float kLibraryTableHeaderHeight = 26.0f;
+inline constexpr float kLibraryTableRowHeight = 30.0f;
+inline constexpr float kLibraryTableMinWidth = 980.0f;
+
+// The table of the Cases tab for the draft's templates; a Remove button
+// leaves its row index in `pending_removal`.
+void library_table(std::vector<case_::CaseRecord>& cases, float body_height,
+                   std::optional<std::size_t>& pending_removal);
+void library_table_header(bool imperial);
+void library_table_body(std::vector<case_::CaseRecord>& cases, std::optional<std::size_t>& pending_removal);
+// The nine editing cells and the Remove button of row `row`.
+void library_table_rows(std::vector<case_::CaseRecord>& cases, std::optional<std::size_t>& pending_removal,
+                        std::size_t row);
+// The table's outer height: header and rows, the body at most
+// max(body_height - 40, 100) points.
+float library_table_height(std::size_t rows, float body_height);
+
+// ---- the library menus
+
+// The "Cases" heading with the Case options button; `menu_body` fills the
+// button's popup.
+void cases_panel(engine::GuiState& gui, Libraries& libs, bool enabled, const std::function<void()>& menu_body);
+// The three-dot button; opens the popup "case_options_popup". Returns
+// whether it was clicked.
+bool case_options_menu_button(bool enabled);
+// "Switch library", a separator and the three library items; disabled as a
+// whole unless the database is available.
+void case_options_library_items(Libraries& libs);
+void switch_library_menu(Libraries& libs);
+// "View / edit current library…", "New case library…", "Import CSV as library…".
+void library_menu_items(Libraries& libs);
 
 // ---------------------------------------------------------------------------
 // Last-stage systems

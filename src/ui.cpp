@@ -126,6 +126,7 @@ void perform_undo_request(Frame& f, ItemUiLocal& local, UndoRequest request) {
 void document_shortcuts(Frame& f, bool busy) {
     if (busy || f.drawing_export.open || f.prefs.open) return;
     if (f.world.resource<inventory::InventoryUi>().draft) return;
+    if (f.world.resource<libraries::Libraries>().draft) return;
     if (f.docs.pending || f.docs.waiting || f.docs.error || f.docs.close_requested) return;
     if (!f.gui.input.focused || f.gui.input.keys.empty()) return;
     struct Shortcut {
@@ -272,6 +273,7 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     MenuFlags menu_flags;
     menu_flags.busy = busy;
     menu_flags.inventory_editor_open = world.resource<inventory::InventoryUi>().draft.has_value();
+    menu_flags.library_editor_open = world.resource<libraries::Libraries>().draft.has_value();
     menu_flags.export_open = f.drawing_export.open;
     top_bar(world, menu_flags, undo_request, local.about_open);
     // The export dialog, shown alone; the pack it draws always exists.
@@ -292,6 +294,9 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
         if (drawing::export_modal_host(desc, context)) f.drawing_export.open = false;
         return;
     }
+    if (libraries::case_library_editor_window(world.resource<libraries::Libraries>(), gui,
+                                              world.resource<theme::Theme>().dark))
+        return;
     f.scene.truck_set.focus_truck = f.view_settings.focus_truck;
     if (!f.interaction_in_progress()) groups::restrict_selection_to_focus_truck(f.scene);
     if (f.docs.pending || f.docs.waiting || f.docs.error || f.docs.close_requested) return;
@@ -344,6 +349,7 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     pane.gizmo_busy = f.gizmo.dragging;
     pane.interaction = f.interaction_in_progress();
     pane.dark = world.resource<theme::Theme>().dark;
+    pane.inventory = &world.resource<inventory::InventoryUi>();
     const engine::UiRect side = engine::right_side_panel(gui, "case_pane", kCasePaneDefaultWidth, 300.0f, [&] {
         case_pane(pane, world.resource<libraries::Libraries>(), local.catalogue_search);
     });

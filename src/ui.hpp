@@ -14,6 +14,7 @@
 #include "case_.hpp"
 #include "documents.hpp"
 #include "history.hpp"
+#include "inventory.hpp"
 #include "libraries.hpp"
 #include "engine/gui.hpp"
 #include "engine/gui_widgets.hpp"
@@ -139,6 +140,7 @@ struct PaneContext {
     bool interaction = false;        // an interaction is in progress
     bool context_menu_open = false;
     bool dark = true;                // which palette the error colour comes from
+    inventory::InventoryUi* inventory = nullptr;  // for the Case options popup's inventory entry
 
     bool tool_active() const { return move_active || bar_move_active || gizmo_busy; }
 };
