@@ -452,3 +452,34 @@ TEST_F(LibraryUi, SwitchingTheLibrarySavesOnceAndClearsTheSearch) {
     pick("Second");
     EXPECT_EQ(change_counter(db()), writes + 1);
 }
+
+TEST_F(LibraryUi, ThePopupStartsWithTheInventoryInPackModeAndItsLibraryGroupNeedsTheDatabase) {
+    use_libraries({{"First", {row("a")}, {}}});
+    h.res<case_::CaseScene>().pack_mode = true;
+    h.res<case_::CaseScene>().waiting = {row("waiting")};
+    h.step(2);
+    open_case_options();
+    std::string text = harness::without_blanks(harness::drawn_letters_of_window(top_popup()->Name));
+    EXPECT_EQ(text.find("Editcaseinventory"), 0u) << text;
+    EXPECT_LT(text.find("Editcaseinventory"), text.find("Switchlibrary"));
+    close_popups();
+
+    // Without the database the library entries are disabled, here and in the menu bar.
+    libs().database_available = false;
+    h.res<case_::CaseScene>().pack_mode = false;
+    h.step(2);
+    case_options_item("New case library\u2026");
+    EXPECT_FALSE(libs().draft);
+    close_popups();
+    ImGuiWindow* bar = shown("##MainMenuBar");
+    ASSERT_NE(bar, nullptr);
+    const ImGuiID id = ImHashStr("Case libraries", 0, bar->GetIDNoKeepAlive("##menubar"));
+    for (float x = 2.0f; x < 700.0f; x += 6.0f) {
+        h.move_pointer(x, bar->Pos.y + bar->Size.y * 0.5f);
+        h.step();
+        if (GImGui->HoveredId != id) continue;
+        h.click(x, bar->Pos.y + bar->Size.y * 0.5f);
+        break;
+    }
+    EXPECT_EQ(top_popup(), nullptr);
+}
