@@ -483,3 +483,32 @@ TEST_F(LibraryUi, ThePopupStartsWithTheInventoryInPackModeAndItsLibraryGroupNeed
     }
     EXPECT_EQ(top_popup(), nullptr);
 }
+
+TEST_F(LibraryUi, TheTableKeepsItsWidthAndLimitsItsBodyByTheWindowHeight) {
+    std::vector<CaseRecord> many;
+    for (int i = 0; i < 61; ++i) many.push_back(row(("Case " + std::to_string(i)).c_str()));
+    libraries::open_library_editor(libs(), CaseLibrary{"Many", many, {}}, std::nullopt);
+    h.step(3);
+    ASSERT_NE(table(), nullptr);
+    // 800 points high: a body height of 550, so the body shows at most 510 points.
+    EXPECT_EQ(table()->OuterRect.GetHeight(), 26.0f + 510.0f);
+    EXPECT_GT(table()->OuterRect.GetWidth(), 1100.0f);
+    // Only the rows in view are painted.
+    const std::string text = painted(kEditor);
+    EXPECT_TRUE(contains(text, "Case16")) << text;
+    EXPECT_FALSE(contains(text, "Case40")) << text;
+
+    h.set_display_size(600.0f, 380.0f);
+    h.step(3);
+    ASSERT_NE(table(), nullptr);
+    EXPECT_GE(table()->OuterRect.GetWidth(), 980.0f);
+    EXPECT_EQ(table()->OuterRect.GetHeight(), 26.0f + 120.0f);  // a body height of 160 at the least
+    ImGuiWindow* sideways = nullptr;
+    for (ImGuiWindow* w : GImGui->Windows)
+        if (w->Active && w->ParentWindow == shown(kEditor) &&
+            std::string_view(w->Name).find("cases_scroll") != std::string_view::npos)
+            sideways = w;
+    ASSERT_NE(sideways, nullptr);
+    EXPECT_GT(sideways->ScrollMax.x, 0.0f);
+    EXPECT_EQ(sideways->ScrollMax.y, 0.0f);
+}
