@@ -451,6 +451,19 @@ TEST_F(LibraryUi, SwitchingTheLibrarySavesOnceAndClearsTheSearch) {
     // The current library again: nothing changes, nothing is written.
     pick("Second");
     EXPECT_EQ(change_counter(db()), writes + 1);
+
+    // A switch whose save fails stays in effect and shows why.
+    {
+        SQLite::Database other(db(), SQLite::OPEN_READWRITE);
+        other.exec("BEGIN EXCLUSIVE");
+        pick("First");
+        other.exec("ROLLBACK");
+    }
+    EXPECT_EQ(libs().current, 0u);
+    EXPECT_EQ(libs().error, "database is locked");
+    EXPECT_EQ(libraries::load_libraries_at_start(db()).current, 1u);
+    h.step();
+    EXPECT_TRUE(contains(painted("case_pane"), "databaseislocked"));
 }
 
 TEST_F(LibraryUi, ThePopupStartsWithTheInventoryInPackModeAndItsLibraryGroupNeedsTheDatabase) {
@@ -493,6 +506,12 @@ TEST_F(LibraryUi, TheTableKeepsItsWidthAndLimitsItsBodyByTheWindowHeight) {
     // 800 points high: a body height of 550, so the body shows at most 510 points.
     EXPECT_EQ(table()->OuterRect.GetHeight(), 26.0f + 510.0f);
     EXPECT_GT(table()->OuterRect.GetWidth(), 1100.0f);
+    // A column resized below its minimum comes back to it.
+    table()->Columns[kCategory].WidthRequest = 20.0f;
+    table()->Columns[kCasters].WidthRequest = 10.0f;
+    h.step(2);
+    EXPECT_EQ(table()->Columns[kCategory].WidthRequest, 100.0f);
+    EXPECT_EQ(table()->Columns[kCasters].WidthRequest, 60.0f);
     // Only the rows in view are painted.
     const std::string text = painted(kEditor);
     EXPECT_TRUE(contains(text, "Case16")) << text;
