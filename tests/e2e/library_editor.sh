@@ -40,8 +40,9 @@ names() { sqlite3 "$db" "SELECT group_concat(name, '|') FROM (SELECT name FROM l
 # Starts a copy; sets pid and wid (its window: the one that was not there before).
 start_copy() {
   local tag=$1 before
+  shift
   before=$(xdotool search --name "Haulvane$" 2>/dev/null || true)
-  "$bin" >"$work/out-$tag.log" 2>"$work/err-$tag.log" &
+  "$bin" "$@" >"$work/out-$tag.log" 2>"$work/err-$tag.log" &
   pid=$!
   pids+=("$pid")
   wid=""
@@ -100,9 +101,16 @@ open_editor_item() {
 type_library_name() {
   local w=$1 text=$2 x=$3 y=$4
   click_at "$w" "$x" "$y"
-  # Empty the field first: to its end, then back over every character.
-  xdotool key --clearmodifiers End
-  xdotool key --clearmodifiers --repeat 30 --delay 120 BackSpace
+  # Select everything first. Each key is held over a few frames: the GUI
+  # reads key states once a frame, so a press and release in between is lost.
+  xdotool keydown ctrl
+  sleep 0.3
+  xdotool keydown a
+  sleep 0.3
+  xdotool keyup a
+  sleep 0.2
+  xdotool keyup ctrl
+  sleep 0.2
   xdotool type --delay 40 "$text"
   sleep 0.3
 }
@@ -161,4 +169,32 @@ quit_copy "$wid_a" "$pid_a" a
 wait_for_names "Tour Kit|Second copy kit"
 quit_copy "$wid_b" "$pid_b" b
 wait_for_names "Tour Kit|Second copy kit"
+
+# A copy started for the walkthrough adds the starter library, which only its
+# exit saves. While another connection holds the database past the busy
+# timeout, the close request leaves it open with the error; the next one
+# saves and ends it.
+start_copy c --tutorial-first-launch
+pid_c=$pid wid_c=$wid
+python3 -c '
+import sqlite3, sys, time
+db = sqlite3.connect(sys.argv[1], isolation_level=None)
+db.execute("BEGIN EXCLUSIVE")
+open(sys.argv[2], "w").close()
+time.sleep(60)
+' "$db" "$work/locked" &
+locker=$!
+pids+=("$locker")
+for _ in $(seq 1 50); do [ -e "$work/locked" ] && break; sleep 0.1; done
+[ -e "$work/locked" ] || fail "the database could not be locked"
+wmctrl -i -c "$wid_c"
+sleep 5
+kill -0 "$pid_c" 2>/dev/null || fail "copy c ended although its library changes could not be saved"
+import -window "$wid_c" "$work/exit-refused.png"
+grep -q "Cannot save case libraries: database is locked" "$work/err-c.log" ||
+  fail "copy c logged no failed library save"
+kill "$locker"
+wait "$locker" 2>/dev/null || true
+quit_copy "$wid_c" "$pid_c" c
+wait_for_names "Tour Kit|Second copy kit|Generic Starter Library"
 echo "library editor test passed: $(names)"
