@@ -365,9 +365,6 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
         if (drawing::export_modal_host(desc, context)) f.drawing_export.open = false;
         return;
     }
-    if (libraries::case_library_editor_window(world.resource<libraries::Libraries>(), gui,
-                                              world.resource<theme::Theme>().dark))
-        return;
     f.scene.truck_set.focus_truck = f.view_settings.focus_truck;
     if (!f.interaction_in_progress()) groups::restrict_selection_to_focus_truck(f.scene);
     if (f.docs.pending || f.docs.waiting || f.docs.error || f.docs.close_requested) return;
@@ -375,6 +372,10 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     // The inventory editor, shown alone while its draft exists.
     if (inventory::inventory_editor_window(world.resource<inventory::InventoryUi>(), gui, f.scene,
                                            world.resource<libraries::Libraries>(), f.history))
+        return;
+    // The case library editor, likewise.
+    if (libraries::case_library_editor_window(world.resource<libraries::Libraries>(), gui,
+                                              world.resource<theme::Theme>().dark))
         return;
 
     // Keys, then the panes and the tools.
