@@ -143,6 +143,7 @@ struct OpenApp {
     double first_frame_s = 0.0;
 
     OpenApp(const std::filesystem::path& file, bool names) {
+        lists.expand_lines = false;  // as the platform renderer builds them
         lookup = [this](const engine::MeshHandle& m) -> const engine::Bounds* {
             auto& b = bounds.find_or_make(m, engine::mesh_bounds, [](auto&) {});
             return b ? &*b : nullptr;

@@ -1,5 +1,7 @@
-// The OpenGL renderer: uploads each distinct mesh once, then every frame draws
-// the draw lists that engine::build_frame makes from the world.
+// The OpenGL renderer: uploads each distinct mesh and each retained line block
+// once (a block again only where it changed), then every frame draws the draw
+// lists that engine::build_frame makes from the world. Lines are expanded into
+// screen-space quads by the vertex shader, one instance per line.
 //
 // Colour: every colour in the render data is an sRGB value and is written to
 // the framebuffer as it is. There is no linearisation anywhere and no
@@ -17,7 +19,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/gtc/type_ptr.hpp>
@@ -70,13 +74,73 @@ void main() {
 }
 )";
 
+// One instance per line, both ends and the colour as instance attributes;
+// the four vertices of its quad (start −, start +, end −, end +, a triangle
+// strip) are made here from gl_VertexID. The arithmetic is that of
+// engine::expand_line, which documents it: cut behind the eye, square caps
+// by extending the segment in clip space, an end-on line as a square, then
+// the group's depth bias. A line with a coordinate that is not finite, or
+// wholly behind the eye, gets its quad outside the clip volume.
 constexpr const char* kLineVertexShader = R"(#version 330 core
-layout(location = 0) in vec4 a_clip;
-layout(location = 1) in vec4 a_colour;
+layout(location = 0) in vec3 a_start;
+layout(location = 1) in vec3 a_end;
+layout(location = 2) in vec4 a_colour;  // 8-bit sRGB, normalised
+uniform mat4 u_view_projection;
+uniform vec2 u_half_framebuffer;
+uniform float u_half_width;
+uniform float u_depth_bias;
 out vec4 v_colour;
+const float kMinW = 1e-5;
+const float kMinScreenLength = 1e-4;
+bool finite4(vec4 v) { return !any(isnan(v)) && !any(isinf(v)); }
+vec2 screen(vec4 c) { return c.xy / c.w * u_half_framebuffer; }
+vec4 biased(vec4 c) {
+    float bias = clamp(u_depth_bias, -1.0, 1.0);
+    if (bias < 0.0) c.z += bias * (c.z + c.w);
+    else if (bias > 0.0) c.z += bias * (c.w - c.z);
+    return c;
+}
 void main() {
     v_colour = a_colour;
-    gl_Position = a_clip;
+    gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
+    vec4 a = u_view_projection * vec4(a_start, 1.0);
+    vec4 b = u_view_projection * vec4(a_end, 1.0);
+    if (!finite4(a) || !finite4(b)) return;
+    if (a.w < kMinW && b.w < kMinW) return;
+    if (a.w < kMinW) {
+        a += (b - a) * ((kMinW - a.w) / (b.w - a.w));
+    } else if (b.w < kMinW) {
+        b += (a - b) * ((kMinW - b.w) / (a.w - b.w));
+    }
+    vec2 sa = screen(a);
+    vec2 sb = screen(b);
+    float len = length(sb - sa);
+    float half_width = u_half_width;
+    vec4 ca = a;
+    vec4 cb = b;
+    vec2 pa, pb, along;
+    if (len > kMinScreenLength) {
+        along = (sb - sa) / len;
+        float extend = half_width / len;
+        vec4 e = a + (a - b) * extend;
+        if (e.w >= kMinW) ca = e;
+        e = b + (b - a) * extend;
+        if (e.w >= kMinW) cb = e;
+        pa = screen(ca);
+        pb = screen(cb);
+    } else {
+        along = vec2(1.0, 0.0);
+        if (b.z / b.w < a.z / a.w) ca = b;
+        cb = ca;
+        pa = sa - along * half_width;
+        pb = sa + along * half_width;
+    }
+    vec2 across = vec2(-along.y, along.x);
+    bool at_end = gl_VertexID >= 2;
+    float side = (gl_VertexID == 0 || gl_VertexID == 2) ? -1.0 : 1.0;
+    vec4 end = biased(at_end ? cb : ca);
+    vec2 at = (at_end ? pb : pa) + across * (half_width * side);
+    gl_Position = vec4(at / u_half_framebuffer * end.w, end.z, end.w);
 }
 )";
 
@@ -183,6 +247,42 @@ void release(GpuMesh& m) {
     m = GpuMesh{};
 }
 
+// A line as the line shader takes it: both ends, and the colour as the 8-bit
+// sRGB bytes engine::pack_rgba8 gives.
+struct LineInstance {
+    glm::vec3 a;
+    glm::vec3 b;
+    std::array<std::uint8_t, 4> rgba;
+};
+static_assert(sizeof(LineInstance) == 28, "line instances are uploaded as they are");
+
+void to_instances(const engine::Line* lines, std::size_t count, std::vector<LineInstance>& out) {
+    out.clear();
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) out.push_back({lines[i].a, lines[i].b, engine::pack_rgba8(lines[i].srgba)});
+}
+
+// The GPU copy of a retained line block, refreshed when its version moves.
+struct GpuLines {
+    std::weak_ptr<const engine::LineBlock> owner;
+    GLuint vbo = 0;
+    std::uint64_t version = 0;
+    std::size_t count = 0;
+};
+
+// Points the line VAO's three instance attributes at the instances in `vbo`
+// from instance `first` on.
+void point_line_attributes(GLuint vbo, std::size_t first) {
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    const std::size_t base = first * sizeof(LineInstance);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LineInstance),
+                          reinterpret_cast<const void*>(base + offsetof(LineInstance, a)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(LineInstance),
+                          reinterpret_cast<const void*>(base + offsetof(LineInstance, b)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(LineInstance),
+                          reinterpret_cast<const void*>(base + offsetof(LineInstance, rgba)));
+}
+
 }  // namespace
 
 struct RendererState {
@@ -194,8 +294,11 @@ struct RendererState {
           u_light_colour = -1;
 
     GLuint line_program = 0;
-    GLuint line_vao = 0, line_vbo = 0, line_ibo = 0;
-    std::size_t line_index_capacity = 0;  // lines the index buffer covers
+    GLint u_line_view_projection = -1, u_half_framebuffer = -1, u_half_width = -1, u_depth_bias = -1;
+    GLuint line_vao = 0, line_vbo = 0;
+    std::vector<engine::Line> immediate_lines;  // this frame's, gathered for one upload
+    std::vector<LineInstance> staging;
+    std::unordered_map<const engine::LineBlock*, GpuLines> line_blocks;
 
     engine::MeshCache<GpuMesh> meshes;
     engine::FrameLists frame;
@@ -217,18 +320,19 @@ struct RendererState {
         u_light_colour = loc("u_light_colour");
 
         line_program = link(kLineVertexShader, kLineFragmentShader, "line");
+        auto line_loc = [&](const char* name) { return glGetUniformLocation(line_program, name); };
+        u_line_view_projection = line_loc("u_view_projection");
+        u_half_framebuffer = line_loc("u_half_framebuffer");
+        u_half_width = line_loc("u_half_width");
+        u_depth_bias = line_loc("u_depth_bias");
         glGenVertexArrays(1, &line_vao);
         glGenBuffers(1, &line_vbo);
-        glGenBuffers(1, &line_ibo);
         glBindVertexArray(line_vao);
-        glBindBuffer(GL_ARRAY_BUFFER, line_vbo);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(engine::LineVertex),
-                              reinterpret_cast<const void*>(offsetof(engine::LineVertex, clip)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(engine::LineVertex),
-                              reinterpret_cast<const void*>(offsetof(engine::LineVertex, rgba)));
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, line_ibo);
+        for (GLuint attribute : {0u, 1u, 2u}) {
+            glEnableVertexAttribArray(attribute);
+            glVertexAttribDivisor(attribute, 1);
+        }
+        point_line_attributes(line_vbo, 0);
         glBindVertexArray(0);
         ready = true;
     }
@@ -236,7 +340,8 @@ struct RendererState {
     void destroy() {
         if (!ready) return;
         meshes.clear(release);
-        glDeleteBuffers(1, &line_ibo);
+        for (auto& [_, lines] : line_blocks) glDeleteBuffers(1, &lines.vbo);
+        line_blocks.clear();
         glDeleteBuffers(1, &line_vbo);
         glDeleteVertexArrays(1, &line_vao);
         glDeleteProgram(line_program);
@@ -244,22 +349,56 @@ struct RendererState {
         ready = false;
     }
 
-    // The index buffer of the line quads: the same two triangles for every
-    // four vertices, so it changes only when more lines than ever are drawn.
-    // Expects the line VAO to be bound (the index buffer is part of it).
-    void cover_lines(std::size_t lines) {
-        if (lines <= line_index_capacity) return;
-        std::size_t capacity = line_index_capacity ? line_index_capacity : 1024;
-        while (capacity < lines) capacity *= 2;
-        std::vector<std::uint32_t> indices;
-        indices.reserve(capacity * 6);
-        for (std::uint32_t i = 0; i < capacity; ++i) {
-            const std::uint32_t v = 4 * i;
-            indices.insert(indices.end(), {v, v + 1, v + 2, v + 2, v + 1, v + 3});
+    // Brings the GPU copy of every block submitted this frame up to its
+    // version: only the rewritten range when the copy holds the version the
+    // change started from, else the whole block.
+    void sync_line_blocks(const engine::LineGroups& groups) {
+        for (const auto& [_, group] : groups.groups) {
+            for (const engine::LineBlockDraw& draw : group.blocks) {
+                const engine::LineBlock* block = draw.block.get();
+                if (!block) continue;
+                auto [it, fresh] = line_blocks.try_emplace(block);
+                GpuLines& gpu = it->second;
+                const bool same_owner = !fresh && !gpu.owner.expired() && !gpu.owner.owner_before(draw.block) &&
+                                        !draw.block.owner_before(gpu.owner);
+                if (!same_owner) {
+                    gpu.owner = draw.block;
+                    gpu.version = 0;
+                    gpu.count = 0;
+                }
+                if (gpu.version == block->version && gpu.count == block->lines.size()) continue;
+                if (!gpu.vbo) glGenBuffers(1, &gpu.vbo);
+                glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
+                const std::size_t n = block->lines.size();
+                if (gpu.version != 0 && gpu.version == block->base_version && gpu.count == n &&
+                    block->dirty_first + block->dirty_count <= n) {
+                    if (block->dirty_count > 0) {
+                        to_instances(block->lines.data() + block->dirty_first, block->dirty_count, staging);
+                        glBufferSubData(GL_ARRAY_BUFFER,
+                                        static_cast<GLintptr>(block->dirty_first * sizeof(LineInstance)),
+                                        static_cast<GLsizeiptr>(staging.size() * sizeof(LineInstance)),
+                                        staging.data());
+                    }
+                } else {
+                    to_instances(block->lines.data(), n, staging);
+                    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staging.size() * sizeof(LineInstance)),
+                                 staging.data(), GL_STATIC_DRAW);
+                }
+                gpu.version = block->version;
+                gpu.count = n;
+            }
         }
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
-                     indices.data(), GL_STATIC_DRAW);
-        line_index_capacity = capacity;
+    }
+
+    void prune_line_blocks() {
+        for (auto it = line_blocks.begin(); it != line_blocks.end();) {
+            if (it->second.owner.expired()) {
+                glDeleteBuffers(1, &it->second.vbo);
+                it = line_blocks.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
 
     void draw_meshes(const std::vector<engine::MeshDraw>& draws) {
@@ -287,20 +426,44 @@ struct RendererState {
         }
     }
 
-    void draw_lines() {
-        const std::size_t lines = frame.line_vertices.size() / 4;
-        if (lines == 0) return;
+    void draw_lines(glm::ivec2 framebuffer_size) {
+        if (frame.line_runs.empty()) return;
+        // This frame's immediate lines in one upload, in run order.
+        immediate_lines.clear();
+        for (const engine::LineRun& run : frame.line_runs)
+            if (!run.block) immediate_lines.insert(immediate_lines.end(), run.lines, run.lines + run.count);
         glUseProgram(line_program);
         glBindVertexArray(line_vao);
-        cover_lines(lines);
-        glBindBuffer(GL_ARRAY_BUFFER, line_vbo);
-        // A fresh store every frame: the driver need not wait for last frame's draw.
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(frame.line_vertices.size() * sizeof(engine::LineVertex)),
-                     frame.line_vertices.data(), GL_STREAM_DRAW);
+        if (!immediate_lines.empty()) {
+            to_instances(immediate_lines.data(), immediate_lines.size(), staging);
+            glBindBuffer(GL_ARRAY_BUFFER, line_vbo);
+            // A fresh store every frame: the driver need not wait for last frame's draw.
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staging.size() * sizeof(LineInstance)),
+                         staging.data(), GL_STREAM_DRAW);
+        }
+        glUniformMatrix4fv(u_line_view_projection, 1, GL_FALSE, glm::value_ptr(frame.camera->view_projection));
+        glUniform2f(u_half_framebuffer, 0.5f * static_cast<float>(framebuffer_size.x),
+                    0.5f * static_cast<float>(framebuffer_size.y));
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(lines * 6), GL_UNSIGNED_INT, nullptr);
+        std::size_t immediate_at = 0;
+        for (const engine::LineRun& run : frame.line_runs) {
+            GLuint vbo = line_vbo;
+            std::size_t first = immediate_at;
+            if (run.block) {
+                auto it = line_blocks.find(run.block);
+                if (it == line_blocks.end() || it->second.count < run.first + run.count) continue;
+                vbo = it->second.vbo;
+                first = run.first;
+            } else {
+                immediate_at += run.count;
+            }
+            glUniform1f(u_half_width, 0.5f * run.width_px);
+            glUniform1f(u_depth_bias, run.depth_bias);
+            point_line_attributes(vbo, first);
+            glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(run.count));
+        }
     }
 
     // GL errors are reported once per kind, not every frame, and never stop
@@ -326,6 +489,8 @@ void Renderer::draw(engine::World& world, glm::ivec2 framebuffer_size) {
     RendererState& s = *state_;
     if (!s.ready) s.init();
 
+    s.frame.expand_lines = false;  // the line shader does it
+    if (const auto* groups = world.try_resource<engine::LineGroups>()) s.sync_line_blocks(*groups);
     engine::build_frame(
         world, framebuffer_size,
         [&s](const engine::MeshHandle& handle) -> const engine::Bounds* {
@@ -368,7 +533,7 @@ void Renderer::draw(engine::World& world, glm::ivec2 framebuffer_size) {
         glDepthMask(GL_FALSE);
         s.draw_meshes(f.blended);
         glFrontFace(GL_CCW);
-        s.draw_lines();
+        s.draw_lines(framebuffer_size);
     }
 
     // Leave the state the GUI toolkit's renderer expects to find.
@@ -381,6 +546,7 @@ void Renderer::draw(engine::World& world, glm::ivec2 framebuffer_size) {
     glUseProgram(0);
 
     s.meshes.prune(release);
+    s.prune_line_blocks();
     s.report_errors();
 }
 
