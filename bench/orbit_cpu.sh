@@ -24,6 +24,7 @@ fail() { echo "FAIL: $*" >&2; [ -f "$work/err.log" ] && sed 's/^/  program: /' "
 
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data
 export LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1 GTK_A11Y=none GSETTINGS_BACKEND=memory
+[ -n "${GLTHREAD:-}" ] && export mesa_glthread=true
 mkdir -p "$XDG_CONFIG_HOME/Haulvane"
 printf 'offered\n' >"$XDG_CONFIG_HOME/Haulvane/tutorial-v1"
 

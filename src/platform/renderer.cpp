@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -34,23 +35,28 @@
 namespace platform {
 namespace {
 
+// One instance per drawn entity: its model matrix, the normal matrix made
+// from it on the CPU, and its material's base colour.
 constexpr const char* kMeshVertexShader = R"(#version 330 core
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
-uniform mat4 u_model;
+layout(location = 2) in mat4 a_model;
+layout(location = 6) in mat3 a_normal_matrix;
+layout(location = 9) in vec4 a_colour;
 uniform mat4 u_view_projection;
-uniform mat3 u_normal_matrix;
 out vec3 v_normal;
+flat out vec4 v_colour;
 void main() {
-    v_normal = u_normal_matrix * a_normal;
-    gl_Position = u_view_projection * (u_model * vec4(a_position, 1.0));
+    v_normal = a_normal_matrix * a_normal;
+    v_colour = a_colour;
+    gl_Position = u_view_projection * (a_model * vec4(a_position, 1.0));
 }
 )";
 
 // Lit: base × (ambient + Σ Lambert term per directional light), clamped.
 constexpr const char* kMeshFragmentShader = R"(#version 330 core
 in vec3 v_normal;
-uniform vec4 u_colour;
+flat in vec4 v_colour;
 uniform bool u_lit;
 uniform bool u_double_sided;
 uniform bool u_opaque;
@@ -60,7 +66,7 @@ uniform vec3 u_light_direction[8];
 uniform vec3 u_light_colour[8];
 out vec4 o_colour;
 void main() {
-    vec3 rgb = u_colour.rgb;
+    vec3 rgb = v_colour.rgb;
     if (u_lit) {
         float len = length(v_normal);
         vec3 n = len > 0.0 ? v_normal / len : vec3(0.0);
@@ -70,7 +76,7 @@ void main() {
             light += u_light_colour[i] * max(dot(n, -u_light_direction[i]), 0.0);
         rgb = rgb * light;
     }
-    o_colour = vec4(clamp(rgb, 0.0, 1.0), u_opaque ? 1.0 : clamp(u_colour.a, 0.0, 1.0));
+    o_colour = vec4(clamp(rgb, 0.0, 1.0), u_opaque ? 1.0 : clamp(v_colour.a, 0.0, 1.0));
 }
 )";
 
@@ -205,19 +211,59 @@ GLuint link(const char* vertex, const char* fragment, const char* name) {
     return program;
 }
 
-// One uploaded mesh.
-struct GpuMesh {
+// What the mesh shader takes per instance.
+struct MeshInstance {
+    glm::mat4 model;
+    glm::mat3 normal_matrix;
+    glm::vec4 colour;
+};
+static_assert(sizeof(MeshInstance) == 116, "mesh instances are uploaded as they are");
+
+// Points a mesh VAO's instance attributes at the instances in `vbo` from
+// instance `first` on.
+void point_mesh_instances(GLuint vbo, std::size_t first) {
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    const std::size_t base = first * sizeof(MeshInstance);
+    for (GLuint c = 0; c < 4; ++c)
+        glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                              reinterpret_cast<const void*>(base + offsetof(MeshInstance, model) + c * sizeof(glm::vec4)));
+    for (GLuint c = 0; c < 3; ++c)
+        glVertexAttribPointer(6 + c, 3, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                              reinterpret_cast<const void*>(base + offsetof(MeshInstance, normal_matrix) +
+                                                            c * sizeof(glm::vec3)));
+    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                          reinterpret_cast<const void*>(base + offsetof(MeshInstance, colour)));
+}
+
+// One uploaded mesh, shared by every mesh handle of equal content: cases of
+// one model and size each hold their own MeshData, but are uploaded once and
+// drawn as instances of one upload.
+struct GpuBuffers {
     GLuint vao = 0;
     GLuint vbo = 0;
     GLsizei count = 0;
     std::optional<engine::Bounds> bounds;
+    std::weak_ptr<const engine::MeshData> sample;  // data to compare new content with
+    std::size_t hash = 0;
+    std::size_t users = 0;
 };
 
-GpuMesh upload(const engine::MeshData& data) {
-    GpuMesh m;
+// A handle's share of an upload.
+struct GpuMesh {
+    GpuBuffers* buffers = nullptr;
+};
+
+std::size_t content_hash(const engine::MeshData& data) {
+    auto bytes = [](const std::vector<glm::vec3>& v) {
+        return std::string_view(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(glm::vec3));
+    };
+    return std::hash<std::string_view>{}(bytes(data.positions)) * 31u ^ std::hash<std::string_view>{}(bytes(data.normals));
+}
+
+void upload_buffers(const engine::MeshData& data, GpuBuffers& m) {
     m.bounds = engine::mesh_bounds(data);
     const std::size_t n = engine::triangle_vertex_count(data);
-    if (!m.bounds || n == 0) return m;
+    if (!m.bounds || n == 0) return;
     std::vector<float> interleaved;
     interleaved.reserve(n * 6);
     for (std::size_t i = 0; i < n; ++i) {
@@ -236,16 +282,60 @@ GpuMesh upload(const engine::MeshData& data) {
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
                           reinterpret_cast<const void*>(3 * sizeof(float)));
+    for (GLuint attribute = 2; attribute <= 9; ++attribute) {
+        glEnableVertexAttribArray(attribute);
+        glVertexAttribDivisor(attribute, 1);
+    }
     glBindVertexArray(0);
     m.count = static_cast<GLsizei>(n);
-    return m;
 }
 
-void release(GpuMesh& m) {
-    if (m.vbo) glDeleteBuffers(1, &m.vbo);
-    if (m.vao) glDeleteVertexArrays(1, &m.vao);
-    m = GpuMesh{};
-}
+// The uploads by content.
+class MeshUploads {
+public:
+    GpuMesh share(const engine::MeshHandle& handle) {
+        const engine::MeshData& data = *handle;
+        const std::size_t hash = content_hash(data);
+        auto [from, to] = by_hash_.equal_range(hash);
+        for (auto it = from; it != to; ++it) {
+            GpuBuffers* b = it->second;
+            const engine::MeshHandle sample = b->sample.lock();
+            if (sample && sample->positions == data.positions && sample->normals == data.normals) {
+                ++b->users;
+                return {b};
+            }
+        }
+        auto owned = std::make_unique<GpuBuffers>();
+        GpuBuffers* b = owned.get();
+        upload_buffers(data, *b);
+        b->sample = handle;
+        b->hash = hash;
+        b->users = 1;
+        buffers_.emplace(b, std::move(owned));
+        by_hash_.emplace(hash, b);
+        return {b};
+    }
+
+    void drop(GpuMesh& m) {
+        GpuBuffers* b = m.buffers;
+        m.buffers = nullptr;
+        if (!b || --b->users > 0) return;
+        auto [from, to] = by_hash_.equal_range(b->hash);
+        for (auto it = from; it != to; ++it) {
+            if (it->second == b) {
+                by_hash_.erase(it);
+                break;
+            }
+        }
+        if (b->vbo) glDeleteBuffers(1, &b->vbo);
+        if (b->vao) glDeleteVertexArrays(1, &b->vao);
+        buffers_.erase(b);
+    }
+
+private:
+    std::unordered_map<GpuBuffers*, std::unique_ptr<GpuBuffers>> buffers_;
+    std::unordered_multimap<std::size_t, GpuBuffers*> by_hash_;
+};
 
 // A line as the line shader takes it: both ends, and the colour as the 8-bit
 // sRGB bytes engine::pack_rgba8 gives.
@@ -289,9 +379,21 @@ struct RendererState {
     bool ready = false;
 
     GLuint mesh_program = 0;
-    GLint u_model = -1, u_view_projection = -1, u_normal_matrix = -1, u_colour = -1, u_lit = -1,
-          u_double_sided = -1, u_opaque = -1, u_ambient = -1, u_light_count = -1, u_light_direction = -1,
-          u_light_colour = -1;
+    GLint u_view_projection = -1, u_lit = -1, u_double_sided = -1, u_opaque = -1, u_ambient = -1,
+          u_light_count = -1, u_light_direction = -1, u_light_colour = -1;
+    GLuint instance_vbo = 0;
+    // This frame's mesh draws as instanced batches: entities of one mesh,
+    // one material apart from the colour and one winding.
+    struct Batch {
+        const GpuBuffers* mesh = nullptr;
+        engine::StandardMaterial material;  // its base colour unused
+        bool mirrored = false;
+        std::size_t first = 0;  // into `instances`, once laid out
+        std::vector<MeshInstance> members;
+    };
+    std::vector<Batch> batches;
+    std::unordered_map<std::uintptr_t, std::size_t> batch_of;  // opaque batches by mesh and kind
+    std::vector<MeshInstance> instances;
 
     GLuint line_program = 0;
     GLint u_line_view_projection = -1, u_half_framebuffer = -1, u_half_width = -1, u_depth_bias = -1;
@@ -300,6 +402,7 @@ struct RendererState {
     std::vector<LineInstance> staging;
     std::unordered_map<const engine::LineBlock*, GpuLines> line_blocks;
 
+    MeshUploads uploads;
     engine::MeshCache<GpuMesh> meshes;
     engine::FrameLists frame;
     std::vector<GLenum> reported_errors;
@@ -307,10 +410,8 @@ struct RendererState {
     void init() {
         mesh_program = link(kMeshVertexShader, kMeshFragmentShader, "mesh");
         auto loc = [&](const char* name) { return glGetUniformLocation(mesh_program, name); };
-        u_model = loc("u_model");
         u_view_projection = loc("u_view_projection");
-        u_normal_matrix = loc("u_normal_matrix");
-        u_colour = loc("u_colour");
+        glGenBuffers(1, &instance_vbo);
         u_lit = loc("u_lit");
         u_double_sided = loc("u_double_sided");
         u_opaque = loc("u_opaque");
@@ -339,10 +440,11 @@ struct RendererState {
 
     void destroy() {
         if (!ready) return;
-        meshes.clear(release);
+        meshes.clear([this](GpuMesh& m) { uploads.drop(m); });
         for (auto& [_, lines] : line_blocks) glDeleteBuffers(1, &lines.vbo);
         line_blocks.clear();
         glDeleteBuffers(1, &line_vbo);
+        glDeleteBuffers(1, &instance_vbo);
         glDeleteVertexArrays(1, &line_vao);
         glDeleteProgram(line_program);
         glDeleteProgram(mesh_program);
@@ -401,28 +503,64 @@ struct RendererState {
         }
     }
 
-    void draw_meshes(const std::vector<engine::MeshDraw>& draws) {
+    static bool same_batch(const Batch& b, const GpuBuffers* mesh, const engine::StandardMaterial& m,
+                           bool mirrored) {
+        return b.mesh == mesh && b.mirrored == mirrored && b.material.alpha_mode == m.alpha_mode &&
+               b.material.unlit == m.unlit && b.material.double_sided == m.double_sided &&
+               b.material.cull_back_faces == m.cull_back_faces;
+    }
+
+    // Opaque draws gather into one batch per kind in the order kinds first
+    // appear (their depth test sorts them out); blended draws keep their
+    // back-to-front order, so only neighbours of one kind share a batch.
+    void make_batches(const std::vector<engine::MeshDraw>& draws, bool keep_order) {
+        const std::size_t start = batches.size();
+        batch_of.clear();
         for (const auto& d : draws) {
             GpuMesh* gpu = meshes.find(d.mesh);
-            if (!gpu || gpu->count == 0) continue;
+            if (!gpu || !gpu->buffers || gpu->buffers->count == 0) continue;
+            const GpuBuffers* mesh = gpu->buffers;
             const glm::mat3 linear(d.model);
             // A mirroring transform turns the winding around; keep "front"
             // meaning the outside.
-            glFrontFace(glm::determinant(linear) < 0.0f ? GL_CW : GL_CCW);
-            if (d.material.cull_back_faces) {
+            const bool mirrored = glm::determinant(linear) < 0.0f;
+            Batch* batch = nullptr;
+            if (keep_order) {
+                if (batches.size() > start && same_batch(batches.back(), mesh, d.material, mirrored))
+                    batch = &batches.back();
+            } else {
+                const unsigned kind = (d.material.alpha_mode == engine::AlphaMode::Blend ? 1u : 0u) |
+                                      (d.material.unlit ? 2u : 0u) | (d.material.double_sided ? 4u : 0u) |
+                                      (d.material.cull_back_faces ? 8u : 0u) | (mirrored ? 16u : 0u);
+                const auto key = reinterpret_cast<std::uintptr_t>(mesh) * 32u + kind;
+                auto [it, fresh] = batch_of.try_emplace(key, batches.size());
+                if (!fresh) batch = &batches[it->second];
+            }
+            if (!batch) {
+                batches.push_back({mesh, d.material, mirrored, 0, {}});
+                batch = &batches.back();
+            }
+            batch->members.push_back({d.model, glm::transpose(glm::inverse(linear)), d.material.base_colour});
+        }
+    }
+
+    void draw_batches(std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const Batch& b = batches[i];
+            const GpuBuffers* gpu = b.mesh;
+            if (gpu->count == 0 || b.members.empty()) continue;
+            glFrontFace(b.mirrored ? GL_CW : GL_CCW);
+            if (b.material.cull_back_faces) {
                 glEnable(GL_CULL_FACE);
             } else {
                 glDisable(GL_CULL_FACE);
             }
-            const glm::mat3 normal_matrix = glm::transpose(glm::inverse(linear));
-            glUniformMatrix4fv(u_model, 1, GL_FALSE, glm::value_ptr(d.model));
-            glUniformMatrix3fv(u_normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));
-            glUniform4fv(u_colour, 1, glm::value_ptr(d.material.base_colour));
-            glUniform1i(u_lit, d.material.unlit ? 0 : 1);
-            glUniform1i(u_double_sided, d.material.double_sided ? 1 : 0);
-            glUniform1i(u_opaque, d.material.alpha_mode == engine::AlphaMode::Opaque ? 1 : 0);
+            glUniform1i(u_lit, b.material.unlit ? 0 : 1);
+            glUniform1i(u_double_sided, b.material.double_sided ? 1 : 0);
+            glUniform1i(u_opaque, b.material.alpha_mode == engine::AlphaMode::Opaque ? 1 : 0);
             glBindVertexArray(gpu->vao);
-            glDrawArrays(GL_TRIANGLES, 0, gpu->count);
+            point_mesh_instances(instance_vbo, b.first);
+            glDrawArraysInstanced(GL_TRIANGLES, 0, gpu->count, static_cast<GLsizei>(b.members.size()));
         }
     }
 
@@ -494,8 +632,11 @@ void Renderer::draw(engine::World& world, glm::ivec2 framebuffer_size) {
     engine::build_frame(
         world, framebuffer_size,
         [&s](const engine::MeshHandle& handle) -> const engine::Bounds* {
-            GpuMesh& gpu = s.meshes.find_or_make(handle, upload, release);
-            return gpu.count > 0 && gpu.bounds ? &*gpu.bounds : nullptr;
+            GpuMesh& gpu = s.meshes.find_or_make(
+                handle, [&](const engine::MeshData&) { return s.uploads.share(handle); },
+                [&](GpuMesh& m) { s.uploads.drop(m); });
+            const GpuBuffers* b = gpu.buffers;
+            return b && b->count > 0 && b->bounds ? &*b->bounds : nullptr;
         },
         s.frame);
     const engine::FrameLists& f = s.frame;
@@ -527,11 +668,26 @@ void Renderer::draw(engine::World& world, glm::ivec2 framebuffer_size) {
         glUniform3fv(s.u_light_direction, static_cast<GLsizei>(directions.size()), glm::value_ptr(directions[0]));
         glUniform3fv(s.u_light_colour, static_cast<GLsizei>(colours.size()), glm::value_ptr(colours[0]));
 
+        s.batches.clear();
+        s.make_batches(f.opaque, false);
+        const std::size_t opaque_batches = s.batches.size();
+        s.make_batches(f.blended, true);
+        s.instances.clear();
+        for (auto& b : s.batches) {
+            b.first = s.instances.size();
+            s.instances.insert(s.instances.end(), b.members.begin(), b.members.end());
+        }
+        if (!s.instances.empty()) {
+            glBindBuffer(GL_ARRAY_BUFFER, s.instance_vbo);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.instances.size() * sizeof(MeshInstance)),
+                         s.instances.data(), GL_STREAM_DRAW);
+        }
+
         glDisable(GL_BLEND);
-        s.draw_meshes(f.opaque);
+        s.draw_batches(0, opaque_batches);
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
-        s.draw_meshes(f.blended);
+        s.draw_batches(opaque_batches, s.batches.size());
         glFrontFace(GL_CCW);
         s.draw_lines(framebuffer_size);
     }
@@ -545,7 +701,7 @@ void Renderer::draw(engine::World& world, glm::ivec2 framebuffer_size) {
     glBindVertexArray(0);
     glUseProgram(0);
 
-    s.meshes.prune(release);
+    s.meshes.prune([&s](GpuMesh& m) { s.uploads.drop(m); });
     s.prune_line_blocks();
     s.report_errors();
 }
