@@ -95,6 +95,8 @@ std::vector<BarDeck> deck_surfaces(const case_::CaseScene& scene, const std::vec
 // Whether a footprint standing on the deck rests on at least two distinct bars.
 bool supported_by_bars(const BarDeck& deck, const case_::CaseScene& scene, float centre_x, float centre_y,
                        float bottom_z, float width, float depth);
+// Whether the placed case stands on a deck, carried by two of its bars.
+bool case_rests_on_bars(const case_::CaseScene& scene, std::uint64_t case_index);
 // The bar a pointer ray designates, unless a case is hit in front of it.
 std::optional<std::uint64_t> pick_bar(const case_::CaseScene& scene, const case_::Ray& ray);
 

@@ -21,6 +21,7 @@
 #include "settings.hpp"
 #include "snapped_move.hpp"
 #include "theme.hpp"
+#include "tools.hpp"
 #include "translation.hpp"
 #include "truck_delete.hpp"
 #include "tutorial.hpp"
@@ -45,7 +46,7 @@ struct Frame {
     measure::TapeMeasure& tape;
 
     bool tool_active() const { return move.moving.has_value() || bar_move.active || gizmo.dragging; }
-    bool interaction_in_progress() const { return tool_active() || tape.active; }
+    bool interaction_in_progress() const { return tool_active() || measure::busy(tape, gui.pass); }
     bool focused() const { return world.resource<engine::Window>().focused; }
 };
 
@@ -147,6 +148,20 @@ void document_shortcuts(Frame& f, bool busy) {
             return;
         }
     }
+}
+
+// A full pass stores the area the panels left for the 3D view and paints
+// the names and the logo over it.
+void paint_view(Frame& f) {
+    const engine::UiRect area = f.gui.available;
+    f.view_settings.viewport = view::Rect{engine::round_to_32nd(area.min_x), engine::round_to_32nd(area.min_y),
+                                          engine::round_to_32nd(area.max_x), engine::round_to_32nd(area.max_y)};
+    if (const auto camera = view::find_view_camera(f.world)) {
+        if (f.view_settings.case_names)
+            view::paint_case_names(f.gui, f.scene, *camera->camera, *camera->transform, f.view_settings);
+        truck::paint_truck_names(f.gui, f.scene, *camera->camera, *camera->transform);
+    }
+    branding::paint_logo(f.gui);
 }
 
 void apply_text_spacing() {
@@ -336,9 +351,20 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     const std::vector<std::uint64_t> selected = case_::selected_case_indices(f.scene.placed);
     if (local.dimension_error && local.dimension_error->case_indices != selected) local.dimension_error.reset();
 
+    // The tool bar; the tape measure starts here, every other tool through its action.
+    if (const auto tool = tools::tool_bar(gui, world, f.scene, f.interaction_in_progress(), f.focused(),
+                                          world.resource<theme::Theme>().dark)) {
+        if (*tool == tools::Tool::TapeMeasure) {
+            measure::activate(f.tape, gui.pass);
+            local.selection_drag = {};
+        } else {
+            tools::run_tool_action(*tool, f.scene, f.move, f.history, f.bar_move, gui.pass);
+        }
+    }
+
     PaneContext pane{gui, f.scene, f.history, local.delete_truck, local.pack_ui, local.dimension_error, selected};
     pane.imperial = f.prefs.imperial;
-    pane.tape_busy = f.tape.active;
+    pane.tape_busy = measure::busy(f.tape, gui.pass);
     pane.move_active = f.move.moving.has_value();
     pane.bar_move_active = f.bar_move.active;
     pane.gizmo_busy = f.gizmo.dragging;
@@ -349,6 +375,18 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     });
     remember_case_pane_width(gui, side.min_x, side.max_x);
     if (local.pack_ui.new_pack_name) return;  // "+ New pack" in the pack section
+
+    // While the tape measure runs, or in the pass it ended in, it is the only
+    // interaction mode; its frame is committed at once.
+    if (measure::busy(f.tape, gui.pass)) {
+        const auto camera = view::find_view_camera(world);
+        measure::tape_measure_frame(f.tape, gui, f.scene, camera ? camera->camera : nullptr,
+                                    camera ? camera->transform : nullptr, f.focused(),
+                                    theme::palette(world.resource<theme::Theme>().dark));
+        history::commit(f.history, f.scene, false);
+        paint_view(f);
+        return;
+    }
 
     // Backspace deletes the selected truck, or else the selected cases and
     // load bars; the change becomes an undo entry at the commit below.
@@ -374,16 +412,7 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     const bool hold = f.focused() && (f.tool_active() || gui.wants_keyboard || ImGui::IsAnyMouseDown());
     history::commit(f.history, f.scene, hold);
 
-    // A full pass stores the area the panels left for the 3D view.
-    const engine::UiRect area = gui.available;
-    f.view_settings.viewport = view::Rect{engine::round_to_32nd(area.min_x), engine::round_to_32nd(area.min_y),
-                                          engine::round_to_32nd(area.max_x), engine::round_to_32nd(area.max_y)};
-    if (const auto camera = view::find_view_camera(world)) {
-        if (f.view_settings.case_names)
-            view::paint_case_names(gui, f.scene, *camera->camera, *camera->transform, f.view_settings);
-        truck::paint_truck_names(gui, f.scene, *camera->camera, *camera->transform);
-    }
-    branding::paint_logo(gui);
+    paint_view(f);
 }
 
 }  // namespace ui
