@@ -22,6 +22,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <malloc.h>
 #include <unistd.h>
 
 #include "case_.hpp"
@@ -126,6 +127,10 @@ void write_pack(const std::filesystem::path& path, int cases) {
     write_scene(path, large_scene(cases));
 }
 
+// Bytes the heap hands out at the moment: what an undo list holds, without
+// the allocator's reuse of freed pages hiding it as resident memory does.
+double heap_in_use_mb() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+
 double resident_mb() {
     std::ifstream statm("/proc/self/statm");
     long pages = 0, resident = 0;
@@ -208,7 +213,8 @@ BENCHMARK(BM_WholeFrameNamesOn)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark:
 
 // 200 one-case moves through the history, as the UI does them: a snapshot
 // before, the edit, the commit. Reports the commit's time, the resident
-// memory the full undo list adds, and its share per entry.
+// memory and the heap bytes the full undo list adds, and the heap share per
+// entry.
 void BM_UndoEntries(benchmark::State& state) {
     const int cases = static_cast<int>(state.range(0));
     for (auto _ : state) {
@@ -220,6 +226,7 @@ void BM_UndoEntries(benchmark::State& state) {
         history.undo.clear();
         history.redo.clear();
         const double before_mb = resident_mb();
+        const double heap_before_mb = heap_in_use_mb();
         double commit_s = 0.0;
         for (std::size_t i = 0; i < history::kMaxUndoEntries; ++i) {
             history::begin(history, scene);
@@ -229,10 +236,13 @@ void BM_UndoEntries(benchmark::State& state) {
             commit_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
         const double after_mb = resident_mb();
+        const double heap_after_mb = heap_in_use_mb();
         if (history.undo.size() != history::kMaxUndoEntries) state.SkipWithError("not every edit was an entry");
         state.counters["commit_ms"] = commit_s * 1000.0 / static_cast<double>(history::kMaxUndoEntries);
-        state.counters["undo_MB"] = after_mb - before_mb;
-        state.counters["MB_per_entry"] = (after_mb - before_mb) / static_cast<double>(history::kMaxUndoEntries);
+        state.counters["undo_resident_MB"] = after_mb - before_mb;
+        state.counters["undo_heap_MB"] = heap_after_mb - heap_before_mb;
+        state.counters["heap_MB_per_entry"] =
+            (heap_after_mb - heap_before_mb) / static_cast<double>(history::kMaxUndoEntries);
         state.counters["resident_MB"] = after_mb;
         state.ResumeTiming();
     }
