@@ -364,21 +364,18 @@ void update_outline_cache(OutlineCache& cache, const CaseScene& scene, const vie
 
     // In place: the same cases, and every changed one keeps its number of
     // lines in both groups.
+    std::vector<std::size_t> changed;
+    std::vector<std::pair<std::vector<engine::Line>, std::vector<engine::Line>>> made;
     if (cache.entries.size() == n) {
-        std::vector<std::size_t> changed;
         for (std::size_t i = 0; i < n; ++i)
             if (!(cache.entries[i].key == keys[i])) changed.push_back(i);
         if (changed.empty()) return;
         bool fits = true;
-        std::vector<std::pair<std::vector<engine::Line>, std::vector<engine::Line>>> made;
         made.reserve(changed.size());
         for (std::size_t i : changed) {
             make(i);
             const auto& e = cache.entries[i];
-            if (plain.size() != e.plain_count || selection.size() != e.selection_count) {
-                fits = false;
-                break;
-            }
+            fits = fits && plain.size() == e.plain_count && selection.size() == e.selection_count;
             made.emplace_back(plain, selection);
         }
         if (fits) {
@@ -419,7 +416,13 @@ void update_outline_cache(OutlineCache& cache, const CaseScene& scene, const vie
         e.key = keys[i];
         e.plain_first = new_plain.size();
         e.selection_first = new_selection.size();
-        if (i < cache.entries.size() && cache.entries[i].key == keys[i]) {
+        // The lines made for the in-place attempt, when there was one.
+        const auto already = std::lower_bound(changed.begin(), changed.end(), i);
+        if (already != changed.end() && *already == i) {
+            const auto& lines = made[static_cast<std::size_t>(already - changed.begin())];
+            new_plain.insert(new_plain.end(), lines.first.begin(), lines.first.end());
+            new_selection.insert(new_selection.end(), lines.second.begin(), lines.second.end());
+        } else if (i < cache.entries.size() && cache.entries[i].key == keys[i]) {
             const OutlineCache::Entry& old = cache.entries[i];
             const auto& op = cache.plain->lines;
             const auto& os = cache.selection->lines;
