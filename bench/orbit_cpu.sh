@@ -7,7 +7,10 @@
 # left out; frames are counted by a small preloaded wrapper around the
 # buffer swap.
 #   orbit_cpu.sh <haulvane binary> <file.pack> [scratch folder] [seconds]
-# Prints one line: frames, main-thread CPU ms, ms per frame, other threads' ms.
+# Prints the time from the open dialog's Return to the first frame drawn
+# after the file opened (and the main thread's CPU in it), then the drag's
+# frames, main-thread CPU ms, ms per frame and other threads' ms. With
+# GLTHREAD=1 Mesa's GL thread is asked for.
 set -euo pipefail
 bin=$(realpath "$1")
 pack=$(realpath "$2")
@@ -92,15 +95,29 @@ sleep 0.5
 xdotool key --clearmodifiers ctrl+l
 xdotool type --delay 20 "$pack"
 sleep 0.3
+ticks() { awk '{print $14 + $15}' "/proc/$pid/task/$pid/stat"; }
+all_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+hz=$(getconf CLK_TCK)
+
+open_ticks=$(ticks)
+open_start=$(date +%s.%N)
 xdotool key --clearmodifiers Return
 
 name=$(basename "$pack")
 opened=""
-for _ in $(seq 1 300); do
+for _ in $(seq 1 3000); do
   [ "$(xdotool getwindowname "$wid")" = "$name — Haulvane" ] && { opened=1; break; }
-  sleep 0.1
+  sleep 0.01
 done
 [ -n "$opened" ] || fail "the file did not open"
+# The first frame drawn after the title changed shows the opened file.
+titled=$(swaps)
+for _ in $(seq 1 3000); do
+  [ "$(swaps)" -gt "$titled" ] && break
+  sleep 0.005
+done
+open_s=$(awk -v a="$open_start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
+open_cpu_ms=$((($(ticks) - open_ticks) * 1000 / hz))
 
 # Wait until the window has gone idle (no more swaps).
 last=-1
@@ -110,10 +127,6 @@ for _ in $(seq 1 300); do
   last=$now
   sleep 0.5
 done
-
-ticks() { awk '{print $14 + $15}' "/proc/$pid/task/$pid/stat"; }
-all_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
-hz=$(getconf CLK_TCK)
 
 xdotool windowactivate --sync "$wid" 2>/dev/null || true
 xdotool mousemove --window "$wid" 500 450
@@ -137,4 +150,5 @@ main_ms=$(((t1 - t0) * 1000 / hz))
 other_ms=$(((a1 - a0 - (t1 - t0)) * 1000 / hz))
 [ "$frames" -gt 0 ] || fail "no frame was drawn during the drag"
 per=$(awk -v m="$main_ms" -v f="$frames" 'BEGIN { printf "%.1f", m / f }')
+echo "open_to_first_frame_s $open_s open_main_thread_cpu_ms $open_cpu_ms"
 echo "frames $frames main_thread_ms $main_ms ms_per_frame $per other_threads_ms $other_ms"
