@@ -12,8 +12,10 @@
 
 #include "bare_gui.hpp"
 #include "case_.hpp"
+#include "camera.hpp"
 #include "engine/render.hpp"
 #include "scene_labels.hpp"
+#include "support/harness.hpp"
 #include "support/scene_builders.hpp"
 #include "view.hpp"
 
@@ -126,6 +128,57 @@ TEST_F(Painter, KeepsEachTextsLayoutForItsFont) {
     names(TopCamera(10.0f), {});
     EXPECT_EQ(layouts.by_text.size(), 2u) << "\"Amp\" and \"Custom case\"";
     EXPECT_EQ(layouts.by_text.at("Amp").width, view::layout_text(font, "Amp").width);
+}
+
+// Font triangles painted on the background layer in the last pass, within
+// the view's clip rectangle.
+std::size_t name_vertices(const view::Rect& viewport) {
+    ImDrawList* list = ImGui::GetBackgroundDrawList();
+    std::size_t n = 0;
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+        if (cmd.TextureId != ImGui::GetIO().Fonts->TexID) continue;
+        if (cmd.ClipRect.x != viewport.min_x || cmd.ClipRect.y != viewport.min_y || cmd.ClipRect.z != viewport.max_x ||
+            cmd.ClipRect.w != viewport.max_y)
+            continue;
+        n += cmd.ElemCount;
+    }
+    return n;
+}
+
+TEST(NamesInTheView, TheKeptPaintingFollowsTheCasesAndTheCamera) {
+    harness::Harness h;
+    CaseRecord amp = box(0.6f, 1.2f, 0.9f);
+    amp.preset_name = "Amp";
+    h.res<case_::CaseScene>().placed = {amp};
+    h.res<view::ViewSettings>().case_names = true;
+    h.step(3);
+    const view::Rect viewport = *h.res<view::ViewSettings>().viewport;
+    const std::size_t short_name = name_vertices(viewport);
+    h.step();
+    EXPECT_EQ(name_vertices(viewport), short_name) << "painted again from what was kept";
+
+    h.res<case_::CaseScene>().placed[0].preset_name = "Amplifier";
+    h.step();
+    const std::size_t long_name = name_vertices(viewport);
+    EXPECT_GT(long_name, short_name) << "a renamed case";
+
+    h.res<case_::CaseScene>().placed[0].position.x = 500.0f;
+    h.step();
+    const std::size_t away = name_vertices(viewport);
+    EXPECT_LT(away, short_name) << "a case moved out of the view";
+
+    h.res<case_::CaseScene>().placed[0].position.x = 0.0f;
+    h.step();
+    EXPECT_EQ(name_vertices(viewport), long_name);
+
+    // The camera zoomed far out: the case's name is too small to read.
+    h.world().each<camera::CadCamera, engine::OrthographicCamera>(
+        [](engine::Entity, camera::CadCamera& cad, engine::OrthographicCamera& ortho) {
+            cad.target_scale = cad.scale = 200.0f;
+            ortho.scale = 200.0f;
+        });
+    h.step(2);
+    EXPECT_EQ(name_vertices(viewport), away);
 }
 
 }  // namespace
