@@ -99,6 +99,8 @@ ticks() { awk '{print $14 + $15}' "/proc/$pid/task/$pid/stat"; }
 all_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 hz=$(getconf CLK_TCK)
 
+rss_mb() { awk '/^VmRSS/ { printf "%d", $2 / 1024 }' "/proc/$pid/status"; }
+rss_before=$(rss_mb)
 open_ticks=$(ticks)
 open_start=$(date +%s.%N)
 xdotool key --clearmodifiers Return
@@ -118,6 +120,7 @@ for _ in $(seq 1 3000); do
 done
 open_s=$(awk -v a="$open_start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
 open_cpu_ms=$((($(ticks) - open_ticks) * 1000 / hz))
+rss_open=$(rss_mb)
 
 # Wait until the window has gone idle (no more swaps).
 last=-1
@@ -150,5 +153,5 @@ main_ms=$(((t1 - t0) * 1000 / hz))
 other_ms=$(((a1 - a0 - (t1 - t0)) * 1000 / hz))
 [ "$frames" -gt 0 ] || fail "no frame was drawn during the drag"
 per=$(awk -v m="$main_ms" -v f="$frames" 'BEGIN { printf "%.1f", m / f }')
-echo "open_to_first_frame_s $open_s open_main_thread_cpu_ms $open_cpu_ms"
-echo "frames $frames main_thread_ms $main_ms ms_per_frame $per other_threads_ms $other_ms"
+echo "open_to_first_frame_s $open_s open_main_thread_cpu_ms $open_cpu_ms resident_MB_before $rss_before after_open $rss_open"
+echo "frames $frames main_thread_ms $main_ms ms_per_frame $per other_threads_ms $other_ms resident_MB_end $(rss_mb)"
