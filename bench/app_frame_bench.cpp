@@ -5,6 +5,7 @@
 //   mirror and the first render data),
 // - a whole headless frame afterwards (the UI pass with its panels, every
 //   post-update system and the renderer's draw lists), case names off and on,
+//   with the view still and while it turns,
 // - the commit of a one-case edit, and the resident memory that 200 such
 //   edits leave in the undo history.
 //
@@ -25,6 +26,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include "camera.hpp"
 #include "case_.hpp"
 #include "document_store.hpp"
 #include "documents.hpp"
@@ -206,6 +208,27 @@ void whole_frame(benchmark::State& state, bool names) {
     }
     state.counters["cases"] = cases;
 }
+// The same while the view turns a little every frame, as in an orbit drag:
+// nothing kept for a camera can be used.
+void turning_frame(benchmark::State& state, bool names) {
+    const int cases = static_cast<int>(state.range(0));
+    OpenApp app(pack_file(cases), names);
+    float angle = 0.0f;
+    for (auto _ : state) {
+        angle += 0.002f;
+        app.h.world().each<camera::CadCamera>([&](engine::Entity, camera::CadCamera& cad) {
+            cad.target_rotation = cad.rotation = glm::angleAxis(angle, glm::vec3(0, 0, 1)) * cad.rotation;
+        });
+        app.frame();
+        benchmark::DoNotOptimize(app.lists.opaque.data());
+    }
+    state.counters["cases"] = cases;
+}
+void BM_TurningFrameNamesOff(benchmark::State& state) { turning_frame(state, false); }
+void BM_TurningFrameNamesOn(benchmark::State& state) { turning_frame(state, true); }
+BENCHMARK(BM_TurningFrameNamesOff)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TurningFrameNamesOn)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
 void BM_WholeFrameNamesOff(benchmark::State& state) { whole_frame(state, false); }
 void BM_WholeFrameNamesOn(benchmark::State& state) { whole_frame(state, true); }
 BENCHMARK(BM_WholeFrameNamesOff)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
