@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
+#include <cstring>
 #include <cstdio>
 
 #include <SDL.h>
+#include <langinfo.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
@@ -174,8 +177,23 @@ struct Loop {
 
 }  // namespace
 
+namespace {
+
+// SDL converts the window title for the window manager through the C
+// library's character-type locale: in the "C" locale the UTF-8 title lands in
+// WM_NAME as Latin-1 and _NET_WM_NAME is never set. Only the character type
+// is taken from the environment; numbers keep the "C" locale's decimal point.
+void use_utf8_character_type() {
+    const char* set = std::setlocale(LC_CTYPE, "");
+    const char* codeset = nl_langinfo(CODESET);
+    if (!set || !codeset || std::strcmp(codeset, "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+}  // namespace
+
 int run(engine::App& app) {
     auto& world = app.world();
+    use_utf8_character_type();
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
