@@ -7,6 +7,7 @@
 #include "platform/sdl_app.hpp"
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <clocale>
 #include <cstring>
@@ -127,6 +128,9 @@ struct Loop {
                 mouse.inside = true;
                 break;
             case SDL_MOUSEBUTTONDOWN:
+                // A tap on a touch screen may come with no motion before it.
+                mouse.position = {static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)};
+                mouse.inside = true;
                 buttons.press(map_button(ev.button.button));
                 break;
             case SDL_MOUSEBUTTONUP:
@@ -239,6 +243,13 @@ int run(engine::App& app) {
         app.hooks().begin_ui = [](engine::World& w) {
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplSDL2_NewFrame();
+            // The backend reads the pointer from SDL's global mouse state,
+            // which an absolute jump (a tablet, a remote desktop, a touch
+            // screen) does not refresh; the motion events carry the true
+            // position, so the pointer the program recorded from them wins.
+            const auto& mouse = w.resource<engine::MouseInput>();
+            ImGui::GetIO().MousePos = mouse.inside ? ImVec2(mouse.position.x, mouse.position.y)
+                                                   : ImVec2(-FLT_MAX, -FLT_MAX);
             engine::gui_begin_frame(w);
         };
 

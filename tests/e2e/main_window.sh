@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# End to end: the main window as the window manager sees it.
+# End to end: the main window driven the way a user's desktop drives it, with
+# absolute pointer jumps (a tablet, a remote desktop, a touch screen) and a
+# maximised window. Checks the window manager's title, hover after a jump and
+# picking after a maximise.
 #   main_window.sh <haulvane binary> <scratch folder>
 set -euo pipefail
 bin=$1
@@ -66,6 +69,39 @@ start_program
 net_name=$(xprop -id "$wid" _NET_WM_NAME)
 [ "$net_name" = '_NET_WM_NAME(UTF8_STRING) = "Untitled — Haulvane"' ] || fail "title property: $net_name"
 
+# File is opened with a click; one absolute jump onto "Open Recent" must
+# highlight it and open its submenu, with no relative motion in between.
+xdotool mousemove --window "$wid" 64 14 click 1
+settle
+shoot file_open
+popup_colour=$(pixel file_open 200 150)
+xdotool mousemove --window "$wid" 100 88
+settle 1
+shoot recent
+[ "$(pixel recent 200 88)" != "$(pixel file_open 200 88)" ] || fail "a jump onto Open Recent does not highlight it"
+[ "$(pixel recent 555 110)" = "$popup_colour" ] || fail "a jump onto Open Recent does not open its submenu"
+
+# Away from the menu, it closes.
+xdotool mousemove --window "$wid" 600 400 click 1
+settle
+# A jump onto the logo shows its hover text.
+shoot before_hover
+xdotool mousemove --window "$wid" 20 14
+settle 1.5
+shoot hover
+[ "$(changed before_hover hover 80x20+45+22)" -gt 20 ] || fail "no hover text after a jump onto the logo"
+
+# Maximised, a click on the truck floor selects the truck: the properties
+# pane then shows the truck's name field where it said "No selection".
+wmctrl -i -r "$wid" -b add,maximized_vert,maximized_horz
+settle 1.5
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+[ "$WIDTH" -gt 1280 ] || [ "$HEIGHT" -gt 800 ] || fail "the window did not grow when maximised (${WIDTH}x${HEIGHT})"
+shoot maximised
+xdotool mousemove --window "$wid" 480 560 click 1
+settle 1
+shoot picked
+[ "$(changed maximised picked 300x30+$((WIDTH - 320))+80)" -gt 50 ] || fail "a click on the truck floor selects nothing after a maximise"
 stop_program
 
 echo "main window test passed"
