@@ -54,6 +54,13 @@ bool anchored_menu(engine::GuiState& gui, const char* label, bool enabled,
     return open;
 }
 
+// The toolkit closes its menus on Escape only with keyboard navigation on,
+// which would also hand the arrow keys (the camera's) to the widgets; an open
+// menu closes itself on a plain Escape instead, and the key goes no further.
+void close_menu_on_escape(engine::GuiState& gui) {
+    if (gui.input.consume_key(engine::Key::Escape, engine::Modifiers{})) ImGui::CloseCurrentPopup();
+}
+
 }  // namespace
 
 bool document_rule(const MenuFlags& flags, const documents::Documents& docs) {
@@ -117,30 +124,38 @@ void menu_bar_ui(engine::World& world, const MenuFlags& flags, UndoRequest& undo
     ImGui::Separator();
     if (anchored_menu(gui, "File", true, {kAnchorSavePlan, kAnchorExportDrawing})) {
         file_menu_ui(world, flags, about_open);
+        close_menu_on_escape(gui);
         ImGui::EndMenu();
     }
     if (ImGui::BeginMenu("Edit", flags.idle())) {
         edit_menu_ui(world.resource<history::History>(), undo_request);
+        close_menu_on_escape(gui);
         ImGui::EndMenu();
     }
     const bool view_enabled = !flags.busy && flags.editors_closed() && !flags.export_open;
     if (ImGui::BeginMenu("View", view_enabled)) {
         view::view_menu_ui(world.resource<view::ViewSettings>(), world.resource<theme::Theme>());
+        close_menu_on_escape(gui);
         ImGui::EndMenu();
     }
     // The walkthrough's Help entries are not part of this build yet.
-    if (ImGui::BeginMenu("Help")) ImGui::EndMenu();
+    if (ImGui::BeginMenu("Help")) {
+        close_menu_on_escape(gui);
+        ImGui::EndMenu();
+    }
     const bool libraries_enabled = flags.idle() && world.resource<libraries::Libraries>().database_available;
     if (ImGui::BeginMenu("Case libraries", libraries_enabled)) {
         // The library editor and the CSV import are not part of this build yet.
         ImGui::MenuItem("View / edit current library\u2026", nullptr, false, false);
         ImGui::MenuItem("New case library\u2026", nullptr, false, false);
         ImGui::MenuItem("Import CSV as library\u2026", nullptr, false, false);
+        close_menu_on_escape(gui);
         ImGui::EndMenu();
     }
     if (anchored_menu(gui, "Inventory", flags.idle(), {kAnchorOpenInventory, kAnchorExportInventory})) {
         // The inventory editor is not part of this build yet.
         ImGui::MenuItem("Edit case inventory\u2026", nullptr, false, false);
+        close_menu_on_escape(gui);
         ImGui::EndMenu();
     }
 }

@@ -12,6 +12,7 @@
 #include <clocale>
 #include <cstring>
 #include <cstdio>
+#include <vector>
 
 #include <SDL.h>
 #include <langinfo.h>
@@ -87,9 +88,33 @@ struct Loop {
     SDL_Window* window = nullptr;
     engine::World& world;
     bool close_sent_this_frame = false;
+    // The toolkit samples key state once a frame, so a key pressed and
+    // released before it looks would never be seen down (a tapped Escape
+    // would not close a menu). Such a release is handed over a frame later.
+    std::vector<SDL_Scancode> pressed_this_frame;
+    std::vector<SDL_Event> held_releases;
+
+    void begin_frame() {
+        pressed_this_frame.clear();
+        std::vector<SDL_Event> releases;
+        releases.swap(held_releases);
+        for (const SDL_Event& ev : releases) ImGui_ImplSDL2_ProcessEvent(&ev);
+    }
+
+    void to_toolkit(const SDL_Event& ev) {
+        if (ev.type == SDL_KEYDOWN) {
+            pressed_this_frame.push_back(ev.key.keysym.scancode);
+        } else if (ev.type == SDL_KEYUP &&
+                   std::find(pressed_this_frame.begin(), pressed_this_frame.end(), ev.key.keysym.scancode) !=
+                       pressed_this_frame.end()) {
+            held_releases.push_back(ev);
+            return;
+        }
+        ImGui_ImplSDL2_ProcessEvent(&ev);
+    }
 
     void handle(const SDL_Event& ev) {
-        ImGui_ImplSDL2_ProcessEvent(&ev);
+        to_toolkit(ev);
         auto& keys = world.resource<engine::Keyboard>();
         auto& buttons = world.resource<engine::MouseButtons>();
         auto& mouse = world.resource<engine::MouseInput>();
@@ -268,6 +293,7 @@ int run(engine::App& app) {
             world.resource<engine::MouseInput>().begin_frame();
             world.resource<engine::KeyEvents>().events.clear();
             loop.close_sent_this_frame = false;
+            loop.begin_frame();
 
             auto& redraw = world.resource<engine::RedrawRequest>();
             bool got_event = false;

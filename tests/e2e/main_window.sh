@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End to end: the main window driven the way a user's desktop drives it, with
-# absolute pointer jumps (a tablet, a remote desktop, a touch screen) and a
-# maximised window. Checks the window manager's title, hover after a jump and
-# picking after a maximise.
+# absolute pointer jumps (a tablet, a remote desktop, a touch screen), keys
+# tapped faster than a frame, and a maximised window. Checks the window
+# manager's title, hover after a jump, Escape on an open menu and picking
+# after a maximise.
 #   main_window.sh <haulvane binary> <scratch folder>
 set -euo pipefail
 bin=$1
@@ -81,9 +82,12 @@ shoot recent
 [ "$(pixel recent 200 88)" != "$(pixel file_open 200 88)" ] || fail "a jump onto Open Recent does not highlight it"
 [ "$(pixel recent 555 110)" = "$popup_colour" ] || fail "a jump onto Open Recent does not open its submenu"
 
-# Away from the menu, it closes.
-xdotool mousemove --window "$wid" 600 400 click 1
+# A tapped Escape (press and release at once) closes the open menu.
+xdotool key Escape
 settle
+shoot escaped
+[ "$(pixel escaped 200 150)" != "$popup_colour" ] || fail "Escape does not close the open menu"
+
 # A jump onto the logo shows its hover text.
 shoot before_hover
 xdotool mousemove --window "$wid" 20 14
