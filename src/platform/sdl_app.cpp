@@ -157,6 +157,9 @@ struct Loop {
                 mouse.position = {static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)};
                 mouse.inside = true;
                 buttons.press(map_button(ev.button.button));
+                // Without this the keys go elsewhere until the window manager
+                // gets round to activating the window (or never, with none).
+                if ((SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) == 0) SDL_SetWindowInputFocus(window);
                 break;
             case SDL_MOUSEBUTTONUP:
                 buttons.release(map_button(ev.button.button));

@@ -2,8 +2,8 @@
 # End to end: the main window driven the way a user's desktop drives it, with
 # absolute pointer jumps (a tablet, a remote desktop, a touch screen), keys
 # tapped faster than a frame, and a maximised window. Checks the window
-# manager's title, hover after a jump, Escape on an open menu and picking
-# after a maximise.
+# manager's title, hover after a jump, Escape on an open menu, picking after
+# a maximise, and that a click hands the window the keyboard.
 #   main_window.sh <haulvane binary> <scratch folder>
 set -euo pipefail
 bin=$1
@@ -106,6 +106,35 @@ xdotool mousemove --window "$wid" 480 560 click 1
 settle 1
 shoot picked
 [ "$(changed maximised picked 300x30+$((WIDTH - 320))+80)" -gt 50 ] || fail "a click on the truck floor selects nothing after a maximise"
+stop_program
+kill $wm 2>/dev/null || true
+wait $wm 2>/dev/null || true
+wm=""
+
+# With no window manager to activate it, a click into the window must take
+# the keyboard from the window that has it: a click into the search field,
+# then typed letters show there.
+start_program
+xmessage -geometry +0+0 "another window" &
+other=$!
+other_wid=""
+for _ in $(seq 1 50); do
+  other_wid=$(xdotool search --classname "^xmessage$" 2>/dev/null | head -n 1 || true)
+  [ -n "$other_wid" ] && break
+  sleep 0.1
+done
+[ -n "$other_wid" ] || fail "the other window did not appear"
+sleep 0.3
+xdotool windowfocus "$other_wid"
+settle
+xdotool mousemove --window "$wid" 1100 400 click 1
+settle
+shoot search_clicked
+xdotool type --delay 80 "xyz"
+settle
+shoot typed
+[ "$(changed search_clicked typed 200x24+950+388)" -gt 20 ] || fail "typed keys do not reach the window after a click"
+kill $other 2>/dev/null || true
 stop_program
 
 echo "main window test passed"
