@@ -6,6 +6,7 @@
 
 #include <imgui.h>
 
+#include "about.hpp"
 #include "branding.hpp"
 #include "documents.hpp"
 #include "drawing.hpp"
@@ -214,6 +215,11 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     });
 
     // At most one modal per pass; the pass ends after it.
+    auto* services = world.try_resource<engine::Services>();
+    if (local.about_open) {
+        about::about_window_host(gui, services, local.about_open);
+        return;
+    }
     const bool busy = f.interaction_in_progress();
     if (local.delete_truck.error) {
         const std::string message = *local.delete_truck.error;
@@ -274,13 +280,17 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     menu_flags.inventory_editor_open = world.resource<inventory::InventoryUi>().draft.has_value();
     menu_flags.export_open = f.drawing_export.open;
     top_bar(world, menu_flags, undo_request, local.about_open);
+    // A window opened from the menu shows in the same pass.
+    if (local.about_open) {
+        about::about_window_host(gui, services, local.about_open);
+        return;
+    }
     // The export dialog, shown alone; the pack it draws always exists.
     if (f.drawing_export.open) {
         const std::vector<std::string_view> names = packs::pack_names(f.scene.packs);
         f.drawing_export.pack = std::min<std::uint64_t>(f.drawing_export.pack, names.size() - 1);
         engine::ModalDesc desc = modal_for_id(gui, "drawing_export_modal");
         desc.width = std::min(900.0f, std::max(240.0f, gui.screen.width() - 80.0f));
-        auto* services = world.try_resource<engine::Services>();
         drawing::ExportDialogContext context{gui,
                                              f.drawing_export,
                                              f.scene,

@@ -95,10 +95,7 @@ void file_menu_ui(engine::World& world, const MenuFlags& flags, bool& about_open
     if (ImGui::MenuItem("Settings\u2026", nullptr, false, flags.idle())) prefs.open = true;
     ImGui::Separator();
     ImGui::Separator();
-    // The About window is not part of this build yet: its entry stays in
-    // place, disabled.
-    ImGui::MenuItem("About Corvanel\u2026", nullptr, false, false);
-    (void)about_open;
+    if (ImGui::MenuItem("About Corvanel\u2026", nullptr, false, flags.idle())) about_open = true;
     if (ImGui::MenuItem("Export truck drawing (PDF)...", "Ctrl+Shift+E", false, !flags.busy && flags.editors_closed()))
         drawing::open_export(world.resource<drawing::DrawingExport>(), scene);
 }

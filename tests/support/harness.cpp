@@ -71,7 +71,7 @@ Harness::Harness(Config config)
 
     gui_ = ImGui::CreateContext();
     app_ = std::make_unique<engine::App>();
-    startup::assemble(*app_, config.options, engine::Services{folders_, dialogs_});
+    startup::assemble(*app_, config.options, engine::Services{folders_, dialogs_, config.svg, config.uris});
 
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(config.display_size.x, config.display_size.y);
