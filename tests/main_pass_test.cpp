@@ -1,6 +1,6 @@
 // The main UI pass's own rules, headless: what the selection's context menu
-// shuts off and the truck-resize message going with the document and the
-// truck list it was made in.
+// shuts off, the truck-resize message going with the document and the truck
+// list it was made in, and Escape on the "Save changes?" prompt.
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,6 +110,22 @@ TEST_F(MainPass, TheTruckResizeMessageGoesWithTheDocumentAndTheDeletedTruck) {
     docs().load_counter += 1;
     h.step();
     EXPECT_EQ(message(), nullptr);
+}
+
+TEST_F(MainPass, EscapeAnswersSaveChangesWithCancel) {
+    with_ctrl(Key::N);
+    ASSERT_TRUE(docs().waiting.has_value());
+    ASSERT_NE(harness::window_named_like("save_changes##modal"), nullptr);
+    // A click beside the prompt answers nothing.
+    h.click(5.0f, 400.0f);
+    h.step();
+    EXPECT_TRUE(docs().waiting.has_value());
+    h.tap(Key::Escape);
+    h.step();
+    EXPECT_FALSE(docs().waiting.has_value());
+    EXPECT_FALSE(docs().pending.has_value());
+    EXPECT_EQ(scene().placed.size(), 1u);
+    EXPECT_EQ(harness::window_named_like("save_changes##modal"), nullptr);
 }
 
 }  // namespace
