@@ -60,6 +60,8 @@ for attempt in 1 2 3; do
   xdotool windowactivate --sync "$wid" 2>/dev/null || true
 done
 [ -n "$dialog" ] || fail "no save dialog appeared after Ctrl+Shift+S"
+dialog_title=$(xdotool getwindowname "$dialog")
+[ "$dialog_title" = "Save project" ] || fail "the save dialog is titled '$dialog_title'"
 sleep 0.5
 import -window root "$work/dialog.png"
 
