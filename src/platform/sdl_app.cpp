@@ -21,6 +21,7 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
+#include "engine/fonts.hpp"
 #include "engine/gui.hpp"
 #include "engine/gui_input.hpp"
 #include "engine/input.hpp"
@@ -226,6 +227,15 @@ void use_utf8_character_type() {
 int run(engine::App& app) {
     auto& world = app.world();
     use_utf8_character_type();
+    // Without its fonts every text would fall back to the toolkit's tiny
+    // bitmap font; better to say what is missing.
+    if (const auto family = engine::missing_font_family()) {
+        std::fprintf(stderr,
+                     "Cannot start: the font family \"%s\" is not installed. Haulvane needs DejaVu Sans and "
+                     "DejaVu Sans Mono (Debian package fonts-dejavu-core).\n",
+                     family->c_str());
+        return 1;
+    }
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {

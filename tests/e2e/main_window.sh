@@ -63,6 +63,14 @@ pixel() { convert "$work/$1.png" -format "%[hex:p{$2,$3}]" info:; }
 changed() { compare -metric AE -extract "$3" "$work/$1.png" "$work/$2.png" null: 2>&1 || true; }
 settle() { sleep "${1:-0.6}"; }
 
+# Without its fonts the program says which family is missing and does not start.
+mkdir -p "$work/nofonts"
+printf '<?xml version="1.0"?>\n<fontconfig><cachedir>%s</cachedir></fontconfig>\n' "$work/nofonts" >"$work/nofonts/fonts.conf"
+status=0
+FONTCONFIG_FILE="$work/nofonts/fonts.conf" "$bin" >"$work/out.log" 2>"$work/err.log" || status=$?
+[ "$status" = 1 ] || fail "started without fonts (status $status)"
+grep -q 'font family "DejaVu Sans" is not installed' "$work/err.log" || fail "no message naming the missing font family"
+
 start_wm
 start_program
 
