@@ -212,6 +212,10 @@ CaseTransform case_transform(const CaseRecord& record);
 // distance (0 when the ray starts inside), or none on a miss.
 std::optional<float> ray_box_hit(const Ray& ray, const glm::vec3& centre, const glm::vec3& size);
 
+// Whether pointer tools may touch the case: a member of the open group when
+// one is open, and inside the current truck in focus mode.
+bool pickable(const CaseScene& scene, const CaseRecord& record);
+
 // The nearest placed case hit by the ray, honouring the open group and the
 // focus truck; on equal distances the lower index wins.
 std::optional<std::uint64_t> pick_case(const CaseScene& scene, const Ray& ray);

@@ -127,13 +127,16 @@ std::optional<float> ray_box_hit(const Ray& ray, const glm::vec3& centre, const 
     return std::nullopt;
 }
 
+bool pickable(const CaseScene& scene, const CaseRecord& record) {
+    return allowed_by_open_group(scene, record) && in_focus(scene.truck_set, record);
+}
+
 std::optional<std::uint64_t> pick_case(const CaseScene& scene, const Ray& ray) {
     std::optional<std::uint64_t> best;
     float best_distance = 0.0f;
     for (std::size_t i = 0; i < scene.placed.size(); ++i) {
         const CaseRecord& record = scene.placed[i];
-        if (!allowed_by_open_group(scene, record)) continue;
-        if (!in_focus(scene.truck_set, record)) continue;
+        if (!pickable(scene, record)) continue;
         const CaseBox box = case_box(record);
         const auto hit = ray_box_hit(ray, box.centre, box.extents);
         // Strictly nearer only: on a tie the lower index stays.

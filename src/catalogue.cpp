@@ -1,6 +1,7 @@
 // The case-list CSV reader and the compiled-in case lists.
 #include "catalogue.hpp"
-#include "utf8.hpp"
+
+#include "csv.hpp"
 
 #include <cctype>
 #include <charconv>
@@ -14,86 +15,6 @@
 namespace catalogue {
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// The CSV reader: comma separated, double quotes, doubled quotes inside,
-// records ending at LF, CR or CR LF, every field trimmed.
-
-bool ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string trimmed(std::string_view s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && ascii_space(s[b])) ++b;
-    while (e > b && ascii_space(s[e - 1])) --e;
-    return std::string(s.substr(b, e - b));
-}
-
-struct Record {
-    std::vector<std::string> fields;
-    std::optional<std::string> error;  // the reader's own description
-};
-
-class CsvReader {
-public:
-    explicit CsvReader(std::string_view text) : text_(text) {}
-
-    // The next record, or none at the end of the text. Empty lines are no
-    // records. After a quoting error the reader is at the end.
-    std::optional<Record> next() {
-        while (pos_ < text_.size() && (text_[pos_] == '\n' || text_[pos_] == '\r')) ++pos_;
-        if (pos_ >= text_.size()) return std::nullopt;
-        const std::size_t begin = pos_;
-        Record record;
-        std::string field;
-        bool at_field_start = true;
-        while (pos_ < text_.size()) {
-            const char c = text_[pos_];
-            if (at_field_start && c == '"') {
-                at_field_start = false;
-                ++pos_;
-                bool closed = false;
-                while (pos_ < text_.size()) {
-                    const char q = text_[pos_++];
-                    if (q != '"') {
-                        field += q;
-                    } else if (pos_ < text_.size() && text_[pos_] == '"') {
-                        field += '"';
-                        ++pos_;
-                    } else {
-                        closed = true;
-                        break;
-                    }
-                }
-                if (!closed) {
-                    record.error = "a quoted field is not closed";
-                    return record;
-                }
-                continue;
-            }
-            at_field_start = false;
-            if (c == ',') {
-                record.fields.push_back(trimmed(field));
-                field.clear();
-                at_field_start = true;
-                ++pos_;
-            } else if (c == '\n' || c == '\r') {
-                ++pos_;
-                if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
-                break;
-            } else {
-                field += c;
-                ++pos_;
-            }
-        }
-        record.fields.push_back(trimmed(field));
-        if (!utf8::valid(text_.substr(begin, pos_ - begin))) record.error = "the text is not valid UTF-8";
-        return record;
-    }
-
-private:
-    std::string_view text_;
-    std::size_t pos_ = 0;
-};
 
 // ---------------------------------------------------------------------------
 // Field values
@@ -242,7 +163,7 @@ RowResult parse_case_row(const std::vector<std::string>& fields, const CaseColum
 
 ParseResult parse_case_csv(std::string_view text, bool unique_names) {
     auto fail = [](std::string message) { return ParseResult{{}, std::move(message)}; };
-    CsvReader reader(text);
+    csv::Reader reader(text);
 
     std::vector<std::string> headers;
     if (auto header = reader.next()) {
@@ -278,11 +199,8 @@ ParseResult parse_case_csv(std::string_view text, bool unique_names) {
     std::size_t row = 1;
     while (auto record = reader.next()) {
         ++row;
+        // The reader holds every record to the header's field count.
         if (record->error) return fail(row_error(row, *record->error));
-        if (record->fields.size() != headers.size()) {
-            return fail(row_error(row, "expected " + std::to_string(headers.size()) + " fields, found " +
-                                           std::to_string(record->fields.size())));
-        }
         if (unique_names) {
             const std::string& name = record->fields[columns.name];
             if (name.empty() || !names.insert(name).second) return fail(row_error(row, "invalid or duplicate name."));

@@ -150,17 +150,41 @@ void ungroup_selection(case_::CaseScene& scene) {
     }
 }
 
+std::vector<std::uint64_t> new_group_ids(const std::vector<case_::CaseRecord>& placed, std::size_t count) {
+    // The largest 64-bit value is no valid id, so the highest usable one is
+    // one below it; ids never wrap around onto ones in use.
+    constexpr std::uint64_t kHighest = std::numeric_limits<std::uint64_t>::max() - 1;
+    std::vector<std::uint64_t> used;
+    for (const auto& record : placed)
+        if (record.group) used.push_back(*record.group);
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+
+    std::vector<std::uint64_t> ids;
+    const std::uint64_t largest = used.empty() ? 0 : used.back();
+    if (largest < kHighest && kHighest - largest >= count) {
+        for (std::uint64_t k = 1; k <= count; ++k) ids.push_back(largest + k);
+        return ids;
+    }
+    std::uint64_t candidate = 0;
+    for (auto it = used.begin(); ids.size() < count && candidate <= kHighest;) {
+        if (it != used.end() && *it == candidate) {
+            ++it;
+        } else {
+            ids.push_back(candidate);
+        }
+        if (candidate == kHighest) break;
+        ++candidate;
+    }
+    return ids;
+}
+
 bool group_selection(case_::CaseScene& scene) {
     if (scene.open_group || selection_group(scene.placed)) return false;
     if (case_::selected_case_indices(scene.placed).size() < 2) return false;
-    std::uint64_t largest = 0;
-    for (const auto& record : scene.placed) {
-        if (record.group) largest = std::max(largest, *record.group);
-    }
-    // An id at the very top cannot be followed; grouping then changes nothing
-    // rather than wrap around onto id 0 and merge unrelated cases.
-    if (largest == std::numeric_limits<std::uint64_t>::max()) return false;
-    const std::uint64_t id = largest + 1;
+    const auto ids = new_group_ids(scene.placed, 1);
+    if (ids.empty()) return false;
+    const std::uint64_t id = ids.front();
     for (auto& record : scene.placed) {
         if (record.selected) record.group = id;
     }

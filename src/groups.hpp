@@ -63,8 +63,14 @@ void leave_group(case_::CaseScene& scene);
 // an open group left without members closes.
 void ungroup_selection(case_::CaseScene& scene);
 
+// `count` distinct ids no placed case uses, for new groups: the ids after the
+// largest in use, as long as they stay below the largest 64-bit value (which
+// a project may not store); past that, the smallest ids nobody uses. Fewer
+// than `count` only when the ids are all but exhausted.
+std::vector<std::uint64_t> new_group_ids(const std::vector<case_::CaseRecord>& placed, std::size_t count);
+
 // Group: with no group open, two or more selected cases that are not one
-// group already take 1 + the largest id in use. Returns whether it did.
+// group already take a new id (see new_group_ids). Returns whether it did.
 bool group_selection(case_::CaseScene& scene);
 
 // The context menu's prefab: the selected cases, ungrouped and unselected,

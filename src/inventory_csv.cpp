@@ -14,90 +14,9 @@
 namespace inventory_csv {
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string trimmed(std::string_view s) {
-    std::size_t begin = 0;
-    std::size_t end = s.size();
-    while (begin < end && is_blank(s[begin])) ++begin;
-    while (end > begin && is_blank(s[end - 1])) --end;
-    return std::string(s.substr(begin, end - begin));
-}
-
 std::string row_prefix(std::size_t record_index) { return "CSV row " + std::to_string(record_index + 2) + ": "; }
 
 }  // namespace
-
-std::optional<CsvReader::Record> CsvReader::next() {
-    if (stopped_) return std::nullopt;
-    // Lines with nothing on them hold no record.
-    while (pos_ < text_.size() && (text_[pos_] == '\n' || text_[pos_] == '\r')) ++pos_;
-    if (pos_ >= text_.size()) {
-        stopped_ = true;
-        return std::nullopt;
-    }
-
-    Record record;
-    auto fail = [&](std::string why) {
-        stopped_ = true;
-        record.fields.clear();
-        record.error = std::move(why);
-        return record;
-    };
-    for (;;) {
-        std::string raw;
-        std::size_t p = pos_;
-        while (p < text_.size() && is_blank(text_[p])) ++p;
-        if (p < text_.size() && text_[p] == '"') {
-            ++p;
-            for (;;) {
-                if (p >= text_.size()) return fail("a quoted field is not closed.");
-                if (text_[p] == '"') {
-                    if (p + 1 < text_.size() && text_[p + 1] == '"') {
-                        raw += '"';
-                        p += 2;
-                        continue;
-                    }
-                    ++p;
-                    break;
-                }
-                raw += text_[p++];
-            }
-            while (p < text_.size() && is_blank(text_[p])) ++p;
-            if (p < text_.size() && text_[p] != ',' && text_[p] != '\n' && text_[p] != '\r')
-                return fail("unexpected text after a closing quote.");
-        } else {
-            const std::size_t start = pos_;
-            while (p < text_.size() && text_[p] != ',' && text_[p] != '\n' && text_[p] != '\r') {
-                if (text_[p] == '"') return fail("a quote inside an unquoted field.");
-                ++p;
-            }
-            raw.assign(text_.substr(start, p - start));
-        }
-        if (!utf8::valid(raw)) return fail("a field is not valid UTF-8.");
-        record.fields.push_back(trimmed(raw));
-        pos_ = p;
-        if (pos_ < text_.size() && text_[pos_] == ',') {
-            ++pos_;
-            continue;
-        }
-        if (pos_ < text_.size() && text_[pos_] == '\r') {
-            ++pos_;
-            if (pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
-        } else if (pos_ < text_.size() && text_[pos_] == '\n') {
-            ++pos_;
-        }
-        break;
-    }
-    if (!header_size_) {
-        header_size_ = record.fields.size();
-    } else if (record.fields.size() != *header_size_) {
-        const std::size_t found = record.fields.size();
-        return fail("the record has " + std::to_string(found) + (found == 1 ? " field" : " fields") +
-                    " but the header row has " + std::to_string(*header_size_) + ".");
-    }
-    return record;
-}
 
 std::optional<std::string> duplicate_column(const std::vector<std::string>& header) {
     for (std::size_t i = 0; i < header.size(); ++i)

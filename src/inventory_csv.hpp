@@ -1,7 +1,5 @@
-// The inventory CSV: a small reader of comma-separated text (header row,
-// double-quote quoting with doubled quotes, trimmed fields, equal field
-// counts), the quantity column read beside the case columns, the import of
-// a file's bytes into draft rows, and the writer of the export.
+// The inventory CSV: the quantity column read beside the case columns, the
+// import of a file's bytes into draft rows, and the writer of the export.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "csv.hpp"
 #include "inventory.hpp"
 #include "libraries.hpp"
 
@@ -24,28 +23,9 @@ inline constexpr std::string_view kHeader =
 inline constexpr std::uint64_t kMinQuantity = 1;
 inline constexpr std::uint64_t kMaxQuantity = 10000;
 
-// Reads records one by one. Records end at LF, CR or CRLF outside quotes;
-// lines with nothing on them are skipped; every field is trimmed of spaces
-// and tabs after unquoting and must be UTF-8. The first record is the header.
-class CsvReader {
-public:
-    explicit CsvReader(std::string_view text) : text_(text) {}
-
-    // The fields of the next record, or the reader's description of why it
-    // cannot be read; none at the end of the text. After an error the reader
-    // stops. Records after the header must have as many fields as it.
-    struct Record {
-        std::vector<std::string> fields;
-        std::optional<std::string> error;
-    };
-    std::optional<Record> next();
-
-private:
-    std::string_view text_;
-    std::size_t pos_ = 0;
-    std::optional<std::size_t> header_size_;
-    bool stopped_ = false;
-};
+// The program's CSV tokeniser (see csv.hpp), under the name the inventory
+// code has always used.
+using CsvReader = csv::Reader;
 
 // Either a value or one message.
 template <class T>

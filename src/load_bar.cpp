@@ -242,6 +242,17 @@ bool supported_by_bars(const BarDeck& deck, const CaseScene& scene, float centre
     return false;
 }
 
+bool case_rests_on_bars(const CaseScene& scene, std::uint64_t case_index) {
+    if (case_index >= scene.placed.size()) return false;
+    const case_::CaseBox box = case_::case_box(scene.placed[case_index]);
+    const float bottom = box.centre.z - box.extents.z / 2.0f;
+    for (const BarDeck& deck : deck_surfaces(scene, {case_index})) {
+        if (supported_by_bars(deck, scene, box.centre.x, box.centre.y, bottom, box.extents.x, box.extents.y))
+            return true;
+    }
+    return false;
+}
+
 std::optional<std::uint64_t> pick_bar(const CaseScene& scene, const case_::Ray& ray) {
     float case_distance = std::numeric_limits<float>::infinity();
     if (const auto hit_case = case_::pick_case(scene, ray)) {

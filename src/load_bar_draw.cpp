@@ -50,10 +50,13 @@ void box_lines(glm::vec3 centre, glm::vec3 size, glm::vec4 colour, std::vector<e
     }
 }
 
-void deck_grid(const BarDeck& deck, glm::vec4 colour, std::vector<engine::Line>& out) {
+// The squares are an eighth of the truck's width wide, whatever is left free
+// of the deck: an eighth of a sliver of free width would draw lines a
+// fraction of a millimetre apart along the whole deck.
+void deck_grid(const BarDeck& deck, float truck_width, glm::vec4 colour, std::vector<engine::Line>& out) {
     const float span_x = deck.max_x - deck.min_x;
     const float span_y = deck.max_y - deck.min_y;
-    const float s = span_x / static_cast<float>(kDeckGridDivisions);
+    const float s = truck_width / static_cast<float>(kDeckGridDivisions);
     if (!(s > 0.0f) || !std::isfinite(s) || !std::isfinite(span_y)) return;
     const float z = deck.min_z;
     const int nx = static_cast<int>(std::ceil(span_x / s));
@@ -68,14 +71,23 @@ void deck_grid(const BarDeck& deck, glm::vec4 colour, std::vector<engine::Line>&
     }
 }
 
-bool deck_in_focus(const CaseScene& scene, const BarDeck& deck) {
-    const auto& set = scene.truck_set;
-    if (!set.focus_truck || set.current_truck >= set.trucks.size()) return true;
-    const TruckRecord& t = set.trucks[set.current_truck];
+bool deck_in_truck(const BarDeck& deck, const TruckRecord& t) {
     const glm::vec3 c{(deck.min_x + deck.max_x) / 2.0f, (deck.min_y + deck.max_y) / 2.0f, deck.min_z};
     return c.x >= t.x - t.width / 2.0f - kTolerance && c.x <= t.x + t.width / 2.0f + kTolerance &&
            c.y >= t.y - t.length / 2.0f - kTolerance && c.y <= t.y + t.length / 2.0f + kTolerance &&
            c.z >= t.z - kTolerance && c.z <= t.z + t.height + kTolerance;
+}
+
+bool deck_in_focus(const CaseScene& scene, const BarDeck& deck) {
+    const auto& set = scene.truck_set;
+    if (!set.focus_truck || set.current_truck >= set.trucks.size()) return true;
+    return deck_in_truck(deck, set.trucks[set.current_truck]);
+}
+
+const TruckRecord* deck_truck(const CaseScene& scene, const BarDeck& deck) {
+    for (const TruckRecord& t : scene.truck_set.trucks)
+        if (deck_in_truck(deck, t)) return &t;
+    return nullptr;
 }
 
 void rail_lines(const CaseScene& scene, const LoadBar& bar, BarLines& out) {
@@ -168,7 +180,7 @@ BarLines bar_lines(const CaseScene& scene, bool bar_move_active,
             glm::vec4 colour = kDeckGridColour;
             if (scene.open_group) colour.a *= kGroupOpenAlpha;
             if (!deck_in_focus(scene, deck)) colour = dimmed(colour);
-            deck_grid(deck, colour, out.plain);
+            if (const TruckRecord* truck = deck_truck(scene, deck)) deck_grid(deck, truck->width, colour, out.plain);
         }
     }
 
@@ -234,7 +246,7 @@ void draw(engine::World& world) {
         for (const auto& other : move->moving->others) indices.push_back(other.index);
         moving = std::move(indices);
     }
-    BarLines lines = bar_lines(*scene, bar_move && bar_move->active, moving);
+    BarLines lines = bar_lines(*scene, bar_move && bar_move->in_progress, moving);
     groups->group(kSelectionOutline);
     auto& plain = groups->group("default").lines;
     plain.insert(plain.end(), lines.plain.begin(), lines.plain.end());

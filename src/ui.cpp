@@ -4,6 +4,9 @@
 // early, and then no tool or overlay is updated in that frame.
 #include "ui.hpp"
 
+#include <algorithm>
+
+#include <glm/vec3.hpp>
 #include <imgui.h>
 
 #include "about.hpp"
@@ -22,6 +25,7 @@
 #include "settings.hpp"
 #include "snapped_move.hpp"
 #include "theme.hpp"
+#include "tools.hpp"
 #include "translation.hpp"
 #include "truck_delete.hpp"
 #include "tutorial.hpp"
@@ -45,8 +49,8 @@ struct Frame {
     load_bar::BarMove& bar_move;
     measure::TapeMeasure& tape;
 
-    bool tool_active() const { return move.moving.has_value() || bar_move.active || gizmo.dragging; }
-    bool interaction_in_progress() const { return tool_active() || tape.active; }
+    bool tool_active() const { return move.moving.has_value() || bar_move.moving() || gizmo.busy(); }
+    bool interaction_in_progress() const { return tool_active() || measure::busy(tape, gui.pass); }
     bool focused() const { return world.resource<engine::Window>().focused; }
 };
 
@@ -149,6 +153,73 @@ void document_shortcuts(Frame& f, const MenuFlags& flags) {
             return;
         }
     }
+}
+
+// A full pass stores the area the panels left for the 3D view and paints
+// the names and the logo over it.
+void paint_view(Frame& f) {
+    const engine::UiRect area = f.gui.available;
+    f.view_settings.viewport = view::Rect{engine::round_to_32nd(area.min_x), engine::round_to_32nd(area.min_y),
+                                          engine::round_to_32nd(area.max_x), engine::round_to_32nd(area.max_y)};
+    if (const auto camera = view::find_view_camera(f.world)) {
+        if (f.view_settings.case_names)
+            view::paint_case_names(f.gui, f.scene, *camera->camera, *camera->transform, f.view_settings);
+        truck::paint_truck_names(f.gui, f.scene, *camera->camera, *camera->transform);
+    }
+    branding::paint_logo(f.gui);
+}
+
+// The gizmo on one selected case, or on the proxy box of a selected closed
+// group whose change then moves every member alike.
+void run_gizmo_on(Frame& f, const std::vector<std::uint64_t>& cases, bool selected,
+                  const engine::OrthographicCamera* camera, const engine::GlobalTransform* transform) {
+    auto& placed = f.scene.placed;
+    const bool was_busy = f.gizmo.busy();
+    if (cases.size() == 1) {
+        case_::CaseRecord& record = placed[cases.front()];
+        const bool kept = record.selected;
+        record.selected = selected;
+        translation::translation_gizmo_ui(f.gizmo, f.gui, record, f.scene.truck_set, camera, transform, f.focused());
+        record.selected = kept;
+    } else {
+        case_::CaseRecord proxy = groups::group_bounds(placed, cases);
+        proxy.selected = selected;
+        const glm::vec3 before = proxy.position;
+        translation::translation_gizmo_ui(f.gizmo, f.gui, proxy, f.scene.truck_set, camera, transform, f.focused());
+        const glm::vec3 change = proxy.position - before;
+        if (change != glm::vec3(0.0f))
+            for (const std::uint64_t i : cases) placed[i].position += change;
+    }
+    if (!was_busy && f.gizmo.busy()) f.gizmo.dragged_cases = cases;
+}
+
+void case_gizmo(Frame& f, const engine::OrthographicCamera* camera, const engine::GlobalTransform* transform) {
+    auto& placed = f.scene.placed;
+    std::vector<std::uint64_t> subject;
+    if (const auto single = case_::single_selected_case(placed)) {
+        subject = {*single};
+    } else if (!f.scene.open_group && groups::selection_group(placed)) {
+        subject = case_::selected_case_indices(placed);
+    }
+    // A drag whose cases are no longer the selection runs once more on them
+    // as unselected, which puts them back where the drag began.
+    if (f.gizmo.busy() && subject != f.gizmo.dragged_cases) {
+        auto& dragged = f.gizmo.dragged_cases;
+        const bool all_exist = !dragged.empty() && std::all_of(dragged.begin(), dragged.end(),
+                                                               [&](std::uint64_t i) { return i < placed.size(); });
+        if (all_exist) {
+            run_gizmo_on(f, dragged, false, camera, transform);
+        } else {
+            f.gizmo.state = translation::DragState::Idle;
+        }
+        f.gizmo.active = false;
+        return;
+    }
+    if (subject.empty()) {
+        f.gizmo.active = false;
+        return;
+    }
+    run_gizmo_on(f, subject, true, camera, transform);
 }
 
 void apply_text_spacing() {
@@ -309,6 +380,11 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     if (!f.interaction_in_progress()) groups::restrict_selection_to_focus_truck(f.scene);
     if (f.docs.pending || f.docs.waiting || f.docs.error || f.docs.close_requested) return;
 
+    // The inventory editor, shown alone while its draft exists.
+    if (inventory::inventory_editor_window(world.resource<inventory::InventoryUi>(), gui, f.scene,
+                                           world.resource<libraries::Libraries>(), f.history))
+        return;
+
     // Keys, then the panes and the tools.
     if (key_pressed_plain(gui, engine::Key::F) && f.focused() && !busy && !gui.wants_keyboard &&
         !ImGui::IsAnyMouseDown()) {
@@ -350,12 +426,23 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     const std::vector<std::uint64_t> selected = case_::selected_case_indices(f.scene.placed);
     if (local.dimension_error && local.dimension_error->case_indices != selected) local.dimension_error.reset();
 
+    // The tool bar; the tape measure starts here, every other tool through its action.
+    if (const auto tool = tools::tool_bar(gui, world, f.scene, f.interaction_in_progress(), f.focused(),
+                                          world.resource<theme::Theme>().dark)) {
+        if (*tool == tools::Tool::TapeMeasure) {
+            measure::activate(f.tape, gui.pass);
+            local.selection_drag = {};
+        } else {
+            tools::run_tool_action(*tool, f.scene, f.move, f.history, f.bar_move, gui.pass);
+        }
+    }
+
     PaneContext pane{gui, f.scene, f.history, local.delete_truck, local.pack_ui, local.dimension_error, selected};
     pane.imperial = f.prefs.imperial;
-    pane.tape_busy = f.tape.active;
+    pane.tape_busy = measure::busy(f.tape, gui.pass);
     pane.move_active = f.move.moving.has_value();
-    pane.bar_move_active = f.bar_move.active;
-    pane.gizmo_busy = f.gizmo.dragging;
+    pane.bar_move_active = f.bar_move.moving();
+    pane.gizmo_busy = f.gizmo.busy();
     pane.interaction = f.interaction_in_progress();
     pane.dark = world.resource<theme::Theme>().dark;
     pane.context_menu_open = local.group_ui.menu.has_value();
@@ -364,6 +451,18 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     });
     remember_case_pane_width(gui, side.min_x, side.max_x);
     if (local.pack_ui.new_pack_name) return;  // "+ New pack" in the pack section
+
+    // While the tape measure runs, or in the pass it ended in, it is the only
+    // interaction mode; its frame is committed at once.
+    if (measure::busy(f.tape, gui.pass)) {
+        const auto camera = view::find_view_camera(world);
+        measure::tape_measure_frame(f.tape, gui, f.scene, camera ? camera->camera : nullptr,
+                                    camera ? camera->transform : nullptr, f.focused(),
+                                    theme::palette(world.resource<theme::Theme>().dark));
+        history::commit(f.history, f.scene, false);
+        paint_view(f);
+        return;
+    }
 
     // Backspace deletes the selected truck, or else the selected cases and
     // load bars; the change becomes an undo entry at the commit below.
@@ -380,9 +479,16 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
         local.dimension_error.reset();
     }
 
+    // The axis gizmo on the selected case or closed group, then the load-bar
+    // move (or the bar's own gizmo).
+    if (!f.move.moving && !f.bar_move.moving() && f.scene.selected_bars.empty())
+        case_gizmo(f, view_projection, view_transform);
+    if (!f.move.moving)
+        load_bar::bar_move_frame(f.bar_move, gui, f.scene, view_projection, view_transform, f.focused(), f.gizmo);
+
     // Click and box selection take the pointer only when no other tool used it.
     const bool pointer_taken =
-        f.gizmo.dragging || f.move.moving.has_value() || f.bar_move.active || local.group_ui.menu.has_value();
+        f.gizmo.active || f.move.moving.has_value() || f.bar_move.pointer_used || local.group_ui.menu.has_value();
     selection::box_select(local.selection_drag, gui, f.scene, view_projection, view_transform, f.focused(), pointer_taken,
                           world.resource<theme::Theme>().dark);
 
@@ -391,16 +497,7 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     const bool hold = f.focused() && (f.tool_active() || gui.wants_keyboard || ImGui::IsAnyMouseDown());
     history::commit(f.history, f.scene, hold);
 
-    // A full pass stores the area the panels left for the 3D view.
-    const engine::UiRect area = gui.available;
-    f.view_settings.viewport = view::Rect{engine::round_to_32nd(area.min_x), engine::round_to_32nd(area.min_y),
-                                          engine::round_to_32nd(area.max_x), engine::round_to_32nd(area.max_y)};
-    if (const auto camera = view::find_view_camera(world)) {
-        if (f.view_settings.case_names)
-            view::paint_case_names(gui, f.scene, *camera->camera, *camera->transform, f.view_settings);
-        truck::paint_truck_names(gui, f.scene, *camera->camera, *camera->transform);
-    }
-    branding::paint_logo(gui);
+    paint_view(f);
 }
 
 }  // namespace ui

@@ -239,16 +239,34 @@ std::optional<std::string> resize_truck(case_::CaseScene& scene, std::uint64_t t
         if (case_::case_in_truck(c, old_truck) && !case_::case_in_truck(c, resized))
             return fmt::format("Case {} would be outside this truck. Move it before resizing.", i + 1);
     }
+    const std::string bar_reason = "A load bar would be outside the truck or intersect a case. Move or remove it first.";
+    // Slots count from the door end, which is the end that moves: each bar
+    // shifts by the change in length, in whole slot pitches, so it stays
+    // where it stood along the truck, as the cases do.
+    const double slot_shift = std::round((static_cast<double>(size.length) - old_truck.length) / load_bar::kSlotPitch);
+    for (case_::LoadBar& bar : trial.bars) {
+        if (bar.truck != t) continue;
+        const double slot = static_cast<double>(bar.slot) + slot_shift;
+        if (slot < 0.0) return bar_reason;
+        bar.slot = static_cast<std::uint64_t>(slot);
+    }
+    std::vector<std::uint64_t> on_bars;
+    for (std::uint64_t i = 0; i < scene.placed.size(); ++i)
+        if (case_::case_in_truck(scene.placed[i], old_truck) && load_bar::case_rests_on_bars(scene, i)) on_bars.push_back(i);
     truck::arrange_trucks(trial, scene.truck_set.trucks);
     for (std::size_t b = 0; b < trial.bars.size(); ++b) {
         if (trial.bars[b].truck != t) continue;
         // The same test the document's validation makes, so a resize can
         // never leave a bar that would stop the project from saving.
-        if (!load_bar::bar_placeable(trial, trial.bars[b], b))
-            return "A load bar would be outside the truck or intersect a case. Move or remove it first.";
+        if (!load_bar::bar_placeable(trial, trial.bars[b], b)) return bar_reason;
     }
+    // A whole pitch is the finest step a bar can take, so a case standing
+    // on a deck may end up beside a bar it rested on.
+    for (const std::uint64_t i : on_bars)
+        if (!load_bar::case_rests_on_bars(trial, i)) return bar_reason;
     scene.truck_set.trucks = std::move(trial.truck_set.trucks);
     scene.placed = std::move(trial.placed);
+    scene.bars = std::move(trial.bars);
     scene.truck_set.frame_request = t;
     return std::nullopt;
 }

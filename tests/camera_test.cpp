@@ -22,6 +22,7 @@
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
 #include "translation.hpp"
+#include "tutorial.hpp"
 #include "view.hpp"
 
 namespace {
@@ -107,6 +108,48 @@ struct CameraTest : ::testing::Test {
         h.key_down(Key::LeftCtrl);
         h.tap(key);
         h.key_up(Key::LeftCtrl);
+        h.step();
+    }
+    // A real axis drag: a case at the view's focus is selected and its
+    // longest handle held down with the primary button. Off releases it.
+    void gizmo_drag(bool on) {
+        if (!on) {
+            h.release();
+            h.step();
+            scene().placed.clear();
+            h.step();
+            return;
+        }
+        h.res<tutorial::Tutorial>().state = tutorial::TutorialState::Off;  // no invitation in front
+        auto record = test_scene::box(0.6f, 0.6f, 0.6f, cad(h).focus.x, cad(h).focus.y, cad(h).focus.z - 0.3f);
+        record.selected = true;
+        scene().placed = {record};
+        settle(h);
+        const glm::vec3 origin = translation::gizmo_origin(record);
+        const glm::vec2 o = on_screen(h, origin);
+        glm::vec2 longest{0.0f};
+        for (int axis = 0; axis < 3; ++axis) {
+            glm::vec3 unit(0.0f);
+            unit[axis] = 1.0f;
+            const glm::vec2 d = on_screen(h, origin + unit) - o;
+            if (glm::length(d) > glm::length(longest)) longest = d;
+        }
+        const glm::vec2 grip = o + glm::normalize(longest) * 60.0f;
+        h.move_pointer(grip.x, grip.y);
+        h.step();
+        h.press();
+        h.step();
+        EXPECT_TRUE(h.res<translation::TranslationGizmo>().busy());
+    }
+    // A real load-bar move of a new bar; off puts the document back.
+    void bar_move(bool on) {
+        auto& move = h.res<load_bar::BarMove>();
+        if (on) {
+            EXPECT_TRUE(load_bar::add_load_bar(move, scene(), true, 0));
+        } else {
+            if (move.snapshot) scene() = *move.snapshot;
+            move = {};
+        }
         h.step();
     }
     // Three trucks in a row, the last one current.
@@ -566,8 +609,8 @@ TEST_F(CameraTest, CtrlArrowWorksDuringASnappedMoveButNotDuringAxisDragsOrGuiKey
         std::function<void(bool)> set;
     };
     const std::vector<Blocker> blockers = {
-        {"gizmo drag", [&](bool on) { h.res<translation::TranslationGizmo>().dragging = on; }},
-        {"bar move", [&](bool on) { h.res<load_bar::BarMove>().active = on; }},
+        {"gizmo drag", [&](bool on) { gizmo_drag(on); }},
+        {"bar move", [&](bool on) { bar_move(on); }},
         {"GUI keyboard", [&](bool on) { gui_wants_keyboard = on; }},
         {"open menu",
          [&](bool on) {
@@ -631,8 +674,8 @@ TEST_F(CameraTest, PresetsHomeDragScrollAndPinchYieldToTheGuiAndToTools) {
              }
          }},
         {"snapped move", [&](bool on) { h.res<snapped_move::SnappedMove>().in_progress = on; }},
-        {"gizmo drag", [&](bool on) { h.res<translation::TranslationGizmo>().dragging = on; }},
-        {"bar move", [&](bool on) { h.res<load_bar::BarMove>().active = on; }},
+        {"gizmo drag", [&](bool on) { gizmo_drag(on); }},
+        {"bar move", [&](bool on) { bar_move(on); }},
     };
     struct Gesture {
         const char* name;

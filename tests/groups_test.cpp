@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "document_store.hpp"
+#include "packs.hpp"
+
 #include "case_.hpp"
 #include "groups.hpp"
 #include "selection.hpp"
@@ -232,12 +235,40 @@ TEST(GroupCommands, GroupTakesTheNextIdAndMergesUngroupRemovesWholeGroups) {
     EXPECT_FALSE(open.open_group.has_value());
 }
 
-TEST(GroupCommands, TheLargestIdCannotBeFollowed) {
+// A project may hold ids up to one below the largest 64-bit value; after
+// that the next new group takes the smallest free id instead of one the
+// project could not store.
+TEST(GroupCommands, PastTheHighestStorableIdTheSmallestFreeOneIsTaken) {
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    struct Case {
+        std::vector<std::uint64_t> used;
+        std::size_t count;
+        std::vector<std::uint64_t> ids;
+    };
+    const Case cases[] = {
+        {{}, 2, {1, 2}},
+        {{1, 2}, 1, {3}},
+        {{kMax - 3}, 2, {kMax - 2, kMax - 1}},
+        {{kMax - 2}, 2, {0, 1}},             // max + 2 would be the forbidden value
+        {{kMax - 1}, 1, {0}},                // the case: max + 1 is not allowed
+        {{0, 1, 3, kMax - 1}, 3, {2, 4, 5}},
+        {{kMax}, 1, {0}},                    // an id no project holds, still never followed
+    };
+    for (const Case& c : cases) {
+        std::vector<case_::CaseRecord> placed;
+        for (std::uint64_t id : c.used) placed.push_back(grouped(box(1, 1, 1), id));
+        placed.push_back(box(1, 1, 1));
+        EXPECT_EQ(groups::new_group_ids(placed, c.count), c.ids) << c.used.size() << " " << c.count;
+    }
+
     CaseScene scene = scene_with_groups();
-    scene.placed[5].group = std::numeric_limits<std::uint64_t>::max();
+    scene.placed[5].group = kMax - 1;
     scene.placed[0].selected = scene.placed[3].selected = true;
-    EXPECT_FALSE(groups::group_selection(scene));
-    EXPECT_FALSE(scene.placed[3].group.has_value());
+    EXPECT_TRUE(groups::group_selection(scene));
+    EXPECT_EQ(scene.placed[0].group, 0u);
+    EXPECT_EQ(scene.placed[3].group, 0u);
+    // And the project still saves.
+    EXPECT_FALSE(document_store::validate_project(packs::all_packs(scene)));
 }
 
 TEST(PrefabFromSelection, CasesSitRelativeToTheBottomCentre) {

@@ -389,6 +389,25 @@ TEST(BarLines, DeckGridDuringACaseMove) {
     EXPECT_EQ(load_bar::bar_lines(scene, false, std::nullopt).plain.size(), lines.plain.size() - grid.size());
 }
 
+// A case standing across the deck leaves a 1 mm strip free: the grid keeps
+// the truck's squares instead of packing lines a fraction of a millimetre apart.
+TEST(BarLines, DeckGridOverASliverKeepsTheTrucksSquares) {
+    CaseScene scene = one_truck();
+    scene.bars = {{0, 0, 10}, {0, 0, 40}};
+    const float deck_mid_y = (load_bar::slot_y(scene.truck_set.trucks[0], 10) +
+                              load_bar::slot_y(scene.truck_set.trucks[0], 40)) / 2.0f;
+    scene.placed = {box(0.5f, 0.5f, 1.0f, 0.0f, 3.0f, 0.0f),              // the moving case, away from the deck
+                    box(2.471f, 3.0f, 1.0f, -0.0005f, deck_mid_y, 0.0f)};  // through the deck level
+    const auto lines = load_bar::bar_lines(scene, false, std::vector<std::uint64_t>{0});
+    std::vector<engine::Line> grid;
+    for (const auto& l : lines.plain)
+        if (glm::vec3(l.srgba) == glm::vec3(load_bar::kDeckGridColour)) grid.push_back(l);
+    const float s = 2.472f / 8.0f;
+    const float span = 30 * 0.0508f + 0.05f;
+    EXPECT_EQ(grid.size(), 2u + static_cast<std::size_t>(std::ceil(span / s)) + 1u);
+    for (const auto& l : grid) EXPECT_GE(l.a.x, 1.235f - kEps);
+}
+
 // ---- properties controls
 
 struct BarControls : ::testing::Test {

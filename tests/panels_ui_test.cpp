@@ -14,6 +14,7 @@
 #include <imgui_internal.h>
 
 #include "case_.hpp"
+#include "load_bar.hpp"
 #include "documents.hpp"
 #include "history.hpp"
 #include "snapped_move.hpp"
@@ -282,7 +283,10 @@ TEST(TruckResize, RejectsWhatWouldNoLongerFitAndKeepsTheClosedEnd) {
         {"case at the closed end", {cube_at(t.x, closed_y)}, {}, {t.width, 8.0f, t.height}, std::nullopt},
         {"bar on the top rail", {}, {{0, 3, 10}}, {t.width, t.length, 2.0f}, bar},
         {"bar on a low rail", {}, {{0, 1, 10}}, {t.width, t.length, 2.0f}, std::nullopt},
-        {"bar beyond the last slot", {}, {{0, 0, 200}}, {t.width, 8.0f, t.height}, bar},
+        // Shortening moves the door end: a bar near the doors would be cut off,
+        // one nearer the closed end keeps its place (its slot count shrinks).
+        {"bar near the doors", {}, {{0, 0, 10}}, {t.width, 8.0f, t.height}, bar},
+        {"bar nearer the closed end", {}, {{0, 0, 200}}, {t.width, 8.0f, t.height}, std::nullopt},
         // The rail fits under the new roof but its beam does not: the file
         // could no longer be saved with it.
         {"beam above the new roof", {}, {{0, 3, 10}}, {t.width, t.length, 2.22f}, bar},
@@ -305,7 +309,40 @@ TEST(TruckResize, RejectsWhatWouldNoLongerFitAndKeepsTheClosedEnd) {
         EXPECT_FLOAT_EQ(r.y + r.length / 2.0f, t.y + t.length / 2.0f) << row.what;  // closed end kept
         EXPECT_EQ(s.truck_set.frame_request, 0u) << row.what;
         for (const auto& c : s.placed) EXPECT_TRUE(case_::case_in_truck(c, r)) << row.what;
+        // Every bar stays where it stood along the truck, to within half a slot.
+        for (std::size_t b = 0; b < s.bars.size(); ++b)
+            EXPECT_NEAR(load_bar::slot_y(r, s.bars[b].slot), load_bar::slot_y(t, row.bars[b].slot),
+                        load_bar::kSlotPitch / 2.0f)
+                << row.what;
     }
+}
+
+// A case standing on a deck: bars move in whole slot pitches, the case does
+// not, so a length change of three quarters of a pitch slides the bars 13 mm
+// along it. Where that takes a bar from under the case, the resize is refused.
+TEST(TruckResize, ACaseOnADeckKeepsItsBars) {
+    const std::string bar = "A load bar would be outside the truck or intersect a case. Move or remove it first.";
+    case_::CaseScene s = case_::default_scene();
+    const case_::TruckRecord t = s.truck_set.trucks[0];
+    s.bars = {{0, 0, 100}, {0, 0, 110}};
+    const float level = load_bar::deck_level(t, 0);
+    const float y0 = load_bar::slot_y(t, 100), y1 = load_bar::slot_y(t, 110);
+    // The case's door-side edge lies 10 mm over the bar at slot 100; its far
+    // edge well over the bar at slot 110.
+    const float near_edge = y0 + load_bar::kBarDepth / 2.0f - 0.01f;
+    const float far_edge = y1 + 0.2f;
+    case_::CaseRecord on_deck = cube_at(t.x, (near_edge + far_edge) / 2.0f);
+    on_deck.depth = far_edge - near_edge;
+    on_deck.position.z = level;
+    s.placed = {on_deck};
+    ASSERT_TRUE(load_bar::case_rests_on_bars(s, 0));
+    const case_::CaseScene before = s;
+    EXPECT_EQ(ui::resize_truck(s, 0, {t.width, t.length - 0.75f * load_bar::kSlotPitch, t.height}), bar);
+    EXPECT_EQ(s, before);
+    // A whole pitch moves bars and case alike: accepted, still carried.
+    EXPECT_EQ(ui::resize_truck(s, 0, {t.width, t.length - load_bar::kSlotPitch, t.height}), std::nullopt);
+    EXPECT_EQ(s.bars, (std::vector<case_::LoadBar>{{0, 0, 99}, {0, 0, 109}}));
+    EXPECT_TRUE(load_bar::case_rests_on_bars(s, 0));
 }
 
 TEST_F(PanelsTest, FileMenuQueuesActionsAndIsDisabledWhileBusy) {

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# End to end: the tool bar and the tape measure in the real window. The five
+# buttons show at the left edge; a hovered one widens into its card; Ctrl+Shift+N
+# adds a truck that a saved file holds with its own name and identity; T and
+# two clicks on the floor show a measured length.
+#   tools.sh <haulvane binary> <scratch folder>
+set -euo pipefail
+bin=$(realpath "$1")
+work=$2
+source "$(dirname "$0")/lib/session.sh"
+start_session "$@"
+start_program
+
+window_origin
+# The window is 1280 x 800: the middle button (New case) spans y 378..422.
+shot bar 0.2
+move_to 30 400
+shot card 0.6
+# The card's body reaches past x = 200 at the middle button's height, in the
+# hovered fill (94, 129, 172) or the plain one (36, 41, 51); the neighbouring
+# button stays 44 points wide.
+body() {
+  echo $(( $(count_colour "$work/card.png" "$1" "#5e81ac") + $(count_colour "$work/card.png" "$1" "#242933") ))
+}
+wide=$(body "100x20+$((ORIGIN_X + 120))+$((ORIGIN_Y + 390))")
+[ "$wide" -gt 1000 ] || fail "the hovered button did not widen into its card ($wide pixels)"
+narrow=$(body "100x20+$((ORIGIN_X + 120))+$((ORIGIN_Y + 446))")
+[ "$narrow" -lt 10 ] || fail "a button that is not hovered widened ($narrow pixels)"
+
+move_to 600 650
+xdotool key --clearmodifiers ctrl+shift+n
+sleep 0.8
+save_as "$work/docs/two.pack"
+trucks=$(sqlite3 "$work/docs/two.pack" "SELECT count(*), count(DISTINCT name), count(DISTINCT identity) FROM trucks;")
+[ "$trucks" = "2|2|2" ] || fail "trucks in the saved file (count, names, identities): $trucks"
+
+# T, then two clicks on the floor of the new truck, now in the middle of the view.
+xdotool key --clearmodifiers Home
+sleep 1.0
+xdotool key --clearmodifiers t
+move_to 420 520
+xdotool click 1
+move_to 520 470
+xdotool click 1
+shot tape 0.5
+# The length label sits on a plate of the extreme background (36, 41, 51),
+# which nothing else in that part of the view uses.
+drawn=$(count_colour "$work/tape.png" "500x300+$((ORIGIN_X + 220))+$((ORIGIN_Y + 300))" "#242933")
+[ "$drawn" -gt 500 ] || fail "no length label drawn ($drawn pixels)"
+
+xdotool key --clearmodifiers Escape
+wmctrl -i -c "$wid"
+for _ in $(seq 1 50); do
+  kill -0 $pid 2>/dev/null || break
+  sleep 0.2
+done
+kill -0 $pid 2>/dev/null && fail "the program did not end after the close request"
+pid=""
+echo "tools test passed: card $wide px, two trucks saved, tape $drawn px"
