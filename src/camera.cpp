@@ -385,7 +385,19 @@ void control_camera(engine::World& world, ControlLocal& local) {
     const auto& bar_state = resource_or_idle<load_bar::BarMove>(world);
     const bool bar_move = bar_state.in_progress || bar_state.pointer_used;
     const bool ctrl = held_either(keys, engine::Key::LeftCtrl, engine::Key::RightCtrl);
-    const ViewArea area = view_area(world.try_resource<view::ViewSettings>(), *window);
+    const auto* view_settings = world.try_resource<view::ViewSettings>();
+    const ViewArea area = view_area(view_settings, *window);
+    if (!local.start_fitted && view_settings && view_settings->viewport) {
+        local.start_fitted = true;
+        // Only while nothing has moved the camera yet; shown at once, not eased.
+        if (cam->target_focus == kStartFocus && cam->focus == kStartFocus &&
+            cam->target_rotation == preset_rotation(kIsometric)) {
+            const case_::TruckSize& size = kDefaultTruckSize;
+            cam->target_scale = cam->scale = fit_zoom_in_area(
+                cam->target_rotation, area, {size.width, size.length, size.height}, kKeyFitMargin);
+            cam->target_focus = cam->focus = focus_in_area(*cam, kStartFocus, area);
+        }
+    }
 
     if (auto* scene = world.try_resource<case_::CaseScene>()) {
         auto& set = scene->truck_set;

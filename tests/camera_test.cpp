@@ -193,23 +193,18 @@ TEST_F(CameraTest, StartsIsometricFramingTheDefaultTruck) {
     const auto& c = cad(h);
     const glm::quat iso = camera::preset_rotation(camera::kIsometric);
     EXPECT_EQ(c.rotation, iso);
-    EXPECT_EQ(c.focus, glm::vec3(0.0f, 0.0f, 1.468f));
     EXPECT_EQ(c.distance, 50.0f);
-    EXPECT_FLOAT_EQ(c.scale, camera::fit_zoom(iso, 1280.0f / 800.0f, camera::kDefaultTruckSize));
+    EXPECT_TRUE(settled(c)) << "the start framing is shown at once, not eased";
     auto e = camera_entity(h);
     const auto& projection = *h.world().get<engine::OrthographicCamera>(e);
     EXPECT_EQ(projection.vertical_extent, 4.0f);
     EXPECT_EQ(projection.near_plane, 0.1f);
     EXPECT_EQ(projection.far_plane, 200.0f);
     expect_vec_near(h.world().get<engine::Transform>(e)->translation,
-                    glm::vec3(0.0f, 0.0f, 1.468f) + glm::vec3(0.57735026f, -0.57735026f, 0.57735026f) * 50.0f, 1e-4f,
-                    "camera position");
-    // The default truck fills the window within the framing margin.
-    auto r = screen_rect_of_box(h, {-1.236f, -6.79f, 0.0f}, {1.236f, 6.79f, 2.936f});
-    EXPECT_GT(r.min_x, 0.0f);
-    EXPECT_GT(r.min_y, 0.0f);
-    EXPECT_LT(r.max_x, 1280.0f);
-    EXPECT_LT(r.max_y, 800.0f);
+                    c.focus + glm::vec3(0.57735026f, -0.57735026f, 0.57735026f) * 50.0f, 1e-4f, "camera position");
+    // The default truck shows whole in the area the panels leave, centred
+    // in it: its far end is not under the side panel.
+    expect_framed_in_view_area({-1.236f, -6.79f, 0.0f}, {1.236f, 6.79f, 2.936f}, "default truck");
 }
 
 struct PresetCase {

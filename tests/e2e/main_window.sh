@@ -110,7 +110,7 @@ settle 1.5
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$WIDTH" -gt 1280 ] || [ "$HEIGHT" -gt 800 ] || fail "the window did not grow when maximised (${WIDTH}x${HEIGHT})"
 shoot maximised
-xdotool mousemove --window "$wid" 480 560 click 1
+xdotool mousemove --window "$wid" 480 470 click 1
 settle 1
 shoot picked
 [ "$(changed maximised picked 300x30+$((WIDTH - 320))+80)" -gt 50 ] || fail "a click on the truck floor selects nothing after a maximise"
