@@ -112,6 +112,20 @@ TEST_F(MainPass, TheTruckResizeMessageGoesWithTheDocumentAndTheDeletedTruck) {
     EXPECT_EQ(message(), nullptr);
 }
 
+TEST_F(MainPass, AClickPicksTheTruckFloorAtEveryWindowSize) {
+    for (const glm::vec2 size : {glm::vec2(1920.0f, 1140.0f), glm::vec2(1280.0f, 800.0f), glm::vec2(960.0f, 640.0f)}) {
+        h.set_display_size(size.x, size.y);
+        h.step(30);
+        scene().truck_set.selected_truck.reset();
+        // The floor beside the case, halfway to the doors.
+        const case_::TruckRecord& t = scene().truck_set.trucks[0];
+        const glm::vec2 p = on_screen({t.x, t.y - t.length * 0.25f, t.z});
+        h.click(p.x, p.y);
+        h.step();
+        EXPECT_EQ(scene().truck_set.selected_truck, std::optional<std::uint64_t>(0)) << size.x << " x " << size.y;
+    }
+}
+
 TEST_F(MainPass, EscapeAnswersSaveChangesWithCancel) {
     with_ctrl(Key::N);
     ASSERT_TRUE(docs().waiting.has_value());
