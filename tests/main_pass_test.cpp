@@ -126,6 +126,19 @@ TEST_F(MainPass, AClickPicksTheTruckFloorAtEveryWindowSize) {
     }
 }
 
+TEST_F(MainPass, TheOpenChooserStartsInTheCurrentProjectsFolder) {
+    docs().pending = documents::Open{};
+    h.step();
+    ASSERT_EQ(h.dialogs().calls.size(), 1u);
+    EXPECT_EQ(h.dialogs().calls[0].folder, std::nullopt) << "an untitled project has no folder";
+
+    docs().current_file = h.scratch() / "shows" / "tour.pack";
+    docs().pending = documents::Open{};
+    h.step();
+    ASSERT_EQ(h.dialogs().calls.size(), 2u);
+    EXPECT_EQ(h.dialogs().calls[1].folder, h.scratch() / "shows");
+}
+
 TEST_F(MainPass, EscapeAnswersSaveChangesWithCancel) {
     with_ctrl(Key::N);
     ASSERT_TRUE(docs().waiting.has_value());

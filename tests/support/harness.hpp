@@ -52,6 +52,7 @@ public:
         std::string title;
         std::string text;  // proposed name or message text
         engine::FileFilter filter;
+        std::optional<std::filesystem::path> folder;  // where the chooser starts
     };
     std::deque<std::optional<std::filesystem::path>> file_answers;
     std::deque<bool> yes_no_answers;
