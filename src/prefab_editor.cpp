@@ -240,8 +240,9 @@ void draw_prefab_preview(engine::GuiState& gui, const libraries::Prefab& prefab,
         return;
     }
 
-    const ImVec2 delta = ImGui::GetIO().MouseDelta;
-    if (orbit_preview(view, dragged, {delta.x, delta.y}, ImGui::GetIO().DeltaTime)) gui.repaint = true;
+    // The pointer's own motion of the frame: the toolkit's position can lag
+    // behind a pointer that jumps (a tablet, a remote desktop).
+    if (orbit_preview(view, dragged, gui.input.pointer_delta, ImGui::GetIO().DeltaTime)) gui.repaint = true;
 
     // Rebuilt in every frame; only the lists' capacity is kept.
     thread_local PreviewFaces faces;
