@@ -295,6 +295,7 @@ bool case_library_editor_window(Libraries& libs, engine::GuiState& gui, bool dar
     const bool removal_pending = libs.pending_prefab_removal.has_value();
     engine::ModalDesc desc = ui::modal_for_id(gui, kEditorId);
     desc.width = std::clamp(gui.screen.width() - 48.0f, 280.0f, 1600.0f);
+    desc.covered = removal_pending;  // the confirmation above takes the clicks
     const float body_height = std::clamp(gui.screen.height() - 250.0f, 160.0f, 700.0f);
 
     bool save = false;

@@ -469,3 +469,187 @@ TEST(PrefabListRow, TheLabelSelectsTheCrossAsksForRemovalOnly) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Through the real main UI pass
+
+namespace {
+
+ImGuiWindow* shown(std::string_view name) {
+    for (ImGuiWindow* w : GImGui->Windows)
+        if (w->Active && std::string_view(w->Name) == name) return w;
+    return nullptr;
+}
+
+// A shown window whose name starts with `prefix` (child windows carry their
+// parent's name and a suffix).
+ImGuiWindow* shown_child(std::string_view prefix) {
+    for (ImGuiWindow* w : GImGui->Windows)
+        if (w->Active && std::string_view(w->Name).starts_with(prefix)) return w;
+    return nullptr;
+}
+
+constexpr const char* kEditor = "case_library_editor##modal";
+
+class PrefabUi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        h.res<tutorial::Tutorial>().state = tutorial::TutorialState::Off;
+        h.step(2);
+        // Three cases in the middle of the default truck, all selected: two
+        // side by side on the floor, the third standing turned on the first.
+        const case_::TruckRecord t = scene().truck_set.trucks[0];
+        CaseRecord turned = box(0.6f, 1.2f, 0.5f, t.x - 0.3f, t.y, t.z + 0.6f);
+        turned.rotation = test_scene::turn_z(1);
+        turned.colour = case_::CaseColour::Red;
+        scene().placed = {box(0.6f, 0.6f, 0.6f, t.x - 0.3f, t.y, t.z), box(0.6f, 0.6f, 0.6f, t.x + 0.3f, t.y, t.z),
+                          turned};
+        for (auto& c : scene().placed) c.selected = true;
+        h.step(30);  // let the camera settle
+    }
+
+    case_::CaseScene& scene() { return h.res<case_::CaseScene>(); }
+    Libraries& libs() { return h.res<Libraries>(); }
+
+    glm::vec2 on_screen(glm::vec3 point) {
+        std::optional<glm::vec2> p;
+        h.world().each<camera::CadCamera>([&](engine::Entity e, camera::CadCamera&) {
+            const auto& projection = *h.world().get<engine::OrthographicCamera>(e);
+            const auto& global = *h.world().get<engine::GlobalTransform>(e);
+            p = projection.world_to_viewport(global.matrix, point);
+        });
+        EXPECT_TRUE(p.has_value());
+        return p.value_or(glm::vec2(-1.0f));
+    }
+
+    // Sweeps the pointer over `w` until the widget `id` is hovered.
+    std::optional<ImVec2> locate(ImGuiWindow* w, ImGuiID id, float x_step = 40.0f) {
+        if (!w) return std::nullopt;
+        const ImRect r = w->Rect();
+        for (float x = r.Min.x + 12.0f; x < r.Max.x; x += x_step) {
+            for (float y = r.Min.y + 2.0f; y < r.Max.y; y += 4.0f) {
+                h.move_pointer(x, y);
+                h.step();
+                if (GImGui->HoveredId == id) return ImVec2(x, y);
+            }
+        }
+        return std::nullopt;
+    }
+    bool click(ImGuiWindow* w, ImGuiID id) {
+        const auto at = locate(w, id);
+        if (!at) return false;
+        h.click(at->x, at->y);
+        h.step();
+        return true;
+    }
+
+    // Right-click on the selection, then the menu's prefab item.
+    void create_prefab() {
+        const CaseRecord& c = scene().placed[2];
+        const glm::vec2 p = on_screen(c.position + glm::vec3(0.0f, 0.0f, c.height));
+        h.click(p.x, p.y, engine::MouseButton::Right);
+        h.step(2);
+        ImGuiWindow* menu = shown("##selection_context_menu");
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(click(menu, menu->GetIDNoKeepAlive(groups::kPrefabItem)));
+    }
+
+    harness::Harness h;
+};
+
+}  // namespace
+
+TEST_F(PrefabUi, CreatePrefabOpensTheEditorOnItAndSaveStoresItsArrangement) {
+    const std::vector<CaseRecord> before = scene().placed;
+    const std::size_t stored_prefabs = libs().libraries.at(libs().current).prefabs.size();
+    create_prefab();
+    if (HasFatalFailure()) return;
+    h.step();
+    ASSERT_TRUE(libs().draft);
+    EXPECT_EQ(libs().editor_tab, libraries::LibraryEditorTab::Prefabs);
+    ASSERT_EQ(libs().draft->prefabs.size(), stored_prefabs + 1);
+    EXPECT_EQ(libs().selected_prefab, stored_prefabs);
+    const Prefab made = libs().draft->prefabs.back();
+    EXPECT_EQ(made.name, "Prefab 1");
+    ASSERT_EQ(made.cases.size(), 3u);
+    EXPECT_EQ(scene().placed, before);  // the scene is not touched
+    // The editor shows the new prefab in its list, its name field and the
+    // turning preview.
+    const std::string painted = harness::without_blanks(harness::drawn_letters_of_frame());
+    EXPECT_NE(painted.find("Prefab1"), std::string::npos);
+    EXPECT_NE(painted.find("Rotatepreview"), std::string::npos);
+    EXPECT_NE(painted.find("Dragtoorbit"), std::string::npos);
+    const float yaw = libs().preview_yaw;
+    h.step(3);
+    EXPECT_GT(libs().preview_yaw, yaw);
+
+    ImGuiWindow* editor = shown(kEditor);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(click(editor, editor->GetIDNoKeepAlive("Save library")));
+    EXPECT_FALSE(libs().draft);
+    const auto stored = libraries::load_libraries_at_start(libs().database_path);
+    ASSERT_LT(libs().current, stored.libraries.size());
+    ASSERT_EQ(stored.libraries[libs().current].prefabs.size(), stored_prefabs + 1);
+    const Prefab& saved = stored.libraries[libs().current].prefabs.back();
+    EXPECT_EQ(saved.name, "Prefab 1");
+    ASSERT_EQ(saved.cases.size(), 3u);
+
+    // Placed from the catalogue, the prefab's minimum corner goes onto the
+    // truck's floor centre: every case stands where it stood, moved by one
+    // and the same offset, turned and coloured as before.
+    const case_::TruckRecord t = scene().truck_set.trucks[0];
+    const glm::vec3 floor(t.x, t.y, t.z);
+    const glm::vec3 shift = saved.cases[0].position + floor - before[0].position;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const glm::vec3 placed = saved.cases[i].position + floor;
+        EXPECT_NEAR(placed.x, before[i].position.x + shift.x, 1e-5f) << i;
+        EXPECT_NEAR(placed.y, before[i].position.y + shift.y, 1e-5f) << i;
+        EXPECT_NEAR(placed.z, before[i].position.z + shift.z, 1e-5f) << i;
+        EXPECT_NEAR(std::abs(glm::dot(saved.cases[i].rotation, before[i].rotation)), 1.0f, 1e-6f) << i;
+        EXPECT_EQ(saved.cases[i].colour, before[i].colour);
+        EXPECT_FALSE(saved.cases[i].group);
+        EXPECT_FALSE(saved.cases[i].selected);
+    }
+    // The box around the three cases: x from -0.9 to 0.6 (the turned case is
+    // 1.2 across), y from -0.3 to 0.3, z from the floor.
+    EXPECT_NEAR(shift.x, 0.9f, 1e-5f);
+    EXPECT_NEAR(shift.y, 0.3f, 1e-5f);
+    EXPECT_NEAR(shift.z, 0.0f, 1e-5f);
+}
+
+TEST_F(PrefabUi, TheCrossAsksFirstAndRemovePrefabLeavesTheHint) {
+    libs().libraries.at(libs().current).prefabs.clear();
+    create_prefab();
+    if (HasFatalFailure()) return;
+    h.step();
+    ASSERT_TRUE(libs().draft);
+    ImGuiWindow* list = shown_child(std::string(kEditor) + "/prefab_list");
+    ASSERT_NE(list, nullptr);
+    int row = 0;
+    const ImGuiID cross = ImHashStr("\u00d7", 0, ImHashData(&row, sizeof row, list->ID));
+    const auto at = locate(list, cross, 6.0f);
+    ASSERT_TRUE(at);
+    h.click(at->x, at->y);
+    h.step();
+    EXPECT_EQ(libs().pending_prefab_removal, std::optional<std::size_t>(0));
+    ImGuiWindow* confirmation = shown("delete_prefab_confirmation##modal");
+    ASSERT_NE(confirmation, nullptr);
+    EXPECT_NE(harness::without_blanks(harness::drawn_letters_of_window(confirmation->Name))
+                  .find(harness::without_blanks("Remove \u201cPrefab 1\u201d from this library?")),
+              std::string::npos);
+    // The preview stands still while the question is open.
+    const float yaw = libs().preview_yaw;
+    h.step(3);
+    EXPECT_FLOAT_EQ(libs().preview_yaw, yaw);
+
+    // The editor below keeps out of the way: the press and the release
+    // both reach the button.
+    ASSERT_TRUE(click(confirmation, confirmation->GetIDNoKeepAlive("Remove prefab")));
+    EXPECT_FALSE(libs().pending_prefab_removal);
+    ASSERT_TRUE(libs().draft);
+    EXPECT_TRUE(libs().draft->prefabs.empty());
+    h.step();
+    const std::string painted = harness::without_blanks(harness::drawn_letters_of_frame());
+    EXPECT_NE(painted.find(harness::without_blanks(prefab_editor::kEmptyPrefabHint)), std::string::npos) << painted;
+    EXPECT_NE(painted.find("Noprefabsyet"), std::string::npos);
+}

@@ -32,6 +32,10 @@ struct ModalDesc {
     std::string name;  // the id text, for the toolkit's window name
     ModalFrame frame;
     float width = 0.0f;  // fixed content width; 0 sizes to the content
+    // Another modal shown later in this pass lies over this one: this one
+    // stays behind it and leaves it the focus, or a click on the upper one
+    // would lose its press to this one taking the focus back.
+    bool covered = false;
 };
 
 struct ModalResponse {
