@@ -55,10 +55,26 @@ Placement placement(const CaseRecord& record) {
     return {turn, centre - turn * glm::vec3(0.0f, 0.0f, record.height * 0.5f)};
 }
 
-void append_face(PreviewFaces& out, const Placement& at, std::span<const glm::vec3> corners, const glm::vec4& colour) {
+void add_face(PreviewFaces& out, std::span<const glm::vec3> placed, const glm::vec4& colour) {
     const auto first = static_cast<std::uint32_t>(out.points.size());
-    for (const glm::vec3& p : corners) out.points.push_back(at.place(p));
-    out.faces.push_back({first, static_cast<std::uint32_t>(corners.size()), colour});
+    out.points.insert(out.points.end(), placed.begin(), placed.end());
+    out.faces.push_back({first, static_cast<std::uint32_t>(placed.size()), colour});
+}
+
+// Places model-space points, widening the bounds of everything placed.
+template <std::size_t N>
+std::array<glm::vec3, N> place_all(PreviewFaces& out, const Placement& at, const std::array<glm::vec3, N>& model) {
+    std::array<glm::vec3, N> placed;
+    for (std::size_t i = 0; i < N; ++i) {
+        placed[i] = at.place(model[i]);
+        out.low = glm::min(out.low, placed[i]);
+        out.high = glm::max(out.high, placed[i]);
+    }
+    return placed;
+}
+
+void append_face(PreviewFaces& out, const Placement& at, const models::ModelFace& face, const glm::vec4& colour) {
+    add_face(out, place_all(out, at, face), colour);
 }
 
 const std::array<glm::vec2, kWheelCorners>& wheel_circle() {
@@ -75,23 +91,26 @@ const std::array<glm::vec2, kWheelCorners>& wheel_circle() {
 }
 
 // A wheel whose axle runs along model x through (x, y, radius): its outer
-// discs and the twelve quads of its tread.
+// discs and the twelve quads of its tread. Each rim corner is placed once
+// and shared by the faces that meet there.
 void append_wheel(PreviewFaces& out, const Placement& at, float x, float y) {
     const auto& circle = wheel_circle();
-    std::array<glm::vec3, kWheelCorners> a;
-    std::array<glm::vec3, kWheelCorners> b;
+    std::array<glm::vec3, kWheelCorners> model_a;
+    std::array<glm::vec3, kWheelCorners> model_b;
     for (std::size_t i = 0; i < circle.size(); ++i) {
-        a[i] = {x - kWheelHalfWidth, y + circle[i].x, kWheelRadius + circle[i].y};
-        b[i] = {x + kWheelHalfWidth, y + circle[i].x, kWheelRadius + circle[i].y};
+        model_a[i] = {x - kWheelHalfWidth, y + circle[i].x, kWheelRadius + circle[i].y};
+        model_b[i] = {x + kWheelHalfWidth, y + circle[i].x, kWheelRadius + circle[i].y};
     }
+    const auto a = place_all(out, at, model_a);
+    const auto b = place_all(out, at, model_b);
     std::array<glm::vec3, kWheelCorners> a_reversed;
     std::reverse_copy(a.begin(), a.end(), a_reversed.begin());
-    append_face(out, at, a_reversed, kWheelColour);
-    append_face(out, at, b, kWheelColour);
+    add_face(out, a_reversed, kWheelColour);
+    add_face(out, b, kWheelColour);
     for (std::size_t i = 0; i < circle.size(); ++i) {
         const std::size_t j = (i + 1) % circle.size();
         const std::array<glm::vec3, 4> tread{a[i], a[j], b[j], b[i]};
-        append_face(out, at, tread, kWheelColour);
+        add_face(out, tread, kWheelColour);
     }
 }
 
@@ -146,12 +165,8 @@ void build_prefab_faces(const libraries::Prefab& prefab, PreviewFaces& out) {
 }
 
 PreviewFit fit_preview(const libraries::Prefab& prefab, const PreviewFaces& faces, glm::vec2 area) {
-    glm::vec3 low(FLT_MAX);
-    glm::vec3 high(-FLT_MAX);
-    for (const glm::vec3& p : faces.points) {
-        low = glm::min(low, p);
-        high = glm::max(high, p);
-    }
+    glm::vec3 low = faces.low;
+    glm::vec3 high = faces.high;
     for (const CaseRecord& record : prefab.cases) {
         const glm::vec3 world = case_::case_footprint(record);
         const glm::vec3 bottom(record.position.x - world.x * 0.5f, record.position.y - world.y * 0.5f,
@@ -188,9 +203,13 @@ void project_preview(const PreviewFaces& faces, const PreviewCamera& camera, con
     for (const PreviewFace& face : faces.faces) {
         const auto corners = faces.corners(face);
         if (corners.size() < 3) continue;
+        // Facing away (or without area) already before the normal is scaled
+        // to unit length: most faces drop here.
         glm::vec3 n = glm::cross(corners[1] - corners[0], corners[2] - corners[0]);
+        if (!(glm::dot(d, n) > 0.0f)) continue;
         const float inverse = 1.0f / glm::length(n);
-        n = std::isfinite(inverse) && inverse > 0.0f ? n * inverse : glm::vec3(0.0f);
+        if (!(std::isfinite(inverse) && inverse > 0.0f)) continue;
+        n *= inverse;
         if (!(glm::dot(d, n) > 0.0f)) continue;
 
         PreviewPolygon polygon;
@@ -207,9 +226,31 @@ void project_preview(const PreviewFaces& faces, const PreviewCamera& camera, con
         polygon.fill = shade_face(face.colour, n);
         out.polygons.push_back(polygon);
     }
-    std::stable_sort(out.polygons.begin(), out.polygons.end(), [](const PreviewPolygon& a, const PreviewPolygon& b) {
-        return total_order_key(a.depth) < total_order_key(b.depth);
-    });
+    // A stable radix sort on the depth's total order: the build
+    // order of equal depths stays, and nothing is compared.
+    const std::size_t n = out.polygons.size();
+    thread_local std::vector<std::uint32_t> keys;
+    thread_local std::vector<std::uint32_t> order;
+    thread_local std::vector<std::uint32_t> swap_order;
+    keys.resize(n);
+    order.resize(n);
+    swap_order.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        keys[i] = static_cast<std::uint32_t>(total_order_key(out.polygons[i].depth)) ^ 0x80000000u;
+        order[i] = static_cast<std::uint32_t>(i);
+    }
+    constexpr std::uint32_t kDigit = 0x7FFu;  // three passes of 11 bits
+    for (const int shift : {0, 11, 22}) {
+        std::array<std::uint32_t, kDigit + 2> start{};
+        for (std::size_t i = 0; i < n; ++i) ++start[((keys[order[i]] >> shift) & kDigit) + 1];
+        for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+        for (std::size_t i = 0; i < n; ++i) swap_order[start[(keys[order[i]] >> shift) & kDigit]++] = order[i];
+        order.swap(swap_order);
+    }
+    thread_local std::vector<PreviewPolygon> sorted;
+    sorted.clear();
+    for (const std::uint32_t i : order) sorted.push_back(out.polygons[i]);
+    out.polygons.swap(sorted);
 }
 
 bool orbit_preview(PreviewView view, bool dragged, glm::vec2 pointer_delta, float time_step) {
@@ -252,13 +293,19 @@ void draw_prefab_preview(engine::GuiState& gui, const libraries::Prefab& prefab,
     const glm::vec2 centre((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f);
     project_preview(faces, preview_camera(view.yaw, view.pitch), fit, centre, picture);
 
+    // The outline smooths every edge, so the fills go without the toolkit's
+    // feathered rim, which would double their cost.
     const ImU32 outline = packed(palette.weak_text);
+    const ImDrawListFlags flags = painter->Flags;
     for (const PreviewPolygon& polygon : picture.polygons) {
         const ImVec2* points = picture.points.data() + polygon.first;
         const int count = static_cast<int>(polygon.count);
+        painter->Flags = flags & ~ImDrawListFlags_AntiAliasedFill;
         painter->AddConvexPolyFilled(points, count, packed(polygon.fill));
+        painter->Flags = flags;
         painter->AddPolyline(points, count, outline, ImDrawFlags_Closed, 1.0f);
     }
+    painter->Flags = flags;
     painter->PopClipRect();
 }
 

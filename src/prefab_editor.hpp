@@ -9,6 +9,7 @@
 // to near. The pieces are plain functions so that tests reach each step.
 #pragma once
 
+#include <cfloat>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -43,6 +44,8 @@ struct PreviewFace {
 struct PreviewFaces {
     std::vector<glm::vec3> points;
     std::vector<PreviewFace> faces;
+    glm::vec3 low{FLT_MAX};    // the box around every point
+    glm::vec3 high{-FLT_MAX};
 
     std::span<const glm::vec3> corners(const PreviewFace& face) const {
         return {points.data() + face.first, face.count};
@@ -50,6 +53,8 @@ struct PreviewFaces {
     void clear() {
         points.clear();
         faces.clear();
+        low = glm::vec3(FLT_MAX);
+        high = glm::vec3(-FLT_MAX);
     }
 };
 
