@@ -344,8 +344,9 @@ void control_camera(engine::World& world, ControlLocal& local) {
 
     const auto& keys = resource_or_idle<engine::Keyboard>(world);
     const auto* gui = world.try_resource<engine::GuiState>();
-    const bool gizmo_drag = resource_or_idle<translation::TranslationGizmo>(world).dragging;
-    const bool bar_move = resource_or_idle<load_bar::BarMove>(world).active;
+    const bool gizmo_drag = resource_or_idle<translation::TranslationGizmo>(world).active;
+    const auto& bar_state = resource_or_idle<load_bar::BarMove>(world);
+    const bool bar_move = bar_state.in_progress || bar_state.pointer_used;
     const bool ctrl = held_either(keys, engine::Key::LeftCtrl, engine::Key::RightCtrl);
     const float aspect = aspect_of(*window);
 
@@ -371,7 +372,7 @@ void control_camera(engine::World& world, ControlLocal& local) {
         }
     }
 
-    if (bar_move || gizmo_drag || resource_or_idle<snapped_move::SnappedMove>(world).in_progress ||
+    if (bar_move || gizmo_drag || resource_or_idle<snapped_move::SnappedMove>(world).moving.has_value() ||
         gui_wants_input(gui))
         return;
 

@@ -42,6 +42,8 @@ bool is_white_space(std::uint32_t cp) {
            cp == 0x3000;
 }
 
+}  // namespace
+
 bool blank_text(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
@@ -50,8 +52,6 @@ bool blank_text(std::string_view s) {
     }
     return true;
 }
-
-}  // namespace
 
 bool row_equal(const case_::CaseRecord& a, const case_::CaseRecord& b) {
     if (!case_::same_case_kind(a, b)) return false;

@@ -1,6 +1,7 @@
 // Case libraries: the application database's library tables, the start-up
-// that opens, prepares, seeds, migrates and loads them, the whole-list save,
-// and the last-stage systems for the CSV import and the exit save.
+// that opens, prepares, seeds, migrates and loads them, the save that merges
+// this copy's changes into what is stored, and the last-stage systems for
+// the CSV import and the exit save.
 //
 // No connection is kept between uses: the start-up and every save open the
 // file, do their work in one transaction and close it again, so another

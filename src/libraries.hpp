@@ -1,7 +1,9 @@
 // Case libraries: the case templates and prefabs kept in the application
 // database, the start-up that opens, prepares and loads that database, the
-// whole-list save, and the last-stage systems that import a CSV as a library
-// and save the libraries at exit.
+// save that merges this copy's changes into the stored list, the case
+// library editor with its table (libraries_editor.cpp, libraries_table.cpp),
+// the library menus (libraries_menus.cpp), and the last-stage systems that
+// import a CSV as a library and save the libraries at exit.
 #pragma once
 
 #include <cstdint>

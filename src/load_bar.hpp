@@ -12,17 +12,37 @@
 #include <optional>
 #include <vector>
 
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
 #include "case_.hpp"
+#include "engine/gui.hpp"
 #include "engine/render.hpp"
 #include "engine/world.hpp"
+#include "translation.hpp"
 
 namespace load_bar {
 
+enum class BarMoveState : std::uint32_t {
+    Moving = 0,             // no pointer position remembered yet
+    MovingWithPointer = 1,  // last_pointer holds the previous frame's pointer
+    Idle = 2,
+};
+
+// A load-bar move: the bar follows the pointer from slot to slot until a
+// click or Enter places it; Escape, a secondary press or losing the window's
+// focus puts the whole document back as it was.
 struct BarMove {
-    bool active = false;  // a load-bar move or gizmo drag is in progress
+    std::optional<case_::CaseScene> snapshot;  // the document before the move; present while it runs
+    std::uint64_t bar = 0;                     // index into CaseScene::bars of the moved or dragged bar
+    std::uint64_t start_pass = 0;              // UI pass of the start: its click or Enter never places
+    BarMoveState state = BarMoveState::Idle;
+    glm::vec2 last_pointer{0.0f};              // UI points, seen by the previous frame of the move
+    bool pointer_used = false;                 // the move or the bar gizmo took the pointer this frame
+    bool in_progress = false;                  // a move or bar-gizmo drag is under way
+
+    bool moving() const { return state != BarMoveState::Idle; }
 };
 
 // ---- e-track geometry (metres, single precision)
@@ -99,6 +119,36 @@ bool supported_by_bars(const BarDeck& deck, const case_::CaseScene& scene, float
 bool case_rests_on_bars(const case_::CaseScene& scene, std::uint64_t case_index);
 // The bar a pointer ray designates, unless a case is hit in front of it.
 std::optional<std::uint64_t> pick_bar(const case_::CaseScene& scene, const case_::Ray& ray);
+
+// ---- adding and moving (load_bar_move.cpp)
+
+inline constexpr const char* kMoveTitle = "Load bar";
+inline constexpr const char* kReadyMessage = "Ready to place";
+inline constexpr const char* kBlockedMessage = "Slot blocked";
+inline constexpr const char* kMoveHint = "Move to an e-track slot | Click/Enter: place | Escape: cancel";
+inline constexpr std::size_t kBarAxes[] = {1, 2};  // along the truck, and up and down
+
+// Begins a bar move: `new_bar` adds a bar in the first free slot of the
+// current truck (tracks 0 to 3 in turn) and moves it; otherwise the single
+// selected bar is moved, when no placed case is selected. The caller takes
+// the history checkpoint before. Returns whether a move began.
+bool add_load_bar(BarMove& move, case_::CaseScene& scene, bool new_bar, std::uint64_t start_pass);
+
+// Where a bar at `current` ends up when asked to go to `target`: it changes
+// track at its present slot when that is clear and slides towards the
+// target slot until a case is in the way; otherwise it jumps to a clear
+// target, or stays.
+case_::LoadBar resolve_bar_target(const case_::CaseScene& scene, const case_::LoadBar& current,
+                                  const case_::LoadBar& target);
+
+// The selected bar dressed as a case record whose box is the bar's beam.
+case_::CaseRecord bar_proxy_record(const case_::TruckRecord& truck, const case_::LoadBar& bar);
+
+// One frame of the running bar move, or of the bar gizmo when no move runs
+// and exactly one bar (and no case) is selected.
+void bar_move_frame(BarMove& move, engine::GuiState& gui, case_::CaseScene& scene,
+                    const engine::OrthographicCamera* camera, const engine::GlobalTransform* transform,
+                    bool window_focused, translation::TranslationGizmo& gizmo);
 
 // ---- mirror and line drawing
 

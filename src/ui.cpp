@@ -4,8 +4,10 @@
 // early, and then no tool or overlay is updated in that frame.
 #include "ui.hpp"
 
+#include <algorithm>
 #include <utility>
 
+#include <glm/vec3.hpp>
 #include <imgui.h>
 
 #include "branding.hpp"
@@ -47,7 +49,7 @@ struct Frame {
     load_bar::BarMove& bar_move;
     measure::TapeMeasure& tape;
 
-    bool tool_active() const { return move.moving.has_value() || bar_move.active || gizmo.dragging; }
+    bool tool_active() const { return move.moving.has_value() || bar_move.moving() || gizmo.busy(); }
     bool interaction_in_progress() const { return tool_active() || measure::busy(tape, gui.pass); }
     bool focused() const { return world.resource<engine::Window>().focused; }
 };
@@ -165,6 +167,59 @@ void paint_view(Frame& f) {
         truck::paint_truck_names(f.gui, f.scene, *camera->camera, *camera->transform);
     }
     branding::paint_logo(f.gui);
+}
+
+// The gizmo on one selected case, or on the proxy box of a selected closed
+// group whose change then moves every member alike.
+void run_gizmo_on(Frame& f, const std::vector<std::uint64_t>& cases, bool selected,
+                  const engine::OrthographicCamera* camera, const engine::GlobalTransform* transform) {
+    auto& placed = f.scene.placed;
+    const bool was_busy = f.gizmo.busy();
+    if (cases.size() == 1) {
+        case_::CaseRecord& record = placed[cases.front()];
+        const bool kept = record.selected;
+        record.selected = selected;
+        translation::translation_gizmo_ui(f.gizmo, f.gui, record, f.scene.truck_set, camera, transform, f.focused());
+        record.selected = kept;
+    } else {
+        case_::CaseRecord proxy = groups::group_bounds(placed, cases);
+        proxy.selected = selected;
+        const glm::vec3 before = proxy.position;
+        translation::translation_gizmo_ui(f.gizmo, f.gui, proxy, f.scene.truck_set, camera, transform, f.focused());
+        const glm::vec3 change = proxy.position - before;
+        if (change != glm::vec3(0.0f))
+            for (const std::uint64_t i : cases) placed[i].position += change;
+    }
+    if (!was_busy && f.gizmo.busy()) f.gizmo.dragged_cases = cases;
+}
+
+void case_gizmo(Frame& f, const engine::OrthographicCamera* camera, const engine::GlobalTransform* transform) {
+    auto& placed = f.scene.placed;
+    std::vector<std::uint64_t> subject;
+    if (const auto single = case_::single_selected_case(placed)) {
+        subject = {*single};
+    } else if (!f.scene.open_group && groups::selection_group(placed)) {
+        subject = case_::selected_case_indices(placed);
+    }
+    // A drag whose cases are no longer the selection runs once more on them
+    // as unselected, which puts them back where the drag began.
+    if (f.gizmo.busy() && subject != f.gizmo.dragged_cases) {
+        auto& dragged = f.gizmo.dragged_cases;
+        const bool all_exist = !dragged.empty() && std::all_of(dragged.begin(), dragged.end(),
+                                                               [&](std::uint64_t i) { return i < placed.size(); });
+        if (all_exist) {
+            run_gizmo_on(f, dragged, false, camera, transform);
+        } else {
+            f.gizmo.state = translation::DragState::Idle;
+        }
+        f.gizmo.active = false;
+        return;
+    }
+    if (subject.empty()) {
+        f.gizmo.active = false;
+        return;
+    }
+    run_gizmo_on(f, subject, true, camera, transform);
 }
 
 void apply_text_spacing() {
@@ -311,12 +366,18 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
         if (drawing::export_modal_host(desc, context)) f.drawing_export.open = false;
         return;
     }
-    if (libraries::case_library_editor_window(world.resource<libraries::Libraries>(), gui,
-                                              world.resource<theme::Theme>().dark))
-        return;
     f.scene.truck_set.focus_truck = f.view_settings.focus_truck;
     if (!f.interaction_in_progress()) groups::restrict_selection_to_focus_truck(f.scene);
     if (f.docs.pending || f.docs.waiting || f.docs.error || f.docs.close_requested) return;
+
+    // The inventory editor, shown alone while its draft exists.
+    if (inventory::inventory_editor_window(world.resource<inventory::InventoryUi>(), gui, f.scene,
+                                           world.resource<libraries::Libraries>(), f.history))
+        return;
+    // The case library editor, likewise.
+    if (libraries::case_library_editor_window(world.resource<libraries::Libraries>(), gui,
+                                              world.resource<theme::Theme>().dark))
+        return;
 
     // Keys, then the panes and the tools.
     if (key_pressed_plain(gui, engine::Key::F) && f.focused() && !busy && !gui.wants_keyboard &&
@@ -381,8 +442,8 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     pane.imperial = f.prefs.imperial;
     pane.tape_busy = measure::busy(f.tape, gui.pass);
     pane.move_active = f.move.moving.has_value();
-    pane.bar_move_active = f.bar_move.active;
-    pane.gizmo_busy = f.gizmo.dragging;
+    pane.bar_move_active = f.bar_move.moving();
+    pane.gizmo_busy = f.gizmo.busy();
     pane.interaction = f.interaction_in_progress();
     pane.dark = world.resource<theme::Theme>().dark;
     pane.inventory = &world.resource<inventory::InventoryUi>();
@@ -416,11 +477,29 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
             case_::delete_selection(f.scene);
         }
         local.dimension_error.reset();
+    } else if (!f.tape.active && key_pressed_plain(gui, engine::Key::C) && f.focused() && !gui.wants_keyboard &&
+               !f.tool_active() && !ImGui::IsAnyMouseDown()) {
+        // C copies the selection into a new move; the copies are one undo entry once placed.
+        history::begin(f.history, f.scene);
+        snapped_move::begin_copy_selection(f.move, f.scene, view_transform, gui.pass);
     }
 
+    // The snapped move, while no load bar is being moved.
+    if (!f.bar_move.moving())
+        snapped_move::update_snapped_move(f.move, gui, f.scene, view_projection, view_transform, f.focused(),
+                                          f.gizmo.busy() || f.gizmo.active);
+
+    // The axis gizmo on the selected case or closed group, then the load-bar
+    // move (or the bar's own gizmo). Neither is offered in the pass a move
+    // ended in, so the click that placed the cases does not grab a handle.
+    if (!f.move.busy && !f.move.moving && !f.bar_move.moving() && f.scene.selected_bars.empty())
+        case_gizmo(f, view_projection, view_transform);
+    if (!f.move.moving)
+        load_bar::bar_move_frame(f.bar_move, gui, f.scene, view_projection, view_transform, f.focused(), f.gizmo);
+
     // Click and box selection take the pointer only when no other tool used it.
-    const bool pointer_taken =
-        f.gizmo.dragging || f.move.moving.has_value() || f.bar_move.active || local.group_ui.menu.has_value();
+    const bool pointer_taken = f.gizmo.active || f.move.busy || f.move.moving.has_value() || f.bar_move.pointer_used ||
+                               local.group_ui.menu.has_value();
     selection::box_select(local.selection_drag, gui, f.scene, view_projection, view_transform, f.focused(), pointer_taken,
                           world.resource<theme::Theme>().dark);
 

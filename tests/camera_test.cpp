@@ -22,6 +22,7 @@
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
 #include "translation.hpp"
+#include "tutorial.hpp"
 #include "view.hpp"
 
 namespace {
@@ -47,6 +48,18 @@ engine::Entity camera_entity(Harness& h) {
 }
 
 camera::CadCamera& cad(Harness& h) { return *h.world().get<camera::CadCamera>(camera_entity(h)); }
+
+// Starts a real snapped move of a new case, or takes it and its case away.
+void set_snapped_move(Harness& h, bool on) {
+    auto& move = h.res<snapped_move::SnappedMove>();
+    auto& scene = h.res<case_::CaseScene>();
+    if (on && !move.moving) {
+        snapped_move::begin_new_case_move(move, scene, nullptr, case_::CaseRecord{}, h.res<engine::GuiState>().pass);
+    } else if (!on && move.moving) {
+        scene.placed.resize(move.moving->lead);
+        move = {};
+    }
+}
 
 // Where a world point shows in the window after the last frame, in points.
 glm::vec2 on_screen(Harness& h, glm::vec3 point) {
@@ -107,6 +120,48 @@ struct CameraTest : ::testing::Test {
         h.key_down(Key::LeftCtrl);
         h.tap(key);
         h.key_up(Key::LeftCtrl);
+        h.step();
+    }
+    // A real axis drag: a case at the view's focus is selected and its
+    // longest handle held down with the primary button. Off releases it.
+    void gizmo_drag(bool on) {
+        if (!on) {
+            h.release();
+            h.step();
+            scene().placed.clear();
+            h.step();
+            return;
+        }
+        h.res<tutorial::Tutorial>().state = tutorial::TutorialState::Off;  // no invitation in front
+        auto record = test_scene::box(0.6f, 0.6f, 0.6f, cad(h).focus.x, cad(h).focus.y, cad(h).focus.z - 0.3f);
+        record.selected = true;
+        scene().placed = {record};
+        settle(h);
+        const glm::vec3 origin = translation::gizmo_origin(record);
+        const glm::vec2 o = on_screen(h, origin);
+        glm::vec2 longest{0.0f};
+        for (int axis = 0; axis < 3; ++axis) {
+            glm::vec3 unit(0.0f);
+            unit[axis] = 1.0f;
+            const glm::vec2 d = on_screen(h, origin + unit) - o;
+            if (glm::length(d) > glm::length(longest)) longest = d;
+        }
+        const glm::vec2 grip = o + glm::normalize(longest) * 60.0f;
+        h.move_pointer(grip.x, grip.y);
+        h.step();
+        h.press();
+        h.step();
+        EXPECT_TRUE(h.res<translation::TranslationGizmo>().busy());
+    }
+    // A real load-bar move of a new bar; off puts the document back.
+    void bar_move(bool on) {
+        auto& move = h.res<load_bar::BarMove>();
+        if (on) {
+            EXPECT_TRUE(load_bar::add_load_bar(move, scene(), true, 0));
+        } else {
+            if (move.snapshot) scene() = *move.snapshot;
+            move = {};
+        }
         h.step();
     }
     // Three trucks in a row, the last one current.
@@ -355,10 +410,10 @@ TEST_F(CameraTest, PinchZoomsByTheSumOfTheFramesGestures) {
     h.step();
     EXPECT_NEAR(cad(h).target_scale, 3.0f, 1e-5f);
     // A gesture made while a move runs is dropped, not kept for later.
-    h.res<snapped_move::SnappedMove>().in_progress = true;
+    set_snapped_move(h, true);
     h.world().send(engine::PinchGesture{1.0f});
     h.step();
-    h.res<snapped_move::SnappedMove>().in_progress = false;
+    set_snapped_move(h, false);
     h.step(2);
     EXPECT_NEAR(cad(h).target_scale, 3.0f, 1e-5f);
 }
@@ -534,18 +589,18 @@ TEST_F(CameraTest, CtrlArrowWorksDuringASnappedMoveButNotDuringAxisDragsOrGuiKey
                        },
                        engine::SystemOrder{}.run_after(engine::kUiOutput).run_before("camera::control_camera"));
 
-    h.res<snapped_move::SnappedMove>().in_progress = true;
+    set_snapped_move(h, true);
     ctrl_tap(Key::Right);
     EXPECT_EQ(scene().truck_set.current_truck, 0u);
-    h.res<snapped_move::SnappedMove>().in_progress = false;
+    set_snapped_move(h, false);
 
     struct Blocker {
         const char* name;
         std::function<void(bool)> set;
     };
     const std::vector<Blocker> blockers = {
-        {"gizmo drag", [&](bool on) { h.res<translation::TranslationGizmo>().dragging = on; }},
-        {"bar move", [&](bool on) { h.res<load_bar::BarMove>().active = on; }},
+        {"gizmo drag", [&](bool on) { gizmo_drag(on); }},
+        {"bar move", [&](bool on) { bar_move(on); }},
         {"GUI keyboard", [&](bool on) { gui_wants_keyboard = on; }},
         {"open menu",
          [&](bool on) {
@@ -575,7 +630,7 @@ TEST_F(CameraTest, FrameRequestsAreServedWhileTheGuiOrAToolHasTheInput) {
     h.move_pointer(kOverSidePanel.x, kOverSidePanel.y);
     h.step(2);
     ASSERT_TRUE(h.res<engine::GuiState>().wants_pointer);
-    h.res<snapped_move::SnappedMove>().in_progress = true;
+    set_snapped_move(h, true);
     scene().truck_set.frame_request = 1;
     h.step();
     EXPECT_FALSE(scene().truck_set.frame_request);
@@ -607,9 +662,9 @@ TEST_F(CameraTest, PresetsHomeDragScrollAndPinchYieldToTheGuiAndToTools) {
                  h.click(kFreeArea.x, kFreeArea.y);  // a click outside closes it
              }
          }},
-        {"snapped move", [&](bool on) { h.res<snapped_move::SnappedMove>().in_progress = on; }},
-        {"gizmo drag", [&](bool on) { h.res<translation::TranslationGizmo>().dragging = on; }},
-        {"bar move", [&](bool on) { h.res<load_bar::BarMove>().active = on; }},
+        {"snapped move", [&](bool on) { set_snapped_move(h, on); }},
+        {"gizmo drag", [&](bool on) { gizmo_drag(on); }},
+        {"bar move", [&](bool on) { bar_move(on); }},
     };
     struct Gesture {
         const char* name;

@@ -71,6 +71,23 @@ case_::CaseRecord cube_at(float x, float y, float size = 0.5f) {
     return c;
 }
 
+// A real snapped move of a new case, and taking it away again without a
+// trace. The truck selected before stays selected, as the panes under test
+// show it.
+void start_move(Harness& h) {
+    auto& scene = h.res<case_::CaseScene>();
+    const auto truck = scene.truck_set.selected_truck;
+    snapped_move::begin_new_case_move(h.res<snapped_move::SnappedMove>(), scene, nullptr, case_::CaseRecord{},
+                                      h.res<engine::GuiState>().pass);
+    scene.truck_set.selected_truck = truck;
+}
+void stop_move(Harness& h) {
+    auto& move = h.res<snapped_move::SnappedMove>();
+    if (!move.moving) return;
+    h.res<case_::CaseScene>().placed.resize(move.moving->lead);
+    move = {};
+}
+
 class PanelsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -141,9 +158,9 @@ TEST_F(PanelsTest, TheTruckSectionShowsItsPresetFramesTheTruckAndExplainsABlocke
     EXPECT_EQ(scene().truck_set.current_truck, 1u);
 
     // While a move runs the delete waits for it; afterwards it deletes the empty truck at once.
-    h.res<snapped_move::SnappedMove>().moving = snapped_move::MovingSet{};
+    start_move(h);
     EXPECT_TRUE(hover_text_under(*focus2, "Finish the current action first."));
-    h.res<snapped_move::SnappedMove>().moving.reset();
+    stop_move(h);
     h.step();
     const auto del = find_item(h, "properties_scroll", id_in("properties_scroll", "Delete truck"));
     ASSERT_TRUE(del);
@@ -363,7 +380,7 @@ TEST_F(PanelsTest, FileMenuQueuesActionsAndIsDisabledWhileBusy) {
     h.res<documents::Documents>().error.reset();
 
     // While a move runs the same entry does nothing.
-    h.res<snapped_move::SnappedMove>().moving = snapped_move::MovingSet{};
+    start_move(h);
     h.step();
     ASSERT_TRUE(open_menu("File"));
     h.click(save->x, save->y);
@@ -404,14 +421,14 @@ TEST_F(PanelsTest, ThePlanPackSwitchChangesTheModeAsOneUndoStepUnlessBusy) {
     // Centred over what the side panel leaves of the width, 12 points under the menu bar.
     EXPECT_FLOAT_EQ(area->Pos.x + 78.0f, (1280.0f - ui::kCasePaneDefaultWidth) / 2.0f);
 
-    h.res<snapped_move::SnappedMove>().moving = snapped_move::MovingSet{};
+    start_move(h);
     h.click(pack.x, pack.y);
     h.step();
     EXPECT_FALSE(scene().pack_mode);
 
     // An edit made while the button is held is closed as its own undo step
     // before the mode changes.
-    h.res<snapped_move::SnappedMove>().moving.reset();
+    stop_move(h);
     h.move_pointer(pack.x, pack.y);
     h.step();
     h.press();

@@ -264,7 +264,7 @@ TEST(TruckDeleteKeys, BackspaceIsIgnoredWhenTheWindowIsNotReadyForIt) {
              h.press();
              h.step();
          }},
-        {"a load-bar move runs", [](Harness& h) { h.res<load_bar::BarMove>().active = true; }},
+        {"a load-bar move runs", [](Harness& h) { h.res<load_bar::BarMove>().state = load_bar::BarMoveState::Moving; }},
         {"the tape measure runs", [](Harness& h) { h.res<measure::TapeMeasure>().active = true; }},
     };
     for (const Row& row : rows) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,10 @@ struct ModalDesc {
     // stays behind it and leaves it the focus, or a click on the upper one
     // would lose its press to this one taking the focus back.
     bool covered = false;
+    // Where the window sits: this screen point at `pivot` (fractions of the
+    // window's size); none centres it on the screen.
+    std::optional<ImVec2> position;
+    ImVec2 pivot{0.5f, 0.5f};
 };
 
 struct ModalResponse {
@@ -43,7 +48,7 @@ struct ModalResponse {
     UiRect rect;                // the modal's screen rectangle
 };
 
-// Shows a centred modal window over a backdrop of black at alpha 100, with
+// Shows a modal window (centred unless placed) over a backdrop of black at alpha 100, with
 // `content` drawn inside. Escape is consumed when it closes the modal.
 ModalResponse show_modal(GuiState& gui, const ModalDesc& desc, const std::function<void()>& content);
 
