@@ -36,6 +36,11 @@ bool is_running(engine::GuiState& gui) {
     return published != nullptr && published->step.has_value();
 }
 
+std::optional<std::uint32_t> published_step(engine::GuiState& gui) {
+    const PublishedStep* published = gui.memory.get<PublishedStep>(kStepKey);
+    return published ? published->step : std::nullopt;
+}
+
 bool library_hint_active(engine::GuiState& gui) {
     if (!is_running(gui)) return false;
     const bool* hint = gui.memory.get<bool>(kHintKey);

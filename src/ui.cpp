@@ -362,7 +362,9 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
                                              desc.width,
                                              gui.screen.height(),
                                              services ? services->dialogs.get() : nullptr,
-                                             world.resource<theme::Theme>().dark};
+                                             world.resource<theme::Theme>().dark,
+                                             services && services->folders ? services->folders->documents()
+                                                                           : std::nullopt};
         if (drawing::export_modal_host(desc, context)) f.drawing_export.open = false;
         return;
     }
@@ -446,6 +448,8 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     pane.gizmo_busy = f.gizmo.busy();
     pane.interaction = f.interaction_in_progress();
     pane.dark = world.resource<theme::Theme>().dark;
+    pane.move = &f.move;
+    pane.camera = view_transform;
     pane.inventory = &world.resource<inventory::InventoryUi>();
     pane.context_menu_open = local.group_ui.menu.has_value();
     const engine::UiRect side = engine::right_side_panel(gui, "case_pane", kCasePaneDefaultWidth, 300.0f, [&] {
