@@ -2,7 +2,7 @@
 // the editor it opens), the prefab list rows and the prefab preview: faces
 // per model, culling, shading, the fit, the orbit and the paint order; and,
 // through the real main UI pass, a prefab made from three selected cases,
-// saved and taken apart again.
+// saved, placed again from the catalogue, and removed in the editor.
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -15,13 +15,16 @@
 
 #include "bare_gui.hpp"
 #include "camera.hpp"
+#include "catalogue_panel.hpp"
 #include "case_.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
 #include "groups.hpp"
+#include "history.hpp"
 #include "libraries.hpp"
 #include "models.hpp"
 #include "prefab_editor.hpp"
+#include "snapped_move.hpp"
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
 #include "support/scene_builders.hpp"
@@ -595,26 +598,31 @@ TEST_F(PrefabUi, CreatePrefabOpensTheEditorOnItAndSaveStoresItsArrangement) {
     ASSERT_EQ(saved.cases.size(), 3u);
 
     // Placed from the catalogue, the prefab's minimum corner goes onto the
-    // truck's floor centre: every case stands where it stood, moved by one
-    // and the same offset, turned and coloured as before.
+    // truck's floor centre: every case stands as it stood, moved by one and
+    // the same offset, turned and coloured as before, in one new group.
     const case_::TruckRecord t = scene().truck_set.trucks[0];
     const glm::vec3 floor(t.x, t.y, t.z);
-    const glm::vec3 shift = saved.cases[0].position + floor - before[0].position;
-    for (std::size_t i = 0; i < 3; ++i) {
-        const glm::vec3 placed = saved.cases[i].position + floor;
-        EXPECT_NEAR(placed.x, before[i].position.x + shift.x, 1e-5f) << i;
-        EXPECT_NEAR(placed.y, before[i].position.y + shift.y, 1e-5f) << i;
-        EXPECT_NEAR(placed.z, before[i].position.z + shift.z, 1e-5f) << i;
-        EXPECT_NEAR(std::abs(glm::dot(saved.cases[i].rotation, before[i].rotation)), 1.0f, 1e-6f) << i;
-        EXPECT_EQ(saved.cases[i].colour, before[i].colour);
-        EXPECT_FALSE(saved.cases[i].group);
-        EXPECT_FALSE(saved.cases[i].selected);
-    }
     // The box around the three cases: x from -0.9 to 0.6 (the turned case is
     // 1.2 across), y from -0.3 to 0.3, z from the floor.
-    EXPECT_NEAR(shift.x, 0.9f, 1e-5f);
-    EXPECT_NEAR(shift.y, 0.3f, 1e-5f);
-    EXPECT_NEAR(shift.z, 0.0f, 1e-5f);
+    const glm::vec3 shift(0.9f, 0.3f, 0.0f);
+    std::string search;
+    const engine::GlobalTransform* camera = nullptr;
+    h.world().each<camera::CadCamera>(
+        [&](engine::Entity e, camera::CadCamera&) { camera = h.world().get<engine::GlobalTransform>(e); });
+    catalogue::CatalogueContext c{h.res<engine::GuiState>(), scene(), h.res<history::History>(),
+                                  h.res<snapped_move::SnappedMove>(), libs(), search};
+    c.camera = camera;
+    ASSERT_TRUE(catalogue::place_prefab(c, saved));
+    ASSERT_EQ(scene().placed.size(), 6u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const CaseRecord& placed = scene().placed[3 + i];
+        EXPECT_NEAR(glm::length(placed.position - (before[i].position + shift)), 0.0f, 1e-5f) << i;
+        EXPECT_NEAR(glm::length(placed.position - (saved.cases[i].position + floor)), 0.0f, 1e-5f) << i;
+        EXPECT_NEAR(std::abs(glm::dot(placed.rotation, before[i].rotation)), 1.0f, 1e-6f) << i;
+        EXPECT_EQ(placed.colour, before[i].colour);
+        EXPECT_EQ(placed.group, scene().placed[3].group);
+        EXPECT_TRUE(placed.group);
+    }
 }
 
 TEST_F(PrefabUi, TheCrossAsksFirstAndRemovePrefabLeavesTheHint) {

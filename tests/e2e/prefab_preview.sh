@@ -56,7 +56,6 @@ click_at() {
   sleep 0.5
 }
 wshot() { sleep "${2:-0}"; import -window "$wid" "$work/$1.png"; }
-pixel() { convert "$1" -format "%[hex:p{$2,$3}]" info: | cut -c1-6; }
 
 # Window-relative places at 1280 x 800: the menu, its first item, the tab.
 click_at 279 14
@@ -68,13 +67,23 @@ wshot turn1 1.0
 wshot turn2 1.0
 
 # The preview is the run of the extreme background (36, 41, 51) down the
-# column at x = 290, around y = 400, and across the row 5 px below its top.
-bg=242933
-[ "$(pixel "$work/turn1.png" 290 400)" = "$bg" ] || fail "no preview background at (290, 400)"
-top=400; while [ $top -gt 0 ] && [ "$(pixel "$work/turn1.png" 290 $((top - 1)))" = "$bg" ]; do top=$((top - 1)); done
-bottom=400; while [ $bottom -lt 799 ] && [ "$(pixel "$work/turn1.png" 290 $((bottom + 1)))" = "$bg" ]; do bottom=$((bottom + 1)); done
-left=290; while [ $left -gt 0 ] && [ "$(pixel "$work/turn1.png" $((left - 1)) $((top + 5)))" = "$bg" ]; do left=$((left - 1)); done
-right=290; while [ $right -lt 1279 ] && [ "$(pixel "$work/turn1.png" $((right + 1)) $((top + 5)))" = "$bg" ]; do right=$((right + 1)); done
+# column at x = 290 around y = 400, and along the row 5 px below its top.
+# run <png> <geometry of a 1-px line> <index to start from> prints the first
+# and last index of the run of that colour through the start (-1 -1 when
+# the start has another colour).
+run() {
+  convert "$1" -crop "$2" +repage -depth 8 txt:- | awk -v s="$3" '
+    NR > 1 { split($1, xy, "[,:]"); i = xy[1] + xy[2]; bg[i] = ($3 == "#242933") }
+    END {
+      if (!bg[s]) { print "-1 -1"; exit }
+      a = s; while ((a - 1) in bg && bg[a - 1]) a--
+      b = s; while ((b + 1) in bg && bg[b + 1]) b++
+      print a, b
+    }'
+}
+read -r top bottom <<<"$(run "$work/turn1.png" 1x800+290+0 400)"
+[ "$top" -ge 0 ] || fail "no preview background at (290, 400)"
+read -r left right <<<"$(run "$work/turn1.png" 1280x1+0+$((top + 5)) 290)"
 [ $((bottom - top)) -gt 200 ] && [ $((right - left)) -gt 400 ] ||
   fail "the preview area is too small: ($left, $top) - ($right, $bottom)"
 
