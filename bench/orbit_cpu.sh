@@ -14,22 +14,13 @@
 set -euo pipefail
 bin=$(realpath "$1")
 pack=$(realpath "$2")
-work=${3:-$(mktemp -d)}
+work=${E2E_WORK:-${3:-$(mktemp -d)}}
 seconds=${4:-4}
-
-if [ "${5:-}" != "--inside" ]; then
-  rm -rf "$work"
-  mkdir -p "$work/home"
-  exec xvfb-run -a -s "-screen 0 1280x900x24" bash "$0" "$bin" "$pack" "$work" "$seconds" --inside
-fi
-
-fail() { echo "FAIL: $*" >&2; [ -f "$work/err.log" ] && sed 's/^/  program: /' "$work/err.log" >&2; exit 1; }
-
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data
-export LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1 GTK_A11Y=none GSETTINGS_BACKEND=memory
+source "$(dirname "$0")/../tests/e2e/lib/session.sh"
+start_session "$@"
+trap 'xdotool keyup shift mouseup 2 2>/dev/null || true; end_session' EXIT
 [ -n "${GLTHREAD:-}" ] && export mesa_glthread=true
-mkdir -p "$XDG_CONFIG_HOME/Haulvane"
-printf 'offered\n' >"$XDG_CONFIG_HOME/Haulvane/tutorial-v1"
+skip_walkthrough
 
 # Counts buffer swaps into an 8-byte shared file.
 cat >"$work/swaps.c" <<'EOF'
@@ -60,41 +51,12 @@ head -c 8 /dev/zero >"$work/swaps"
 export SWAP_COUNT_FILE=$work/swaps
 swaps() { od -An -t u8 "$work/swaps" | tr -d ' '; }
 
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-trap 'xdotool keyup shift mouseup 2 2>/dev/null || true; kill $wm 2>/dev/null || true; [ -n "${pid:-}" ] && kill $pid 2>/dev/null || true' EXIT
-sleep 0.5
-
-LD_PRELOAD=$work/swaps.so "$bin" >"$work/out.log" 2>"$work/err.log" &
-pid=$!
-
-wid=""
-for _ in $(seq 1 100); do
-  wid=$(xdotool search --classname "^haulvane$" 2>/dev/null | head -n 1 || true)
-  [ -n "$wid" ] && break
-  kill -0 $pid 2>/dev/null || fail "the program ended before its window appeared"
-  sleep 0.2
-done
-[ -n "$wid" ] || fail "no main window"
+LD_PRELOAD=$work/swaps.so launch
+wait_for_window
 sleep 1
-xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
-sleep 0.3
+activate
 
-dialog=""
-for attempt in 1 2 3; do
-  xdotool key --clearmodifiers ctrl+o
-  for _ in $(seq 1 40); do
-    active=$(xdotool getactivewindow 2>/dev/null || true)
-    if [ -n "$active" ] && [ "$active" != "$wid" ]; then dialog=$active; break 2; fi
-    sleep 0.25
-  done
-  xdotool windowactivate --sync "$wid" 2>/dev/null || true
-done
-[ -n "$dialog" ] || fail "no open dialog after Ctrl+O"
-sleep 0.5
-xdotool key --clearmodifiers ctrl+l
-xdotool type --delay 20 "$pack"
-sleep 0.3
+type_into_open_dialog "$pack"
 ticks() { awk '{print $14 + $15}' "/proc/$pid/task/$pid/stat"; }
 all_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 hz=$(getconf CLK_TCK)
@@ -106,12 +68,7 @@ open_start=$(date +%s.%N)
 xdotool key --clearmodifiers Return
 
 name=$(basename "$pack")
-opened=""
-for _ in $(seq 1 3000); do
-  [ "$(xdotool getwindowname "$wid")" = "$name — Haulvane" ] && { opened=1; break; }
-  sleep 0.01
-done
-[ -n "$opened" ] || fail "the file did not open"
+wait_for_title "$name — Haulvane" 3000 0.01 || fail "the file did not open"
 # The first frame drawn after the title changed shows the opened file.
 titled=$(swaps)
 for _ in $(seq 1 3000); do

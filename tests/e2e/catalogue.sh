@@ -47,11 +47,5 @@ save_as "$work/docs/placed.pack"
 name=$(sqlite3 "$work/docs/placed.pack" "SELECT preset_name FROM cases WHERE placed = 1;")
 [ "$name" = "LED Panel Case - Small" ] || fail "the saved file holds '$name'"
 
-wmctrl -i -c "$wid"
-for _ in $(seq 1 50); do
-  kill -0 $pid 2>/dev/null || break
-  sleep 0.2
-done
-kill -0 $pid 2>/dev/null && fail "the program did not end after the close request"
-pid=""
+close_window
 echo "catalogue test passed: $headers header pixels, then $left; placed '$name'"

@@ -6,22 +6,11 @@
 # folder (loaded.png, selected.png, dragged.png).
 #   gizmo.sh <haulvane binary> <scratch folder>
 set -euo pipefail
-bin=$1
+bin=$(realpath "$1")
 work=$2
-
-if [ "${3:-}" != "--inside" ]; then
-  rm -rf "$work"
-  mkdir -p "$work/home" "$work/docs"
-  exec xvfb-run -a -s "-screen 0 1280x900x24" bash "$0" "$bin" "$work" --inside
-fi
-
-fail() { echo "FAIL: $*" >&2; [ -f "$work/err.log" ] && sed 's/^/  program: /' "$work/err.log" >&2; exit 1; }
-
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data
-export LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1 GTK_A11Y=none GSETTINGS_BACKEND=memory
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
-mkdir -p "$XDG_CONFIG_HOME/Haulvane"
-printf 'offered\n' >"$XDG_CONFIG_HOME/Haulvane/tutorial-v1"
+source "$(dirname "$0")/lib/session.sh"
+start_session "$@"
+skip_walkthrough
 
 # One 0.6 m cube standing at the centre of the default truck's floor.
 doc=$work/docs/cube.pack
@@ -38,55 +27,27 @@ CREATE TABLE bars (id INTEGER NOT NULL, truck_id INTEGER NOT NULL, track INTEGER
 CREATE UNIQUE INDEX truck_identity_per_pack ON trucks(pack_id, identity);
 SQL
 
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-trap 'kill $wm 2>/dev/null || true; [ -n "${pid:-}" ] && kill $pid 2>/dev/null || true' EXIT
-sleep 0.5
-
-(cd "$work/docs" && exec "$bin") >"$work/out.log" 2>"$work/err.log" &
-pid=$!
-
-wid=""
-for _ in $(seq 1 100); do
-  wid=$(xdotool search --classname "^haulvane$" 2>/dev/null | head -n 1 || true)
-  [ -n "$wid" ] && break
-  kill -0 $pid 2>/dev/null || fail "the program ended before its window appeared"
-  sleep 0.2
-done
-[ -n "$wid" ] || fail "no main window"
-for _ in $(seq 1 30); do
-  sleep 0.5
-  import -window root "$work/start.png"
-  [ "$(convert "$work/start.png" -format %k info:)" -gt 8 ] && break
-done
-xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
-sleep 0.3
+start_program
 
 # Ctrl+O and the GTK open dialog: a typed path opens its location field.
-dialog=""
-for attempt in 1 2 3; do
-  xdotool key --clearmodifiers ctrl+o
-  for _ in $(seq 1 40); do
-    active=$(xdotool getactivewindow 2>/dev/null || true)
-    if [ -n "$active" ] && [ "$active" != "$wid" ]; then dialog=$active; break 2; fi
-    sleep 0.25
-  done
-  kill -0 $pid 2>/dev/null || fail "the program ended instead of showing the open dialog"
-  xdotool windowactivate --sync "$wid" 2>/dev/null || true
-done
+dialog_after ctrl+o 3 "the program ended instead of showing the open dialog"
 [ -n "$dialog" ] || fail "no open dialog appeared after Ctrl+O"
 sleep 0.5
 xdotool type --delay 30 "$doc"
 sleep 0.5
 xdotool key --clearmodifiers Return
-for _ in $(seq 1 50); do
-  [ "$(xdotool getwindowname "$wid")" = "cube.pack — Haulvane" ] && break
-  sleep 0.2
-done
+wait_for_title "cube.pack — Haulvane" || true
 [ "$(xdotool getwindowname "$wid")" = "cube.pack — Haulvane" ] || fail "the project did not open (title: $(xdotool getwindowname "$wid"))"
-xdotool windowactivate --sync "$wid" 2>/dev/null || true
-sleep 1.5
+activate
+sleep 1.2
 import -window root "$work/loaded.png"
+
+# Ctrl+S, then a moment after the title has lost its unsaved mark.
+save() {
+  xdotool key --clearmodifiers ctrl+s
+  wait_for_title "cube.pack — Haulvane" || true
+  sleep 0.5
+}
 
 # "x y count" of the pixels of exactly one colour in a screenshot.
 pixels_of() {
@@ -145,12 +106,7 @@ moved=$(awk -v a="$cx" -v b="$dx_after" -v c="$cy" -v d="$dy_after" 'BEGIN { pri
 [ "$moved" -gt 20 ] || fail "the cube moved only $moved points on screen"
 
 # Save and read the position back: only x changed.
-xdotool key --clearmodifiers ctrl+s
-for _ in $(seq 1 50); do
-  [ "$(xdotool getwindowname "$wid")" = "cube.pack — Haulvane" ] && break
-  sleep 0.2
-done
-sleep 0.5
+save
 read -r x y z <<<"$(sqlite3 -separator ' ' "$doc" 'SELECT x, y, z FROM cases;')"
 awk -v x="$x" 'BEGIN { exit !(x > 0.1 || x < -0.1) }' || fail "x did not change ($x)"
 awk -v x="$x" 'BEGIN { exit !(x <= 0.936 + 1e-4 && x >= -0.936 - 1e-4) }' || fail "the cube left the truck (x = $x)"
@@ -173,12 +129,7 @@ sleep 0.5
 import -window root "$work/bar_move.png"
 xdotool click 1
 sleep 0.5
-xdotool key --clearmodifiers ctrl+s
-for _ in $(seq 1 50); do
-  [ "$(xdotool getwindowname "$wid")" = "cube.pack — Haulvane" ] && break
-  sleep 0.2
-done
-sleep 0.5
+save
 import -window root "$work/bar_placed.png"
 bars=$(sqlite3 -separator ' ' "$doc" 'SELECT track, slot FROM bars;')
 [ "$(printf '%s\n' "$bars" | grep -c .)" = 1 ] || fail "expected one saved load bar, found: $bars"

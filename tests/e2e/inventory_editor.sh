@@ -7,39 +7,15 @@
 # the file back: the header and one record per row.
 #   inventory_editor.sh <haulvane binary> <scratch folder>
 set -euo pipefail
-bin=$1
+bin=$(realpath "$1")
 work=$2
-
-if [ "${3:-}" != "--inside" ]; then
-  rm -rf "$work"
-  mkdir -p "$work/home"
-  exec xvfb-run -a -s "-screen 0 1280x900x24" bash "$0" "$bin" "$work" --inside
-fi
-
-fail() { echo "FAIL: $*" >&2; [ -f "$work/err.log" ] && grep -v dconf "$work/err.log" | sed 's/^/  program: /' >&2; exit 1; }
-
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data
-export LIBGL_ALWAYS_SOFTWARE=1
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
-
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-trap 'kill $wm 2>/dev/null || true; [ -n "${pid:-}" ] && kill -KILL $pid 2>/dev/null || true' EXIT
-sleep 0.5
-
-"$bin" >"$work/out.log" 2>"$work/err.log" &
-pid=$!
-
-wid=""
-for _ in $(seq 1 100); do
-  wid=$(xdotool search --classname "^haulvane$" 2>/dev/null | head -n 1 || true)
-  [ -n "$wid" ] && break
-  kill -0 $pid 2>/dev/null || fail "the program ended before its window appeared"
-  sleep 0.2
-done
-[ -n "$wid" ] || fail "no main window"
-xdotool windowfocus "$wid" 2>/dev/null || true
-sleep 1.5
+source "$(dirname "$0")/lib/session.sh"
+# The program ends with unsaved changes, which a polite signal would only
+# answer with the "Save changes?" prompt.
+kill_signal=KILL
+start_session "$@"
+start_program
+sleep 1.2
 
 # Points are in the window's own coordinates (1280 x 800). The pointer jumps
 # near the target and then moves there in small steps, as a hand would.
@@ -111,7 +87,5 @@ PY
 
 # The document has unsaved changes now, so a close request would wait for
 # the "Save changes?" prompt; nothing of it is needed any more.
-kill -KILL $pid 2>/dev/null || true
-wait $pid 2>/dev/null || true
-pid=""
+stop_program KILL
 echo "inventory editor test passed"

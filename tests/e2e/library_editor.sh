@@ -7,64 +7,22 @@
 # neither copy removing what the other saved.
 #   library_editor.sh <haulvane binary> <scratch folder>
 set -euo pipefail
-bin=$1
+bin=$(realpath "$1")
 work=$2
-
-if [ "${3:-}" != "--inside" ]; then
-  rm -rf "$work"
-  mkdir -p "$work/home"
-  exec xvfb-run -a -s "-screen 0 1280x900x24" bash "$0" "$bin" "$work" --inside
-fi
-
-fail() {
-  echo "FAIL: $*" >&2
-  for log in "$work"/err-*.log; do [ -f "$log" ] && sed "s|^|  $(basename "$log"): |" "$log" >&2; done
-  exit 1
-}
-
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data
-export LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1 GTK_A11Y=none GSETTINGS_BACKEND=memory
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
-mkdir -p "$XDG_CONFIG_HOME/Haulvane"
-printf 'offered\n' >"$XDG_CONFIG_HOME/Haulvane/tutorial-v1"
+source "$(dirname "$0")/lib/session.sh"
+start_session "$@"
+skip_walkthrough
 db=$XDG_DATA_HOME/Haulvane/application.sqlite3
-
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-pids=()
-trap 'kill $wm 2>/dev/null || true; for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done' EXIT
-sleep 0.5
 
 names() { sqlite3 "$db" "SELECT group_concat(name, '|') FROM (SELECT name FROM libraries ORDER BY id)"; }
 
 # Starts a copy; sets pid and wid (its window: the one that was not there before).
 start_copy() {
-  local tag=$1 before
+  local tag=$1
   shift
-  before=$(xdotool search --classname "^haulvane$" 2>/dev/null || true)
-  "$bin" "$@" >"$work/out-$tag.log" 2>"$work/err-$tag.log" &
-  pid=$!
-  pids+=("$pid")
-  wid=""
-  for _ in $(seq 1 100); do
-    for w in $(xdotool search --classname "^haulvane$" 2>/dev/null || true); do
-      grep -qx "$w" <<<"$before" || wid=$w
-    done
-    [ -n "$wid" ] && break
-    kill -0 "$pid" 2>/dev/null || fail "copy $tag ended before its window appeared"
-    sleep 0.2
-  done
-  [ -n "$wid" ] || fail "no window of copy $tag"
-  for _ in $(seq 1 30); do
-    sleep 0.5
-    import -window "$wid" "$work/start-$tag.png"
-    [ "$(convert "$work/start-$tag.png" -format %k info:)" -gt 8 ] && break
-  done
-}
-
-focus() {
-  xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"
-  sleep 0.3
+  copy=$tag launch "$@"
+  wait_for_window "no window of copy $tag" "copy $tag ended before its window appeared"
+  wait_for_frame "start-$tag" "$wid"
 }
 
 # Moves to a point of the window in small steps, then in one jump, and clicks.
@@ -126,15 +84,8 @@ wait_for_names() {
 }
 
 quit_copy() {
-  local w=$1 p=$2 tag=$3 status=0
-  wmctrl -i -c "$w"
-  for _ in $(seq 1 50); do
-    kill -0 "$p" 2>/dev/null || break
-    sleep 0.2
-  done
-  kill -0 "$p" 2>/dev/null && fail "copy $tag did not end after the close request"
-  wait "$p" || status=$?
-  [ "$status" = 0 ] || fail "copy $tag ended with status $status"
+  close_window "$1" "$2" "copy $3"
+  [ "$status" = 0 ] || fail "copy $3 ended with status $status"
 }
 
 start_copy a
@@ -144,7 +95,7 @@ start_copy b
 pid_b=$pid wid_b=$wid
 
 # B adds a library of its own.
-focus "$wid_b"
+activate "$wid_b"
 open_editor_item "$wid_b" "${item_new[@]}"
 type_library_name "$wid_b" "Second copy kit" "${field_name_empty[@]}"
 import -window "$wid_b" "$work/new-b.png"
@@ -152,7 +103,7 @@ click_at "$wid_b" "${button_save_empty[@]}"
 wait_for_names "Generic Starter Library|Second copy kit"
 
 # A, started before that, edits its current library: the starter's rows.
-focus "$wid_a"
+activate "$wid_a"
 open_editor_item "$wid_a" "${item_view_edit[@]}"
 import -window "$wid_a" "$work/editor.png"
 colours=$(convert "$work/editor.png" -format %k info:)

@@ -6,54 +6,17 @@
 # a maximise, and that a click hands the window the keyboard.
 #   main_window.sh <haulvane binary> <scratch folder>
 set -euo pipefail
-bin=$1
+bin=$(realpath "$1")
 work=$2
+source "$(dirname "$0")/lib/session.sh"
+prepare_session "$@"
 
-if [ "${3:-}" != "--inside" ]; then
-  rm -rf "$work"
-  mkdir -p "$work/home"
-  exec xvfb-run -a -s "-screen 0 1280x900x24" bash "$0" "$bin" "$work" --inside
-fi
-
-fail() { echo "FAIL: $*" >&2; [ -f "$work/err.log" ] && sed 's/^/  program: /' "$work/err.log" >&2; exit 1; }
-
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data
-export LIBGL_ALWAYS_SOFTWARE=1
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
-
-wm=""
-pid=""
-trap '[ -n "$wm" ] && kill $wm 2>/dev/null; [ -n "$pid" ] && kill $pid 2>/dev/null; true' EXIT
-
-start_wm() {
-  openbox --sm-disable >/dev/null 2>&1 &
-  wm=$!
-  sleep 0.5
-}
-
-start_program() {
-  "$bin" >"$work/out.log" 2>"$work/err.log" &
-  pid=$!
-  wid=""
-  for _ in $(seq 1 100); do
-    wid=$(xdotool search --classname "^haulvane$" 2>/dev/null | head -n 1 || true)
-    [ -n "$wid" ] && break
-    kill -0 $pid 2>/dev/null || fail "the program ended before its window appeared"
-    sleep 0.2
-  done
-  [ -n "$wid" ] || fail "no main window"
-  # The first frames may take a while under the sanitizers.
-  for _ in $(seq 1 30); do
-    sleep 0.5
-    shoot ready
-    [ "$(convert "$work/ready.png" -format %k info:)" -gt 8 ] && break
-  done
-}
-
-stop_program() {
-  kill $pid 2>/dev/null || true
-  wait $pid 2>/dev/null || true
-  pid=""
+# Its first frames drawn; no activation, so that each check gives the window
+# the keyboard the way it says.
+start_drawn() {
+  launch
+  wait_for_window
+  wait_for_frame ready "$wid"
 }
 
 # A picture of the window's inside; coordinates below are the window's.
@@ -72,7 +35,7 @@ FONTCONFIG_FILE="$work/nofonts/fonts.conf" "$bin" >"$work/out.log" 2>"$work/err.
 grep -q 'font family "DejaVu Sans" is not installed' "$work/err.log" || fail "no message naming the missing font family"
 
 start_wm
-start_program
+start_drawn
 
 # The title reaches the window manager as UTF-8 in _NET_WM_NAME.
 net_name=$(xprop -id "$wid" _NET_WM_NAME)
@@ -115,14 +78,12 @@ settle 1
 shoot picked
 [ "$(changed maximised picked 300x30+$((WIDTH - 320))+80)" -gt 50 ] || fail "a click on the truck floor selects nothing after a maximise"
 stop_program
-kill $wm 2>/dev/null || true
-wait $wm 2>/dev/null || true
-wm=""
+stop_wm
 
 # With no window manager to activate it, a click into the window must take
 # the keyboard from the window that has it: a click into the search field,
 # then typed letters show there.
-start_program
+start_drawn
 xmessage -geometry +0+0 "another window" &
 other=$!
 other_wid=""

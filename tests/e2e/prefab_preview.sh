@@ -10,23 +10,12 @@ bin=$(realpath "$1")
 work=$2
 source "$(dirname "$0")/lib/session.sh"
 start_session "$@"
-mkdir -p "$XDG_CONFIG_HOME/Haulvane"
-printf 'offered\n' >"$XDG_CONFIG_HOME/Haulvane/tutorial-v1"
+skip_walkthrough
 db=$XDG_DATA_HOME/Haulvane/application.sqlite3
-
-quit_program() {
-  wmctrl -i -c "$wid"
-  for _ in $(seq 1 50); do
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.2
-  done
-  kill -0 $pid 2>/dev/null && fail "the program did not end after the close request"
-  pid=""
-}
 
 # The first run makes the database with the starter library (id 0).
 start_program
-quit_program
+close_window
 [ -f "$db" ] || fail "no application database after the first run"
 sqlite3 "$db" <<'SQL'
 INSERT INTO prefabs VALUES (0, 0, 'Drum riser', '');
@@ -128,5 +117,5 @@ IFS='x+' read -r bw bh bx by <<<"$(changed_box undragged dragged)"
 
 xdotool key --clearmodifiers Escape
 sleep 0.3
-quit_program
+close_window
 echo "prefab preview test passed: turned $moved px in a second, still with the turn off, dragged $turned px"

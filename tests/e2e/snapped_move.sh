@@ -6,46 +6,13 @@
 # folder (preview.png while the new case follows the pointer).
 #   snapped_move.sh <haulvane binary> <scratch folder>
 set -euo pipefail
-bin=$1
+bin=$(realpath "$1")
 work=$2
-
-if [ "${3:-}" != "--inside" ]; then
-  rm -rf "$work"
-  mkdir -p "$work/home" "$work/docs"
-  exec xvfb-run -a -s "-screen 0 1280x900x24" bash "$0" "$bin" "$work" --inside
-fi
-
-fail() { echo "FAIL: $*" >&2; [ -f "$work/err.log" ] && sed 's/^/  program: /' "$work/err.log" >&2; exit 1; }
-
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data
-export LIBGL_ALWAYS_SOFTWARE=1 NO_AT_BRIDGE=1 GTK_A11Y=none GSETTINGS_BACKEND=memory
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
-mkdir -p "$XDG_CONFIG_HOME/Haulvane"
-printf 'offered\n' >"$XDG_CONFIG_HOME/Haulvane/tutorial-v1"
-
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-trap 'kill $wm 2>/dev/null || true; [ -n "${pid:-}" ] && kill $pid 2>/dev/null || true' EXIT
-sleep 0.5
-
-(cd "$work/docs" && exec "$bin") >"$work/out.log" 2>"$work/err.log" &
-pid=$!
-
-wid=""
-for _ in $(seq 1 100); do
-  wid=$(xdotool search --classname "^haulvane$" 2>/dev/null | head -n 1 || true)
-  [ -n "$wid" ] && break
-  kill -0 $pid 2>/dev/null || fail "the program ended before its window appeared"
-  sleep 0.2
-done
-[ -n "$wid" ] || fail "no main window"
-for _ in $(seq 1 30); do
-  sleep 0.5
-  import -window root "$work/start.png"
-  [ "$(convert "$work/start.png" -format %k info:)" -gt 8 ] && break
-done
-xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
-sleep 1.0
+source "$(dirname "$0")/lib/session.sh"
+start_session "$@"
+skip_walkthrough
+start_program
+sleep 0.7
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 
 # Pointer positions relative to the window: the middle of the 3D view (the
@@ -78,20 +45,11 @@ sleep 0.5
 
 # Save As: the file name is typed into the GTK dialog.
 target=$work/docs/plan.pack
-xdotool key --clearmodifiers ctrl+shift+s
-dialog=""
-for _ in $(seq 1 40); do
-  active=$(xdotool getactivewindow 2>/dev/null || true)
-  if [ -n "$active" ] && [ "$active" != "$wid" ]; then dialog=$active; break; fi
-  sleep 0.25
-done
+dialog_after ctrl+shift+s 1
 [ -n "$dialog" ] || fail "no save dialog"
 sleep 0.5
-xdotool key --clearmodifiers ctrl+a
-xdotool type --delay 30 "$target"
-xdotool key --clearmodifiers Return
-for _ in $(seq 1 50); do [ -f "$target" ] && break; sleep 0.2; done
-[ -f "$target" ] || fail "no $target"
+answer_dialog "$target"
+wait_for_file "$target" || fail "no $target"
 sleep 0.5
 first=$(cases "$target")
 [ -n "$first" ] || fail "the saved file holds no placed case"
@@ -101,8 +59,7 @@ awk -v x="$x" -v y="$y" -v z="$z" 'BEGIN { exit !(x >= -0.936 && x <= 0.936 && y
   fail "the case was placed at $first, not on the floor inside the truck"
 
 # M moves the selected case to another place of the floor.
-xdotool windowactivate --sync "$wid" 2>/dev/null || true
-sleep 0.3
+activate
 xdotool key --clearmodifiers m
 sleep 0.3
 glide $cx $((cy + 90))
@@ -122,14 +79,6 @@ back=$(cases "$target")
 [ "$back" = "$first" ] || fail "after Ctrl+Z the file holds $back, not $first (moved: $moved)"
 import -window root "$work/after.png"
 
-wmctrl -i -c "$wid"
-for _ in $(seq 1 50); do
-  kill -0 $pid 2>/dev/null || break
-  sleep 0.2
-done
-kill -0 $pid 2>/dev/null && fail "the program did not end after the close request"
-status=0
-wait $pid || status=$?
-pid=""
+close_window
 [ "$status" = 0 ] || fail "exit status $status"
 echo "snapped move test passed: placed at $first, moved to $moved, back at $back"

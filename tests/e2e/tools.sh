@@ -49,11 +49,5 @@ drawn=$(count_colour "$work/tape.png" "500x300+$((ORIGIN_X + 220))+$((ORIGIN_Y +
 [ "$drawn" -gt 500 ] || fail "no length label drawn ($drawn pixels)"
 
 xdotool key --clearmodifiers Escape
-wmctrl -i -c "$wid"
-for _ in $(seq 1 50); do
-  kill -0 $pid 2>/dev/null || break
-  sleep 0.2
-done
-kill -0 $pid 2>/dev/null && fail "the program did not end after the close request"
-pid=""
+close_window
 echo "tools test passed: card $wide px, two trucks saved, tape $drawn px"
