@@ -1,6 +1,8 @@
 // Walkthrough event counts and the published step, kept in the GUI's memory.
 #include "tutorial_events.hpp"
 
+#include "tutorial_anchor.hpp"
+
 namespace tutorial {
 
 namespace {
@@ -29,11 +31,17 @@ EventCounts event_counts(engine::GuiState& gui) {
 void publish_step(engine::GuiState& gui, std::optional<std::uint32_t> step, bool library_hint) {
     gui.memory.insert(kStepKey, PublishedStep{step});
     gui.memory.insert(kHintKey, library_hint);
+    set_highlighted_step(step);
 }
 
 bool is_running(engine::GuiState& gui) {
     const PublishedStep* published = gui.memory.get<PublishedStep>(kStepKey);
     return published != nullptr && published->step.has_value();
+}
+
+std::optional<std::uint32_t> published_step(engine::GuiState& gui) {
+    const PublishedStep* published = gui.memory.get<PublishedStep>(kStepKey);
+    return published ? published->step : std::nullopt;
 }
 
 bool library_hint_active(engine::GuiState& gui) {

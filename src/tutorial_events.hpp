@@ -35,6 +35,7 @@ EventCounts event_counts(engine::GuiState& gui);
 // while one runs, and whether its bubble asks for a case from the library.
 void publish_step(engine::GuiState& gui, std::optional<std::uint32_t> step, bool library_hint);
 bool is_running(engine::GuiState& gui);
+std::optional<std::uint32_t> published_step(engine::GuiState& gui);
 bool library_hint_active(engine::GuiState& gui);
 
 }  // namespace tutorial

@@ -11,6 +11,7 @@
 #include "drawing.hpp"
 #include "settings.hpp"
 #include "theme.hpp"
+#include "tutorial.hpp"
 #include "tutorial_anchor.hpp"
 #include "ui.hpp"
 #include "view.hpp"
@@ -128,8 +129,10 @@ void menu_bar_ui(engine::World& world, const MenuFlags& flags, UndoRequest& undo
         view::view_menu_ui(world.resource<view::ViewSettings>(), world.resource<theme::Theme>());
         ImGui::EndMenu();
     }
-    // The walkthrough's Help entries are not part of this build yet.
-    if (ImGui::BeginMenu("Help")) ImGui::EndMenu();
+    if (ImGui::BeginMenu("Help")) {
+        tutorial::help_menu_ui(world.resource<tutorial::Tutorial>());
+        ImGui::EndMenu();
+    }
     const bool libraries_enabled = flags.idle() && world.resource<libraries::Libraries>().database_available;
     if (ImGui::BeginMenu("Case libraries", libraries_enabled)) {
         // The library editor and the CSV import are not part of this build yet.
