@@ -70,6 +70,10 @@ struct Config {
     bool roaming_available = true;
     bool local_available = true;
     glm::vec2 display_size{1280.0f, 800.0f};
+    // Keeps the walkthrough's start state (the invitation on a first start).
+    // Otherwise the walkthrough starts Off, as after an answered invitation,
+    // so that nothing stands in front of the main window.
+    bool walkthrough_invitation = false;
     // Runs before the application is assembled: write settings or other
     // files into the scratch folders here.
     std::function<void(const std::filesystem::path& roaming, const std::filesystem::path& local)> prepare;
