@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Writes the seed corpus of the document fuzz target: small project files of
-# several schema versions, made with the sqlite3 command-line tool from the
-# same schema steps the program runs. Usage: fuzz/make_corpus.sh [out-dir]
+# Writes the seed corpora of the fuzz targets: for the document target small
+# project files of several schema versions, made with the sqlite3
+# command-line tool from the same schema steps the program runs; for the
+# case-list, inventory, settings and theme targets small texts of each.
+# Usage: fuzz/make_corpus.sh [corpus-dir]
 set -euo pipefail
 
-out=${1:-"$(dirname "$0")/corpus/document"}
+corpus=${1:-"$(dirname "$0")/corpus"}
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+out="$corpus/document"
 mkdir -p "$out"
 
 step1="
@@ -103,3 +107,29 @@ INSERT INTO cases (id,placed,group_id,preset_name,category,width,depth,height,ti
 INSERT INTO bars (id,truck_id,track,slot,pack_id) VALUES (0,0,0,0,0),(1,1,3,100,0);"
 
 ls -l "$out"
+
+# The text targets: one file per seed.
+text_seed() {
+    mkdir -p "$corpus/$1"
+    printf '%s' "$3" >"$corpus/$1/$2"
+}
+
+mkdir -p "$corpus/case_csv"
+cp "$source_dir/data/starter_library.csv" "$corpus/case_csv/starter.csv"
+cp "$source_dir/data/legacy_default_library.csv" "$corpus/case_csv/legacy.csv"
+text_seed case_csv quoted.csv $'\xef\xbb\xbfname,width,depth,height,colour,start_tipped,casters,category\r\n"Rack, ""big""",600,400,900,Black,0,1,Audio\r\n\r\n  Spare  ,1200.5,800,600,grey,1,0,\r\n'
+text_seed case_csv broken.csv $'name,width,depth,height,colour,start_tipped,casters\nA,0,1,1,Red,0,1\nB,"1,1,1,Red,0,1\n'
+
+text_seed inventory_csv export.csv $'name,category,quantity,width,depth,height,colour,start_tipped,casters,model\nRack,Audio,4,600,400,900,Black,0,1,0\nCustom case,,1,1220,600,900,blue,1,1,4\n'
+text_seed inventory_csv no_quantity.csv $'name,width,depth,height,colour,start_tipped,casters\n"Amp ""A""",600,800,1200,red,0,1\n'
+text_seed inventory_csv bad_quantity.csv $'name,quantity,quantity\nA,+7,10001\n'
+
+text_seed settings defaults.json '{"imperial":false,"labels":true,"library":"","page":"A3","scale":"Easy read (expanded)","split":0.15000000596046448,"truck":[2.4719998836517334,13.579999923706055,2.936000108718872],"views":[false,true,true,false,false]}'
+text_seed settings odd.json '{ "imperial": true, "truck": [2, 31, 2], "zoom": 3, "page": "Letter", "scale": "1:50", "split": null, "views": [true, 1, false], "library": "Backline \u00e9" }'
+text_seed settings broken.json '{"imperial":tru'
+
+text_seed theme light $'light\n'
+text_seed theme dark ' dark '
+text_seed theme system 'system'
+text_seed theme other $'Dark\r\n'
+ls -l "$corpus"/case_csv "$corpus"/inventory_csv "$corpus"/settings "$corpus"/theme

@@ -372,7 +372,7 @@ void control_camera(engine::World& world, ControlLocal& local) {
         }
     }
 
-    if (bar_move || gizmo_drag || resource_or_idle<snapped_move::SnappedMove>(world).in_progress ||
+    if (bar_move || gizmo_drag || resource_or_idle<snapped_move::SnappedMove>(world).moving.has_value() ||
         gui_wants_input(gui))
         return;
 

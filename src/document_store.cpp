@@ -4,9 +4,13 @@
 // files in document_store_migration.cpp.
 #include "document_store.hpp"
 
+#include <cerrno>
 #include <string>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <SQLiteCpp/SQLiteCpp.h>
 
 namespace document_store {
@@ -303,6 +307,29 @@ MaybeError save_document(const std::filesystem::path& path, const std::vector<ca
     if (!version) return version.error();
     if (version.value() != kCurrentVersion) return "Reopen this project to upgrade it before saving.";
     return write_document(db.value(), packs, false);
+}
+
+std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::optional<FileStamp> stamp;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        FileStamp s;
+        s.device = static_cast<std::uint64_t>(st.st_dev);
+        s.inode = static_cast<std::uint64_t>(st.st_ino);
+        s.size = static_cast<std::int64_t>(st.st_size);
+        s.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+        // The big-endian change counter at offset 24 of the header.
+        unsigned char counter[4] = {};
+        if (S_ISREG(st.st_mode) && ::pread(fd, counter, sizeof counter, 24) == 4) {
+            s.change_counter = (std::uint32_t{counter[0]} << 24) | (std::uint32_t{counter[1]} << 16) |
+                               (std::uint32_t{counter[2]} << 8) | std::uint32_t{counter[3]};
+        }
+        stamp = s;
+    }
+    ::close(fd);
+    return stamp;
 }
 
 case_::CaseScene snapshot_to_scene(const case_::PackContent& content) {

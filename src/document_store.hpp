@@ -53,6 +53,12 @@ inline constexpr std::int32_t kApplicationId = 0x5041434B;  // the letters "PACK
 inline constexpr int kCurrentVersion = 8;
 inline constexpr int kBusyTimeoutMs = 2000;
 
+// The most rows (packs, trucks, cases and load bars together) a project may
+// hold to be opened: far beyond any real show, and well within memory, so a
+// huge or crafted file is refused instead of exhausting memory.
+inline constexpr std::int64_t kMaxProjectRows = 1'000'000;
+inline constexpr const char* kTooLarge = "The project is too large to open.";
+
 // The scripts that build the schema: a file of version k has what steps
 // 1..k make of an empty database. Index 0 holds step 1.
 const std::array<std::string_view, kCurrentVersion>& schema_steps();
@@ -69,6 +75,9 @@ Result<int> read_document_header(SQLite::Database& db);
 
 // Every pack of a version-8 file, validated; at least one.
 Result<std::vector<case_::PackRecord>> load_project(SQLite::Database& db);
+
+// kTooLarge when the file holds more than kMaxProjectRows rows.
+MaybeError check_project_size(SQLite::Database& db);
 
 // One pack's trucks, cases and load bars, validated.
 Result<case_::PackContent> load_pack(SQLite::Database& db, std::int64_t pack_id);
@@ -89,6 +98,20 @@ MaybeError write_user_version(SQLite::Database& db, int version);
 
 // Saves into an existing version-8 file in place.
 MaybeError save_document(const std::filesystem::path& path, const std::vector<case_::PackRecord>& packs);
+
+// One state of a file on disk: which file it is, its size and modification
+// time, and SQLite's file change counter from the database header, which
+// every committed write changes even within one tick of the clock.
+struct FileStamp {
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modified_ns = 0;
+    std::uint32_t change_counter = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file at `path` now; none when it cannot be read.
+std::optional<FileStamp> file_stamp(const std::filesystem::path& path);
 
 // "<document>.v<version>.bak", beside the document.
 std::filesystem::path migration_backup_path(const std::filesystem::path& document, int version);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -249,7 +250,54 @@ bool case_is_valid(const CaseRecord& c) {
            c.group != std::numeric_limits<std::uint64_t>::max();
 }
 
+// Rows whose pack_id names no pack. The writer replaces every table whole, so
+// a save would delete them without a word; such a file is not opened, and
+// the message says which rows they are (a few groups at most, trucks with
+// their names).
+MaybeError rows_of_no_pack(SQLite::Database& db) {
+    struct Table {
+        const char* table;
+        const char* one;
+        const char* many;
+        const char* names;
+    };
+    constexpr Table kTables[] = {
+        {"trucks", "truck", "trucks", "substr(group_concat(name, ', '),1,120)"},
+        {"cases", "case", "cases", "NULL"},
+        {"bars", "load bar", "load bars", "NULL"},
+    };
+    constexpr int kListed = 5;
+    std::string list;
+    int groups = 0;
+    for (const Table& t : kTables) {
+        SQLite::Statement query(db, std::string("SELECT substr(quote(pack_id),1,40), count(*), ") + t.names +
+                                        " FROM " + t.table +
+                                        " WHERE pack_id NOT IN (SELECT id FROM packs) GROUP BY pack_id ORDER BY pack_id");
+        while (query.executeStep()) {
+            if (++groups > kListed) continue;
+            const auto count = query.getColumn(1).getInt64();
+            list += "\n" + std::to_string(count) + " " + (count == 1 ? t.one : t.many) + " of pack " +
+                    utf8::lossy(query.getColumn(0).getString());
+            if (!query.getColumn(2).isNull()) list += ": " + utf8::lossy(query.getColumn(2).getString());
+        }
+    }
+    if (groups == 0) return std::nullopt;
+    if (groups > kListed) list += "\nand " + std::to_string(groups - kListed) + " more";
+    return "The project holds rows of packs that do not exist, which saving would delete:" + list;
+}
+
 }  // namespace
+
+MaybeError check_project_size(SQLite::Database& db) {
+    std::int64_t rows = 0;
+    for (const char* table : {"packs", "trucks", "cases", "bars"}) {
+        // Files before packs existed have no packs table.
+        if (std::string_view(table) == "packs" && !db.tableExists("packs")) continue;
+        rows += db.execAndGet(std::string("SELECT count(*) FROM ") + table).getInt64();
+        if (rows > kMaxProjectRows) return kTooLarge;
+    }
+    return std::nullopt;
+}
 
 MaybeError validate_pack(const PackContent& content) {
     if (content.trucks.empty()) return kTruckRule;
@@ -294,12 +342,15 @@ Result<PackContent> load_pack(SQLite::Database& db, std::int64_t pack_id) {
         return Error{refused.message};
     } catch (const SQLite::Exception& e) {
         return Error{e.what()};
+    } catch (const std::bad_alloc&) {
+        return Error{kTooLarge};
     }
 }
 
 Result<std::vector<PackRecord>> load_project(SQLite::Database& db) {
     try {
         SQLite::Statement query(db, "SELECT id,name FROM packs ORDER BY id");
+        if (auto problem = check_project_size(db)) return Error{*problem};
         const Row row(query, "packs");
         std::vector<PackRecord> packs;
         while (query.executeStep()) {
@@ -314,12 +365,15 @@ Result<std::vector<PackRecord>> load_project(SQLite::Database& db) {
             pack.content = std::move(content.value());
             packs.push_back(std::move(pack));
         }
+        if (auto orphans = rows_of_no_pack(db)) return Error{*orphans};
         if (auto problem = validate_project(packs)) return Error{*problem};
         return packs;
     } catch (const Refused& refused) {
         return Error{refused.message};
     } catch (const SQLite::Exception& e) {
         return Error{e.what()};
+    } catch (const std::bad_alloc&) {
+        return Error{kTooLarge};
     }
 }
 

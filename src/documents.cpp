@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include <fcntl.h>
@@ -105,6 +106,9 @@ std::filesystem::path with_project_extension(std::filesystem::path path) {
 document_store::MaybeError write_new_file(const std::filesystem::path& target,
                                           const std::vector<case_::PackRecord>& packs) {
     if (auto invalid = document_store::validate_project(packs)) return invalid;
+    // A copy that crashed while saving under this name left its temporary
+    // file (as big as the project) and journal; they go now.
+    file_io::remove_stale_temporaries(target);
     const auto temporary = file_io::temporary_beside(target);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     // A file of that name that is not ours is left alone.
@@ -143,22 +147,49 @@ Outcome open_project(Context& c, const std::optional<std::filesystem::path>& giv
         if (!chosen) return cancelled();
         path = *chosen;
     }
-    auto packs = document_store::read_project(path);
-    if (!packs) return failed(display_text(path) + "\n" + packs.error());
+    // No file may end the program: running out of memory while reading or
+    // converting it fails this open, and the open document stays as it was.
+    try {
+        auto packs = document_store::read_project(path);
+        if (!packs) return failed(display_text(path) + "\n" + packs.error());
 
-    auto canonical = canonical_path(path);
-    load_into_scene(c.docs, std::move(packs.value()), canonical ? *canonical : path, c.scene);
+        auto canonical = canonical_path(path);
+        // Taken after the read: a migration has just rewritten the file.
+        auto stamp = document_store::file_stamp(path);
+        load_into_scene(c.docs, std::move(packs.value()), canonical ? *canonical : path, c.scene);
+        c.docs.current_stamp = stamp;
+    } catch (const std::bad_alloc&) {
+        return failed(display_text(path) + "\n" + document_store::kTooLarge);
+    }
     c.scene.truck_set.frame_request.reset();
     if (auto* view_settings = c.world.try_resource<view::ViewSettings>()) view_settings->request = view::FitAll{};
     record_recent_project(c.docs, path);
     return done();
 }
 
+// Whether the current file is no longer what this program last opened or
+// saved: another program (or another copy of this one) wrote it meanwhile.
+bool changed_elsewhere(const Documents& docs) {
+    if (!docs.current_file || !docs.current_stamp) return false;
+    return document_store::file_stamp(*docs.current_file) != docs.current_stamp;
+}
+
 Outcome save_project(Context& c, bool save_as) {
     auto packs = packs::all_packs(c.scene);
     if (!save_as && c.docs.current_file) {
+        if (changed_elsewhere(c.docs)) {
+            // Replacing would silently drop what the other program saved:
+            // ask, and offer to save this version under another name.
+            auto* dialogs = c.dialogs();
+            if (!dialogs) return cancelled();
+            const std::string question = std::string(kChangedElsewhere) + "\n\nReplace " +
+                                         display_text(*c.docs.current_file) +
+                                         " with this version? Choose No to save it under another name.";
+            if (!dialogs->yes_no("Replace project?", question)) return save_project(c, true);
+        }
         if (auto error = document_store::save_document(*c.docs.current_file, packs)) return failed(*error);
         c.docs.saved = std::move(packs);
+        c.docs.current_stamp = document_store::file_stamp(*c.docs.current_file);
         record_recent_project(c.docs, *c.docs.current_file);
         return done();
     }
@@ -188,6 +219,7 @@ Outcome save_project(Context& c, bool save_as) {
 
     auto canonical = canonical_path(target);
     c.docs.current_file = canonical ? *canonical : target;
+    c.docs.current_stamp = document_store::file_stamp(*c.docs.current_file);
     c.docs.saved = std::move(packs);
     record_recent_project(c.docs, target);
     return done();
@@ -242,12 +274,16 @@ void request_action(Documents& docs, const case_::CaseScene& scene, DocumentActi
 
 void load_into_scene(Documents& docs, std::vector<case_::PackRecord> packs, std::optional<std::filesystem::path> path,
                      case_::CaseScene& scene) {
-    scene = document_store::snapshot_to_scene(packs.front().content);
-    scene.packs = packs;
-    scene.active_pack = 0;
-    scene.pack_mode = false;
+    // Everything is built before the live document changes, so running out
+    // of memory half-way leaves it whole.
+    case_::CaseScene fresh = document_store::snapshot_to_scene(packs.front().content);
+    fresh.packs = packs;
+    fresh.active_pack = 0;
+    fresh.pack_mode = false;
+    scene = std::move(fresh);
     docs.saved = std::move(packs);
     docs.current_file = std::move(path);
+    docs.current_stamp.reset();
     ++docs.load_counter;
 }
 

@@ -54,6 +54,7 @@ using DocumentAction = std::variant<New, Open, OpenPath, Save, SaveAs, Close, Qu
 struct Documents {
     std::vector<case_::PackRecord> saved;              // the pack list as last loaded, created or saved
     std::optional<std::filesystem::path> current_file;  // none for an untitled document
+    std::optional<document_store::FileStamp> current_stamp;  // the current file as last opened or saved
     std::optional<std::filesystem::path> database_path; // the application database, for the recent projects
     std::vector<std::filesystem::path> recent;          // newest first, at most 20
     std::optional<std::string> error;                   // shown in "Unable to complete action"
@@ -66,6 +67,9 @@ struct Documents {
 };
 
 inline const engine::FileFilter kProjectFilter{"Haulvane project", {"pack"}};
+
+// Asked before Save replaces a file another program wrote meanwhile.
+inline constexpr const char* kChangedElsewhere = "The project was changed by another program since it was opened.";
 
 // Whether the live document differs from the pack list last loaded or saved.
 // Selection is not document content, so selecting alone never counts.

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,7 @@ inline constexpr std::array<std::string_view, 3> kScaleNames{"Easy read (expande
 struct DrawingExport {
     std::string path = "haulvane.pdf";
     std::string message;
+    bool exported = false;  // the message reports the export that just succeeded, not a failure
     std::uint64_t pack = 0;
     float split = 0.15f;
     bool open = false;
@@ -148,9 +150,9 @@ bool has_pdf_file_name(std::string_view path);
 // existing file. Returns the message for the dialog, or none on success.
 std::optional<std::string> export_pdf(const DrawingExport& options, const std::vector<DrawingPage>& pages);
 
-// What the Export button does to the dialog state: on success the dialog
-// closes and the message is emptied, on failure the message is set. Returns
-// whether the file was written.
+// What the Export button does to the dialog state: on success the message
+// names the file written and the dialog stays open to show it; on failure
+// the message is the failure. Returns whether the file was written.
 bool export_clicked(DrawingExport& options, const std::vector<DrawingPage>& pages);
 
 // The dialog's last row: "Export" (walkthrough anchor 15) and "Cancel".
@@ -174,7 +176,14 @@ struct ExportDialogContext {
     float screen_height = 0;
     engine::DialogProvider* dialogs = nullptr;  // none: Browse does nothing
     bool dark = true;                           // palette of the error colour
+    // The user's documents folder: a path without a folder is taken as a
+    // file in it. None: such a path stays relative to the working folder.
+    std::optional<std::filesystem::path> documents;
 };
+
+// Makes a relative path in the dialog's field a path in `documents`, so the
+// field shows the file that Export writes. Blank and absolute paths stay.
+void resolve_export_path(DrawingExport& options, const std::optional<std::filesystem::path>& documents);
 
 // The modal "drawing_export_modal" with the dialog as its body. Returns
 // whether the modal asked to close (Escape or a click outside).

@@ -11,6 +11,7 @@
 #include <imgui.h>
 
 #include "drawing.hpp"
+#include "name_clip.hpp"
 #include "engine/gui.hpp"
 #include "engine/gui_widgets.hpp"
 #include "engine/services.hpp"
@@ -123,12 +124,20 @@ void open_export(DrawingExport& options, const case_::CaseScene& scene) {
     options.open = true;
     options.pack = scene.pack_mode ? scene.active_pack : 0;
     options.message.clear();
+    options.exported = false;
+}
+
+void resolve_export_path(DrawingExport& options, const std::optional<std::filesystem::path>& documents) {
+    if (!documents) return;
+    const std::string_view path = trimmed(options.path);
+    if (path.empty() || std::filesystem::path(std::string(path)).is_absolute()) return;
+    options.path = (*documents / std::string(path)).string();
 }
 
 void pack_choices(const std::vector<std::string_view>& names, std::uint64_t& pack) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        const std::string name(names[i]);
+        const std::string name = name_clip::shown(names[i]);
         if (ImGui::Selectable(name.c_str(), pack == i)) pack = i;
         ImGui::PopID();
     }
@@ -139,7 +148,7 @@ void export_options(ExportDialogContext& c) {
     label("Pack");
     ImGui::SetNextItemWidth(100.0f);
     const std::string pack_name =
-        o.pack < c.pack_names.size() ? std::string(c.pack_names[o.pack]) : std::string();
+        o.pack < c.pack_names.size() ? name_clip::shown(c.pack_names[o.pack]) : std::string();
     if (ImGui::BeginCombo("##pack", pack_name.c_str())) {
         pack_choices(c.pack_names, o.pack);
         ImGui::EndCombo();
@@ -190,6 +199,7 @@ void browse_clicked(DrawingExport& options, engine::DialogProvider& dialogs) {
     if (chosen_name.find('.', 1) == std::string::npos) path += ".pdf";
     options.path = std::move(path);
     options.message.clear();
+    options.exported = false;
 }
 
 void browse_button(ExportDialogContext& c) {
@@ -202,6 +212,9 @@ void browse_button(ExportDialogContext& c) {
     std::copy_n(path.data(), n, buffer);
     buffer[n] = '\0';
     if (ImGui::InputText("##pdf_path", buffer, sizeof buffer)) path = buffer;
+    // Resolved once the field is left (or before the frame's Export), not
+    // while the user is typing in it.
+    if (!ImGui::IsItemActive()) resolve_export_path(c.options, c.documents);
     ImGui::SameLine();
     if (ImGui::Button("Browse\u2026") && c.dialogs) browse_clicked(c.options, *c.dialogs);
 }
@@ -246,7 +259,9 @@ bool export_dialog(ExportDialogContext& c) {
 
     ImGui::Dummy(ImVec2(0.0f, 12.0f));
     browse_button(c);
-    if (!o.message.empty()) {
+    if (!o.message.empty() && o.exported) {
+        ImGui::TextWrapped("%s", o.message.c_str());
+    } else if (!o.message.empty()) {
         const theme::Rgb e = theme::palette(c.dark).error;
         ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(e.r / 255.0f, e.g / 255.0f, e.b / 255.0f, 1.0f));
         ImGui::TextWrapped("%s", o.message.c_str());

@@ -12,6 +12,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "drawing.hpp"
+#include "name_clip.hpp"
 #include "packs.hpp"
 
 namespace drawing {
@@ -82,7 +83,8 @@ void ruler(DrawingPage& page, float x, float d, float step, std::uint32_t every,
 
 void case_label(DrawingPage& page, const case_::CaseRecord& record, float cx, float cy, float rw, float rh) {
     std::string text = "Custom case";
-    if (record.preset_name && !packs::trim_name(*record.preset_name).empty()) text = *record.preset_name;
+    if (record.preset_name && !packs::trim_name(*record.preset_name).empty())
+        text = name_clip::shown(*record.preset_name, name_clip::kShownCharacters, "...");
     push_text_owned(page, cx, cy, 0.0f, std::move(text));
     Text& label = last_text(page);
     const auto n = static_cast<float>(std::max<std::size_t>(char_count(label.text), 1));
@@ -188,7 +190,7 @@ DrawingPage compose_page(const case_::CaseScene& scene, std::size_t truck, const
     const case_::TruckRecord& t = scene.truck_set.trucks[truck];
     DrawingPage page;
 
-    push_text(page, g.width / 2.0f, 30.0f, 0.0f, t.name);
+    push_text(page, g.width / 2.0f, 30.0f, 0.0f, name_clip::shown(t.name, name_clip::kShownCharacters, "..."));
     last_text(page).size = fitted_size(g.width - 40.0f, char_count(last_text(page).text), 10.0f);
     last_text(page).bold = true;
 
@@ -240,7 +242,7 @@ DrawingPage compose_page(const case_::CaseScene& scene, std::size_t truck, const
     }
 
     for (const float y : {14.0f, g.bottom - 10.0f}) {
-        push_text(page, g.width / 2.0f, y, 0.0f, pack_name);
+        push_text(page, g.width / 2.0f, y, 0.0f, name_clip::shown(pack_name, name_clip::kShownCharacters, "..."));
         last_text(page).size = fitted_size(g.width - 20.0f, char_count(last_text(page).text), 4.5f);
     }
     footer(page, g);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "drawing.hpp"
+#include "utf8.hpp"
 
 namespace drawing {
 namespace {
@@ -217,12 +218,15 @@ std::optional<std::string> export_pdf(const DrawingExport& options, const std::v
     const std::string path(trimmed(options.path));
     if (!has_pdf_file_name(path)) return "Use a filename ending in .pdf";
 
+    // Built before the file is created, so that nothing is left on disk
+    // when building fails.
+    const std::string bytes = render_pdf(pages, options.page);
+
     // O_EXCL: the drawing is always a new file; an existing one is never
     // truncated or replaced.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return save_failure(errno);
 
-    const std::string bytes = render_pdf(pages, options.page);
     std::size_t done = 0;
     int error = 0;
     while (done < bytes.size()) {
@@ -234,19 +238,32 @@ std::optional<std::string> export_pdf(const DrawingExport& options, const std::v
         }
         done += static_cast<std::size_t>(n);
     }
-    // A failed close can be the first report of a failed write (NFS, full disk).
-    if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
-    if (error != 0) return save_failure(error);
+    // A full disk or a quota may only show when the data reaches the disk,
+    // or when the file is closed (NFS): either is a failed export.
+    if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        // The file is ours (O_EXCL): a partial drawing would only block the
+        // next attempt under the same name with "File exists".
+        ::unlink(path.c_str());
+        return save_failure(error);
+    }
     return std::nullopt;
 }
 
 bool export_clicked(DrawingExport& options, const std::vector<DrawingPage>& pages) {
     if (auto failure = export_pdf(options, pages)) {
         options.message = std::move(*failure);
+        options.exported = false;
         return false;
     }
-    options.open = false;
-    options.message.clear();
+    // The dialog stays open with the file's full name, so the user sees
+    // where the drawing went.
+    std::error_code ec;
+    const std::filesystem::path written(std::string(trimmed(options.path)));
+    const auto absolute = std::filesystem::absolute(written, ec);
+    options.message = "Exported the drawing to " + utf8::lossy((ec ? written : absolute).native());
+    options.exported = true;
     return true;
 }
 

@@ -3,6 +3,8 @@
 // export the editor asks for.
 #include "inventory.hpp"
 
+#include <system_error>
+
 #include <imgui.h>
 
 #include "engine/services.hpp"
@@ -42,6 +44,8 @@ bool is_white_space(std::uint32_t cp) {
            cp == 0x3000;
 }
 
+}  // namespace
+
 bool blank_text(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
@@ -50,8 +54,6 @@ bool blank_text(std::string_view s) {
     }
     return true;
 }
-
-}  // namespace
 
 bool row_equal(const case_::CaseRecord& a, const case_::CaseRecord& b) {
     if (!case_::same_case_kind(a, b)) return false;
@@ -151,6 +153,13 @@ void run_export(InventoryUi& inventory, engine::DialogProvider& dialogs) {
     const auto chosen = dialogs.save_file("", kInventoryFilter, "inventory.csv", std::nullopt);
     if (!chosen) return;
     const std::filesystem::path target = inventory_csv::with_csv_extension(*chosen);
+    // The file dialog asked about the name it was given; a file of the name
+    // with ".csv" added was never shown to the user.
+    std::error_code ec;
+    if (target != *chosen && std::filesystem::symlink_status(target, ec).type() != std::filesystem::file_type::not_found &&
+        !dialogs.yes_no("Replace file?", "Replace " + target.string() + "?")) {
+        return;
+    }
     if (auto error = file_io::replace_file(target, inventory_csv::write_inventory_csv(*inventory.draft))) {
         inventory.status = "Cannot export CSV: " + *error;
         return;

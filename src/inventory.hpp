@@ -10,9 +10,14 @@
 #include <string>
 #include <vector>
 
+#include <span>
+
 #include "case_.hpp"
+#include "catalogue_search.hpp"
+#include "engine/gui.hpp"
 #include "engine/world.hpp"
 #include "history.hpp"
+#include "libraries.hpp"
 
 namespace inventory {
 
@@ -43,6 +48,9 @@ struct InventoryUi {
 // same way (rotation times the tip turn when tipped, compared per component).
 bool row_equal(const case_::CaseRecord& a, const case_::CaseRecord& b);
 
+// Empty, or Unicode white space only.
+bool blank_text(std::string_view text);
+
 // Rows from waiting cases in their order: each case adds 1 to the first
 // row-equal row, or starts a new row that is a full copy of it.
 std::vector<InventoryRow> build_inventory_rows(const std::vector<case_::CaseRecord>& waiting);
@@ -69,6 +77,83 @@ void cancel_inventory(InventoryUi& inventory);
 // opens the editor. Its rectangle is the anchor of walkthrough step 3.
 void edit_case_inventory_menu_item(InventoryUi& inventory, const case_::CaseScene& scene,
                                    std::size_t current_library);
+
+// ---------------------------------------------------------------------------
+// The editor window (inventory_editor.cpp), its library panel
+// (inventory_library.cpp) and its table rows (inventory_rows.cpp)
+
+// The sizes the window works out from the screen each frame.
+struct EditorLayout {
+    bool narrow = false;        // a walkthrough runs on a screen below 1200 points: the window sits low
+    float window_width = 0.0f;  // the body's exact width
+    float area_height = 0.0f;   // height of the table side and the library side
+};
+EditorLayout editor_layout(float screen_width, float screen_height, bool tutorial_running, bool csv_page);
+// The library side's width for the width available in the window.
+float library_width(float available);
+
+// What the window's pieces share in one frame.
+struct EditorFrame {
+    engine::GuiState& gui;
+    InventoryUi& inventory;
+    std::vector<InventoryRow>& draft;
+    const case_::CaseScene& scene;
+    const libraries::Libraries& libraries;
+    EditorLayout layout;
+    float library_width = 0.0f;
+    float table_width = 0.0f;
+    bool save_clicked = false;
+    bool cancel_clicked = false;
+};
+
+// Shows the modal "case_inventory_editor" while the draft exists, then saves
+// or drops the draft as its buttons, Escape or a click outside ask. Returns
+// whether the editor was open in this frame (the main pass then ends).
+bool inventory_editor_window(InventoryUi& inventory, engine::GuiState& gui, case_::CaseScene& scene,
+                             const libraries::Libraries& libraries, history::History& history);
+void inventory_window_body(EditorFrame& frame);
+void inventory_editor_columns(EditorFrame& frame);
+void inventory_editor_body(EditorFrame& frame);
+void inventory_table(EditorFrame& frame, std::vector<InventoryRow>& rows, float width,
+                     std::optional<std::size_t>& pending_removal);
+void inventory_table_header(bool imperial);
+void inventory_table_body(std::vector<InventoryRow>& rows, std::optional<std::size_t>& pending_removal);
+
+struct SaveCancel {
+    bool save = false;
+    bool cancel = false;
+};
+SaveCancel save_inventory_buttons();
+void csv_buttons(InventoryUi& inventory);
+void csv_import_page(InventoryUi& inventory);
+void csv_format_help(engine::GuiState& gui);
+
+// "{n} placed · {m} waiting": the placed cases of the pack and what the
+// draft would leave waiting.
+std::string counts_label(const case_::CaseScene& scene, const std::vector<InventoryRow>& draft);
+
+// The library side: the library choice, the search and the case list.
+void library_side(EditorFrame& frame);
+void inventory_library_panel(EditorFrame& frame);
+void library_choice_list(InventoryUi& inventory, const libraries::Libraries& libraries);
+void library_case_list_area(EditorFrame& frame);
+void library_case_list(EditorFrame& frame);
+void library_case_click_to_add(EditorFrame& frame, std::span<catalogue::CatalogueRow> rows);
+
+// The waiting case a library template becomes: its kind in its start
+// orientation, unplaced, ungrouped, unselected.
+case_::CaseRecord case_from_template(const case_::CaseRecord& templ);
+// A click on a template: one more on the first row-equal draft row that has
+// room (quantity up to 9999), else a new row; `separate` always appends.
+void add_library_case(InventoryUi& inventory, const case_::CaseRecord& templ, bool separate);
+// Placed cases of the template's kind plus the draft's quantities of it.
+std::uint64_t library_case_count(const case_::CaseRecord& templ, const case_::CaseScene& scene,
+                                 const std::vector<InventoryRow>& draft);
+
+// One row of the table: its eleven cells edit the draft row in place; the
+// Remove button only marks the row in `pending_removal`.
+void inventory_table_rows(std::vector<InventoryRow>& rows, std::optional<std::size_t>& pending_removal,
+                          std::size_t row);
 
 // Last-stage system: takes the one-shot import and export requests of the
 // editor and runs them through the native file dialogs, on the main thread.

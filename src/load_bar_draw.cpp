@@ -243,7 +243,7 @@ void draw(engine::World& world) {
     std::optional<std::vector<std::uint64_t>> moving;
     if (const auto* move = world.try_resource<snapped_move::SnappedMove>(); move && move->moving) {
         std::vector<std::uint64_t> indices{move->moving->lead};
-        for (const auto& other : move->moving->others) indices.push_back(other.index);
+        for (const auto& other : move->moving->followers) indices.push_back(other.index);
         moving = std::move(indices);
     }
     BarLines lines = bar_lines(*scene, bar_move && bar_move->in_progress, moving);

@@ -8,6 +8,7 @@
 //   pack section      pack_list_widget, pack_manager
 //   New pack          open_new_pack_dialog, new_pack_dialog, new_pack_buttons, create_pack
 #include "packs.hpp"
+#include "name_clip.hpp"
 
 #include <algorithm>
 #include <array>
@@ -184,7 +185,7 @@ std::optional<std::uint64_t> pack_tabs(PackUi& ui, engine::GuiState& gui, const 
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(9.8f, std::max(5.6f, (34.0f - font) * 0.5f)));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 13.0f);
     ImGui::SetNextItemWidth(160.0f);
-    const std::string active(active_pack_name(scene));
+    const std::string active = name_clip::shown(active_pack_name(scene));
     if (ImGui::BeginCombo("##pack_combo", active.c_str())) {
         chosen = pack_list_ui(ui, scene);
         ImGui::EndCombo();
@@ -203,7 +204,7 @@ std::optional<std::uint64_t> pack_list_ui(PackUi& ui, const case_::CaseScene& sc
     const auto names = pack_names(scene.packs);
     for (std::size_t i = 0; i < names.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        const std::string label(names[i]);
+        const std::string label = name_clip::shown(names[i]);
         if (ImGui::Selectable(label.c_str(), i == scene.active_pack, 0, ImVec2(0.0f, 28.0f))) chosen = i;
         ImGui::PopID();
     }
@@ -226,7 +227,7 @@ void pack_list_widget(PackUi& ui, engine::GuiState& gui, case_::CaseScene& scene
                       bool busy) {
     const std::string_view active = active_pack_name(scene);
     if (!ui.rename || ui.rename->index != scene.active_pack || ui.rename->source != active)
-        ui.rename = PackUi::Rename{std::string(active), scene.active_pack, std::string(active)};
+        ui.rename = PackUi::Rename{std::string(name_clip::editable(active)), scene.active_pack, std::string(active)};
     ImGui::BeginDisabled(busy);
     pack_manager(ui, gui, scene, history);
     ImGui::EndDisabled();

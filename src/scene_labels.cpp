@@ -4,6 +4,7 @@
 // once per name and frame, placed in the world, projected into GUI points
 // and painted as meshes on the background layer, under every window.
 #include "scene_labels.hpp"
+#include "name_clip.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -473,7 +474,7 @@ std::vector<NameMesh> case_name_meshes(const ImFont& font, const case_::CaseScen
         const case_::CaseRecord& record = scene.placed[i];
         const auto largest = largest_label_box(boxes[i]);
         if (!largest) continue;
-        const TextLayout layout = layout_text(font, case_name_text(record));
+        const TextLayout layout = layout_text(font, name_clip::shown(case_name_text(record)));
         const Rgba8 colour = case_name_colour(record, case_::case_active(scene, record));
         for (const NameFace& face : name_faces(boxes[i][*largest], {layout.width, layout.height}, towards_viewer)) {
             for (const TextRow& row : layout.rows) {
@@ -546,7 +547,7 @@ std::vector<view::NameMesh> truck_name_meshes(const ImFont& font, const case_::C
         const case_::TruckRecord& t = set.trucks[i];
         view::Rgba8 colour = set.selected_truck == i ? colours.warning : colours.text;
         if (scene.open_group || (set.focus_truck && i != set.current_truck)) colour = view::faded(colour);
-        const view::TextLayout layout = view::layout_text(font, t.name);
+        const view::TextLayout layout = view::layout_text(font, name_clip::shown(t.name));
         const float w = layout.width;
         const float s = view::min_of_numbers(kTruckNameWidth / std::max(w, 1.0f), kMaxTruckNameScale);
         // Flat on the floor, centred on the truck's axis, reading along +X

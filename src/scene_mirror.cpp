@@ -90,7 +90,7 @@ void sync_meshes(engine::World& world) {
     std::vector<bool> moving(n, false);
     if (const auto* move = world.try_resource<snapped_move::SnappedMove>(); move && move->moving) {
         if (move->moving->lead < n) moving[move->moving->lead] = true;
-        for (const auto& other : move->moving->others)
+        for (const auto& other : move->moving->followers)
             if (other.index < n) moving[other.index] = true;
     }
 

@@ -37,30 +37,18 @@ struct ReadFailure {
     std::string description;
 };
 
+// Far beyond any settings file the program writes; a bigger one is not ours.
+constexpr std::size_t kMaxSettingsBytes = 1 << 20;
+
 // The file's text; NotFound when it does not exist (also when a folder on
-// the way is missing); a failure with the system's description otherwise.
+// the way is missing); a failure with the system's description otherwise,
+// also for anything that is not a regular file of bounded size.
 std::variant<std::string, NotFound, ReadFailure> read_text(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return NotFound{};
-        return ReadFailure{std::strerror(errno)};
-    }
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            return ReadFailure{std::strerror(err)};
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (!utf8::valid(text)) return ReadFailure{"stream did not contain valid UTF-8"};
-    return text;
+    auto read = file_io::read_bounded(path, kMaxSettingsBytes);
+    if (read.missing) return NotFound{};
+    if (!read.text) return ReadFailure{std::move(read.error)};
+    if (!utf8::valid(*read.text)) return ReadFailure{"stream did not contain valid UTF-8"};
+    return std::move(*read.text);
 }
 
 // nlohmann prefixes its messages with "[json.exception.<kind>.<id>] "; the

@@ -12,6 +12,7 @@
 #include <imgui_internal.h>
 
 #include "drawing.hpp"
+#include "name_clip.hpp"
 #include "engine/gui.hpp"
 #include "libraries.hpp"
 #include "settings.hpp"
@@ -181,13 +182,13 @@ void default_library_choices(std::string& name, const libraries::Libraries& libs
     for (std::size_t i = 0; i < libs.libraries.size(); ++i) {
         const std::string& library = libs.libraries[i].name;
         ImGui::PushID(static_cast<int>(i));
-        if (plain_selectable(library, name == library)) name = library;
+        if (plain_selectable(name_clip::shown(library), name == library)) name = library;
         ImGui::PopID();
     }
 }
 
 void default_library_combo(Settings& s, const libraries::Libraries& libs) {
-    if (combo_with_ellipsis("##combo", default_library_text(s))) {
+    if (combo_with_ellipsis("##combo", name_clip::shown(default_library_text(s)))) {
         default_library_choices(s.library, libs);
         ImGui::EndCombo();
     }

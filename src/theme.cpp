@@ -110,9 +110,10 @@ std::string_view mode_text(ThemeMode mode) {
     return "system";
 }
 
-// Rewrites the file in place; the system's error text on failure.
+// Rewrites the file in place; the system's error text on failure. Opened
+// without blocking, so a FIFO in the file's place fails instead of hanging.
 std::optional<std::string> write_whole(const std::filesystem::path& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) return std::string(std::strerror(errno));
     std::optional<std::string> error;
     while (!bytes.empty() && !error) {
@@ -221,7 +222,12 @@ Theme read_theme(const std::optional<std::filesystem::path>& roaming) {
     Theme theme;
     if (roaming) {
         theme.path = *roaming / "Haulvane" / "theme";
-        if (auto text = file_io::read_file(*theme.path)) theme.mode = parse_theme_text(*text);
+        // The file holds one word; anything else at that path (a device, a
+        // FIFO, something huge) counts as unreadable and keeps the default.
+        constexpr std::size_t kMaxThemeBytes = 64 * 1024;
+        if (auto read = file_io::read_bounded(*theme.path, kMaxThemeBytes); read.text) {
+            theme.mode = parse_theme_text(*read.text);
+        }
     }
     theme.dark = theme.mode != ThemeMode::Light;
     return theme;

@@ -263,15 +263,24 @@ void run_tool_action(Tool tool, case_::CaseScene& scene, snapped_move::SnappedMo
     if (tool == Tool::TapeMeasure) return;
     history::commit(history, scene, false);
     if (!history.pending) history.pending = scene;
-    (void)move;
     const bool case_selected =
         std::any_of(scene.placed.begin(), scene.placed.end(), [](const case_::CaseRecord& c) { return c.selected; });
+    // The moves start without the camera: their first frame update chooses
+    // the drag plane from it before the cases follow the pointer.
     switch (tool) {
+        case Tool::NewCase:
+            if (!scene.pack_mode && !move.moving)
+                snapped_move::begin_new_case_move(move, scene, nullptr, case_::default_case_record(), pass);
+            break;
         case Tool::NewTruck: add_truck(scene); break;
         case Tool::NewLoadBar: load_bar::add_load_bar(bar_move, scene, true, pass); break;
         case Tool::MoveSelected:
             // Selected cases go to the snapped move; a lone selected bar moves here.
-            if (!case_selected && !scene.selected_bars.empty()) load_bar::add_load_bar(bar_move, scene, false, pass);
+            if (!case_selected && !scene.selected_bars.empty()) {
+                load_bar::add_load_bar(bar_move, scene, false, pass);
+            } else {
+                snapped_move::begin_move_selection(move, scene, nullptr, pass);
+            }
             break;
         default: break;
     }

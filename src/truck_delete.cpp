@@ -2,6 +2,7 @@
 // deletion from one pack or from every pack as one undo entry, and the two
 // modal windows of the main UI.
 #include "truck_delete.hpp"
+#include "name_clip.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -206,7 +207,7 @@ DeleteTruckReport delete_truck_dialog(engine::GuiState& gui, std::uint64_t truck
                                       const std::vector<case_::TruckRecord>& trucks) {
     ui::modal_heading(gui, "Delete truck?");
     if (truck < trucks.size()) {
-        const std::string& name = trucks[truck].name;
+        const std::string name = name_clip::shown(trucks[truck].name);
         ImGui::TextUnformatted(name.data(), name.data() + name.size());
     }
     ImGui::TextUnformatted(pack_mode ? kPackModeText : kPlanModeText);

@@ -362,13 +362,20 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
                                              desc.width,
                                              gui.screen.height(),
                                              services ? services->dialogs.get() : nullptr,
-                                             world.resource<theme::Theme>().dark};
+                                             world.resource<theme::Theme>().dark,
+                                             services && services->folders ? services->folders->documents()
+                                                                           : std::nullopt};
         if (drawing::export_modal_host(desc, context)) f.drawing_export.open = false;
         return;
     }
     f.scene.truck_set.focus_truck = f.view_settings.focus_truck;
     if (!f.interaction_in_progress()) groups::restrict_selection_to_focus_truck(f.scene);
     if (f.docs.pending || f.docs.waiting || f.docs.error || f.docs.close_requested) return;
+
+    // The inventory editor, shown alone while its draft exists.
+    if (inventory::inventory_editor_window(world.resource<inventory::InventoryUi>(), gui, f.scene,
+                                           world.resource<libraries::Libraries>(), f.history))
+        return;
 
     // Keys, then the panes and the tools.
     if (key_pressed_plain(gui, engine::Key::F) && f.focused() && !busy && !gui.wants_keyboard &&
@@ -461,18 +468,29 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
             case_::delete_selection(f.scene);
         }
         local.dimension_error.reset();
+    } else if (!f.tape.active && key_pressed_plain(gui, engine::Key::C) && f.focused() && !gui.wants_keyboard &&
+               !f.tool_active() && !ImGui::IsAnyMouseDown()) {
+        // C copies the selection into a new move; the copies are one undo entry once placed.
+        history::begin(f.history, f.scene);
+        snapped_move::begin_copy_selection(f.move, f.scene, view_transform, gui.pass);
     }
 
+    // The snapped move, while no load bar is being moved.
+    if (!f.bar_move.moving())
+        snapped_move::update_snapped_move(f.move, gui, f.scene, view_projection, view_transform, f.focused(),
+                                          f.gizmo.busy() || f.gizmo.active);
+
     // The axis gizmo on the selected case or closed group, then the load-bar
-    // move (or the bar's own gizmo).
-    if (!f.move.moving && !f.bar_move.moving() && f.scene.selected_bars.empty())
+    // move (or the bar's own gizmo). Neither is offered in the pass a move
+    // ended in, so the click that placed the cases does not grab a handle.
+    if (!f.move.busy && !f.move.moving && !f.bar_move.moving() && f.scene.selected_bars.empty())
         case_gizmo(f, view_projection, view_transform);
     if (!f.move.moving)
         load_bar::bar_move_frame(f.bar_move, gui, f.scene, view_projection, view_transform, f.focused(), f.gizmo);
 
     // Click and box selection take the pointer only when no other tool used it.
-    const bool pointer_taken =
-        f.gizmo.active || f.move.moving.has_value() || f.bar_move.pointer_used || local.group_ui.menu.has_value();
+    const bool pointer_taken = f.gizmo.active || f.move.busy || f.move.moving.has_value() || f.bar_move.pointer_used ||
+                               local.group_ui.menu.has_value();
     selection::box_select(local.selection_drag, gui, f.scene, view_projection, view_transform, f.focused(), pointer_taken,
                           world.resource<theme::Theme>().dark);
 

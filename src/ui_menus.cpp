@@ -9,6 +9,7 @@
 
 #include "branding.hpp"
 #include "drawing.hpp"
+#include "inventory.hpp"
 #include "settings.hpp"
 #include "theme.hpp"
 #include "tutorial.hpp"
@@ -142,8 +143,9 @@ void menu_bar_ui(engine::World& world, const MenuFlags& flags, UndoRequest& undo
         ImGui::EndMenu();
     }
     if (anchored_menu(gui, "Inventory", flags.idle(), {kAnchorOpenInventory, kAnchorExportInventory})) {
-        // The inventory editor is not part of this build yet.
-        ImGui::MenuItem("Edit case inventory\u2026", nullptr, false, false);
+        inventory::edit_case_inventory_menu_item(world.resource<inventory::InventoryUi>(),
+                                                 world.resource<case_::CaseScene>(),
+                                                 world.resource<libraries::Libraries>().current);
         ImGui::EndMenu();
     }
 }

@@ -11,6 +11,7 @@
 #include <imgui_stdlib.h>
 
 #include "load_bar.hpp"
+#include "name_clip.hpp"
 #include "models.hpp"
 #include "theme.hpp"
 #include "truck.hpp"
@@ -45,7 +46,7 @@ void load_bar_section(PaneContext& pane, std::uint64_t bar_index) {
     const case_::LoadBar& bar = pane.scene.bars[bar_index];
     ImGui::Text("Decking beam %llu", static_cast<unsigned long long>(bar_index + 1));
     if (bar.truck < pane.scene.truck_set.trucks.size())
-        styled_text(pane.gui, engine::TextStyle::Small, pane.scene.truck_set.trucks[bar.truck].name);
+        styled_text(pane.gui, engine::TextStyle::Small, name_clip::shown(pane.scene.truck_set.trucks[bar.truck].name));
     const float height = bar.track < load_bar::kTrackCount ? load_bar::track_height(bar.track) : 0.0f;
     ImGui::TextUnformatted(fmt::format("Track {} \u00b7 {:.3f} m above floor", bar.track + 1, height).c_str());
     ImGui::TextUnformatted(
@@ -59,7 +60,15 @@ void truck_section(PaneContext& pane, std::uint64_t t) {
     ImGui::TextUnformatted("Truck name");
     ImGui::SetNextItemWidth(-FLT_MIN);
     ImGui::PushID(static_cast<int>(t));
-    ImGui::InputText("##truck_name", &scene.truck_set.trucks[t].name);
+    std::string& truck_name = scene.truck_set.trucks[t].name;
+    if (truck_name.size() <= name_clip::kEditableCharacters) {
+        ImGui::InputText("##truck_name", &truck_name);
+    } else {
+        // Laying out a huge name costs every frame: the field holds its
+        // beginning, and an edit there becomes the name.
+        std::string field(name_clip::editable(truck_name));
+        if (ImGui::InputText("##truck_name", &field)) truck_name = std::move(field);
+    }
     ImGui::PopID();
     ImGui::TextUnformatted("Internal dimensions");
 
@@ -128,7 +137,7 @@ void cases_section(PaneContext& pane) {
     const bool editing_blocked = pane.move_active || pane.gizmo_busy;
     ImGui::BeginDisabled(editing_blocked);
     const bool names_agree = all_agree(pane, [](const case_::CaseRecord& c) { return c.preset_name; });
-    std::string name = names_agree && first.preset_name ? *first.preset_name : std::string();
+    std::string name = names_agree && first.preset_name ? std::string(name_clip::editable(*first.preset_name)) : std::string();
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Name");
     ImGui::SameLine();

@@ -49,6 +49,18 @@ engine::Entity camera_entity(Harness& h) {
 
 camera::CadCamera& cad(Harness& h) { return *h.world().get<camera::CadCamera>(camera_entity(h)); }
 
+// Starts a real snapped move of a new case, or takes it and its case away.
+void set_snapped_move(Harness& h, bool on) {
+    auto& move = h.res<snapped_move::SnappedMove>();
+    auto& scene = h.res<case_::CaseScene>();
+    if (on && !move.moving) {
+        snapped_move::begin_new_case_move(move, scene, nullptr, case_::CaseRecord{}, h.res<engine::GuiState>().pass);
+    } else if (!on && move.moving) {
+        scene.placed.resize(move.moving->lead);
+        move = {};
+    }
+}
+
 // Where a world point shows in the window after the last frame, in points.
 glm::vec2 on_screen(Harness& h, glm::vec3 point) {
     auto e = camera_entity(h);
@@ -398,10 +410,10 @@ TEST_F(CameraTest, PinchZoomsByTheSumOfTheFramesGestures) {
     h.step();
     EXPECT_NEAR(cad(h).target_scale, 3.0f, 1e-5f);
     // A gesture made while a move runs is dropped, not kept for later.
-    h.res<snapped_move::SnappedMove>().in_progress = true;
+    set_snapped_move(h, true);
     h.world().send(engine::PinchGesture{1.0f});
     h.step();
-    h.res<snapped_move::SnappedMove>().in_progress = false;
+    set_snapped_move(h, false);
     h.step(2);
     EXPECT_NEAR(cad(h).target_scale, 3.0f, 1e-5f);
 }
@@ -577,10 +589,10 @@ TEST_F(CameraTest, CtrlArrowWorksDuringASnappedMoveButNotDuringAxisDragsOrGuiKey
                        },
                        engine::SystemOrder{}.run_after(engine::kUiOutput).run_before("camera::control_camera"));
 
-    h.res<snapped_move::SnappedMove>().in_progress = true;
+    set_snapped_move(h, true);
     ctrl_tap(Key::Right);
     EXPECT_EQ(scene().truck_set.current_truck, 0u);
-    h.res<snapped_move::SnappedMove>().in_progress = false;
+    set_snapped_move(h, false);
 
     struct Blocker {
         const char* name;
@@ -618,7 +630,7 @@ TEST_F(CameraTest, FrameRequestsAreServedWhileTheGuiOrAToolHasTheInput) {
     h.move_pointer(kOverSidePanel.x, kOverSidePanel.y);
     h.step(2);
     ASSERT_TRUE(h.res<engine::GuiState>().wants_pointer);
-    h.res<snapped_move::SnappedMove>().in_progress = true;
+    set_snapped_move(h, true);
     scene().truck_set.frame_request = 1;
     h.step();
     EXPECT_FALSE(scene().truck_set.frame_request);
@@ -650,7 +662,7 @@ TEST_F(CameraTest, PresetsHomeDragScrollAndPinchYieldToTheGuiAndToTools) {
                  h.click(kFreeArea.x, kFreeArea.y);  // a click outside closes it
              }
          }},
-        {"snapped move", [&](bool on) { h.res<snapped_move::SnappedMove>().in_progress = on; }},
+        {"snapped move", [&](bool on) { set_snapped_move(h, on); }},
         {"gizmo drag", [&](bool on) { gizmo_drag(on); }},
         {"bar move", [&](bool on) { bar_move(on); }},
     };

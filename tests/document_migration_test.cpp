@@ -7,6 +7,10 @@
 
 #include "document_store.hpp"
 #include "document_store_support.hpp"
+#include "support/harness.hpp"
+#include "support/process.hpp"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -167,7 +171,7 @@ struct FailureCase {
     const char* message;
 };
 
-TEST(DocumentMigration, AFailedMigrationLeavesTheOldVersionAndItsBackup) {
+TEST(DocumentMigration, AFailedMigrationLeavesTheOldVersionAndNoBackup) {
     const std::vector<FailureCase> cases = {
         {"truck ids from 1", 1, "INSERT INTO trucks (id,name,x,y,z) VALUES (1,'Truck 1',0,0,0),(2,'Truck 2',3,0,0);",
          "Cannot read project: Invalid truck ordering"},
@@ -205,13 +209,60 @@ TEST(DocumentMigration, AFailedMigrationLeavesTheOldVersionAndItsBackup) {
         EXPECT_EQ(packs.error(), c.message);
         EXPECT_EQ(dump(path), original);
 
-        // The backup was complete, so it stays and guards the next attempt.
+        // The migration was rolled back, so its backup is gone with it and
+        // the next attempt fails for the same reason, not for the backup.
         const auto backup = document_store::migration_backup_path(path, c.version);
-        EXPECT_EQ(dump(backup), original);
+        EXPECT_FALSE(std::filesystem::exists(backup));
+        EXPECT_TRUE(harness::files_below(dir.path()) == std::vector<std::string>{"show.pack"});
         auto again = open_project(path);
         ASSERT_FALSE(again);
-        EXPECT_EQ(again.error(), "Migration backup already exists: " + backup.string());
+        EXPECT_EQ(again.error(), c.message);
         EXPECT_EQ(dump(path), original);
+    }
+}
+
+// A project of an older version that cannot be written where it is: it is
+// refused before any backup is made, with a message that says why, and
+// every later attempt is refused the same way.
+TEST(DocumentMigration, AReadOnlyOldProjectIsRefusedWithoutABackup) {
+    struct Case {
+        const char* what;
+        mode_t file_mode, folder_mode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a read-only file", 0444, 0777,
+         "This project file is read-only, so it cannot be upgraded to this version of Haulvane. "
+         "Make it writable, or open a writable copy of it."},
+        {"a read-only folder", 0666, 0555,
+         "The folder of this project is read-only, so the project cannot be upgraded to this version "
+         "of Haulvane. Move it to a writable folder, or open a copy of it there."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const auto folder = dir / "projects";
+        std::filesystem::create_directories(folder);
+        const auto path = folder / "show.pack";
+        make_version_file(path, 6, "INSERT INTO trucks (id,name,x,y,z,pack_id) VALUES (0,'Truck 1',0,0,0,0);");
+        const auto original = file_bytes(path);
+        ASSERT_EQ(::chmod(path.c_str(), c.file_mode), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), c.folder_mode), 0);
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+
+        const std::string outcome = harness::run_in_child([&] {
+            if (!harness::drop_root()) return std::string("cannot drop root");
+            std::string messages;
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                auto packs = open_project(path);
+                messages += (packs ? std::string("opened") : packs.error()) + "\n";
+            }
+            return messages;
+        });
+        EXPECT_EQ(outcome, std::string(c.message) + "\n" + c.message + "\n");
+        ::chmod(folder.c_str(), 0755);
+        EXPECT_EQ(harness::files_below(folder), std::vector<std::string>{"show.pack"});
+        EXPECT_EQ(file_bytes(path), original);
     }
 }
 

@@ -228,6 +228,17 @@ TEST(DocumentStore, EveryReadRuleHasItsMessage) {
          "Cannot read project: Invalid value in bars.slot"},
         {"fractional track", "UPDATE bars SET track=1.5;", "Cannot read project: Invalid value in bars.track"},
         {"blob truck name", "UPDATE trucks SET name=x'00ff';", "Cannot read project: Invalid value in trucks.name"},
+        // Rows of a pack that does not exist would vanish on the next save.
+        {"rows of no pack",
+         "INSERT INTO trucks (id,name,x,y,z,pack_id,width,length,height,identity)"
+         " SELECT id,'Spare',x,y,z,7,width,length,height,identity FROM trucks;"
+         "INSERT INTO cases SELECT id,placed,group_id,preset_name,category,width,depth,height,tipped,"
+         "start_tipped,casters,colour,x,y,z,rotation_x,rotation_y,rotation_z,rotation_w,pack_id+7,model FROM cases;"
+         "UPDATE bars SET pack_id=-1;",
+         "The project holds rows of packs that do not exist, which saving would delete:\n"
+         "1 truck of pack 7: Spare\n3 cases of pack 7\n1 load bar of pack -1"},
+        {"cases of a pack named by text", "UPDATE cases SET pack_id='0x' WHERE id=1;",
+         "The project holds rows of packs that do not exist, which saving would delete:\n1 case of pack '0x'"},
         {"blob pack name", "PRAGMA ignore_check_constraints=ON; UPDATE packs SET name=x'00';", "Invalid value in packs.name"},
     };
     TempDir dir;

@@ -6,6 +6,7 @@
 
 #include "support/painted_text.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "case_.hpp"
@@ -360,6 +362,37 @@ TEST(DocumentActions, AnOpenErrorShowsThePathAndTheMessageAndKeepsTheDocument) {
     }
 }
 
+// A project of more rows than any show has (a crafted one, or ten million
+// cases) is refused with a message; it neither exhausts memory nor ends the
+// program, the open document stays, and an old one gets no backup.
+TEST(DocumentActions, AProjectTooLargeToOpenIsRefusedAndKeepsTheDocument) {
+    const std::string many_cases =
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i < " +
+        std::to_string(document_store::kMaxProjectRows) +
+        ") INSERT INTO cases (id,placed,category,width,depth,height,tipped,start_tipped,casters,colour,x,y,z,pack_id)"
+        " SELECT i,0,'Audio',0.6,0.8,1.2,0,0,1,'red',0,0,0,0 FROM n;";
+    for (const int version : {8, 7}) {
+        SCOPED_TRACE(version);
+        Session s;
+        s.edit();
+        s.docs().saved = packs::all_packs(s.scene());  // no "Save changes?" prompt
+        const case_::CaseScene before = s.scene();
+        const auto path = s.dir() / "huge.pack";
+        docstore_test::make_version_file(
+            path, version,
+            std::string("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;") +
+                "INSERT INTO trucks (id,name,x,y,z,pack_id) VALUES (0,'Truck 1',0,0,0,0);" +
+                (version == 8 ? "UPDATE trucks SET identity='legacy-0';" : "") + many_cases);
+
+        ASSERT_TRUE(s.request(documents::OpenPath{path}));
+        EXPECT_EQ(s.docs().error, path.string() + "\nThe project is too large to open.");
+        EXPECT_EQ(s.scene(), before);
+        EXPECT_EQ(s.docs().load_counter, 0u);
+        EXPECT_FALSE(s.docs().current_file);
+        EXPECT_EQ(harness::files_below(s.dir()), std::vector<std::string>{"huge.pack"});
+    }
+}
+
 TEST(DocumentActions, ACancelledOpenDialogChangesNothing) {
     Session s;
     s.answer_file(std::nullopt);
@@ -393,6 +426,58 @@ TEST(DocumentActions, SaveWritesTheOpenFileInPlace) {
     EXPECT_EQ(s.title(), "show.pack \u2014 Haulvane");
     EXPECT_EQ(s.docs().recent, std::vector<fs::path>{real(path)});
     EXPECT_TRUE(temporary_files(s.dir()).empty());
+}
+
+// Another program saving the same file between this program's open and its
+// save: Save asks before replacing, and No saves under another name, so the
+// other program's cases survive either way the user chooses to keep them.
+TEST(DocumentActions, SaveAsksBeforeReplacingAFileAnotherProgramChanged) {
+    enum class Answer { Replace, Elsewhere, ElsewhereCancelled };
+    for (const Answer answer : {Answer::Replace, Answer::Elsewhere, Answer::ElsewhereCancelled}) {
+        Session s;
+        const auto path = s.dir() / "show.pack";
+        const auto other_path = s.dir() / "mine.pack";
+        write_project(path, project_with_waiting(1));
+        s.request(documents::OpenPath{path});
+        s.edit();
+
+        // The other program: its own connection, 500 cases added, saved.
+        ASSERT_EQ(document_store::save_document(path, project_with_waiting(501)), std::nullopt);
+
+        s.dialogs().yes_no_answers.push_back(answer == Answer::Replace);
+        if (answer == Answer::Elsewhere) s.answer_file(other_path);
+        ASSERT_TRUE(s.shortcut(Key::S));
+        ASSERT_FALSE(s.dialogs().calls.empty());
+        EXPECT_EQ(s.dialogs().calls[0].kind, "yes_no");
+        EXPECT_EQ(s.dialogs().calls[0].text.rfind("The project was changed by another program since it was opened.", 0), 0u) << s.dialogs().calls[0].text;
+        EXPECT_FALSE(s.docs().error);
+        switch (answer) {
+            case Answer::Replace:
+                EXPECT_EQ(s.dialogs().calls.size(), 1u);
+                EXPECT_EQ(read_back(path), project_with_waiting(2));
+                EXPECT_FALSE(s.modified());
+                break;
+            case Answer::Elsewhere:
+                ASSERT_EQ(s.dialogs().calls.size(), 2u);
+                EXPECT_EQ(s.dialogs().calls[1].kind, "save");
+                EXPECT_EQ(read_back(path), project_with_waiting(501));
+                EXPECT_EQ(read_back(other_path), project_with_waiting(2));
+                EXPECT_EQ(s.docs().current_file, real(other_path));
+                break;
+            case Answer::ElsewhereCancelled:
+                EXPECT_EQ(read_back(path), project_with_waiting(501));
+                EXPECT_TRUE(s.modified());
+                EXPECT_EQ(s.docs().save_counter, 0u);
+                break;
+        }
+        if (answer == Answer::ElsewhereCancelled) continue;
+        // This program's own save is no change by another program.
+        const std::size_t asked = s.dialogs().calls.size();
+        s.edit();
+        ASSERT_TRUE(s.shortcut(Key::S));
+        EXPECT_EQ(s.dialogs().calls.size(), asked);
+        EXPECT_EQ(s.docs().save_counter, 2u);
+    }
 }
 
 TEST(DocumentActions, SaveAsGivesTheNamePackAndProposesTheCurrentName) {
@@ -493,6 +578,35 @@ TEST(DocumentActions, SaveAsOntoItsOwnFileByAnotherPathSavesInPlace) {
         EXPECT_EQ(s.title(), "show.pack \u2014 Haulvane");
     }
     EXPECT_EQ(s.docs().recent, std::vector<fs::path>{real(path)});
+}
+
+// A copy of the program that crashed during Save As left its temporary file
+// and journal; the next Save As onto that name removes them, but never what
+// a running process or a save under another name is writing.
+TEST(DocumentActions, SaveAsRemovesTheLeftoversOfCopiesThatNoLongerRun) {
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string dead = std::to_string(gone);
+    const std::string running = std::to_string(::getppid());
+
+    Session s;
+    const std::vector<std::string> kept = {
+        "plan.pack." + running + ".tmp", "plan.pack." + running + ".tmp-journal",
+        "other.pack." + dead + ".tmp", "plan.pack.x" + dead + ".tmp", "plan.pack.notes",
+    };
+    for (const auto& name : kept) std::ofstream(s.dir() / name) << "keep";
+    std::ofstream(s.dir() / ("plan.pack." + dead + ".tmp")) << std::string(100000, 'x');
+    std::ofstream(s.dir() / ("plan.pack." + dead + ".tmp-journal")) << "journal";
+
+    s.answer_file(s.dir() / "plan.pack");
+    ASSERT_TRUE(s.shortcut(Key::S, true));
+    EXPECT_FALSE(s.docs().error);
+    auto want = kept;
+    want.push_back("plan.pack");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(harness::files_below(s.dir()), want);
 }
 
 TEST(DocumentActions, AFailedSaveAsLeavesTheTargetAndNoTemporaryFile) {
@@ -631,6 +745,7 @@ TEST(SaveChangesPrompt, AFailedSaveShowsTheErrorAndDoesNotQuit) {
     fs::remove(path);
     docstore_test::make_version_file(path, 7, "");
     const std::string bytes = docstore_test::file_bytes(path);
+    s.dialogs().yes_no_answers.push_back(true);  // replace what the other program wrote
 
     s.h.request_close();
     s.h.step(3);

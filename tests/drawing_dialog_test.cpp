@@ -110,7 +110,7 @@ TEST(ExportDialog, TheShortcutOpensItOnTheActivePackInPackModeOnly) {
     EXPECT_EQ(exp.pack, 2u);
 }
 
-TEST(ExportDialog, ExportWritesThePdfAndClosesAndAnExistingFileIsKept) {
+TEST(ExportDialog, ExportWritesThePdfAndNamesItAndAnExistingFileIsKept) {
     Harness h;
     h.step(2);
     h.res<case_::CaseScene>() = test_scene::two_trucks();
@@ -120,9 +120,14 @@ TEST(ExportDialog, ExportWritesThePdfAndClosesAndAnExistingFileIsKept) {
     exp.path = "  " + target.string() + " ";
     h.step();
     click_export(h);
-    EXPECT_FALSE(exp.open);
-    EXPECT_TRUE(exp.message.empty());
+    EXPECT_TRUE(exp.open);
+    EXPECT_EQ(exp.message, "Exported the drawing to " + target.string());
+    h.step();
+    EXPECT_NE(harness::without_blanks(harness::drawn_letters_of_window(kModal)).find("Exportedthedrawingto"),
+              std::string::npos);
     const std::string pdf = read_file(target);
+    h.tap(engine::Key::Escape);
+    ASSERT_FALSE(exp.open);
     EXPECT_EQ(pdf.rfind("%PDF-1.4\n", 0), 0u);
     EXPECT_NE(pdf.find("/Count 2"), std::string::npos);
 
@@ -142,6 +147,33 @@ TEST(ExportDialog, ExportWritesThePdfAndClosesAndAnExistingFileIsKept) {
     h.tap(engine::Key::Escape);
     press_export_shortcut(h);
     EXPECT_TRUE(exp.message.empty());
+}
+
+// The default "haulvane.pdf", or any name without a folder, means a file in
+// the user's documents folder, whatever the working folder is: the field
+// shows that path and Export writes there.
+TEST(ExportDialog, ANameWithoutAFolderIsAFileInTheDocumentsFolder) {
+    Harness h;
+    h.step(2);
+    h.res<case_::CaseScene>() = test_scene::two_trucks();
+    auto& exp = h.res<drawing::DrawingExport>();
+    ASSERT_EQ(exp.path, "haulvane.pdf");
+    press_export_shortcut(h);
+    h.step();
+    const auto want = h.documents_dir() / "haulvane.pdf";
+    EXPECT_EQ(exp.path, want.string());
+    click_export(h);
+    EXPECT_EQ(exp.message, "Exported the drawing to " + want.string());
+    EXPECT_EQ(read_file(want).rfind("%PDF-1.4\n", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "haulvane.pdf"));
+
+    // A name typed into the field, in a sub-folder; a blank field stays blank.
+    exp.path = "plans/day 1.pdf";
+    h.step();
+    EXPECT_EQ(exp.path, (h.documents_dir() / "plans" / "day 1.pdf").string());
+    exp.path = " ";
+    h.step();
+    EXPECT_EQ(exp.path, " ");
 }
 
 TEST(ExportDialog, ABackdropClickAndCancelCloseItWithoutWriting) {

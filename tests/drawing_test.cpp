@@ -15,8 +15,14 @@
 #include <gtest/gtest.h>
 
 #include "drawing.hpp"
+#include "name_clip.hpp"
+#include "packs.hpp"
 #include "file_io.hpp"
+#include "support/process.hpp"
 #include "support/scene_builders.hpp"
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -165,6 +171,27 @@ case_::CaseScene fixture() {
     scene.placed.push_back(unnamed);
     scene.bars.push_back({0, 0, 10});
     return scene;
+}
+
+// Names of a megabyte: every text of the page is their beginning with "...",
+// so neither the page nor the PDF grows with them.
+TEST(DrawingCompose, HugeNamesAreClippedOnThePage) {
+    const std::string huge(1 << 20, 'W');
+    case_::CaseScene scene = case_::default_scene();
+    scene.truck_set.trucks[0].name = huge;
+    scene.placed.push_back(named(test_scene::box(0.6f, 0.6f, 0.6f), huge));
+    scene.packs = packs::all_packs(scene);
+    scene.packs[0].name = huge;
+    const auto pages = drawing::compose_pages(scene, options(PageSize::A3, DrawingScale::EasyRead));
+    ASSERT_EQ(pages.size(), 1u);
+    const std::string clipped = std::string(name_clip::kShownCharacters, 'W') + "...";
+    int clipped_texts = 0;
+    for (const Text* t : texts(pages[0])) {
+        EXPECT_LE(t->text.size(), 200u);
+        if (t->text == clipped) ++clipped_texts;
+    }
+    EXPECT_EQ(clipped_texts, 4) << "the truck's name, the case's label and the pack's name twice";
+    EXPECT_LT(drawing::render_pdf(pages, PageSize::A3).size(), 100'000u);
 }
 
 TEST(DrawingCompose, PutsEachCaseInItsPlanInHeightOrderWithItsLabel) {
@@ -620,15 +647,40 @@ TEST(DrawingExportFile, NeverOverwritesAnExistingFile) {
     EXPECT_EQ(e.message, "Could not save: No such file or directory. Choose a new filename if it already exists.");
 }
 
-TEST(DrawingExportFile, WritesTheTrimmedPathAndClosesTheDialog) {
+// A write that fails half-way (here: past the file-size limit) removes what
+// was written, so the message is the write's error and the same name works
+// on the next attempt.
+TEST(DrawingExportFile, AFailedWriteLeavesNoFileBehind) {
+    const auto path = scratch("limited.pdf");
+    std::filesystem::remove(path);
+    DrawingExport e;
+    e.open = true;
+    e.path = path.string();
+    const std::vector<DrawingPage> pages(3);
+    ASSERT_GT(drawing::render_pdf(pages, e.page).size(), 600u);
+    const std::string outcome = harness::run_in_child([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{512, 512};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit");
+        const bool exported = drawing::export_clicked(e, pages);
+        return (exported ? std::string("exported ") : std::string("refused ")) + e.message;
+    });
+    EXPECT_EQ(outcome, "refused Could not save: File too large. Choose a new filename if it already exists.");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(drawing::export_clicked(e, pages));
+    EXPECT_EQ(*file_io::read_file(path), drawing::render_pdf(pages, e.page));
+}
+
+TEST(DrawingExportFile, WritesTheTrimmedPathAndNamesIt) {
     const auto path = scratch("drawing.pdf");
     DrawingExport e;
     e.open = true;
     e.message = "old";
     e.path = "  " + path.string() + " \t";
     EXPECT_TRUE(drawing::export_clicked(e, {}));
-    EXPECT_FALSE(e.open);
-    EXPECT_EQ(e.message, "");
+    EXPECT_TRUE(e.open);
+    EXPECT_EQ(e.message, "Exported the drawing to " + path.string());
+    EXPECT_TRUE(e.exported);
     EXPECT_EQ(*file_io::read_file(path), drawing::render_pdf({}, e.page));
 }
 
@@ -653,7 +705,7 @@ TEST(DrawingExportFile, AcceptsOnlyARealPdfExtension) {
 
 namespace {
 
-TEST(DrawingExportRow, ExportWritesAndClosesCancelOnlyCloses) {
+TEST(DrawingExportRow, ExportWritesAndCancelOnlyCloses) {
     prefs_test::BareGui gui;
     prefs_test::Scratch dir;
     DrawingExport e;
@@ -673,12 +725,11 @@ TEST(DrawingExportRow, ExportWritesAndClosesCancelOnlyCloses) {
     gui.frame(body);
     gui.click(body, export_at);
     EXPECT_TRUE(exported);
-    EXPECT_FALSE(e.open);
+    EXPECT_TRUE(e.open);
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "plan.pdf"));
 
     // A second export to the same name fails and keeps the dialog open.
     exported = false;
-    e.open = true;
     gui.click(body, export_at);
     EXPECT_FALSE(exported);
     EXPECT_TRUE(e.open);

@@ -392,6 +392,31 @@ TEST_F(InventoryCsvDialog, ExportWritesTheDraftAndNamesTheFinalPath) {
     EXPECT_EQ(ui().csv_exports, 2u);
 }
 
+// The file dialog confirms replacing only the name it was given: when ".csv"
+// is added to it and that file exists, the export asks first.
+TEST_F(InventoryCsvDialog, ExportAsksBeforeReplacingTheFileNamedWithTheAddedExtension) {
+    open_with({{case_::default_case_record(), 2}});
+    const auto existing = file("stock.csv", "my own list\n");
+
+    h.dialogs().yes_no_answers.push_back(false);
+    export_to(h.scratch() / "stock");
+    ASSERT_EQ(h.dialogs().calls.size(), 2u);
+    EXPECT_EQ(h.dialogs().calls[1].kind, "yes_no");
+    EXPECT_EQ(h.dialogs().calls[1].text, "Replace " + existing.string() + "?");
+    EXPECT_EQ(contents(existing), "my own list\n");
+    EXPECT_EQ(ui().csv_exports, 0u);
+
+    h.dialogs().yes_no_answers.push_back(true);
+    export_to(h.scratch() / "stock");
+    EXPECT_EQ(contents(existing), inventory_csv::write_inventory_csv(*ui().draft));
+    EXPECT_EQ(ui().csv_exports, 1u);
+
+    // The name as chosen: the file dialog has asked already.
+    export_to(existing);
+    EXPECT_EQ(h.dialogs().calls.size(), 5u);
+    EXPECT_EQ(ui().csv_exports, 2u);
+}
+
 TEST_F(InventoryCsvDialog, RequestsWithoutADraftAreDroppedAndImportWins) {
     ui().import_requested = true;
     ui().export_requested = true;

@@ -17,6 +17,8 @@
 #include "load_bar.hpp"
 #include "documents.hpp"
 #include "history.hpp"
+#include "name_clip.hpp"
+#include "packs.hpp"
 #include "snapped_move.hpp"
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
@@ -71,6 +73,23 @@ case_::CaseRecord cube_at(float x, float y, float size = 0.5f) {
     return c;
 }
 
+// A real snapped move of a new case, and taking it away again without a
+// trace. The truck selected before stays selected, as the panes under test
+// show it.
+void start_move(Harness& h) {
+    auto& scene = h.res<case_::CaseScene>();
+    const auto truck = scene.truck_set.selected_truck;
+    snapped_move::begin_new_case_move(h.res<snapped_move::SnappedMove>(), scene, nullptr, case_::CaseRecord{},
+                                      h.res<engine::GuiState>().pass);
+    scene.truck_set.selected_truck = truck;
+}
+void stop_move(Harness& h) {
+    auto& move = h.res<snapped_move::SnappedMove>();
+    if (!move.moving) return;
+    h.res<case_::CaseScene>().placed.resize(move.moving->lead);
+    move = {};
+}
+
 class PanelsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -114,6 +133,59 @@ protected:
     Harness h;
 };
 
+// Names of a megabyte on the selected truck, its pack and a case: the frame
+// paints their beginnings only, the panes and the menu bar keep their place,
+// and showing a name never changes it.
+TEST_F(PanelsTest, HugeNamesAreLaidOutClippedAndKeptWhole) {
+    const std::string huge(1 << 20, 'W');
+    const float before_right = window_named_like("properties_scroll")
+                                   ? window_named_like("properties_scroll")->Pos.x + window_named_like("properties_scroll")->Size.x
+                                   : 0.0f;
+    scene().truck_set.trucks[0].name = huge;
+    case_::CaseRecord c = cube_at(0.0f, 0.0f);
+    c.preset_name = huge;
+    scene().placed.push_back(c);
+    scene().packs = packs::all_packs(scene());
+    scene().packs[0].name = huge;
+    scene().truck_set.selected_truck = 0;
+    h.step(3);
+
+    const std::string letters = harness::drawn_letters_of_frame();
+    EXPECT_LT(letters.size(), 20'000u) << "painted " << letters.size() << " letters";
+    EXPECT_NE(letters.find(std::string(40, 'W')), std::string::npos) << "the name's beginning is shown";
+    ImGuiWindow* props = window_named_like("properties_scroll");
+    ASSERT_NE(props, nullptr);
+    EXPECT_LE(props->Pos.x + props->Size.x, 1280.0f);
+    if (before_right > 0.0f) {
+        EXPECT_FLOAT_EQ(props->Pos.x + props->Size.x, before_right);
+    }
+    ImGuiWindow* bar = ImGui::FindWindowByName("##MainMenuBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_LE(bar->ContentSize.x, 1280.0f);
+
+    // The name field lays out what it holds: the name's beginning. Leaving
+    // it with Escape keeps the whole name.
+    // The first text field of the truck section is the name's.
+    std::optional<ImVec2> at;
+    for (float y = props->Pos.y + 2.0f; y < props->Pos.y + props->Size.y && !at; y += 4.0f) {
+        h.move_pointer(props->Pos.x + 60.0f, y);
+        h.step();
+        if (ImGui::GetMouseCursor() == ImGuiMouseCursor_TextInput) at = ImVec2(props->Pos.x + 60.0f, y);
+    }
+    ASSERT_TRUE(at);
+    h.click(at->x, at->y);
+    h.step();
+    ASSERT_NE(GImGui->ActiveId, 0u);
+    EXPECT_EQ(GImGui->InputTextState.ID, GImGui->ActiveId);
+    EXPECT_EQ(static_cast<std::size_t>(GImGui->InputTextState.CurLenA), name_clip::kEditableCharacters);
+    h.tap(engine::Key::Escape);
+    h.step();
+
+    EXPECT_EQ(scene().truck_set.trucks[0].name, huge);
+    EXPECT_EQ(scene().placed.back().preset_name, huge);
+    EXPECT_EQ(scene().packs[0].name, huge);
+}
+
 TEST_F(PanelsTest, TheTruckSectionShowsItsPresetFramesTheTruckAndExplainsABlockedDelete) {
     scene().truck_set.selected_truck = 0;
     h.step(2);
@@ -141,9 +213,9 @@ TEST_F(PanelsTest, TheTruckSectionShowsItsPresetFramesTheTruckAndExplainsABlocke
     EXPECT_EQ(scene().truck_set.current_truck, 1u);
 
     // While a move runs the delete waits for it; afterwards it deletes the empty truck at once.
-    h.res<snapped_move::SnappedMove>().moving = snapped_move::MovingSet{};
+    start_move(h);
     EXPECT_TRUE(hover_text_under(*focus2, "Finish the current action first."));
-    h.res<snapped_move::SnappedMove>().moving.reset();
+    stop_move(h);
     h.step();
     const auto del = find_item(h, "properties_scroll", id_in("properties_scroll", "Delete truck"));
     ASSERT_TRUE(del);
@@ -363,7 +435,7 @@ TEST_F(PanelsTest, FileMenuQueuesActionsAndIsDisabledWhileBusy) {
     h.res<documents::Documents>().error.reset();
 
     // While a move runs the same entry does nothing.
-    h.res<snapped_move::SnappedMove>().moving = snapped_move::MovingSet{};
+    start_move(h);
     h.step();
     ASSERT_TRUE(open_menu("File"));
     h.click(save->x, save->y);
@@ -404,14 +476,14 @@ TEST_F(PanelsTest, ThePlanPackSwitchChangesTheModeAsOneUndoStepUnlessBusy) {
     // Centred over what the side panel leaves of the width, 12 points under the menu bar.
     EXPECT_FLOAT_EQ(area->Pos.x + 78.0f, (1280.0f - ui::kCasePaneDefaultWidth) / 2.0f);
 
-    h.res<snapped_move::SnappedMove>().moving = snapped_move::MovingSet{};
+    start_move(h);
     h.click(pack.x, pack.y);
     h.step();
     EXPECT_FALSE(scene().pack_mode);
 
     // An edit made while the button is held is closed as its own undo step
     // before the mode changes.
-    h.res<snapped_move::SnappedMove>().moving.reset();
+    stop_move(h);
     h.move_pointer(pack.x, pack.y);
     h.step();
     h.press();

@@ -16,6 +16,7 @@
 
 #include "bare_gui.hpp"
 #include "case_.hpp"
+#include "name_clip.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
 #include "scene_labels.hpp"
@@ -343,6 +344,30 @@ TEST_F(Fonts, TruckNamesLieFlatBeforeTheOpenEndInTheirColours) {
     // A truck beyond the view volume gets no name; the others still do.
     scene.truck_set.trucks[0].z = -500.0f;
     EXPECT_EQ(truck::truck_name_meshes(font, scene, top.projector(), colours).size(), 1u);
+}
+
+// A name of a megabyte is laid out as its first characters and an ellipsis:
+// the meshes, and the work of making them, do not grow with the name.
+TEST_F(Fonts, HugeTruckAndCaseNamesAreLaidOutClipped) {
+    case_::CaseScene scene = test_scene::two_trucks();
+    const std::string huge(1 << 20, 'W');
+    scene.truck_set.trucks[0].name = huge;
+    CaseRecord amp = box(0.6f, 1.2f, 0.9f);
+    amp.preset_name = huge;
+    scene.placed = {amp};
+    const auto clipped = view::layout_text(font, std::string(name_clip::kShownCharacters, 'W') + "\u2026");
+    const std::size_t bound = 4 * (name_clip::kShownCharacters + 1);
+
+    const TopCamera top;
+    const auto trucks = truck::truck_name_meshes(font, scene, top.projector(), {{216, 222, 233, 255}, {235, 203, 139, 255}});
+    ASSERT_FALSE(trucks.empty());
+    EXPECT_LE(trucks[0].positions.size(), bound);
+    EXPECT_EQ(trucks[0].indices, clipped.rows[0].indices);
+
+    const IsoCamera iso;
+    const auto cases = view::case_name_meshes(font, scene, iso.projector(), iso.transform.back(), true);
+    ASSERT_FALSE(cases.empty());
+    for (const auto& m : cases) EXPECT_LE(m.positions.size(), bound);
 }
 
 TEST_F(Fonts, CaseNamesGoOnTheFacingFacesUnlessHiddenOrUnprojectable) {

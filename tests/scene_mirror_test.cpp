@@ -232,8 +232,9 @@ TEST_F(Mirror, ANewCaseStartsUntintedAndTheMovingSetIsTintedFromTheNextPass) {
                     coloured(box(1, 1, 1, 0, 0), case_::kTruss, case_::CaseColour::Red)};
     pass(2);
     scene.placed.push_back(coloured(box(1, 1, 1, 0, 3), case_::kTruss, case_::CaseColour::Red));
-    move.in_progress = true;
-    move.moving = snapped_move::MovingSet{2, {{0, glm::vec3(0, -6, 0)}, {17, glm::vec3(0)}}};  // 17: stale
+    move.moving = snapped_move::MovingSet{};
+    move.moving->lead = 2;
+    move.moving->followers = {{0, glm::vec3(0, -6, 0)}, {17, glm::vec3(0)}};  // 17: stale
     pass();
     auto c = cases();
     ASSERT_EQ(c.size(), 3u);

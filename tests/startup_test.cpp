@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+
+#include <sys/stat.h>
 #include <typeindex>
 
 #include "camera.hpp"
@@ -132,6 +135,53 @@ TEST(Startup, WalkthroughMarker) {
         Harness h(config);
         EXPECT_EQ(h.res<tutorial::Tutorial>().state, c.state) << c.what;
         EXPECT_EQ(h.res<tutorial::Tutorial>().marker_path.has_value(), c.has_marker_path) << c.what;
+    }
+}
+
+// A settings or theme file replaced by a device, a FIFO or something huge is
+// unreadable: start-up neither hangs nor aborts, takes the defaults and
+// leaves what is there as it is.
+TEST(Startup, SettingsAndThemeThatAreNoSmallRegularFileCountAsUnreadable) {
+    namespace fs = std::filesystem;
+    using Make = std::function<void(const fs::path&)>;
+    const Make zero_link = [](const fs::path& p) { fs::create_symlink("/dev/zero", p); };
+    const Make fifo = [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); };
+    const Make huge = [](const fs::path& p) {
+        std::ofstream out(p, std::ios::binary);
+        out << R"({"imperial":true,"library":")" << std::string(3 << 20, 'a') << "\"}";
+    };
+    struct Case {
+        const char* what;
+        Make settings, theme;
+        fs::file_type settings_type, theme_type;
+    };
+    const Case cases[] = {
+        {"link to /dev/zero, FIFO", zero_link, fifo, fs::file_type::symlink, fs::file_type::fifo},
+        {"FIFO, link to /dev/zero", fifo, zero_link, fs::file_type::fifo, fs::file_type::symlink},
+        {"a huge file, a huge file", huge, huge, fs::file_type::regular, fs::file_type::regular},
+    };
+    for (const auto& c : cases) {
+        harness::Config config;
+        config.prepare = [&](const fs::path& roaming, const fs::path&) {
+            fs::create_directories(roaming / "Haulvane");
+            c.settings(roaming / "Haulvane" / "settings.json");
+            c.theme(roaming / "Haulvane" / "theme");
+        };
+        Harness h(config);
+        h.step(3);
+        const auto& prefs = h.res<settings::Settings>();
+        ASSERT_TRUE(prefs.error) << c.what;
+        EXPECT_EQ(prefs.error->rfind("Could not read settings: ", 0), 0u) << c.what;
+        EXPECT_FALSE(prefs.imperial) << c.what;
+        EXPECT_EQ(h.res<theme::Theme>().mode, theme::ThemeMode::System) << c.what;
+        EXPECT_EQ(fs::symlink_status(h.roaming_dir() / "settings.json").type(), c.settings_type) << c.what;
+        EXPECT_EQ(fs::symlink_status(h.roaming_dir() / "theme").type(), c.theme_type) << c.what;
+
+        // Choosing a theme later does not hang on a FIFO either.
+        auto& chosen = h.res<theme::Theme>();
+        chosen.mode = theme::ThemeMode::Dark;
+        theme::save_theme(chosen);
+        EXPECT_EQ(chosen.error.has_value(), c.theme_type == fs::file_type::fifo) << c.what;
     }
 }
 

@@ -54,9 +54,13 @@ ModalResponse show_modal(GuiState& gui, const ModalDesc& desc, const std::functi
     ImGui::PopStyleVar(2);
     if (backdrop_hovered && gui.input.button(MouseButton::Left).clicked && !popup_open) response.should_close = true;
 
-    // The modal, centred, in the theme's popup frame.
+    // The modal, centred unless placed, in the theme's popup frame.
     const ModalFrame& f = desc.frame;
-    ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    if (desc.position) {
+        ImGui::SetNextWindowPos(*desc.position, ImGuiCond_Always, desc.pivot);
+    } else {
+        ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+    }
     if (desc.width > 0.0f) ImGui::SetNextWindowContentSize(ImVec2(desc.width, 0.0f));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(f.inner_margin, f.inner_margin));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, f.corner_radius);

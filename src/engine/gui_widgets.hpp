@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,10 @@ struct ModalDesc {
     std::string name;  // the id text, for the toolkit's window name
     ModalFrame frame;
     float width = 0.0f;  // fixed content width; 0 sizes to the content
+    // Where the window sits: this screen point at `pivot` (fractions of the
+    // window's size); none centres it on the screen.
+    std::optional<ImVec2> position;
+    ImVec2 pivot{0.5f, 0.5f};
 };
 
 struct ModalResponse {
@@ -39,7 +44,7 @@ struct ModalResponse {
     UiRect rect;                // the modal's screen rectangle
 };
 
-// Shows a centred modal window over a backdrop of black at alpha 100, with
+// Shows a modal window (centred unless placed) over a backdrop of black at alpha 100, with
 // `content` drawn inside. Escape is consumed when it closes the modal.
 ModalResponse show_modal(GuiState& gui, const ModalDesc& desc, const std::function<void()>& content);
 

@@ -18,6 +18,9 @@ public:
     // they cannot be located.
     virtual std::optional<std::filesystem::path> roaming() const = 0;
     virtual std::optional<std::filesystem::path> local() const = 0;
+    // The user's documents folder, where files the user names without a
+    // folder are written; none when it cannot be located.
+    virtual std::optional<std::filesystem::path> documents() const { return std::nullopt; }
 };
 
 // A named file filter: "Haulvane project" with extensions {"pack"}.

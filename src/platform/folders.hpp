@@ -13,6 +13,9 @@ class XdgFolders final : public engine::KnownFolders {
 public:
     std::optional<std::filesystem::path> roaming() const override;
     std::optional<std::filesystem::path> local() const override;
+    // XDG_DOCUMENTS_DIR of the user-dirs.dirs file when that folder exists,
+    // else the home folder.
+    std::optional<std::filesystem::path> documents() const override;
 };
 
 // $<variable> when it is an absolute path, else $HOME/<fallback> when HOME is

@@ -68,6 +68,8 @@ Harness::Harness(Config config)
     std::filesystem::create_directories(local_);
     if (config.roaming_available) folders_->roaming_path = roaming_;
     if (config.local_available) folders_->local_path = local_;
+    std::filesystem::create_directories(documents_dir());
+    folders_->documents_path = documents_dir();
     if (config.prepare) config.prepare(roaming_, local_);
 
     gui_ = ImGui::CreateContext();

@@ -39,8 +39,10 @@ class FakeFolders final : public engine::KnownFolders {
 public:
     std::optional<std::filesystem::path> roaming_path;
     std::optional<std::filesystem::path> local_path;
+    std::optional<std::filesystem::path> documents_path;
     std::optional<std::filesystem::path> roaming() const override { return roaming_path; }
     std::optional<std::filesystem::path> local() const override { return local_path; }
+    std::optional<std::filesystem::path> documents() const override { return documents_path; }
 };
 
 // Answers dialogs from a script, in order; an empty script cancels. Every
@@ -97,6 +99,8 @@ public:
     std::filesystem::path roaming_dir() const { return roaming_ / "Haulvane"; }
     std::filesystem::path local_dir() const { return local_ / "Haulvane"; }
     const std::filesystem::path& scratch() const { return scratch_.path(); }
+    // The user's documents folder under the scratch folder.
+    std::filesystem::path documents_dir() const { return scratch_.path() / "documents"; }
     ScriptedDialogs& dialogs() { return *dialogs_; }
 
     // Runs frames; returns false once the application has asked to exit.

@@ -1,0 +1,51 @@
+// The text seeds of the fuzz targets are written by fuzz/make_corpus.sh;
+// each must still read the way its name says, or the fuzzer starts from
+// inputs that stop at the first byte.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "catalogue.hpp"
+#include "inventory_csv.hpp"
+#include "settings.hpp"
+#include "theme.hpp"
+
+namespace {
+
+std::string seed(const std::string& target, const std::string& name) {
+    const auto path = std::filesystem::path(HAULVANE_SOURCE_DIR) / "fuzz" / "corpus" / target / name;
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in) << path;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(FuzzSeeds, TextSeedsReadAsTheirNamesSay) {
+    for (const char* name : {"starter.csv", "legacy.csv", "quoted.csv"}) {
+        const auto parsed = catalogue::parse_case_csv(seed("case_csv", name), false);
+        EXPECT_FALSE(parsed.error) << name << ": " << *parsed.error;
+        EXPECT_FALSE(parsed.cases.empty()) << name;
+    }
+    EXPECT_TRUE(catalogue::parse_case_csv(seed("case_csv", "broken.csv"), false).error);
+
+    for (const char* name : {"export.csv", "no_quantity.csv"}) {
+        const auto rows = inventory_csv::import_rows(seed("inventory_csv", name));
+        EXPECT_TRUE(rows.value) << name << ": " << rows.error;
+    }
+    EXPECT_FALSE(inventory_csv::import_rows(seed("inventory_csv", "bad_quantity.csv")).value);
+
+    EXPECT_FALSE(settings::parse_settings(seed("settings", "defaults.json")).error);
+    const auto odd = settings::parse_settings(seed("settings", "odd.json"));
+    EXPECT_FALSE(odd.error);
+    EXPECT_TRUE(odd.imperial);
+    EXPECT_TRUE(settings::parse_settings(seed("settings", "broken.json")).error);
+
+    EXPECT_EQ(theme::parse_theme_text(seed("theme", "light")), theme::ThemeMode::Light);
+    EXPECT_EQ(theme::parse_theme_text(seed("theme", "dark")), theme::ThemeMode::Dark);
+    EXPECT_EQ(theme::parse_theme_text(seed("theme", "system")), theme::ThemeMode::System);
+    EXPECT_EQ(theme::parse_theme_text(seed("theme", "other")), theme::ThemeMode::System);
+}
+
+}  // namespace

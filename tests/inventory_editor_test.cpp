@@ -1,0 +1,636 @@
+// The inventory editor through the real main UI pass, headless: opening it
+// from the Inventory menu, the library list's clicks, the table's rows and
+// quantities, saving as one undo step, cancelling, the CSV page, and the
+// window's sizes on different screens.
+//
+// Widgets are found by their toolkit id: the pointer sweeps a column of a
+// window until the toolkit reports the item hovered. Texts are read back
+// from the glyphs that were painted.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "case_.hpp"
+#include "history.hpp"
+#include "inventory.hpp"
+#include "libraries.hpp"
+#include "settings.hpp"
+#include "support/harness.hpp"
+#include "support/painted_text.hpp"
+#include "tutorial_events.hpp"
+
+namespace {
+
+using case_::CaseRecord;
+using harness::Harness;
+using harness::without_blanks;
+using inventory::InventoryRow;
+using inventory::InventoryUi;
+
+constexpr const char* kModal = "case_inventory_editor##modal";
+
+ImGuiWindow* window_named_like(const char* fragment) {
+    for (ImGuiWindow* w : GImGui->Windows) {
+        if (w->Active && std::string(w->Name).find(fragment) != std::string::npos) return w;
+    }
+    return nullptr;
+}
+
+std::string letters_of(const char* fragment) {
+    ImGuiWindow* w = window_named_like(fragment);
+    std::string out;
+    // A window's children paint into lists of their own.
+    for (ImGuiWindow* c : GImGui->Windows) {
+        if (!c->Active) continue;
+        if (c == w || (w && c->RootWindow == w->RootWindow && std::string(c->Name).rfind(w->Name, 0) == 0))
+            out += harness::drawn_letters(*c->DrawList);
+    }
+    return out;
+}
+
+testing::AssertionResult painted(const char* window, const std::string& text) {
+    const std::string letters = letters_of(window);
+    if (letters.find(without_blanks(text)) != std::string::npos) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "painted \"" << letters << "\", not \"" << text << "\"";
+}
+
+CaseRecord named(const char* name, const char* category = "Audio") {
+    CaseRecord c = case_::default_case_record();
+    c.preset_name = name;
+    c.category = category;
+    return c;
+}
+
+// A library template: untipped, unplaced, as the library keeps them.
+CaseRecord templ(const char* name, const char* category) {
+    CaseRecord c = named(name, category);
+    c.start_tipped = c.tipped = false;
+    return c;
+}
+
+class InventoryEditor : public testing::Test {
+protected:
+    Harness h;
+
+    void SetUp() override {
+        h.step(2);
+        auto& libs = h.res<libraries::Libraries>();
+        libs.libraries = {{"Tour kit", {templ("Amp rack", "Audio"), templ("Desk", "Audio"), templ("Dimmer", "Lighting")}, {}},
+                          {"Spare", {templ("Spare case", "Misc")}, {}}};
+        libs.current = 0;
+    }
+
+    case_::CaseScene& scene() { return h.res<case_::CaseScene>(); }
+    InventoryUi& inv() { return h.res<InventoryUi>(); }
+    std::vector<InventoryRow>& draft() { return *inv().draft; }
+
+    // Sweeps a column of the window at `dx` from its left edge.
+    std::optional<ImVec2> find_item(const char* fragment, ImGuiID id, float dx = 20.0f) {
+        ImGuiWindow* w = window_named_like(fragment);
+        if (!w) return std::nullopt;
+        const float x = w->Pos.x + dx;
+        for (float y = w->Pos.y + 2.0f; y < w->Pos.y + w->Size.y; y += 4.0f) {
+            h.move_pointer(x, y);
+            h.step();
+            if (GImGui->HoveredId == id) return ImVec2(x, y);
+        }
+        return std::nullopt;
+    }
+    static ImGuiID id_in(const char* fragment, const char* label) {
+        ImGuiWindow* w = window_named_like(fragment);
+        return w ? w->GetID(label) : 0;
+    }
+    // Clicks a widget labelled `label` that is a direct item of the window.
+    void click_in(const char* fragment, const char* label, float dx = 20.0f) {
+        const auto at = find_item(fragment, id_in(fragment, label), dx);
+        ASSERT_TRUE(at) << label << " not found in " << fragment;
+        h.click(at->x, at->y);
+        h.step();
+    }
+
+    void open_from_menu() {
+        ImGuiWindow* bar = window_named_like("##MainMenuBar");
+        ASSERT_NE(bar, nullptr);
+        // The bar's items live under the menu bar's own id scope.
+        const ImGuiID id = ImHashStr("Inventory", 0, bar->GetID("##menubar"));
+        std::optional<ImVec2> at;
+        for (float x = 1.0f; !at && x < 700.0f; x += 6.0f) {
+            h.move_pointer(x, bar->Pos.y + bar->Size.y * 0.5f);
+            h.step();
+            if (GImGui->HoveredId == id) at = ImVec2(x, bar->Pos.y + bar->Size.y * 0.5f);
+        }
+        ASSERT_TRUE(at) << "the Inventory menu was not found";
+        h.click(at->x, at->y);
+        h.step();
+        click_in("##Menu_00", "Edit case inventory\u2026");
+        h.step();
+        ASSERT_TRUE(inv().draft.has_value());
+    }
+
+    // The positions down the library list where a new item is hovered: the
+    // section headers and the case rows, top to bottom.
+    std::vector<ImVec2> list_items() {
+        std::vector<ImVec2> found;
+        ImGuiWindow* list = window_named_like("library_case_list");
+        if (!list) return found;
+        ImGuiID last = 0;
+        const float x = list->Pos.x + 40.0f;
+        for (float y = list->Pos.y + 7.0f; y < list->Pos.y + list->Size.y - 4.0f; y += 4.0f) {
+            h.move_pointer(x, y);
+            h.step();
+            const ImGuiID id = GImGui->HoveredId;
+            if (id != 0 && id != last) found.emplace_back(x, y + 3.0f);
+            last = id;
+        }
+        return found;
+    }
+
+    // The draft table and the centre of one of its body cells.
+    static ImGuiTable* draft_table() {
+        ImGuiWindow* scroll = window_named_like("inventory_table_scroll");
+        for (int n = 0; n < GImGui->Tables.GetMapSize(); ++n) {
+            ImGuiTable* t = GImGui->Tables.TryGetMapData(n);
+            if (t && t->OuterWindow == scroll && t->LastFrameActive >= GImGui->FrameCount - 1) return t;
+        }
+        return nullptr;
+    }
+    // `dx`: from the cell's left edge; none: its centre.
+    ImVec2 cell_centre(int column, int row, std::optional<float> dx = std::nullopt) {
+        ImGuiTable* t = draft_table();
+        EXPECT_NE(t, nullptr);
+        if (!t) return {};
+        const ImGuiTableColumn& c = t->Columns[column];
+        return ImVec2(dx ? c.MinX + *dx : (c.MinX + c.MaxX) * 0.5f, t->OuterRect.Min.y + 44.0f + 30.0f * static_cast<float>(row) + 15.0f);
+    }
+    void click_cell(int column, int row, std::optional<float> dx = std::nullopt) {
+        const ImVec2 at = cell_centre(column, row, dx);
+        h.move_pointer(at.x, at.y);
+        h.step();
+        h.click(at.x, at.y);
+        h.step(2);
+    }
+    // Ctrl+click turns a drag value into a text field; the text replaces its value.
+    void type_into_cell(int column, int row, const char* text) {
+        const ImVec2 at = cell_centre(column, row);
+        h.move_pointer(at.x, at.y);
+        h.step();
+        h.key_down(engine::Key::LeftCtrl);
+        h.click(at.x, at.y);
+        h.key_up(engine::Key::LeftCtrl);
+        h.step();
+        h.key_down(engine::Key::LeftCtrl);
+        h.tap(engine::Key::A);
+        h.key_up(engine::Key::LeftCtrl);
+        ImGui::GetIO().AddInputCharactersUTF8(text);
+        h.step();
+    }
+
+    void shift_click(ImVec2 at) {
+        h.key_down(engine::Key::LeftShift);
+        h.step();
+        h.click(at.x, at.y);
+        h.key_up(engine::Key::LeftShift);
+        h.step();
+    }
+};
+
+TEST_F(InventoryEditor, TheInventoryMenuOpensTheEditorOnTheMergedWaitingCases) {
+    CaseRecord a = named("Rack");
+    CaseRecord a2 = a;
+    a2.position = {1.0f, 2.0f, 0.0f};
+    scene().waiting = {a, named("Desk"), a2};
+    scene().placed = {named("Placed")};
+    h.res<libraries::Libraries>().current = 1;
+    inv().search = "old";
+    inv().csv_page = true;
+    h.step();
+    open_from_menu();
+
+    ASSERT_EQ(draft().size(), 2u);
+    EXPECT_EQ(draft()[0].quantity, 2u);
+    EXPECT_EQ(draft()[1].quantity, 1u);
+    EXPECT_EQ(inv().library, 1u);
+    EXPECT_TRUE(inv().search.empty());
+    EXPECT_FALSE(inv().csv_page);
+    ASSERT_NE(window_named_like(kModal), nullptr);
+    EXPECT_TRUE(painted(kModal, "Edit case inventory"));
+    EXPECT_TRUE(painted(kModal, "1 placed \u00b7 3 waiting"));
+    EXPECT_TRUE(painted(kModal, "Spare"));  // the library panel shows the current library
+    EXPECT_EQ(window_named_like("##Menu_00"), nullptr);
+    EXPECT_EQ(window_named_like("case_pane"), nullptr);  // the editor ends the pass
+    // Nothing changed in the pack by opening it.
+    EXPECT_EQ(scene().waiting.size(), 3u);
+}
+
+TEST_F(InventoryEditor, LibraryClicksMergeIntoAnEqualRowAndShiftClickAppends) {
+    scene().placed = {templ("Amp rack", "Audio")};
+    h.step();
+    open_from_menu();
+    auto items = list_items();
+    ASSERT_GE(items.size(), 2u);  // the two section headers, closed
+    h.click(items[0].x, items[0].y);  // opens "Audio"
+    h.step();
+    items = list_items();
+    ASSERT_GE(items.size(), 4u);  // Audio, Amp rack, Desk, Lighting
+    const ImVec2 amp = items[1];
+
+    h.click(amp.x, amp.y);
+    h.step();
+    h.click(amp.x, amp.y);
+    h.step();
+    ASSERT_EQ(draft().size(), 1u);
+    EXPECT_EQ(draft()[0].quantity, 2u);
+    EXPECT_EQ(draft()[0].case_, inventory::case_from_template(templ("Amp rack", "Audio")));
+    // The count is the placed case plus the draft's two.
+    EXPECT_TRUE(painted("library_case_list", "Amp rack3"));
+
+    shift_click(amp);
+    ASSERT_EQ(draft().size(), 2u);
+    EXPECT_EQ(draft()[1].quantity, 1u);
+    h.click(amp.x, amp.y);
+    h.step();
+    EXPECT_EQ(draft()[0].quantity, 3u);
+    EXPECT_EQ(draft()[1].quantity, 1u);
+    EXPECT_EQ(inv().library_rows_added, 4u);
+    EXPECT_TRUE(painted("library_case_list", "Amp rack5"));
+    EXPECT_TRUE(painted(kModal, "1 placed \u00b7 4 waiting"));
+}
+
+TEST_F(InventoryEditor, ALibraryClickFindsTheFirstEqualRowWithRoomInItsStartOrientation) {
+    const CaseRecord t = templ("Amp rack", "Audio");
+    const CaseRecord fresh = inventory::case_from_template(t);
+    CaseRecord turned = fresh;
+    turned.rotation = glm::quat(0.70710677f, 0.0f, 0.0f, 0.70710677f);
+    CaseRecord red = fresh;
+    red.colour = case_::CaseColour::Red;
+    struct Case {
+        const char* what;
+        std::vector<InventoryRow> before;
+        bool separate;
+        std::vector<std::uint64_t> after;  // the quantities afterwards
+    };
+    const Case cases[] = {
+        {"empty draft", {}, false, {1}},
+        {"equal row", {{fresh, 4}}, false, {5}},
+        {"full row, then an equal one with room", {{fresh, 10000}, {fresh, 9999}}, false, {10000, 10000}},
+        {"full row only", {{fresh, 10000}}, false, {10000, 1}},
+        {"turned in a truck", {{turned, 2}}, false, {2, 1}},
+        {"other colour", {{red, 2}}, false, {2, 1}},
+        {"shift", {{fresh, 2}}, true, {2, 1}},
+    };
+    for (const auto& c : cases) {
+        InventoryUi ui;
+        ui.draft = c.before;
+        inventory::add_library_case(ui, t, c.separate);
+        std::vector<std::uint64_t> q;
+        for (const auto& row : *ui.draft) q.push_back(row.quantity);
+        EXPECT_EQ(q, c.after) << c.what;
+        EXPECT_EQ(ui.library_rows_added, 1u) << c.what;
+        EXPECT_EQ(ui.draft->back().case_.tipped, t.start_tipped) << c.what;
+    }
+    // The count takes placed cases of the kind (not how they stand) and the
+    // draft's quantities; waiting cases count only through the draft.
+    case_::CaseScene s;
+    s.placed = {turned, red, fresh};
+    s.waiting = {fresh, fresh};
+    EXPECT_EQ(inventory::library_case_count(t, s, {{fresh, 3}, {red, 7}, {turned, 2}}), 2u + 5u);
+}
+
+TEST_F(InventoryEditor, TheLibraryListFollowsTheChoiceAndTheSearch) {
+    h.step();
+    open_from_menu();
+    // A search holds every section open and narrows the rows.
+    inv().search = "dimm";
+    h.step(2);
+    EXPECT_TRUE(painted("library_case_list", "Dimmer0"));
+    EXPECT_FALSE(painted("library_case_list", "Desk"));
+    // Only spaces: every template, sections closed again.
+    inv().search = "   ";
+    h.step(2);
+    EXPECT_TRUE(painted("library_case_list", "Audio"));
+    EXPECT_TRUE(painted("library_case_list", "Lighting"));
+    EXPECT_FALSE(painted("library_case_list", "Dimmer0"));
+    inv().search = "zzz";
+    h.step(2);
+    EXPECT_TRUE(painted("library_case_list", "No matching cases."));
+    // A library index past the list, as after a library was removed.
+    inv().search.clear();
+    inv().library = 7;
+    h.step(2);
+    EXPECT_TRUE(painted(kModal, "Select library"));
+    EXPECT_TRUE(painted("library_case_list", "No matching cases."));
+    // The combo box picks the panel's library, not the current one.
+    inv().library = 1;
+    h.step(2);
+    EXPECT_TRUE(painted("library_case_list", "Misc"));
+    EXPECT_EQ(h.res<libraries::Libraries>().current, 0u);
+}
+
+TEST_F(InventoryEditor, SaveReplacesTheWaitingListInOneUndoStepAndLeavesPlacedCasesAlone) {
+    CaseRecord a = named("Rack");
+    CaseRecord a2 = a;
+    a2.position = {4.0f, 0.0f, 0.0f};
+    const CaseRecord b = named("Desk");
+    CaseRecord placed = named("Placed");
+    placed.position = {0.0f, 1.0f, 0.0f};
+    scene().waiting = {a, b, a2};
+    scene().placed = {placed};
+    h.step(2);
+    const std::size_t undo_before = h.res<history::History>().undo.size();
+    const auto events_before = tutorial::event_counts(h.res<engine::GuiState>());
+    open_from_menu();
+    click_in("inventory_table_side", "Add custom case");
+    ASSERT_EQ(draft().size(), 3u);
+    EXPECT_EQ(inv().custom_rows_added, 1u);
+    click_in(kModal, "Save inventory");
+
+    EXPECT_FALSE(inv().draft.has_value());
+    EXPECT_EQ(scene().waiting, (std::vector<CaseRecord>{a, a, b, case_::default_case_record()}));
+    EXPECT_EQ(scene().placed, std::vector<CaseRecord>{placed});
+    const auto& hist = h.res<history::History>();
+    ASSERT_EQ(hist.undo.size(), undo_before + 1);
+    EXPECT_EQ(hist.undo.back().before.waiting, (std::vector<CaseRecord>{a, b, a2}));
+    const auto events = tutorial::event_counts(h.res<engine::GuiState>());
+    const auto saved = static_cast<std::size_t>(tutorial::TutorialEvent::InventorySaved);
+    EXPECT_EQ(events[saved], events_before[saved] + 1);
+
+    // One undo puts the old list back.
+    h.key_down(engine::Key::LeftCtrl);
+    h.tap(engine::Key::Z);
+    h.key_up(engine::Key::LeftCtrl);
+    h.step();
+    EXPECT_EQ(scene().waiting, (std::vector<CaseRecord>{a, b, a2}));
+    EXPECT_EQ(scene().placed, std::vector<CaseRecord>{placed});
+}
+
+TEST_F(InventoryEditor, SavingAnEmptiedDraftEmptiesTheListAndSignalsNothing) {
+    scene().waiting = {named("Rack")};
+    h.step(2);
+    const auto saved = static_cast<std::size_t>(tutorial::TutorialEvent::InventorySaved);
+    const auto before = tutorial::event_counts(h.res<engine::GuiState>())[saved];
+    open_from_menu();
+    click_cell(10, 0);
+    EXPECT_TRUE(draft().empty());
+    EXPECT_TRUE(painted(kModal, "No waiting cases."));
+    EXPECT_TRUE(painted(kModal, "0 placed \u00b7 0 waiting"));
+    click_in(kModal, "Save inventory");
+    EXPECT_TRUE(scene().waiting.empty());
+    EXPECT_EQ(tutorial::event_counts(h.res<engine::GuiState>())[saved], before);
+}
+
+TEST_F(InventoryEditor, AQuantityAboveTheFieldsLimitSurvivesBeingShownAndSaved) {
+    scene().waiting.assign(10001, named("Rack"));
+    h.step(2);
+    open_from_menu();
+    ASSERT_EQ(draft().size(), 1u);
+    EXPECT_TRUE(painted("inventory_table_scroll", "10001"));
+    // Pointing at the field and pressing on it without a drag is no edit.
+    ImGuiWindow* table = window_named_like("inventory_table_scroll");
+    ASSERT_NE(table, nullptr);
+    for (float x = table->Pos.x + 8.0f; x < table->Pos.x + table->Size.x; x += 8.0f) {
+        h.move_pointer(x, table->Pos.y + 60.0f);
+        h.step();
+    }
+    h.step(5);
+    EXPECT_EQ(draft()[0].quantity, 10001u);
+    click_in(kModal, "Save inventory");
+    EXPECT_EQ(scene().waiting.size(), 10001u);
+}
+
+TEST_F(InventoryEditor, TypedQuantitiesAndSizesAreClampedAndTakenWhileTyping) {
+    scene().waiting = {named("Rack")};
+    h.step(2);
+    open_from_menu();
+    struct Case {
+        int column;
+        const char* text;
+        std::uint64_t quantity;
+        float width;
+    };
+    const Case cases[] = {
+        {3, "20000", 10000, 0.6f},
+        {3, "0", 1, 0.6f},
+        {3, "-3", 1, 0.6f},
+        {3, "12", 12, 0.6f},
+        {4, "0", 12, 0.001f},
+        {4, "2000000", 12, 1000.0f},
+        {4, "750", 12, 0.75f},
+    };
+    for (const auto& c : cases) {
+        type_into_cell(c.column, 0, c.text);
+        EXPECT_EQ(draft()[0].quantity, c.quantity) << c.text;
+        EXPECT_FLOAT_EQ(draft()[0].case_.width, c.width) << c.text;
+        h.tap(engine::Key::Enter);
+        h.step();
+    }
+    // Sizes not edited keep their exact value.
+    EXPECT_EQ(draft()[0].case_.depth, 1.22f);
+    EXPECT_EQ(draft()[0].case_.height, 0.9f);
+}
+
+TEST_F(InventoryEditor, NameStartTippedAndCastersCells) {
+    CaseRecord turned = named("Rack");
+    turned.rotation = glm::quat(0.70710677f, 0.0f, 0.0f, 0.70710677f);
+    scene().waiting = {turned};
+    h.step(2);
+    open_from_menu();
+    // Only spaces: no name, and the hint shows.
+    click_cell(0, 0);
+    h.key_down(engine::Key::LeftCtrl);
+    h.tap(engine::Key::A);
+    h.key_up(engine::Key::LeftCtrl);
+    ImGui::GetIO().AddInputCharactersUTF8(" \t ");
+    h.step(2);
+    EXPECT_FALSE(draft()[0].case_.preset_name.has_value());
+    h.tap(engine::Key::Enter);
+    h.step(2);
+    EXPECT_TRUE(painted("inventory_table_scroll", "Custom case"));
+    click_cell(0, 0);
+    ImGui::GetIO().AddInputCharactersUTF8(" Amp ");
+    h.step();
+    EXPECT_EQ(draft()[0].case_.preset_name, " Amp ");
+    h.tap(engine::Key::Enter);
+    h.step();
+
+    // Casters changes nothing else; Start tipped also sets how the case stands.
+    CaseRecord expected = draft()[0].case_;
+    click_cell(9, 0, 16.0f);
+    expected.casters = !expected.casters;
+    EXPECT_EQ(draft()[0].case_, expected);
+    click_cell(8, 0, 16.0f);
+    expected.start_tipped = expected.tipped = false;
+    expected.rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    EXPECT_EQ(draft()[0].case_, expected);
+}
+
+TEST_F(InventoryEditor, CancelEscapeAndAClickOutsideChangeNothing) {
+    scene().waiting = {named("Rack")};
+    h.step(2);
+    const case_::CaseScene before = scene();
+    const std::size_t undo_before = h.res<history::History>().undo.size();
+
+    open_from_menu();
+    click_in("inventory_table_side", "Add custom case");
+    click_in(kModal, "Cancel", 170.0f);
+    EXPECT_FALSE(inv().draft.has_value());
+
+    open_from_menu();
+    click_in("inventory_table_side", "Add custom case");
+    h.tap(engine::Key::Escape);
+    h.step();
+    EXPECT_FALSE(inv().draft.has_value());
+
+    // Escape while a name is typed ends the typing, not the editor.
+    open_from_menu();
+    click_cell(0, 0);
+    ImGui::GetIO().AddInputCharactersUTF8("Amp");
+    h.step();
+    ASSERT_TRUE(ImGui::GetIO().WantTextInput);
+    h.tap(engine::Key::Escape);
+    h.step();
+    ASSERT_TRUE(inv().draft.has_value());
+    EXPECT_FALSE(ImGui::GetIO().WantTextInput);
+    h.tap(engine::Key::Escape);
+    h.step();
+    EXPECT_FALSE(inv().draft.has_value());
+
+    open_from_menu();
+    click_in("inventory_table_side", "Add custom case");
+    ImGuiWindow* modal = window_named_like(kModal);
+    ASSERT_NE(modal, nullptr);
+    h.click(modal->Pos.x + modal->Size.x * 0.5f, modal->Pos.y + modal->Size.y + 4.0f);
+    h.step();
+    EXPECT_FALSE(inv().draft.has_value());
+
+    h.step(2);
+    EXPECT_EQ(scene(), before);
+    EXPECT_EQ(h.res<history::History>().undo.size(), undo_before);
+    EXPECT_EQ(inv().custom_rows_added, 3u);
+}
+
+std::string slurp(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(InventoryEditor, TheCsvPageOpensImportsAndReturnsAndExportWritesTheDraft) {
+    scene().waiting = {named("Rack")};
+    h.step(2);
+    open_from_menu();
+    click_in(kModal, "Import CSV\u2026");
+    h.step();
+    EXPECT_TRUE(inv().csv_page);
+    EXPECT_TRUE(painted(kModal, "Import inventory CSV"));
+    EXPECT_TRUE(painted(kModal, "Import cases into waiting inventory."));
+    ImGuiWindow* modal = window_named_like(kModal);
+    ASSERT_NE(modal, nullptr);
+    EXPECT_LE(modal->ContentSize.x, 520.0f);
+
+    click_in(kModal, "Back to inventory", 220.0f);
+    h.step();
+    EXPECT_FALSE(inv().csv_page);
+    EXPECT_TRUE(painted(kModal, "Edit case inventory"));
+
+    // Import through the page: the file's rows are appended, the table returns.
+    const auto file = h.scratch() / "stock.csv";
+    std::ofstream(file) << "name,category,quantity,width,depth,height,colour,start_tipped,casters,model\n"
+                           "Rack,Audio,4,600,400,900,Black,0,1,0\n";
+    click_in(kModal, "Import CSV\u2026");
+    h.step();
+    h.dialogs().file_answers.push_back(file);
+    click_in(kModal, "Choose CSV file\u2026");
+    h.step();
+    EXPECT_FALSE(inv().csv_page);
+    ASSERT_EQ(draft().size(), 2u);
+    EXPECT_EQ(draft()[1].quantity, 4u);
+    EXPECT_TRUE(painted(kModal, "Imported 4 waiting cases. Review and Save inventory to apply."));
+
+    // Export: one line per row after the header.
+    const auto out = h.scratch() / "out";
+    h.dialogs().file_answers.push_back(out);
+    click_in(kModal, "Export CSV\u2026", 170.0f);
+    h.step();
+    const std::string text = slurp(h.scratch() / "out.csv");
+    EXPECT_EQ(text,
+              "name,category,quantity,width,depth,height,colour,start_tipped,casters,model\n"
+              "Rack,Audio,1,600,1220,900,Blue,1,1,0\n"
+              "Rack,Audio,4,600,400,900,Black,0,1,0\n");
+    EXPECT_EQ(inv().csv_exports, 1u);
+}
+
+TEST_F(InventoryEditor, RemoveTakesOutItsRowAfterTheTable) {
+    scene().waiting = {named("A"), named("B"), named("C")};
+    h.step(2);
+    open_from_menu();
+    click_cell(10, 1, 20.0f);
+    ASSERT_EQ(draft().size(), 2u);
+    EXPECT_EQ(draft()[0].case_.preset_name, "A");
+    EXPECT_EQ(draft()[1].case_.preset_name, "C");
+    EXPECT_TRUE(painted(kModal, "0 placed \u00b7 2 waiting"));
+    EXPECT_EQ(scene().waiting.size(), 3u);  // only Save touches the pack
+}
+
+TEST_F(InventoryEditor, ImperialUnitsChangeTheHeadersAndTheShownSizesOnly) {
+    scene().waiting = {named("Rack")};
+    h.res<settings::Settings>().imperial = true;
+    h.step(2);
+    open_from_menu();
+    EXPECT_TRUE(painted("inventory_table_scroll", "Width (in)"));
+    EXPECT_TRUE(painted("inventory_table_scroll", "Height (in)"));
+    EXPECT_TRUE(painted("inventory_table_scroll", "23.622"));
+    h.res<settings::Settings>().imperial = false;
+    h.step(2);
+    EXPECT_TRUE(painted("inventory_table_scroll", "Width (mm)"));
+    EXPECT_TRUE(painted("inventory_table_scroll", "6001220900"));
+    EXPECT_EQ(draft()[0].case_, named("Rack"));
+}
+
+TEST_F(InventoryEditor, DuringAWalkthroughOnANarrowScreenTheWindowSitsAtTheBottom) {
+    h.set_display_size(1024.0f, 768.0f);
+    h.step(2);
+    tutorial::publish_step(h.res<engine::GuiState>(), 4u, false);
+    inventory::open_editor(inv(), scene(), 0);
+    h.step(2);
+    ImGuiWindow* modal = window_named_like(kModal);
+    ASSERT_NE(modal, nullptr);
+    EXPECT_FLOAT_EQ(modal->Pos.y + modal->Size.y, 768.0f - 12.0f);
+    EXPECT_NEAR(modal->Pos.x + modal->Size.x * 0.5f, 512.0f, 1.0f);
+    EXPECT_FLOAT_EQ(modal->ContentSize.x, 976.0f);
+}
+
+TEST(InventoryEditorLayout, WidthsAndHeightsFollowTheScreenAndTheWalkthrough) {
+    struct Case {
+        float w, s;
+        bool tutorial, csv;
+        bool narrow;
+        float width, height;
+    };
+    const Case cases[] = {
+        {1920, 1080, false, false, false, 1600, 560},
+        {1920, 1080, true, false, false, 1260, 560},
+        {1024, 768, true, false, true, 976, 338},
+        {1024, 500, true, false, true, 976, 80},
+        {1280, 800, false, false, false, 1232, 510},
+        {1280, 800, false, true, false, 520, 510},
+        {300, 300, false, false, false, 280, 80},
+    };
+    for (const auto& c : cases) {
+        const auto layout = inventory::editor_layout(c.w, c.s, c.tutorial, c.csv);
+        EXPECT_EQ(layout.narrow, c.narrow) << c.w << "x" << c.s;
+        EXPECT_FLOAT_EQ(layout.window_width, c.width) << c.w << "x" << c.s;
+        EXPECT_FLOAT_EQ(layout.area_height, c.height) << c.w << "x" << c.s;
+    }
+    EXPECT_FLOAT_EQ(inventory::library_width(1305.0f), 300.0f);
+    EXPECT_FLOAT_EQ(inventory::library_width(500.0f), 180.0f);
+    EXPECT_FLOAT_EQ(inventory::library_width(1000.0f), 230.0f);
+}
+
+}  // namespace

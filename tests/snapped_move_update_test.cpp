@@ -1,0 +1,224 @@
+// The snapped move's frame update driven directly, with a camera aimed by
+// hand so that the pointer ray is known exactly: the settle raise onto a
+// stack, the blocked message, moving sets that snap as a whole, the pointer
+// over a panel, and the library walkthrough event.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <imgui.h>
+
+#include "case_.hpp"
+#include "engine/gui.hpp"
+#include "engine/render.hpp"
+#include "snapped_move.hpp"
+#include "status.hpp"
+#include "support/scene_builders.hpp"
+#include "tutorial_events.hpp"
+
+namespace {
+
+using test_scene::box;
+using test_scene::grouped;
+
+class Rig : public ::testing::Test {
+public:
+    void SetUp() override {
+        context_ = ImGui::CreateContext();
+        look_down();
+        gui.input.pointer_inside = true;
+        gui.pass = 10;
+    }
+    void TearDown() override { ImGui::DestroyContext(context_); }
+
+    // Straight down onto the floor of the default truck.
+    void look_down() { aim({0.0f, 0.0f, 20.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}); }
+    // Horizontally along +Y: a vertical drag plane facing Y.
+    void look_along_y(float height) { aim({0.0f, -20.0f, height}, {0.0f, 0.0f, height}, {0.0f, 0.0f, 1.0f}); }
+
+    void aim(glm::vec3 eye, glm::vec3 target, glm::vec3 up) {
+        transform.matrix = engine::Transform::looking_at(eye, target, up).matrix();
+        camera.viewport_size = {1000.0f, 1000.0f};
+        camera.projection = glm::ortho(-5.0f, 5.0f, -5.0f, 5.0f, -1000.0f, 1000.0f);
+    }
+    void point_at(glm::vec3 world) {
+        const auto p = camera.world_to_viewport(transform.matrix, world);
+        ASSERT_TRUE(p.has_value());
+        gui.input.pointer = *p;
+    }
+    // One frame of the update, with this pass's status record in place.
+    void frame() {
+        ++gui.pass;
+        status::store_status_line(gui, status::StatusLine{"Plan", "", "", {}, {}, gui.pass});
+        snapped_move::update_snapped_move(move, gui, scene, &camera, &transform, focused, false);
+        gui.input.keys.clear();
+        gui.input.buttons = {};
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) frame();
+    }
+    void press(engine::Key key) { gui.input.keys.push_back({key, true, false, {}, false}); }
+    std::string status() {
+        const auto* line = status::current_status_line(gui);
+        return line ? line->title + ": " + line->message : "(none)";
+    }
+    void start_moving_selection() {
+        snapped_move::begin_move_selection(move, scene, &transform, gui.pass);
+        frame();  // nothing is placed in the frame a move starts
+    }
+
+    ImGuiContext* context_ = nullptr;
+    case_::CaseScene scene = case_::default_scene();
+    engine::OrthographicCamera camera;
+    engine::GlobalTransform transform;
+    engine::GuiState gui;
+    snapped_move::SnappedMove move;
+    bool focused = true;
+};
+
+TEST_F(Rig, ACaseDraggedIntoTheUpperCaseOfAStackPopsOntoItsTop) {
+    // A stack of two 0.6 m cubes, and a third cube beside it in the same
+    // vertical plane, to move.
+    scene.placed = {box(0.6f, 0.6f, 0.6f, 0.0f, 0.0f, 0.0f), box(0.6f, 0.6f, 0.6f, 0.0f, 0.0f, 0.6f),
+                    box(0.6f, 0.6f, 0.6f, -0.9f, 0.0f, 0.0f)};
+    scene.placed[2].selected = true;
+    look_along_y(1.0f);
+    start_moving_selection();
+    ASSERT_TRUE(move.moving.has_value());
+    EXPECT_EQ(move.moving->plane_normal, glm::vec3(0.0f, 1.0f, 0.0f));
+    // Aim at the middle of the upper case: the moving case overlaps it.
+    point_at({0.0f, 0.0f, 0.95f});
+    frames(2);
+    const glm::vec3 p = scene.placed[2].position;
+    EXPECT_NEAR(p.z, 1.2f, 1e-4f);
+    EXPECT_NEAR(p.x, 0.0f, 1e-4f);
+    EXPECT_EQ(status(), "Move case: Snap: Case 2 \u00b7 +Z face");
+    EXPECT_FALSE(move.moving->blocked);
+}
+
+TEST_F(Rig, APlacementThatFitsNowhereIsBlockedAndAClickLeavesTheMoveRunning) {
+    scene.placed = {box(3.0f, 0.6f, 0.6f, 0.0f, 0.0f, 0.0f)};  // wider than the 2.472 m truck
+    scene.placed[0].selected = true;
+    start_moving_selection();
+    point_at({0.2f, 1.0f, 0.0f});
+    frames(2);
+    ASSERT_TRUE(move.moving.has_value());
+    EXPECT_TRUE(move.moving->blocked);
+    EXPECT_EQ(status(), "Move case: Overlap, outside truck or fewer than two supporting bars");
+    press(engine::Key::Enter);
+    gui.input.buttons[0].released = gui.input.buttons[0].clicked = true;
+    frame();
+    EXPECT_TRUE(move.moving.has_value());
+}
+
+TEST_F(Rig, OverAPanelEscapeStillCancelsButEnterDoesNotPlace) {
+    scene.placed = {box(0.6f, 0.6f, 0.6f, 0.0f, -2.0f, 0.0f)};
+    scene.placed[0].selected = true;
+    start_moving_selection();
+    point_at({0.0f, 1.0f, 0.0f});
+    frame();
+    const glm::vec3 followed = scene.placed[0].position;
+    gui.wants_pointer = true;
+    point_at({0.5f, 3.0f, 0.0f});
+    press(engine::Key::Enter);
+    frame();
+    ASSERT_TRUE(move.moving.has_value());
+    EXPECT_EQ(scene.placed[0].position, followed);  // it stays where it was
+    press(engine::Key::Escape);
+    frame();
+    EXPECT_FALSE(move.moving.has_value());
+    EXPECT_EQ(scene.placed[0].position, glm::vec3(0.0f, -2.0f, 0.0f));
+    EXPECT_TRUE(move.busy);  // for the rest of the pass it ended in
+    frame();
+    EXPECT_FALSE(move.busy);
+}
+
+// A closed group of three moves as its bounding box: it snaps exactly as a
+// single case of that size would.
+TEST_F(Rig, AClosedGroupSnapsLikeOneCaseOfItsBoundingBox) {
+    const case_::CaseRecord neighbour = box(0.6f, 0.6f, 0.6f, 0.0f, 1.0f, 0.0f);
+    const glm::vec3 aim(0.85f, 1.05f, 0.0f);  // 0.1 m short of the neighbour's +X face
+
+    scene.placed = {neighbour, box(0.9f, 0.3f, 0.3f, 0.0f, -3.0f, 0.0f)};
+    scene.placed[1].selected = true;
+    start_moving_selection();
+    point_at(aim);
+    frames(2);
+    const glm::vec3 single = scene.placed[1].position;
+    const std::string single_status = status();
+    ASSERT_TRUE(move.moving.has_value());
+    EXPECT_NEAR(single.x - 0.45f, 0.3f, 1e-4f) << single_status;  // flush with the +X face
+
+    scene = case_::default_scene();
+    move = {};
+    scene.placed = {neighbour, grouped(box(0.3f, 0.3f, 0.3f, -0.3f, -3.0f, 0.0f), 1),
+                    grouped(box(0.3f, 0.3f, 0.3f, 0.0f, -3.0f, 0.0f), 1),
+                    grouped(box(0.3f, 0.3f, 0.3f, 0.3f, -3.0f, 0.0f), 1)};
+    for (std::size_t i = 1; i < 4; ++i) scene.placed[i].selected = true;
+    start_moving_selection();
+    ASSERT_EQ(move.moving->followers.size(), 2u);
+    point_at(aim);
+    frames(2);
+    EXPECT_NEAR(scene.placed[2].position.x, single.x, 1e-4f);  // the middle case is the box centre
+    EXPECT_NEAR(scene.placed[2].position.y, single.y, 1e-4f);
+    EXPECT_NEAR(scene.placed[1].position.x, single.x - 0.3f, 1e-4f);
+    EXPECT_EQ(status(), "Move group: " + single_status.substr(std::string("Move case: ").size()));
+}
+
+// Three ungrouped cases: the rightmost comes within reach of a neighbour's
+// face, and the whole set snaps so that it lies flush, keeping its shape.
+TEST_F(Rig, UngroupedCasesSnapAsAWholeOnTheCaseThatComesNear) {
+    scene.placed = {box(0.6f, 0.6f, 0.6f, 1.0f, 1.0f, 0.0f), box(0.3f, 0.3f, 0.3f, -0.6f, -3.0f, 0.0f),
+                    box(0.3f, 0.3f, 0.3f, -0.3f, -3.0f, 0.0f), box(0.3f, 0.3f, 0.3f, 0.0f, -3.0f, 0.0f)};
+    for (std::size_t i = 1; i < 4; ++i) scene.placed[i].selected = true;
+    start_moving_selection();
+    ASSERT_EQ(move.moving->followers.size(), 2u);
+    // The pointer holds the set's box centre: the lead at -0.2 and the
+    // rightmost case's right face 0.15 m short of the neighbour's -X face (0.7).
+    point_at({0.1f, 1.0f, 0.0f});
+    frames(2);
+    ASSERT_TRUE(move.moving.has_value());
+    const auto& p = scene.placed;
+    EXPECT_NEAR(p[3].position.x + 0.15f, 0.7f, 1e-4f) << status();
+    EXPECT_NEAR(p[2].position.x - p[1].position.x, 0.3f, 1e-5f);
+    EXPECT_NEAR(p[3].position.x - p[2].position.x, 0.3f, 1e-5f);
+    EXPECT_FALSE(move.moving->blocked);
+}
+
+TEST_F(Rig, PlacingALibraryCaseSignalsEventsZeroAndOne) {
+    snapped_move::begin_new_case_move(move, scene, &transform, box(0.6f, 0.6f, 0.6f), gui.pass);
+    move.from_library = true;
+    frame();
+    point_at({0.0f, 2.0f, 0.0f});
+    frame();
+    press(engine::Key::Enter);
+    frame();
+    ASSERT_FALSE(move.moving.has_value());
+    const auto counts = tutorial::event_counts(gui);
+    EXPECT_EQ(counts[0], 1u);
+    EXPECT_EQ(counts[1], 1u);
+    EXPECT_EQ(counts[2], 0u);
+    EXPECT_EQ(counts[4], 0u);
+}
+
+TEST_F(Rig, LosingFocusPutsBackTheLiftedBarsAndTheirSelection) {
+    scene.placed = {box(0.6f, 0.6f, 0.6f, 0.0f, -2.0f, 0.0f)};
+    scene.placed[0].selected = true;
+    scene.bars = {{0, 1, 20}, {0, 2, 30}, {0, 1, 40}};
+    scene.selected_bars = {2, 0};
+    const case_::CaseScene before = scene;
+    start_moving_selection();
+    EXPECT_EQ(scene.bars.size(), 1u);
+    point_at({0.3f, 1.0f, 0.0f});
+    frame();
+    focused = false;
+    frame();
+    EXPECT_FALSE(move.moving.has_value());
+    EXPECT_EQ(scene.bars, before.bars);
+    EXPECT_EQ(scene.selected_bars, before.selected_bars);
+    EXPECT_EQ(scene.placed, before.placed);
+}
+
+}  // namespace
