@@ -4,6 +4,7 @@
 
 #include "documents.hpp"
 #include "inventory.hpp"
+#include "snapped_move.hpp"
 #include "tutorial.hpp"
 
 namespace tutorial {
@@ -54,14 +55,6 @@ bool rose(const Tutorial& t, std::size_t counter) { return t.latest.counters[cou
 // implicit pack, as packs::all_packs counts it (without copying them).
 std::uint64_t pack_count(const case_::CaseScene& scene) {
     return std::max<std::uint64_t>(1, scene.packs.size());
-}
-
-// The lead case of the last placement of a waiting case in Pack mode, as
-// the snapped move published it.
-std::optional<case_::CaseRecord> published_placed_case(engine::GuiState& gui) {
-    if (const auto* record = gui.memory.get<case_::CaseRecord>(engine::ui_id("tutorial_last_placed_waiting_case")))
-        return *record;
-    return std::nullopt;
 }
 
 }  // namespace
@@ -157,7 +150,7 @@ bool progress_frame(engine::World& world, engine::GuiState& gui, bool tool_activ
     sources.inventory_editor_open = inventory.draft.has_value();
     sources.tool_active = tool_active;
     t.latest = build_progress(sources, world.resource<case_::CaseScene>());
-    t.last_placed_case = published_placed_case(gui);
+    t.last_placed_case = snapped_move::last_placed_waiting_case(gui);
     publish_step(gui, std::nullopt, false);
 
     if (t.state != TutorialState::Off &&
