@@ -48,9 +48,24 @@ Board* board(bool create) {
 
 std::uint64_t current_pass() { return static_cast<std::uint64_t>(ImGui::GetFrameCount()); }
 
+// The painter of the widget's own window. A widget registered after its
+// window has ended (a tool bar button) leaves only the toolkit's fallback
+// window current; its window is then the frontmost one drawn this pass that
+// holds the rectangle's centre.
+ImDrawList* widget_painter(ImVec2 min, ImVec2 max) {
+    ImGuiContext& g = *GImGui;
+    if (g.CurrentWindow && !g.CurrentWindow->IsFallbackWindow) return ImGui::GetWindowDrawList();
+    const ImVec2 centre((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f);
+    for (int i = g.Windows.Size - 1; i >= 0; --i) {
+        ImGuiWindow* w = g.Windows[i];
+        if (!w->Active || w->Hidden || w->IsFallbackWindow) continue;
+        if (w->Rect().Contains(centre)) return w->DrawList;
+    }
+    return ImGui::GetBackgroundDrawList();
+}
+
 void paint_highlight(ImVec2 min, ImVec2 max) {
-    ImGuiContext* context = ImGui::GetCurrentContext();
-    ImDrawList* list = context->CurrentWindow ? ImGui::GetWindowDrawList() : ImGui::GetForegroundDrawList();
+    ImDrawList* list = widget_painter(min, max);
     const ImU32 colour = ImGui::GetColorU32(ImGui::GetStyle().Colors[ImGuiCol_NavHighlight]);
     const ImVec2 a(min.x - 2.0f, min.y - 2.0f);
     const ImVec2 b(max.x + 2.0f, max.y + 2.0f);
