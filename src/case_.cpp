@@ -1,6 +1,9 @@
 // The empty document, the default case and the colour vocabulary.
 #include "case_.hpp"
 
+#include <cstring>
+#include <functional>
+
 namespace case_ {
 namespace {
 
@@ -72,6 +75,26 @@ bool same_case_kind(const CaseRecord& a, const CaseRecord& b) {
     return a.category == b.category && a.model == b.model && a.preset_name == b.preset_name &&
            a.width == b.width && a.depth == b.depth && a.height == b.height &&
            a.colour == b.colour && a.casters == b.casters && a.start_tipped == b.start_tipped;
+}
+
+std::size_t case_kind_hash(const CaseRecord& c) {
+    auto mix = [](std::size_t h, std::size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); };
+    // Sizes hash by value, so 0.0 and -0.0 (equal sizes) land in one bucket.
+    auto size_bits = [](float f) -> std::size_t {
+        if (f == 0.0f) f = 0.0f;
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &f, sizeof bits);
+        return bits;
+    };
+    std::size_t h = std::hash<std::string>{}(c.category);
+    h = mix(h, static_cast<std::size_t>(c.model));
+    h = mix(h, c.preset_name ? std::hash<std::string>{}(*c.preset_name) + 1 : 0);
+    h = mix(h, size_bits(c.width));
+    h = mix(h, size_bits(c.depth));
+    h = mix(h, size_bits(c.height));
+    h = mix(h, static_cast<std::size_t>(c.colour));
+    h = mix(h, (c.casters ? 1u : 0u) | (c.start_tipped ? 2u : 0u));
+    return h;
 }
 
 }  // namespace case_

@@ -163,6 +163,9 @@ std::optional<CaseColour> case_colour_from_label(std::string_view text);
 
 // Cases of one type, wherever and however they stand.
 bool same_case_kind(const CaseRecord& a, const CaseRecord& b);
+// A hash of exactly the fields same_case_kind compares, for counting cases
+// by kind without comparing every pair; equal kinds hash equally.
+std::size_t case_kind_hash(const CaseRecord& c);
 
 // ---------------------------------------------------------------------------
 // Geometry (case_geometry.cpp). Metres, Z up; every turn is a multiple of

@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-#include <tuple>
+#include <optional>
+#include <unordered_map>
 
 #include <glib.h>
 
@@ -55,6 +56,14 @@ std::string search_descriptor(const case_::CaseRecord& record) {
 }
 
 std::string lowered(std::string_view text) {
+    // Plain ASCII, by far the common case, needs no tables and no copy
+    // through GLib; the rows are lowered several times a frame.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
     const std::string valid = utf8::lossy(text);
     gchar* lower = g_utf8_strdown(valid.data(), static_cast<gssize>(valid.size()));
     std::string out = lower ? lower : "";
@@ -62,38 +71,109 @@ std::string lowered(std::string_view text) {
     return out;
 }
 
-bool case_matches_search(std::string_view query, const case_::CaseRecord& record) {
+namespace {
+
+struct Word {
+    std::vector<gunichar> chars;
+    std::string ascii;  // the same word as bytes, when it is plain ASCII
+    bool is_ascii = true;
+};
+
+// The lowered query split at Unicode white space; no words for a blank query.
+std::vector<Word> query_words(std::string_view query) {
     const std::vector<gunichar> q = code_points(lowered(query));
-    const std::vector<gunichar> d = code_points(lowered(search_descriptor(record)));
-    std::size_t i = 0;
-    while (i < q.size()) {
+    std::vector<Word> words;
+    for (std::size_t i = 0; i < q.size();) {
         while (i < q.size() && g_unichar_isspace(q[i])) ++i;
         if (i == q.size()) break;
-        // One word: each of its characters further along the descriptor.
-        std::size_t at = 0;
+        Word& word = words.emplace_back();
         for (; i < q.size() && !g_unichar_isspace(q[i]); ++i) {
-            while (at < d.size() && d[at] != q[i]) ++at;
-            if (at == d.size()) return false;
+            word.chars.push_back(q[i]);
+            if (q[i] < 0x80) {
+                word.ascii += static_cast<char>(q[i]);
+            } else {
+                word.is_ascii = false;
+            }
+        }
+    }
+    return words;
+}
+
+// The bytes of `word`, in order, somewhere along `text`.
+bool byte_subsequence(std::string_view text, std::string_view word) {
+    std::size_t at = 0;
+    for (const char ch : word) {
+        at = text.find(ch, at);
+        if (at == std::string_view::npos) return false;
+        ++at;
+    }
+    return true;
+}
+
+bool matches_words(const std::vector<Word>& words, const case_::CaseRecord& record) {
+    if (words.empty()) return true;
+    const std::string d = lowered(search_descriptor(record));
+    std::optional<std::vector<gunichar>> chars;  // only for words beyond ASCII
+    for (const Word& word : words) {
+        // An ASCII byte never occurs inside a longer UTF-8 sequence, so an
+        // ASCII word can be looked for byte by byte.
+        if (word.is_ascii) {
+            if (!byte_subsequence(d, word.ascii)) return false;
+            continue;
+        }
+        if (!chars) chars = code_points(d);
+        std::size_t at = 0;
+        for (const gunichar ch : word.chars) {
+            while (at < chars->size() && (*chars)[at] != ch) ++at;
+            if (at == chars->size()) return false;
             ++at;
         }
     }
     return true;
 }
 
+}  // namespace
+
+bool case_matches_search(std::string_view query, const case_::CaseRecord& record) {
+    return matches_words(query_words(query), record);
+}
+
 void filter_case_rows(std::vector<CatalogueRow>& rows, std::string_view query) {
-    std::erase_if(rows, [&](const CatalogueRow& row) { return !case_matches_search(query, row.case_); });
+    const std::vector<Word> words = query_words(query);
+    if (!words.empty())
+        std::erase_if(rows, [&](const CatalogueRow& row) { return !matches_words(words, row.case_); });
     if (rows.size() < 2) return;
-    using Key = std::tuple<bool, std::string, std::string, std::string, std::size_t>;
+    // The categories are few: rank them once (lowered, then as stored) so
+    // that most comparisons are of two numbers, not of two texts.
+    std::unordered_map<std::string_view, std::size_t> ranks;
+    for (const auto& row : rows) ranks.try_emplace(row.case_.category, 0);
+    std::vector<std::pair<std::string, std::string_view>> categories;
+    categories.reserve(ranks.size());
+    for (const auto& [category, rank] : ranks) categories.emplace_back(lowered(category), category);
+    std::sort(categories.begin(), categories.end());
+    for (std::size_t i = 0; i < categories.size(); ++i) ranks[categories[i].second] = i;
+    struct Key {
+        bool library;
+        std::size_t category;  // rank: lowered text, then stored bytes
+        std::string name;      // lowered
+        std::size_t position;
+    };
     std::vector<Key> keys;
     keys.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& c = rows[i].case_;
-        keys.emplace_back(!rows[i].waiting_index.has_value(), lowered(c.category), c.category,
-                          lowered(display_name(c)), i);
+        keys.push_back({!rows[i].waiting_index.has_value(), ranks[c.category], lowered(display_name(c)), i});
     }
     std::vector<std::size_t> order(rows.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const Key& x = keys[a];
+        const Key& y = keys[b];
+        if (x.library != y.library) return !x.library;
+        if (x.category != y.category) return x.category < y.category;
+        if (x.name != y.name) return x.name < y.name;
+        return x.position < y.position;
+    });
     std::vector<CatalogueRow> sorted;
     sorted.reserve(rows.size());
     for (std::size_t i : order) sorted.push_back(std::move(rows[i]));

@@ -195,12 +195,15 @@ libraries::Prefab prefab_from_selection(const std::vector<case_::CaseRecord>& pl
     libraries::Prefab prefab;
     const auto indices = case_::selected_case_indices(placed);
     if (indices.empty()) return prefab;
+    // Positions are kept from the box's minimum corner, the point a placed
+    // prefab puts on the truck's floor centre.
     const case_::CaseRecord box = group_bounds(placed, indices);
+    const glm::vec3 corner = box.position - glm::vec3(box.width * 0.5f, box.depth * 0.5f, 0.0f);
     for (const auto index : indices) {
         case_::CaseRecord copy = placed[index];
         copy.group.reset();
         copy.selected = false;
-        copy.position -= box.position;
+        copy.position -= corner;
         prefab.cases.push_back(std::move(copy));
     }
     return prefab;

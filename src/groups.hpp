@@ -74,7 +74,7 @@ std::vector<std::uint64_t> new_group_ids(const std::vector<case_::CaseRecord>& p
 bool group_selection(case_::CaseScene& scene);
 
 // The context menu's prefab: the selected cases, ungrouped and unselected,
-// placed relative to the bottom centre of their bounding box.
+// placed relative to the minimum corner of their bounding box.
 libraries::Prefab prefab_from_selection(const std::vector<case_::CaseRecord>& placed);
 
 // Once per frame from the main UI pass: leaving the open group, the

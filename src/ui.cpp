@@ -438,6 +438,9 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     pane.gizmo_busy = f.gizmo.busy();
     pane.interaction = f.interaction_in_progress();
     pane.dark = world.resource<theme::Theme>().dark;
+    pane.move = &f.move;
+    pane.camera = view_transform;
+    pane.context_menu_open = local.group_ui.menu.has_value();
     const engine::UiRect side = engine::right_side_panel(gui, "case_pane", kCasePaneDefaultWidth, 300.0f, [&] {
         case_pane(pane, world.resource<libraries::Libraries>(), local.catalogue_search);
     });

@@ -21,6 +21,7 @@
 #include "groups.hpp"
 #include "packs.hpp"
 #include "selection.hpp"
+#include "snapped_move.hpp"
 #include "truck_delete.hpp"
 
 namespace ui {
@@ -139,6 +140,10 @@ struct PaneContext {
     bool interaction = false;        // an interaction is in progress
     bool context_menu_open = false;
     bool dark = true;                // which palette the error colour comes from
+    // What the catalogue's clicks start: the snapped move, with the camera
+    // that chooses its drag plane.
+    snapped_move::SnappedMove* move = nullptr;
+    const engine::GlobalTransform* camera = nullptr;
 
     bool tool_active() const { return move_active || bar_move_active || gizmo_busy; }
 };

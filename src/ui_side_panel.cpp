@@ -7,7 +7,9 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "catalogue_panel.hpp"
 #include "theme.hpp"
+#include "tutorial_events.hpp"
 #include "tutorial_anchor.hpp"
 #include "ui.hpp"
 
@@ -87,8 +89,15 @@ void case_pane(PaneContext& pane, libraries::Libraries& libs, std::string& catal
         } else {
             tutorial::register_anchor(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), {1});
         }
-        // The catalogue itself belongs to the case libraries module.
         ImGui::BeginChild("catalogue_scroll", ImVec2(0.0f, 0.0f), false);
+        if (pane.move) {
+            catalogue::CatalogueContext context{pane.gui, pane.scene, pane.history, *pane.move, libs, catalogue_search};
+            context.camera = pane.camera;
+            context.interaction = pane.interaction;
+            context.context_menu_open = pane.context_menu_open;
+            if (tutorial::is_running(pane.gui)) context.walkthrough_step = tutorial::published_step(pane.gui);
+            catalogue::catalogue_scroll_body(context);
+        }
         ImGui::EndChild();
     } else {
         ImGui::TextDisabled("All inventory placed.");

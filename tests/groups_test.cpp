@@ -271,15 +271,16 @@ TEST(GroupCommands, PastTheHighestStorableIdTheSmallestFreeOneIsTaken) {
     EXPECT_FALSE(document_store::validate_project(packs::all_packs(scene)));
 }
 
-TEST(PrefabFromSelection, CasesSitRelativeToTheBottomCentre) {
+TEST(PrefabFromSelection, CasesSitRelativeToTheMinimumCorner) {
     std::vector<case_::CaseRecord> placed = {grouped(box(1, 1, 1, 0, 2, 0), 7), box(1, 1, 1, 1, 2, 0), box(1, 1, 1, 5, 5, 0)};
     placed[0].selected = placed[1].selected = true;
     placed[1].preset_name = "Amp rack";
     const libraries::Prefab prefab = groups::prefab_from_selection(placed);
     ASSERT_EQ(prefab.cases.size(), 2u);
     EXPECT_TRUE(prefab.name.empty());
-    EXPECT_EQ(prefab.cases[0].position, glm::vec3(-0.5f, 0.0f, 0.0f));
-    EXPECT_EQ(prefab.cases[1].position, glm::vec3(0.5f, 0.0f, 0.0f));
+    // The box spans x -0.5..1.5, y 1.5..2.5, z 0..1.
+    EXPECT_EQ(prefab.cases[0].position, glm::vec3(0.5f, 0.5f, 0.0f));
+    EXPECT_EQ(prefab.cases[1].position, glm::vec3(1.5f, 0.5f, 0.0f));
     EXPECT_FALSE(prefab.cases[0].group.has_value());
     EXPECT_FALSE(prefab.cases[0].selected);
     EXPECT_EQ(prefab.cases[1].preset_name, "Amp rack");

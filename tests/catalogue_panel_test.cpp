@@ -1,0 +1,298 @@
+// Placing from the catalogue through the real main UI pass: a waiting row
+// takes exactly its case and Escape puts it back; a library row starts a new
+// case from the library; a prefab becomes one new group, takes matching
+// waiting cases' categories and is one undo step; a prefab made from a
+// selection lands as the selection stood; the sections keep their open state
+// across a search; rows do nothing while another tool runs.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "camera.hpp"
+#include "case_.hpp"
+#include "catalogue_panel.hpp"
+#include "engine/gui.hpp"
+#include "groups.hpp"
+#include "history.hpp"
+#include "libraries.hpp"
+#include "measure.hpp"
+#include "snapped_move.hpp"
+#include "support/harness.hpp"
+#include "support/painted_text.hpp"
+#include "support/scene_builders.hpp"
+#include "tutorial.hpp"
+#include "tutorial_events.hpp"
+#include "view.hpp"
+
+namespace {
+
+using case_::CaseRecord;
+using engine::Key;
+
+CaseRecord templ(const char* name, const char* category, float size = 0.6f) {
+    CaseRecord c = case_::default_case_record();
+    c.preset_name = name;
+    c.category = category;
+    c.width = c.depth = c.height = size;
+    c.start_tipped = c.tipped = false;
+    c.casters = false;
+    return c;
+}
+
+ImGuiWindow* window_named_like(const char* fragment) {
+    for (ImGuiWindow* w : GImGui->Windows)
+        if (w->Active && std::string(w->Name).find(fragment) != std::string::npos) return w;
+    return nullptr;
+}
+
+class CatalogueUi : public ::testing::Test {
+public:
+    void SetUp() override {
+        h.res<tutorial::Tutorial>().state = tutorial::TutorialState::Off;
+        h.step(2);
+        auto& libs = h.res<libraries::Libraries>();
+        libraries::CaseLibrary lib;
+        lib.name = "Tour";
+        lib.cases = {templ("Amp", "Audio"), templ("Desk", "Audio"), templ("Dimmer", "Lighting")};
+        lib.prefabs = {{"FOH", "", {templ("Amp", "Audio"), templ("Desk", "Audio"), templ("Dimmer", "Lighting")}}};
+        lib.prefabs[0].cases[1].position = {0.6f, 0.0f, 0.0f};
+        lib.prefabs[0].cases[2].position = {1.2f, 0.0f, 0.0f};
+        libs.libraries = {lib};
+        libs.current = 0;
+        h.step(20);
+    }
+    case_::CaseScene& scene() { return h.res<case_::CaseScene>(); }
+    snapped_move::SnappedMove& move() { return h.res<snapped_move::SnappedMove>(); }
+    const engine::GlobalTransform* camera() {
+        const engine::GlobalTransform* t = nullptr;
+        h.world().each<camera::CadCamera>(
+            [&](engine::Entity e, camera::CadCamera&) { t = h.world().get<engine::GlobalTransform>(e); });
+        return t;
+    }
+    catalogue::CatalogueContext context() {
+        catalogue::CatalogueContext c{h.res<engine::GuiState>(), scene(),  h.res<history::History>(),
+                                      move(),                      h.res<libraries::Libraries>(), search};
+        c.camera = camera();
+        return c;
+    }
+    glm::vec2 on_screen(glm::vec3 p) {
+        std::optional<glm::vec2> s;
+        h.world().each<camera::CadCamera>([&](engine::Entity e, camera::CadCamera&) {
+            s = h.world().get<engine::OrthographicCamera>(e)->world_to_viewport(
+                h.world().get<engine::GlobalTransform>(e)->matrix, p);
+        });
+        return s.value_or(glm::vec2(-1.0f));
+    }
+    // Moves the pointer over the middle of the current truck's floor in small steps and clicks.
+    void place_in_truck() {
+        const case_::TruckRecord t = scene().truck_set.trucks[scene().truck_set.current_truck];
+        const glm::vec2 target = on_screen({t.x, t.y, t.z});
+        for (int i = 1; i <= 4; ++i) {
+            h.move_pointer(target.x - 40.0f + 10.0f * i, target.y);
+            h.step();
+        }
+        h.click(target.x, target.y);
+        h.step(3);
+    }
+    harness::Harness h;
+    std::string search;
+};
+
+TEST_F(CatalogueUi, AWaitingRowTakesExactlyItsCaseAndEscapePutsItBack) {
+    CaseRecord amp = templ("Amp", "Audio");
+    CaseRecord turned = amp;
+    turned.rotation = glm::quat(0.70710677f, 0.0f, 0.0f, 0.70710677f);
+    scene().waiting = {templ("Desk", "Audio"), amp, turned, amp};
+    h.step();
+    const auto before = scene();
+    auto c = context();
+    const auto rows = catalogue::build_case_rows(scene(), h.res<libraries::Libraries>());
+    ASSERT_EQ(rows[1].waiting_index, 1u);
+    ASSERT_EQ(rows[1].count, 2u);
+    ASSERT_TRUE(catalogue::place_catalogue_row(c, rows[1]));
+    EXPECT_EQ(scene().waiting.size(), 3u);
+    EXPECT_EQ(scene().waiting[1], turned);  // the later cases moved up
+    EXPECT_EQ(scene().placed.size(), before.placed.size() + 1);
+    EXPECT_EQ(scene().placed.back().category, "Audio");
+    EXPECT_EQ(scene().placed.back().rotation, amp.rotation);
+    // The next frame's rows show one fewer of that kind.
+    EXPECT_EQ(catalogue::build_case_rows(scene(), h.res<libraries::Libraries>())[1].count, 1u);
+
+    h.step();
+    h.tap(Key::Escape);
+    h.step(2);
+    EXPECT_FALSE(move().moving);
+    EXPECT_EQ(scene().waiting, before.waiting);
+    EXPECT_EQ(scene().placed, before.placed);
+    EXPECT_TRUE(h.res<history::History>().undo.empty());
+}
+
+TEST_F(CatalogueUi, ALibraryRowPlacesANewCaseFromTheLibraryAsOneUndoStep) {
+    scene().waiting = {templ("Dimmer", "Lighting")};
+    h.step();
+    const auto counts_before = tutorial::event_counts(h.res<engine::GuiState>());
+    auto c = context();
+    const auto rows = catalogue::build_case_rows(scene(), h.res<libraries::Libraries>());
+    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_FALSE(rows[1].waiting_index);
+    ASSERT_TRUE(catalogue::place_catalogue_row(c, rows[1]));
+    EXPECT_TRUE(move().from_library);
+    EXPECT_EQ(scene().waiting.size(), 1u);  // a library case takes nothing from the inventory
+    place_in_truck();
+    ASSERT_FALSE(move().moving);
+    ASSERT_EQ(scene().placed.size(), 1u);
+    EXPECT_EQ(scene().placed[0].preset_name, "Amp");
+    EXPECT_TRUE(case_::case_in_truck(scene().placed[0], scene().truck_set.trucks[0]));
+    EXPECT_EQ(h.res<history::History>().undo.size(), 1u);
+    const auto counts = tutorial::event_counts(h.res<engine::GuiState>());
+    EXPECT_EQ(counts[0], counts_before[0] + 1);
+    EXPECT_EQ(counts[1], counts_before[1] + 1);
+
+    // In Pack mode a library row places nothing.
+    scene().pack_mode = true;
+    auto pack = context();
+    EXPECT_FALSE(catalogue::place_catalogue_row(pack, rows[1]));
+}
+
+TEST_F(CatalogueUi, APrefabIsOneNewGroupTakingMatchingWaitingCases) {
+    CaseRecord desk_elsewhere = templ("Desk", "Backline");
+    scene().waiting = {templ("Spare", "Misc"), desk_elsewhere};
+    scene().placed = {test_scene::grouped(templ("Old", "Audio"), 3), test_scene::grouped(templ("Old", "Audio"), 7)};
+    scene().placed[0].position = {0.0f, -5.0f, 0.0f};
+    scene().placed[1].position = {0.0f, -4.0f, 0.0f};
+    h.step();
+    const auto before = scene();
+    auto c = context();
+    const auto& prefab = h.res<libraries::Libraries>().libraries[0].prefabs[0];
+    EXPECT_EQ(catalogue::prefab_button_label(prefab), "FOH \u00b7 3 cases");
+    ASSERT_TRUE(catalogue::place_prefab(c, prefab));
+    ASSERT_EQ(scene().placed.size(), 5u);
+    for (std::size_t i = 2; i < 5; ++i) {
+        EXPECT_EQ(scene().placed[i].group, 8u) << i;
+        EXPECT_TRUE(scene().placed[i].selected) << i;
+    }
+    EXPECT_EQ(scene().placed[3].category, "Backline");  // the matched waiting case's category
+    EXPECT_EQ(scene().waiting, std::vector<CaseRecord>{templ("Spare", "Misc")});
+    // The arrangement is kept, its minimum corner on the floor centre.
+    const case_::TruckRecord t = scene().truck_set.trucks[0];
+    EXPECT_EQ(scene().placed[2].position, glm::vec3(t.x, t.y, t.z));
+    EXPECT_EQ(scene().placed[4].position, glm::vec3(t.x + 1.2f, t.y, t.z));
+
+    h.step();
+    h.tap(Key::Escape);
+    h.step(2);
+    EXPECT_EQ(scene().placed, before.placed);
+    EXPECT_EQ(scene().waiting, before.waiting);
+
+    ASSERT_TRUE(catalogue::place_prefab(c, prefab));
+    place_in_truck();
+    ASSERT_FALSE(move().moving);
+    EXPECT_EQ(scene().placed.size(), 5u);
+    EXPECT_EQ(h.res<history::History>().undo.size(), 1u);
+    h.key_down(Key::LeftCtrl);
+    h.tap(Key::Z);
+    h.key_up(Key::LeftCtrl);
+    h.step();
+    EXPECT_EQ(scene().placed, before.placed);
+    EXPECT_EQ(scene().waiting, before.waiting);
+}
+
+TEST_F(CatalogueUi, APrefabMadeFromASelectionLandsAsTheSelectionStood) {
+    const case_::TruckRecord t = scene().truck_set.trucks[0];
+    // Three cases whose bounding box has its minimum corner on the floor centre.
+    scene().placed = {templ("A", "Audio"), templ("B", "Audio", 0.4f), templ("C", "Video", 0.8f)};
+    scene().placed[0].position = {t.x + 0.3f, t.y + 0.3f, t.z};
+    scene().placed[1].position = {t.x + 0.8f, t.y + 0.2f, t.z};
+    scene().placed[2].position = {t.x + 0.4f, t.y + 1.0f, t.z + 0.6f};
+    for (auto& p : scene().placed) p.selected = true;
+    const std::vector<CaseRecord> stood = scene().placed;
+    libraries::Prefab prefab = groups::prefab_from_selection(scene().placed);
+    prefab.name = "Again";
+    scene().placed.clear();
+    h.step();
+    auto c = context();
+    ASSERT_TRUE(catalogue::place_prefab(c, prefab));
+    ASSERT_EQ(scene().placed.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(glm::length(scene().placed[i].position - stood[i].position), 0.0f, 1e-5f) << i;
+    }
+}
+
+// Through the side panel of the real pass: the search field forces the
+// sections open under ids of their own, so clearing it gives every section
+// back the state it had; a row does nothing while the tape measure runs.
+TEST_F(CatalogueUi, SectionsKeepTheirOpenStateAcrossASearchAndRowsWaitForOtherTools) {
+    ImGuiWindow* pane = window_named_like("case_pane");
+    ASSERT_NE(pane, nullptr);
+    ImGuiWindow* body = window_named_like("catalogue_scroll");
+    ASSERT_NE(body, nullptr);
+    const ImGuiID audio = body->GetID("case_category/0/library/Audio");
+    const ImGuiID lighting = body->GetID("case_category/0/library/Lighting");
+    EXPECT_EQ(body->StateStorage.GetInt(audio, 0), 0);  // closed by default
+    body->StateStorage.SetInt(audio, 1);                // as if the user had opened it
+    h.step();
+    EXPECT_NE(harness::drawn_letters_of_window(body->Name).find("Amp"), std::string::npos);
+    EXPECT_EQ(harness::drawn_letters_of_window(body->Name).find("Dimmer"), std::string::npos);
+
+    // Type a search into the field: every section that is left shows open.
+    const ImGuiID field = pane->GetID("##catalogue_search");
+    std::optional<glm::vec2> at;
+    for (float y = pane->Pos.y; !at && y < pane->Pos.y + pane->Size.y; y += 4.0f) {
+        h.move_pointer(pane->Pos.x + 60.0f, y);
+        h.step();
+        if (GImGui->HoveredId == field) at = glm::vec2(pane->Pos.x + 60.0f, y);
+    }
+    ASSERT_TRUE(at);
+    h.click(at->x, at->y);
+    h.step();
+    ImGui::GetIO().AddInputCharactersUTF8("dimmer");
+    h.step(2);
+    EXPECT_NE(harness::drawn_letters_of_window(body->Name).find("Dimmer"), std::string::npos);
+    // Cleared again: Audio open as the user left it, Lighting closed.
+    for (int i = 0; i < 6; ++i) h.tap(Key::Backspace);
+    h.step(2);
+    EXPECT_EQ(body->StateStorage.GetInt(audio, 0), 1);
+    EXPECT_EQ(body->StateStorage.GetInt(lighting, 0), 0);
+    const std::string letters = harness::drawn_letters_of_window(body->Name);
+    EXPECT_NE(letters.find("Amp"), std::string::npos);
+    EXPECT_EQ(letters.find("Dimmer"), std::string::npos);
+
+    // The Amp row, found by hovering it while nothing else runs.
+    h.click(500.0f, 150.0f);  // leave the field with a click in the empty 3D view
+    h.step(2);
+    std::optional<glm::vec2> row;
+    for (float y = body->Pos.y; !row && y < body->Pos.y + body->Size.y; y += 4.0f) {
+        h.move_pointer(body->Pos.x + 80.0f, y);
+        h.step();
+        if (GImGui->HoveredId != 0 && GImGui->HoveredWindow == body && GImGui->HoveredId != audio &&
+            harness::drawn_letters_of_frame().find("Addtoinventory") != std::string::npos)
+            row = glm::vec2(body->Pos.x + 80.0f, y);
+    }
+    ASSERT_TRUE(row) << "no row offered \"Add to inventory\"";
+
+    h.tap(Key::T);
+    h.step();
+    ASSERT_TRUE(h.res<measure::TapeMeasure>().active);
+    h.click(row->x, row->y);
+    h.step(2);
+    EXPECT_FALSE(move().moving);
+    EXPECT_TRUE(scene().placed.empty());
+
+    h.tap(Key::Escape);
+    h.step(2);
+    ASSERT_FALSE(h.res<measure::TapeMeasure>().active);
+    h.move_pointer(row->x, row->y);
+    h.step();
+    EXPECT_NE(GImGui->HoveredId, 0u);
+    EXPECT_NE(harness::drawn_letters_of_frame().find("Addtoinventory"), std::string::npos);
+    h.click(row->x, row->y);
+    h.step();
+    EXPECT_TRUE(move().moving);
+    EXPECT_EQ(scene().placed.size(), 1u);
+}
+
+}  // namespace

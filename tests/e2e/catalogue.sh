@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# End to end: the catalogue in the real window. The starter library's
+# categories show in the side panel, a search narrows them, a click on a
+# case row and a click in the truck place that case, and a saved file holds
+# it with its preset name.
+#   catalogue.sh <haulvane binary> <scratch folder>
+set -euo pipefail
+bin=$(realpath "$1")
+work=$2
+source "$(dirname "$0")/lib/session.sh"
+start_session "$@"
+start_program
+
+# Window points (the window is 1280 x 800): the search field sits at the
+# top of the case libraries area, the catalogue below it.
+at() { xdotool mousemove --window "$wid" "$1" "$2"; sleep 0.1; }
+shot start 0.3
+# Closed category headers fill the catalogue in the header colour (94, 129, 172).
+headers=$(count_colour "$work/start.png" "300x300+960+500" "#5e81ac")
+[ "$headers" -gt 20000 ] || fail "no category sections in the side panel ($headers pixels)"
+
+at 1050 400
+xdotool click 1
+sleep 0.3
+xdotool type --delay 40 "panel small"
+shot search 0.6
+# Two sections are left, open, each with one row.
+left=$(count_colour "$work/search.png" "300x300+960+500" "#5e81ac")
+[ "$left" -lt "$headers" ] || fail "the search did not narrow the catalogue ($left of $headers pixels)"
+
+# The second row is "LED Panel Case - Small" (Video Carts sorts after FOH Lighting).
+at 1060 569
+xdotool click 1
+sleep 0.3
+for p in "900 520" "800 510" "700 495" "600 480" "560 470"; do at $p; done
+# A last small relative step, as a hand on a mouse makes.
+xdotool mousemove_relative -- 3 0
+sleep 0.2
+xdotool mousemove_relative -- -3 0
+sleep 0.4
+shot moving
+xdotool click 1
+sleep 0.6
+shot placed
+
+save_as "$work/docs/placed.pack"
+name=$(sqlite3 "$work/docs/placed.pack" "SELECT preset_name FROM cases WHERE placed = 1;")
+[ "$name" = "LED Panel Case - Small" ] || fail "the saved file holds '$name'"
+
+wmctrl -i -c "$wid"
+for _ in $(seq 1 50); do
+  kill -0 $pid 2>/dev/null || break
+  sleep 0.2
+done
+kill -0 $pid 2>/dev/null && fail "the program did not end after the close request"
+pid=""
+echo "catalogue test passed: $headers header pixels, then $left; placed '$name'"
