@@ -167,6 +167,7 @@ bool progress_frame(engine::World& world, engine::GuiState& gui, bool tool_activ
     const bool hint = running && t.step == 4 && t.latest.custom_rows_added > t.baseline.custom_rows_added;
     publish_step(gui, running ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(t.step)) : std::nullopt,
                  hint);
+    publish_returned_case(gui, running ? t.returned_case : std::nullopt);
     return false;
 }
 

@@ -393,3 +393,34 @@ TEST(WalkthroughReturnedCase, BackspaceInStepNineRecordsTheFirstSelectedPlacedCa
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WalkthroughReturnedCase, InStepTenTheCataloguePointsAtTheReturnedCasesRow) {
+    Walkthrough w;
+    ASSERT_TRUE(w.click_button(kInvitation, "Start walkthrough"));
+    auto& scene = w.h.res<case_::CaseScene>();
+    scene.pack_mode = true;
+    case_::CaseRecord returned;
+    returned.preset_name = "Amp rack";
+    returned.width = 0.7f;
+    case_::CaseRecord other = returned;
+    other.preset_name = "Lighting desk";
+    scene.waiting = {other, returned};
+    w.t().practice_cases_added = true;
+    tutorial::enter_step(w.t(), 9);
+    w.t().returned_case = returned;
+    tutorial::enter_step(w.t(), 10);
+    w.h.step(3);
+    const auto anchor = tutorial::current_anchor(10);
+    ASSERT_TRUE(anchor);
+    // The row is in the side panel, not the Pack segment over the view.
+    EXPECT_GT(anchor->min.x, 900.0f);
+    // Without a returned case the step points at the Pack segment.
+    w.t().returned_case.reset();
+    w.h.step(3);
+    ASSERT_TRUE(tutorial::current_anchor(10));
+    EXPECT_LT(tutorial::current_anchor(10)->max.x, 900.0f);
+}
+
+}  // namespace
