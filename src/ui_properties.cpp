@@ -15,6 +15,7 @@
 #include "models.hpp"
 #include "theme.hpp"
 #include "truck.hpp"
+#include "tutorial_events.hpp"
 #include "ui.hpp"
 #include "units.hpp"
 
@@ -85,6 +86,8 @@ void truck_section(PaneContext& pane, std::uint64_t t) {
             pane.gui.memory.insert<std::string>(truck_resize_error_id(t), *reason);
         } else {
             pane.gui.memory.remove<std::string>(truck_resize_error_id(t));
+            tutorial::signal_event(pane.gui, case_::truck_preset_index(edited) ? tutorial::TutorialEvent::TruckPresetSize
+                                                                               : tutorial::TutorialEvent::TruckCustomSize);
         }
     }
     if (const std::string* message = pane.gui.memory.get<std::string>(truck_resize_error_id(t)))

@@ -424,3 +424,47 @@ TEST(WalkthroughReturnedCase, InStepTenTheCataloguePointsAtTheReturnedCasesRow) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WalkthroughTruckSize, APresetFromTheSelectorAndThenAnEditedLengthFinishTheSecondWalkthrough) {
+    Walkthrough w;
+    ASSERT_TRUE(w.click_button(kInvitation, "Start walkthrough"));
+    tutorial::enter_step(w.t(), 16);
+    auto& scene = w.h.res<case_::CaseScene>();
+    scene.truck_set.selected_truck = 0;
+    w.h.step(3);
+    const auto events = [&] { return tutorial::event_counts(w.h.res<engine::GuiState>()); };
+
+    // Step 16: the size selector, then its American 53 ft dry van entry.
+    const auto combo = tutorial::current_anchor(16);
+    ASSERT_TRUE(combo);
+    w.h.click((combo->min.x + combo->max.x) * 0.5f, (combo->min.y + combo->max.y) * 0.5f);
+    w.h.step();
+    ASSERT_TRUE(shown("##Combo_00"));
+    ASSERT_TRUE(w.click_button("##Combo_00", "American 53 ft dry van"));
+    w.h.step(2);
+    EXPECT_EQ(events()[10], 1u);
+    EXPECT_EQ(events()[11], 0u);
+    EXPECT_EQ(w.t().step, 17u);
+
+    // Step 17: a drag on the last of the Length, Width and Height editors.
+    const auto row = tutorial::current_anchor(17);
+    ASSERT_TRUE(row);
+    const float y = (row->min.y + row->max.y) * 0.5f;
+    const float x = row->max.x - 40.0f;
+    w.h.move_pointer(x, y);
+    w.h.step();
+    w.h.press();
+    w.h.step();
+    for (int i = 1; i <= 4; ++i) {
+        w.h.move_pointer(x - 6.0f * i, y);
+        w.h.step();
+    }
+    w.h.release();
+    w.h.step(3);
+    EXPECT_GE(events()[11], 1u);
+    EXPECT_EQ(w.t().state, TutorialState::Off);
+}
+
+}  // namespace
