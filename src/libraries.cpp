@@ -1,6 +1,7 @@
 // Case libraries: the application database's library tables, the start-up
-// that opens, prepares, seeds, migrates and loads them, the whole-list save,
-// and the last-stage systems for the CSV import and the exit save.
+// that opens, prepares, seeds, migrates and loads them, the save that merges
+// this copy's changes into what is stored, and the last-stage systems for
+// the CSV import and the exit save.
 //
 // No connection is kept between uses: the start-up and every save open the
 // file, do their work in one transaction and close it again, so another
@@ -18,6 +19,7 @@
 #include <spdlog/spdlog.h>
 #include <sqlite3.h>
 
+#include "documents.hpp"
 #include "engine/services.hpp"
 #include "models.hpp"
 #include "prefabs.hpp"
@@ -72,6 +74,27 @@ catalogue::ParseResult parse_starter() { return catalogue::parse_case_csv(catalo
     throw SQLite::Exception("Conversion error in " + std::string(table) + ": " + what, SQLITE_MISMATCH);
 }
 
+// Every stored library with its template cases and prefabs, in id order.
+std::vector<CaseLibrary> read_library_list(SQLite::Database& db) {
+    std::vector<CaseLibrary> loaded;
+    SQLite::Statement list(db, "SELECT id,name FROM libraries ORDER BY id");
+    SQLite::Statement cases(db,
+                            "SELECT name,category,width,depth,height,colour,start_tipped,casters,model FROM cases "
+                            "WHERE library_id=? ORDER BY position");
+    while (list.executeStep()) {
+        const LibraryListRow row = library_list_row(list);
+        CaseLibrary library;
+        library.name = row.name;
+        cases.reset();
+        cases.clearBindings();
+        cases.bind(1, row.id);
+        while (cases.executeStep()) library.cases.push_back(library_case_row(cases));
+        library.prefabs = prefabs::load_prefabs(db, row.id);
+        loaded.push_back(std::move(library));
+    }
+    return loaded;
+}
+
 // Steps 5 to 17 of the start-up on an open connection: the transaction that
 // creates, seeds and migrates, then the load.
 void prepare_and_load(SQLite::Database& db, Libraries& libs) {
@@ -110,24 +133,7 @@ void prepare_and_load(SQLite::Database& db, Libraries& libs) {
         throw;
     }
 
-    std::vector<CaseLibrary> loaded;
-    {
-        SQLite::Statement list(db, "SELECT id,name FROM libraries ORDER BY id");
-        SQLite::Statement cases(db,
-                                "SELECT name,category,width,depth,height,colour,start_tipped,casters,model FROM cases "
-                                "WHERE library_id=? ORDER BY position");
-        while (list.executeStep()) {
-            const LibraryListRow row = library_list_row(list);
-            CaseLibrary library;
-            library.name = row.name;
-            cases.reset();
-            cases.clearBindings();
-            cases.bind(1, row.id);
-            while (cases.executeStep()) library.cases.push_back(library_case_row(cases));
-            library.prefabs = prefabs::load_prefabs(db, row.id);
-            loaded.push_back(std::move(library));
-        }
-    }
+    std::vector<CaseLibrary> loaded = read_library_list(db);
 
     std::optional<std::string> stored;
     try {
@@ -139,6 +145,8 @@ void prepare_and_load(SQLite::Database& db, Libraries& libs) {
     libs.libraries = std::move(loaded);
     const std::size_t wanted = parse_current_library(stored);
     libs.current = libs.libraries.empty() ? 0 : std::min(wanted, libs.libraries.size() - 1);
+    libs.synced = libs.libraries;
+    libs.synced_current = libs.current;
 }
 
 void bind_flag(SQLite::Statement& s, int index, bool value) { s.bind(index, value ? 1 : 0); }
@@ -408,18 +416,118 @@ void store_current_library(SQLite::Database& db, const std::string& value) {
     store.exec();
 }
 
-std::optional<std::string> save_libraries(const Libraries& libs) {
+namespace {
+
+std::optional<std::size_t> index_of(const std::vector<CaseLibrary>& list, const std::string& name) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].name == name) return i;
+    return std::nullopt;
+}
+
+const std::string* name_at(const std::vector<CaseLibrary>& list, std::size_t index) {
+    return index < list.size() ? &list[index].name : nullptr;
+}
+
+bool current_changed(const Libraries& libs) {
+    const std::string* now = name_at(libs.libraries, libs.current);
+    const std::string* before = name_at(libs.synced, libs.synced_current);
+    if (now && before) return *now != *before;
+    return now != before || libs.current != libs.synced_current;
+}
+
+struct MergeConflict : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace
+
+bool has_unsaved_changes(const Libraries& libs) { return libs.libraries != libs.synced || current_changed(libs); }
+
+MergedLibraries merge_library_changes(const Libraries& libs, const std::vector<CaseLibrary>& stored,
+                                      const std::optional<std::string>& stored_current) {
+    MergedLibraries out;
+    out.libraries = stored;
+    std::vector<bool> ours(stored.size(), false);
+
+    // Libraries this copy removed (or renamed) since it last synced go; any
+    // other stored library stays, whoever saved it.
+    for (const CaseLibrary& before : libs.synced) {
+        if (index_of(libs.libraries, before.name)) continue;
+        for (std::size_t i = out.libraries.size(); i-- > 0;) {
+            if (out.libraries[i].name != before.name || ours[i]) continue;
+            out.libraries.erase(out.libraries.begin() + static_cast<std::ptrdiff_t>(i));
+            ours.erase(ours.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+
+    // Libraries this copy changed or added replace their stored namesake or
+    // are inserted after the library they follow in this copy's list.
+    for (std::size_t k = 0; k < libs.libraries.size(); ++k) {
+        const CaseLibrary& library = libs.libraries[k];
+        const auto before = index_of(libs.synced, library.name);
+        if (before && libs.synced[*before] == library) continue;
+        const auto stored_at = index_of(out.libraries, library.name);
+        if (stored_at && !ours[*stored_at]) {
+            if (!before)
+                throw MergeConflict("Another running copy of the program saved a library named \"" + library.name +
+                                    "\" meanwhile. Choose another name for this one.");
+            out.libraries[*stored_at] = library;
+            ours[*stored_at] = true;
+            continue;
+        }
+        // A repeated name of this copy's own is left for the database to refuse.
+        std::size_t at = 0;
+        for (std::size_t j = k; j-- > 0;) {
+            if (const auto prior = index_of(out.libraries, libs.libraries[j].name)) {
+                at = *prior + 1;
+                break;
+            }
+        }
+        out.libraries.insert(out.libraries.begin() + static_cast<std::ptrdiff_t>(at), library);
+        ours.insert(ours.begin() + static_cast<std::ptrdiff_t>(at), true);
+    }
+
+    // The current library: this copy's choice when it made one, else the
+    // stored choice, followed to where its library now stands.
+    const std::string* own = name_at(libs.libraries, libs.current);
+    if (current_changed(libs)) {
+        const auto at = own ? index_of(out.libraries, *own) : std::nullopt;
+        out.stored_current = std::to_string(at ? *at : libs.current);
+    } else {
+        out.stored_current = stored_current;
+        const std::size_t stored_index = parse_current_library(stored_current);
+        if (stored_current && stored_index < stored.size()) {
+            if (const auto at = index_of(out.libraries, stored[stored_index].name))
+                out.stored_current = std::to_string(*at);
+        }
+    }
+    if (own) {
+        // Another copy may have removed it; then the nearest one is current.
+        const auto at = index_of(out.libraries, *own);
+        out.current = at ? *at : out.libraries.empty() ? 0 : std::min(libs.current, out.libraries.size() - 1);
+    } else {
+        out.current = libs.current;
+    }
+    return out;
+}
+
+std::optional<std::string> save_libraries(Libraries& libs) {
     if (!libs.database_available) return std::string(kUnavailableMessage);
+    if (!has_unsaved_changes(libs)) return std::nullopt;
+    MergedLibraries merged;
     try {
         auto db = open_connection(libs.database_path);
-        db->exec("BEGIN DEFERRED");
+        // The write lock is taken before the stored list is read, so nothing
+        // another copy saves can slip in between the read and the write.
+        db->exec("BEGIN IMMEDIATE");
         try {
+            merged = merge_library_changes(libs, read_library_list(*db), read_current_library(*db));
             db->exec("DELETE FROM cases");
             // The cascades take every prefab and prefab case with their library.
             db->exec("DELETE FROM libraries");
-            for (std::size_t i = 0; i < libs.libraries.size(); ++i)
-                insert_library(*db, static_cast<std::int64_t>(i), libs.libraries[i]);
-            store_current_library(*db, std::to_string(libs.current));
+            for (std::size_t i = 0; i < merged.libraries.size(); ++i)
+                insert_library(*db, static_cast<std::int64_t>(i), merged.libraries[i]);
+            if (merged.stored_current) store_current_library(*db, *merged.stored_current);
             commit(*db);
         } catch (...) {
             roll_back(*db);
@@ -428,6 +536,10 @@ std::optional<std::string> save_libraries(const Libraries& libs) {
     } catch (const std::exception& e) {
         return std::string(e.what());
     }
+    libs.libraries = std::move(merged.libraries);
+    libs.current = merged.current;
+    libs.synced = libs.libraries;
+    libs.synced_current = libs.current;
     return std::nullopt;
 }
 
@@ -472,7 +584,13 @@ void save_on_exit(engine::World& world, SaveOnExitLocal& local) {
     Libraries& libs = world.resource<Libraries>();
     if (!libs.database_available) return;
     libs.error = save_libraries(libs);
-    if (libs.error) logger()->error("Cannot save case libraries: {}", *libs.error);
+    if (!libs.error) return;
+    logger()->error("Cannot save case libraries: {}", *libs.error);
+    // Quitting now would lose this run's library changes: stay open, say
+    // why, and let the next Quit try again.
+    world.send(engine::AppExitRefused{});
+    if (auto* docs = world.try_resource<documents::Documents>())
+        docs->error = "Cannot save case libraries: " + *libs.error + "\nClose this message and quit again to retry.";
 }
 
 }  // namespace libraries

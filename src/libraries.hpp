@@ -1,11 +1,14 @@
 // Case libraries: the case templates and prefabs kept in the application
 // database, the start-up that opens, prepares and loads that database, the
-// whole-list save, and the last-stage systems that import a CSV as a library
-// and save the libraries at exit.
+// save that merges this copy's changes into the stored list, the case
+// library editor with its table (libraries_editor.cpp, libraries_table.cpp),
+// the library menus (libraries_menus.cpp), and the last-stage systems that
+// import a CSV as a library and save the libraries at exit.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +17,7 @@
 #include "case_.hpp"
 #include "catalogue.hpp"
 #include "engine/app.hpp"
+#include "engine/gui.hpp"
 #include "engine/world.hpp"
 
 namespace SQLite {
@@ -64,6 +68,12 @@ struct Libraries {
     float preview_pitch = kPreviewPitch;   // radians of elevation
     bool preview_auto_turn = true;
     std::optional<std::size_t> pending_prefab_removal;
+
+    // What this copy last loaded from or wrote to the database. Another
+    // running copy may save meanwhile; a save writes only what differs
+    // from this, so it never drops what that copy stored.
+    std::vector<CaseLibrary> synced;
+    std::size_t synced_current = 0;
 };
 
 // What every opening of the library editor starts from: Cases tab, no
@@ -110,9 +120,28 @@ case_::CaseModel model_column(SQLite::Statement& row, int index, std::string_vie
 // ---------------------------------------------------------------------------
 // Saving
 
-// Rewrites every library and the current index in one transaction. Returns
-// the error text, or none on success; memory is not touched.
-std::optional<std::string> save_libraries(const Libraries& libs);
+// Writes this copy's library changes since it last synced (libraries
+// changed, added or removed, and the current library when it was switched)
+// into the stored list, in one transaction that re-reads that list first,
+// and rewrites the tables with ids 0 to n - 1. Libraries another running
+// copy stored meanwhile are kept. On success the merged list becomes
+// `libraries` (and the new sync point) with `current` following its
+// library; on failure memory is untouched. Returns the error text, or none.
+// Nothing to write (no change since the sync) is a success without I/O.
+std::optional<std::string> save_libraries(Libraries& libs);
+
+// Whether `libraries` or the current library differ from the sync point.
+bool has_unsaved_changes(const Libraries& libs);
+
+struct MergedLibraries {
+    std::vector<CaseLibrary> libraries;
+    std::optional<std::string> stored_current;  // the current_library text to store; none: leave the key
+    std::size_t current = 0;                    // this copy's current library in `libraries`
+};
+// The list to store, given what is stored now. Throws std::runtime_error
+// when this copy added a library under a name another copy stored meanwhile.
+MergedLibraries merge_library_changes(const Libraries& libs, const std::vector<CaseLibrary>& stored,
+                                      const std::optional<std::string>& stored_current);
 
 // Inserts one library with its prefabs and template cases under `id`
 // (inside the caller's transaction). Throws SQLite::Exception.
@@ -120,6 +149,79 @@ void insert_library(SQLite::Database& db, std::int64_t id, const CaseLibrary& li
 
 // Stores the current_library key. Throws SQLite::Exception.
 void store_current_library(SQLite::Database& db, const std::string& value);
+
+// ---------------------------------------------------------------------------
+// The case library editor
+
+// Opens the editor on `draft`: the working state is reset first; `editing`
+// is the library Save replaces (none: Save appends the draft).
+void open_library_editor(Libraries& libs, CaseLibrary draft, std::optional<std::size_t> editing);
+
+// Unicode lower case (simple mappings) of UTF-8 text, for comparing names.
+std::string unicode_lower(std::string_view text);
+// `text` without leading and trailing white space.
+std::string_view trim_space(std::string_view text);
+
+struct DraftCheck {
+    std::optional<std::string> error;  // the first failing check's message
+    CaseLibrary cleaned;               // the trimmed, normalised copy when it passed
+};
+// Checks a copy of the draft against the stored libraries (the one at
+// `editing` excepted): the name, then the prefabs, then the rows in order.
+DraftCheck validate_library_draft(const CaseLibrary& draft, const std::vector<CaseLibrary>& libraries,
+                                  std::optional<std::size_t> editing);
+
+// Save: validates, puts the cleaned copy into the list, makes it current and
+// stores the list. On success the editor closes and `error` clears; on any
+// failure the list and the current library stay as they were, `error` holds
+// the message and the draft stays open. Returns whether it saved.
+bool save_library_draft(Libraries& libs);
+
+// Answers the "Remove prefab?" confirmation: removes the pending prefab on
+// `remove`, keeps the selection on the same prefab where it can, and clears
+// the pending removal either way.
+void finish_prefab_removal(Libraries& libs, bool remove);
+
+// Draws the editor while a draft is open and handles Save, Cancel and
+// Escape. Returns whether the editor was open at the start of the call.
+bool case_library_editor_window(Libraries& libs, engine::GuiState& gui, bool dark);
+
+// The row that "Add case" appends.
+case_::CaseRecord new_library_row();
+
+// ---- the library table
+
+inline constexpr float kLibraryTableHeaderHeight = 26.0f;
+inline constexpr float kLibraryTableRowHeight = 30.0f;
+inline constexpr float kLibraryTableMinWidth = 980.0f;
+
+// The table of the Cases tab for the draft's templates; a Remove button
+// leaves its row index in `pending_removal`.
+void library_table(std::vector<case_::CaseRecord>& cases, float body_height,
+                   std::optional<std::size_t>& pending_removal);
+void library_table_header(bool imperial);
+void library_table_body(std::vector<case_::CaseRecord>& cases, std::optional<std::size_t>& pending_removal);
+// The nine editing cells and the Remove button of row `row`.
+void library_table_rows(std::vector<case_::CaseRecord>& cases, std::optional<std::size_t>& pending_removal,
+                        std::size_t row);
+// The table's outer height: header and rows, the body at most
+// max(body_height - 40, 100) points.
+float library_table_height(std::size_t rows, float body_height);
+
+// ---- the library menus
+
+// The "Cases" heading with the Case options button; `menu_body` fills the
+// button's popup.
+void cases_panel(engine::GuiState& gui, Libraries& libs, bool enabled, const std::function<void()>& menu_body);
+// The three-dot button; opens the popup "case_options_popup". Returns
+// whether it was clicked.
+bool case_options_menu_button(bool enabled);
+// "Switch library", a separator and the three library items; disabled as a
+// whole unless the database is available.
+void case_options_library_items(Libraries& libs);
+void switch_library_menu(Libraries& libs);
+// "View / edit current library…", "New case library…", "Import CSV as library…".
+void library_menu_items(Libraries& libs);
 
 // ---------------------------------------------------------------------------
 // Last-stage systems

@@ -130,6 +130,7 @@ void perform_undo_request(Frame& f, ItemUiLocal& local, UndoRequest request) {
 void document_shortcuts(Frame& f, bool busy) {
     if (busy || f.drawing_export.open || f.prefs.open) return;
     if (f.world.resource<inventory::InventoryUi>().draft) return;
+    if (f.world.resource<libraries::Libraries>().draft) return;
     if (f.docs.pending || f.docs.waiting || f.docs.error || f.docs.close_requested) return;
     if (!f.gui.input.focused || f.gui.input.keys.empty()) return;
     struct Shortcut {
@@ -346,6 +347,7 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     MenuFlags menu_flags;
     menu_flags.busy = busy;
     menu_flags.inventory_editor_open = world.resource<inventory::InventoryUi>().draft.has_value();
+    menu_flags.library_editor_open = world.resource<libraries::Libraries>().draft.has_value();
     menu_flags.export_open = f.drawing_export.open;
     top_bar(world, menu_flags, undo_request, local.about_open);
     // The export dialog, shown alone; the pack it draws always exists.
@@ -375,6 +377,10 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     // The inventory editor, shown alone while its draft exists.
     if (inventory::inventory_editor_window(world.resource<inventory::InventoryUi>(), gui, f.scene,
                                            world.resource<libraries::Libraries>(), f.history))
+        return;
+    // The case library editor, likewise.
+    if (libraries::case_library_editor_window(world.resource<libraries::Libraries>(), gui,
+                                              world.resource<theme::Theme>().dark))
         return;
 
     // Keys, then the panes and the tools.
@@ -440,6 +446,7 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     pane.dark = world.resource<theme::Theme>().dark;
     pane.move = &f.move;
     pane.camera = view_transform;
+    pane.inventory = &world.resource<inventory::InventoryUi>();
     pane.context_menu_open = local.group_ui.menu.has_value();
     const engine::UiRect side = engine::right_side_panel(gui, "case_pane", kCasePaneDefaultWidth, 300.0f, [&] {
         case_pane(pane, world.resource<libraries::Libraries>(), local.catalogue_search);

@@ -14,6 +14,7 @@
 #include "case_.hpp"
 #include "documents.hpp"
 #include "history.hpp"
+#include "inventory.hpp"
 #include "libraries.hpp"
 #include "engine/gui.hpp"
 #include "engine/gui_widgets.hpp"
@@ -144,6 +145,7 @@ struct PaneContext {
     // that chooses its drag plane.
     snapped_move::SnappedMove* move = nullptr;
     const engine::GlobalTransform* camera = nullptr;
+    inventory::InventoryUi* inventory = nullptr;  // for the Case options popup's inventory entry
 
     bool tool_active() const { return move_active || bar_move_active || gizmo_busy; }
 };

@@ -136,10 +136,7 @@ void menu_bar_ui(engine::World& world, const MenuFlags& flags, UndoRequest& undo
     }
     const bool libraries_enabled = flags.idle() && world.resource<libraries::Libraries>().database_available;
     if (ImGui::BeginMenu("Case libraries", libraries_enabled)) {
-        // The library editor and the CSV import are not part of this build yet.
-        ImGui::MenuItem("View / edit current library\u2026", nullptr, false, false);
-        ImGui::MenuItem("New case library\u2026", nullptr, false, false);
-        ImGui::MenuItem("Import CSV as library\u2026", nullptr, false, false);
+        libraries::library_menu_items(world.resource<libraries::Libraries>());
         ImGui::EndMenu();
     }
     if (anchored_menu(gui, "Inventory", flags.idle(), {kAnchorOpenInventory, kAnchorExportInventory})) {

@@ -73,8 +73,19 @@ void case_pane(PaneContext& pane, libraries::Libraries& libs, std::string& catal
                                         ImGui::GetColorU32(ImGuiCol_Separator));
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
 
-    // The "Cases" header and its library switch belong to the case libraries
-    // module, not part of this build yet.
+    // The "Cases" header; a library switched in its menu is saved at once.
+    const std::size_t library_before = libs.current;
+    libraries::cases_panel(pane.gui, libs, !pane.interaction && !pane.context_menu_open, [&] {
+        if (pane.scene.pack_mode && pane.inventory) {
+            inventory::edit_case_inventory_menu_item(*pane.inventory, pane.scene, libs.current);
+            ImGui::Separator();
+        }
+        libraries::case_options_library_items(libs);
+    });
+    if (libs.current != library_before) {
+        libs.error = libraries::save_libraries(libs);
+        catalogue_search.clear();
+    }
     if (!pane.scene.pack_mode || !pane.scene.waiting.empty()) {
         if (libs.error) {
             const theme::Rgb& e = theme::palette(pane.dark).error;

@@ -115,6 +115,23 @@ TEST(Schedule, RuntimeMarkersOrderPostUpdate) {
     EXPECT_LT(pos(engine::kCameraUpdate), pos("grid"));
 }
 
+TEST(Schedule, ARefusalInTheSameFrameKeepsTheRunGoingUntilTheNextExit) {
+    App app;
+    int exits = 0;
+    bool refuse = true;
+    app.add_system(Stage::UiPass, "quit", [&](World& w) {
+        if (exits < 2) w.send(engine::AppExit{});
+        ++exits;
+    });
+    app.add_system(Stage::Last, "refuse", [&](World& w) {
+        if (refuse) w.send(engine::AppExitRefused{});
+        refuse = false;
+    });
+    EXPECT_TRUE(app.step());
+    EXPECT_FALSE(app.exit_requested());
+    EXPECT_FALSE(app.step());
+}
+
 TEST(Schedule, ExitMessageEndsTheRunAfterTheLastStage) {
     App app;
     int last_runs = 0;

@@ -112,7 +112,9 @@ bool App::step() {
     run_stage(Stage::UiPass);
     run_stage(Stage::PostUpdate);
     run_stage(Stage::Last);
-    if (exit_reader_.any(world_.messages<AppExit>())) exit_requested_ = true;
+    const bool exit = exit_reader_.any(world_.messages<AppExit>());
+    const bool refused = refused_reader_.any(world_.messages<AppExitRefused>());
+    if (exit && !refused) exit_requested_ = true;
     world_.end_frame();
     return !exit_requested_;
 }

@@ -62,6 +62,11 @@ struct AppExit {
     int code = 0;
 };
 
+// Sent in the frame of an AppExit by a system that must keep the program
+// running, because work that would otherwise be lost could not be saved.
+// The exit request of that frame is then dropped; a later AppExit asks anew.
+struct AppExitRefused {};
+
 class App {
 public:
     App();
@@ -109,6 +114,7 @@ private:
     bool exit_requested_ = false;
     FrameHooks hooks_;
     MessageReader<AppExit> exit_reader_;
+    MessageReader<AppExitRefused> refused_reader_;
 };
 
 }  // namespace engine

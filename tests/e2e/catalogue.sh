@@ -19,7 +19,7 @@ shot start 0.3
 headers=$(count_colour "$work/start.png" "300x300+960+500" "#5e81ac")
 [ "$headers" -gt 20000 ] || fail "no category sections in the side panel ($headers pixels)"
 
-at 1050 400
+at 1050 437
 xdotool click 1
 sleep 0.3
 xdotool type --delay 40 "panel small"
@@ -29,7 +29,7 @@ left=$(count_colour "$work/search.png" "300x300+960+500" "#5e81ac")
 [ "$left" -lt "$headers" ] || fail "the search did not narrow the catalogue ($left of $headers pixels)"
 
 # The second row is "LED Panel Case - Small" (Video Carts sorts after FOH Lighting).
-at 1060 569
+at 1060 606
 xdotool click 1
 sleep 0.3
 for p in "900 520" "800 510" "700 495" "600 480" "560 470"; do at $p; done

@@ -58,9 +58,9 @@ shot() { sleep 0.3; import -window "$wid" "$work/$1.png"; }
 pixel() { convert "$work/$1.png" -format "%[pixel:p{$2,$3}]" info:; }
 open_editor() { click_at 375 14; click_at 420 38; }
 
-# The side panel's search field, where Pack mode shows "All inventory placed."
-# while nothing waits.
-field_x=1200 field_y=400
+# The side panel's search field under the "Cases" heading, where Pack mode
+# shows "All inventory placed." while nothing waits.
+field_x=1200 field_y=437
 shot plan
 click_at 508 57   # Pack
 shot pack_empty
