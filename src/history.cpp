@@ -297,6 +297,127 @@ void carry_over_case_changes(const CaseScene& snapshot, CaseScene& live) {
 
 }  // namespace
 
+// ---- stored scenes
+
+SharedCases::SharedCases(const std::vector<CaseRecord>& cases) { *this = sharing(cases, {}); }
+
+SharedCases SharedCases::sharing(const std::vector<CaseRecord>& cases, std::initializer_list<const SharedCases*> likes) {
+    SharedCases out;
+    out.size_ = cases.size();
+    out.chunks_.reserve((cases.size() + kChunk - 1) / kChunk);
+    for (std::size_t first = 0; first < cases.size(); first += kChunk) {
+        const std::size_t count = std::min(kChunk, cases.size() - first);
+        const auto from = cases.begin() + static_cast<std::ptrdiff_t>(first);
+        const auto to = from + static_cast<std::ptrdiff_t>(count);
+        const std::size_t j = first / kChunk;
+        Chunk found;
+        for (const SharedCases* like : likes) {
+            if (!like || j >= like->chunks_.size()) continue;
+            const Chunk& c = like->chunks_[j];
+            if (c->size() == count && std::equal(from, to, c->begin())) {
+                found = c;
+                break;
+            }
+        }
+        out.chunks_.push_back(found ? found : std::make_shared<const std::vector<CaseRecord>>(from, to));
+    }
+    return out;
+}
+
+std::vector<CaseRecord> SharedCases::to_vector() const {
+    std::vector<CaseRecord> out;
+    out.reserve(size_);
+    for (const Chunk& c : chunks_) out.insert(out.end(), c->begin(), c->end());
+    return out;
+}
+
+std::size_t SharedCases::cases_not_shared_with(const SharedCases& other) const {
+    std::size_t n = 0;
+    for (std::size_t j = 0; j < chunks_.size(); ++j)
+        if (j >= other.chunks_.size() || chunks_[j] != other.chunks_[j]) n += chunks_[j]->size();
+    return n;
+}
+
+bool SharedCases::operator==(const std::vector<CaseRecord>& cases) const {
+    if (cases.size() != size_) return false;
+    std::size_t at = 0;
+    for (const Chunk& c : chunks_) {
+        if (!std::equal(c->begin(), c->end(), cases.begin() + static_cast<std::ptrdiff_t>(at))) return false;
+        at += c->size();
+    }
+    return true;
+}
+
+bool SharedCases::operator==(const SharedCases& other) const {
+    if (other.size_ != size_) return false;
+    for (std::size_t i = 0; i < size_; ++i)
+        if (!((*this)[i] == other[i])) return false;
+    return true;
+}
+
+StoredScene::StoredScene(const CaseScene& scene) { *this = sharing(scene, nullptr); }
+
+StoredScene StoredScene::sharing(const CaseScene& scene, const StoredScene* like) {
+    StoredScene out;
+    out.open_group = scene.open_group;
+    out.truck_set = scene.truck_set;
+    out.active_pack = scene.active_pack;
+    out.bars = scene.bars;
+    out.selected_bars = scene.selected_bars;
+    out.pack_mode = scene.pack_mode;
+    out.placed = SharedCases::sharing(scene.placed, {like ? &like->placed : nullptr});
+    out.waiting = SharedCases::sharing(scene.waiting, {like ? &like->waiting : nullptr});
+    out.packs.reserve(scene.packs.size());
+    for (std::size_t i = 0; i < scene.packs.size(); ++i) {
+        const case_::PackRecord& pack = scene.packs[i];
+        const StoredPack* same = like && i < like->packs.size() ? &like->packs[i] : nullptr;
+        // The active pack's slot mostly holds what is live: share with that too.
+        const bool active = i == scene.active_pack;
+        StoredPack stored;
+        stored.name = pack.name;
+        stored.content.trucks = pack.content.trucks;
+        stored.content.bars = pack.content.bars;
+        stored.content.placed = SharedCases::sharing(
+            pack.content.placed, {active ? &out.placed : nullptr, same ? &same->content.placed : nullptr});
+        stored.content.waiting = SharedCases::sharing(
+            pack.content.waiting, {active ? &out.waiting : nullptr, same ? &same->content.waiting : nullptr});
+        out.packs.push_back(std::move(stored));
+    }
+    return out;
+}
+
+CaseScene StoredScene::scene() const {
+    CaseScene s;
+    s.open_group = open_group;
+    s.truck_set = truck_set;
+    s.active_pack = active_pack;
+    s.bars = bars;
+    s.selected_bars = selected_bars;
+    s.pack_mode = pack_mode;
+    s.placed = placed.to_vector();
+    s.waiting = waiting.to_vector();
+    s.packs.reserve(packs.size());
+    for (const StoredPack& p : packs)
+        s.packs.push_back({p.name, {p.content.trucks, p.content.placed.to_vector(), p.content.waiting.to_vector(),
+                                    p.content.bars}});
+    return s;
+}
+
+bool StoredScene::operator==(const CaseScene& s) const {
+    if (open_group != s.open_group || !(truck_set == s.truck_set) || active_pack != s.active_pack || bars != s.bars ||
+        selected_bars != s.selected_bars || pack_mode != s.pack_mode || !(placed == s.placed) ||
+        !(waiting == s.waiting) || packs.size() != s.packs.size())
+        return false;
+    for (std::size_t i = 0; i < packs.size(); ++i) {
+        const StoredPackContent& a = packs[i].content;
+        const case_::PackContent& b = s.packs[i].content;
+        if (packs[i].name != s.packs[i].name || a.trucks != b.trucks || a.bars != b.bars || !(a.placed == b.placed) ||
+            !(a.waiting == b.waiting))
+            return false;
+    }
+    return true;
+}
+
 void begin(History& history, CaseScene& scene) {
     commit(history, scene, false);
     history.pending = scene;
@@ -311,7 +432,12 @@ void commit(History& history, CaseScene& scene, bool keep_pending) {
     if (same_project_content(snapshot, scene)) return;
 
     const char* label = label_of_change(snapshot, scene);
-    history.undo.push_back(HistoryEntry{std::move(snapshot), scene, label});
+    // The snapshot is mostly the newest entry's "after"; the live scene is
+    // mostly the snapshot.
+    const StoredScene* newest = history.undo.empty() ? nullptr : &history.undo.back().after;
+    StoredScene before = StoredScene::sharing(snapshot, newest);
+    StoredScene after = StoredScene::sharing(scene, &before);
+    history.undo.push_back(HistoryEntry{std::move(before), std::move(after), label});
     if (history.undo.size() > kMaxUndoEntries) history.undo.erase(history.undo.begin());
     history.redo.clear();
 }
@@ -328,7 +454,7 @@ void undo(History& history, CaseScene& scene) {
     if (history.undo.empty()) return;
     HistoryEntry entry = std::move(history.undo.back());
     history.undo.pop_back();
-    apply_snapshot(scene, entry.before);
+    apply_snapshot(scene, entry.before.scene());
     history.redo.push_back(std::move(entry));
 }
 
@@ -337,7 +463,7 @@ void redo(History& history, CaseScene& scene) {
     if (history.redo.empty()) return;
     HistoryEntry entry = std::move(history.redo.back());
     history.redo.pop_back();
-    apply_snapshot(scene, entry.after);
+    apply_snapshot(scene, entry.after.scene());
     history.undo.push_back(std::move(entry));
 }
 

@@ -1,10 +1,15 @@
 // Undo history: a pending whole-document snapshot taken before an edit, and
 // undo and redo stacks of entries, each labelled by the first difference
-// its commit found. With several packs a commit also carries the cases added
+// its commit found. Entries keep their case lists in chunks shared with the
+// neighbouring entry, so that an entry costs what its edit changed. With several packs a commit also carries the cases added
 // or deleted in the active pack over to the other packs, so that every pack
 // plans the same set of cases.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,10 +20,77 @@ namespace history {
 
 inline constexpr std::size_t kMaxUndoEntries = 200;
 
+// A list of cases held in immutable chunks that stored scenes share: an
+// entry that differs from its neighbour in one case holds one chunk of its
+// own and shares every other chunk with the neighbour.
+class SharedCases {
+public:
+    static constexpr std::size_t kChunk = 64;
+
+    SharedCases() = default;
+    SharedCases(const std::vector<case_::CaseRecord>& cases);  // implicit: a scene's list as it is
+
+    // The list, sharing every chunk equal to the one at the same place in
+    // one of `likes` (the first that matches).
+    static SharedCases sharing(const std::vector<case_::CaseRecord>& cases,
+                               std::initializer_list<const SharedCases*> likes);
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const case_::CaseRecord& operator[](std::size_t i) const { return (*chunks_[i / kChunk])[i % kChunk]; }
+    std::vector<case_::CaseRecord> to_vector() const;
+    // Chunks not shared with `other`, and their cases: what this list adds.
+    std::size_t cases_not_shared_with(const SharedCases& other) const;
+
+    bool operator==(const std::vector<case_::CaseRecord>& cases) const;
+    bool operator==(const SharedCases& other) const;
+
+private:
+    using Chunk = std::shared_ptr<const std::vector<case_::CaseRecord>>;
+    std::vector<Chunk> chunks_;
+    std::size_t size_ = 0;
+};
+
+struct StoredPackContent {
+    std::vector<case_::TruckRecord> trucks;
+    SharedCases placed;
+    SharedCases waiting;
+    std::vector<case_::LoadBar> bars;
+};
+
+struct StoredPack {
+    std::string name;
+    StoredPackContent content;
+};
+
+// A whole scene as an undo entry keeps it: the case lists (the live ones and
+// those of every pack, the active pack's slot included) in shared chunks,
+// everything else as it is. Converts from and back to the scene exactly.
+struct StoredScene {
+    std::optional<std::uint64_t> open_group;
+    case_::TruckSet truck_set;
+    std::vector<StoredPack> packs;
+    std::uint64_t active_pack = 0;
+    SharedCases waiting;
+    std::vector<case_::LoadBar> bars;
+    std::vector<std::uint64_t> selected_bars;
+    SharedCases placed;
+    bool pack_mode = false;
+
+    StoredScene() = default;
+    StoredScene(const case_::CaseScene& scene);  // implicit: an entry made from a scene as it is
+
+    // The scene, sharing its chunks with `like` where they are equal.
+    static StoredScene sharing(const case_::CaseScene& scene, const StoredScene* like);
+
+    case_::CaseScene scene() const;
+    bool operator==(const case_::CaseScene& scene) const;
+};
+
 struct HistoryEntry {
-    case_::CaseScene before;  // the pending snapshot the commit consumed
-    case_::CaseScene after;   // the live document at the commit, other packs already carried over
-    std::string label;        // one of the fixed labels, e.g. "Move cases"
+    StoredScene before;  // the pending snapshot the commit consumed
+    StoredScene after;   // the live document at the commit, other packs already carried over
+    std::string label;   // one of the fixed labels, e.g. "Move cases"
 };
 
 struct History {

@@ -426,6 +426,39 @@ bool LabelOccluders::hides(glm::vec3 origin) const {
     return false;
 }
 
+glm::vec3 LabelOccluders::view_coordinates(glm::vec3 point) const {
+    return {glm::dot(point, across_x_), glm::dot(point, across_y_), glm::dot(point, towards_viewer_)};
+}
+
+bool LabelOccluders::may_hide(glm::vec2 min, glm::vec2 max, float along) const {
+    if (!unbounded_.empty()) return true;
+    if (columns_ == 0) return false;
+    if (!std::isfinite(min.x) || !std::isfinite(min.y) || !std::isfinite(max.x) || !std::isfinite(max.y) ||
+        !std::isfinite(along))
+        return true;
+    const glm::vec2 lo = (min - grid_min_) / cell_;
+    const glm::vec2 hi = (max - grid_min_) / cell_;
+    // Points off the grid are hidden by nothing (`hides` gives up on them).
+    if (hi.x < 0.0f || hi.y < 0.0f || lo.x >= static_cast<float>(columns_) || lo.y >= static_cast<float>(rows_))
+        return false;
+    auto index = [](float v, std::size_t n) {
+        return static_cast<std::size_t>(std::clamp(std::floor(v), 0.0f, static_cast<float>(n - 1)));
+    };
+    const std::size_t c0 = index(lo.x, columns_), c1 = index(hi.x, columns_);
+    const std::size_t r0 = index(lo.y, rows_), r1 = index(hi.y, rows_);
+    for (std::size_t r = r0; r <= r1; ++r) {
+        for (std::size_t c = c0; c <= c1; ++c) {
+            const std::size_t cell = r * columns_ + c;
+            for (std::uint32_t k = cell_start_[cell]; k < cell_start_[cell + 1]; ++k) {
+                const Box& box = boxes_[cell_boxes_[k]];
+                if (along > box.far) break;
+                if (max.x >= box.min.x && min.x <= box.max.x && max.y >= box.min.y && min.y <= box.max.y) return true;
+            }
+        }
+    }
+    return false;
+}
+
 VisibleTriangles::VisibleTriangles(std::span<const std::uint32_t> indices, std::span<const glm::vec3> points,
                                    std::shared_ptr<const LabelOccluders> occluders)
     : indices_(indices), points_(points), occluders_(std::move(occluders)) {}
@@ -459,13 +492,64 @@ VisibleTriangles visible_label_triangles(std::span<const std::uint32_t> indices,
     return VisibleTriangles(indices, points, std::move(occluders));
 }
 
+const TextLayout& NameLayouts::get(const ImFont& f, std::string_view text) {
+    if (font != &f) {
+        by_text.clear();
+        font = &f;
+    }
+    auto it = by_text.find(std::string(text));
+    if (it == by_text.end()) it = by_text.emplace(std::string(text), layout_text(f, text)).first;
+    return it->second;
+}
+
+namespace {
+
+// Whether a name of `text_size` points on the face is large enough to read
+// and not wholly outside the view. A face that cannot be projected is left
+// to the exact path.
+bool worth_painting(const ViewProjector& projector, const NameFace& face, glm::vec2 text_size,
+                    const NameCulling& culling) {
+    if (!(culling.min_height > 0.0f) && !culling.view) return true;
+    const auto centre = projector.project(face.centre);
+    const auto top = projector.project(face.centre + face.up * (face.scale * text_size.y));
+    if (!centre || !top) return true;
+    if (glm::distance(*centre, *top) < culling.min_height) return false;
+    if (!culling.view) return true;
+    // The text's rectangle, widened by its height for glyphs that reach past
+    // their advance.
+    const float half_w = face.scale * (0.5f * text_size.x + text_size.y);
+    const float half_h = face.scale * 1.5f * text_size.y;
+    glm::vec2 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
+    for (const float sx : {-1.0f, 1.0f}) {
+        for (const float sy : {-1.0f, 1.0f}) {
+            const auto at = projector.project(face.centre + face.right * (sx * half_w) + face.up * (sy * half_h));
+            if (!at) return true;
+            lo = glm::min(lo, *at);
+            hi = glm::max(hi, *at);
+        }
+    }
+    const Rect& view = *culling.view;
+    return hi.x >= view.min_x && hi.y >= view.min_y && lo.x <= view.max_x && lo.y <= view.max_y;
+}
+
+}  // namespace
+
 std::vector<NameMesh> case_name_meshes(const ImFont& font, const case_::CaseScene& scene,
                                        const ViewProjector& projector, glm::vec3 towards_viewer,
                                        bool complex_models) {
+    NameLayouts layouts;
+    return case_name_meshes(font, scene, projector, towards_viewer, complex_models, layouts, {});
+}
+
+std::vector<NameMesh> case_name_meshes(const ImFont& font, const case_::CaseScene& scene,
+                                       const ViewProjector& projector, glm::vec3 towards_viewer,
+                                       bool complex_models, NameLayouts& layouts, const NameCulling& culling) {
     std::vector<std::vector<LabelBox>> boxes;
     boxes.reserve(scene.placed.size());
     for (const auto& record : scene.placed) boxes.push_back(label_boxes(record, complex_models));
-    const auto occluders = std::make_shared<const LabelOccluders>(boxes, scene, towards_viewer);
+    // Made only once a name is to be painted: a view of names all too small
+    // needs none.
+    std::shared_ptr<const LabelOccluders> occluders;
 
     std::vector<NameMesh> meshes;
     std::vector<glm::vec3> world;
@@ -474,9 +558,12 @@ std::vector<NameMesh> case_name_meshes(const ImFont& font, const case_::CaseScen
         const case_::CaseRecord& record = scene.placed[i];
         const auto largest = largest_label_box(boxes[i]);
         if (!largest) continue;
-        const TextLayout layout = layout_text(font, name_clip::shown(case_name_text(record)));
+        const TextLayout& layout = layouts.get(font, name_clip::shown(case_name_text(record)));
+        const glm::vec2 text_size(layout.width, layout.height);
         const Rgba8 colour = case_name_colour(record, case_::case_active(scene, record));
-        for (const NameFace& face : name_faces(boxes[i][*largest], {layout.width, layout.height}, towards_viewer)) {
+        for (const NameFace& face : name_faces(boxes[i][*largest], text_size, towards_viewer)) {
+            if (!worth_painting(projector, face, text_size, culling)) continue;
+            if (!occluders) occluders = std::make_shared<const LabelOccluders>(boxes, scene, towards_viewer);
             for (const TextRow& row : layout.rows) {
                 if (row.indices.empty()) continue;
                 world.clear();
@@ -486,10 +573,36 @@ std::vector<NameMesh> case_name_meshes(const ImFont& font, const case_::CaseScen
                     world.push_back(face.centre + face.scale * (face.right * tx - face.up * ty));
                 }
                 if (!project_row(projector, world, screen)) continue;
+                // The row's extent in view coordinates, where its glyphs'
+                // rays start: when no box can stand in front of it, every
+                // triangle shows and none needs its own test.
+                glm::vec2 lo(std::numeric_limits<float>::infinity()), hi(-std::numeric_limits<float>::infinity());
+                float along = std::numeric_limits<float>::infinity();
+                for (const glm::vec3& p : world) {
+                    const glm::vec3 v = occluders->view_coordinates(p + kOcclusionRayOffset * towards_viewer);
+                    lo = glm::min(lo, glm::vec2(v));
+                    hi = glm::max(hi, glm::vec2(v));
+                    along = std::min(along, v.z);
+                }
+                const float margin = 1e-4f * std::max({1.0f, std::abs(lo.x), std::abs(lo.y), std::abs(hi.x),
+                                                      std::abs(hi.y), std::abs(along)});
                 std::vector<std::uint32_t> visible;
-                visible.reserve(row.indices.size());
-                for (const Triangle& t : visible_label_triangles(row.indices, world, occluders))
-                    visible.insert(visible.end(), t.begin(), t.end());
+                if (!occluders->may_hide(lo - margin, hi + margin, along - margin)) {
+                    visible = row.indices;
+                    // As the exact path does: a triangle naming a vertex that
+                    // is not there is left out.
+                    if (std::any_of(visible.begin(), visible.end(),
+                                    [&](std::uint32_t k) { return k >= world.size(); }) ||
+                        visible.size() % 3 != 0) {
+                        visible.clear();
+                        for (const Triangle& t : visible_label_triangles(row.indices, world, nullptr))
+                            visible.insert(visible.end(), t.begin(), t.end());
+                    }
+                } else {
+                    visible.reserve(row.indices.size());
+                    for (const Triangle& t : visible_label_triangles(row.indices, world, occluders))
+                        visible.insert(visible.end(), t.begin(), t.end());
+                }
                 if (visible.empty()) continue;
                 meshes.push_back(row_mesh(row, screen, std::move(visible), colour));
             }
@@ -498,6 +611,37 @@ std::vector<NameMesh> case_name_meshes(const ImFont& font, const case_::CaseScen
     return meshes;
 }
 
+namespace {
+
+// The last painting of the case names and what it was made from.
+struct CaseNameCache {
+    std::vector<case_::CaseRecord> placed;
+    case_::TruckSet truck_set;
+    std::optional<std::uint64_t> open_group;
+    glm::mat4 camera_world{0.0f};
+    glm::mat4 projection{0.0f};
+    glm::vec2 viewport{0.0f};
+    engine::UiRect area;
+    bool complex_models = true;
+    const ImFont* font = nullptr;
+    bool valid = false;
+    std::vector<NameMesh> meshes;
+    NameLayouts layouts;
+
+    bool matches(const case_::CaseScene& scene, const engine::OrthographicCamera& camera,
+                 const engine::GlobalTransform& transform, bool complex, const ImFont* f,
+                 const engine::UiRect& free_area) const {
+        return valid && f == font && free_area.min_x == area.min_x && free_area.min_y == area.min_y &&
+               free_area.max_x == area.max_x && free_area.max_y == area.max_y && complex == complex_models && camera_world == transform.matrix &&
+               projection == camera.projection && viewport == camera.viewport_size && open_group == scene.open_group &&
+               truck_set.focus_truck == scene.truck_set.focus_truck &&
+               truck_set.current_truck == scene.truck_set.current_truck && truck_set.trucks == scene.truck_set.trucks &&
+               placed == scene.placed;
+    }
+};
+
+}  // namespace
+
 void paint_case_names(engine::GuiState& gui, const case_::CaseScene& scene, const engine::OrthographicCamera& camera,
                       const engine::GlobalTransform& transform, const ViewSettings& view_settings) {
     if (!gui.in_frame || !ImGui::GetCurrentContext()) return;
@@ -505,7 +649,24 @@ void paint_case_names(engine::GuiState& gui, const case_::CaseScene& scene, cons
     if (!projector.has_target()) return;
     const ImFont* font = name_font(gui);
     if (!font) return;
-    paint_meshes(gui, *font, case_name_meshes(*font, scene, projector, transform.back(), view_settings.complex_models));
+    auto& cache = gui.memory.get_or_insert<CaseNameCache>(engine::ui_id("case_names"));
+    if (!cache.matches(scene, camera, transform, view_settings.complex_models, font, gui.available)) {
+        const engine::UiRect& area = gui.available;
+        const NameCulling culling{kMinReadableNameHeight, Rect{area.min_x, area.min_y, area.max_x, area.max_y}};
+        cache.meshes = case_name_meshes(*font, scene, projector, transform.back(), view_settings.complex_models,
+                                        cache.layouts, culling);
+        cache.area = area;
+        cache.placed = scene.placed;
+        cache.truck_set = scene.truck_set;
+        cache.open_group = scene.open_group;
+        cache.camera_world = transform.matrix;
+        cache.projection = camera.projection;
+        cache.viewport = camera.viewport_size;
+        cache.complex_models = view_settings.complex_models;
+        cache.font = font;
+        cache.valid = true;
+    }
+    paint_meshes(gui, *font, cache.meshes);
 }
 
 std::optional<ViewCamera> find_view_camera(engine::World& world) {

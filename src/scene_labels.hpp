@@ -4,8 +4,10 @@
 // by glyph triangle where other cases stand in front of it.
 //
 // Both painters are called by the main UI at the end of a full pass. They
-// only read the scene; the glyph meshes are built anew every frame from the
-// font atlas and projected with the camera into GUI points.
+// only read the scene; the glyph meshes are built from the font atlas and
+// projected with the camera into GUI points. The case names' meshes are kept
+// until a case, the trucks' focus or the camera changes, and each text's
+// layout for as long as the font stays.
 #pragma once
 
 #include <array>
@@ -15,7 +17,9 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -27,6 +31,7 @@
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
 #include "engine/world.hpp"
+#include "view.hpp"
 
 struct ImFont;
 
@@ -41,6 +46,10 @@ inline constexpr float kCaseNameLift = 0.001f;         // off the face
 inline constexpr float kFacingThreshold = 0.01f;       // dot product a face must exceed
 inline constexpr float kOcclusionRayOffset = 0.002f;   // towards the viewer
 inline constexpr float kNameFade = 0.12f;
+// The painter leaves out a case name whose text is less tall than this on
+// screen (GUI points): too small to read. Nor does it paint one wholly
+// outside the view's free area.
+inline constexpr float kMinReadableNameHeight = 3.0f;
 inline constexpr std::string_view kNoPresetName = "Custom case";
 
 // 8-bit sRGB with straight alpha, as the GUI toolkit blends it.
@@ -92,6 +101,8 @@ public:
     // None outside the view volume or for a point that does not project to
     // a finite position.
     std::optional<glm::vec2> project(glm::vec3 world) const;
+
+    glm::vec2 viewport() const { return viewport_; }
 
 private:
     glm::mat4 world_to_clip_{1.0f};
@@ -151,6 +162,12 @@ public:
                    glm::vec3 towards_viewer);
     // Whether the ray from `origin` towards the viewer hits any of the boxes.
     bool hides(glm::vec3 origin) const;
+    // False when no ray from a point whose coordinates across the view lie
+    // in [min, max] and whose reach towards the viewer is at least `along`
+    // can hit a box: the points of a name none of whose glyphs can be hidden.
+    bool may_hide(glm::vec2 min, glm::vec2 max, float along) const;
+    // A point's coordinates across the view and its reach towards the viewer.
+    glm::vec3 view_coordinates(glm::vec3 point) const;
     glm::vec3 towards_viewer() const { return towards_viewer_; }
 
 private:
@@ -231,10 +248,30 @@ VisibleTriangles visible_label_triangles(std::span<const std::uint32_t> indices,
                                          std::shared_ptr<const LabelOccluders> occluders);
 
 // Every case name of the scene as painted meshes, in case, face and row
-// order.
+// order. The glyph triangles are tested against the other cases only where a
+// box can stand in front of the name.
 std::vector<NameMesh> case_name_meshes(const ImFont& font, const case_::CaseScene& scene,
                                        const ViewProjector& projector, glm::vec3 towards_viewer,
                                        bool complex_models);
+
+// Text layouts by text, kept from frame to frame.
+struct NameLayouts {
+    const ImFont* font = nullptr;
+    std::unordered_map<std::string, TextLayout> by_text;
+
+    const TextLayout& get(const ImFont& font, std::string_view text);
+};
+
+// Which names the painter leaves out: those less tall on screen than
+// `min_height` points, and with a `view` those wholly outside it.
+struct NameCulling {
+    float min_height = 0.0f;
+    std::optional<Rect> view;
+};
+
+std::vector<NameMesh> case_name_meshes(const ImFont& font, const case_::CaseScene& scene,
+                                       const ViewProjector& projector, glm::vec3 towards_viewer,
+                                       bool complex_models, NameLayouts& layouts, const NameCulling& culling);
 
 // Paints the case names on a background layer clipped to the view's free
 // area. Called only while "Case names on faces" is on.

@@ -318,4 +318,141 @@ void draw(engine::World& world) {
                   *targets.selection);
 }
 
+OutlineKey outline_key(const CaseRecord& record, CaseModel kind, const CaseLineColours& colours) {
+    return {kind,          record.width,   record.depth,    record.height, record.position,
+            record.rotation, record.tipped, record.casters, record.selected, colours};
+}
+
+namespace {
+
+// Rewrites `block` as `lines`, keeping the version chain: an unchanged
+// length with a known dirty range is an in-place change of that range.
+void publish(std::shared_ptr<engine::LineBlock>& block, std::vector<engine::Line>&& lines) {
+    if (!block) block = std::make_shared<engine::LineBlock>();
+    block->lines = std::move(lines);
+    block->version = engine::LineBlock::next_version();
+    block->base_version = 0;
+    block->dirty_first = block->dirty_count = 0;
+}
+
+}  // namespace
+
+void update_outline_cache(OutlineCache& cache, const CaseScene& scene, const view::ViewSettings& view_settings,
+                          bool dark) {
+    const std::vector<CaseRecord>& placed = scene.placed;
+    const std::size_t n = placed.size();
+    cache.cases_made = 0;
+    if (!cache.plain) publish(cache.plain, {});
+    if (!cache.selection) publish(cache.selection, {});
+
+    std::vector<OutlineKey> keys;
+    keys.reserve(n);
+    for (const CaseRecord& record : placed) {
+        const CaseLineColours colours =
+            case_line_colours(record, case_active(scene, record), view_settings.wireframe, dark);
+        keys.push_back(outline_key(record, shown_kind(record, view_settings.complex_models), colours));
+    }
+
+    std::vector<engine::Line> plain, selection;
+    auto make = [&](std::size_t i) {
+        plain.clear();
+        selection.clear();
+        const CaseRecord& record = placed[i];
+        case_outline(record, keys[i].kind, keys[i].colours, plain, selection);
+        ++cache.cases_made;
+    };
+
+    // In place: the same cases, and every changed one keeps its number of
+    // lines in both groups.
+    std::vector<std::size_t> changed;
+    std::vector<std::pair<std::vector<engine::Line>, std::vector<engine::Line>>> made;
+    if (cache.entries.size() == n) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (!(cache.entries[i].key == keys[i])) changed.push_back(i);
+        if (changed.empty()) return;
+        bool fits = true;
+        made.reserve(changed.size());
+        for (std::size_t i : changed) {
+            make(i);
+            const auto& e = cache.entries[i];
+            fits = fits && plain.size() == e.plain_count && selection.size() == e.selection_count;
+            made.emplace_back(plain, selection);
+        }
+        if (fits) {
+            auto rewrite = [](engine::LineBlock& block, std::size_t first, const std::vector<engine::Line>& lines,
+                              std::size_t& lo, std::size_t& hi) {
+                if (lines.empty()) return;
+                std::copy(lines.begin(), lines.end(), block.lines.begin() + static_cast<std::ptrdiff_t>(first));
+                lo = std::min(lo, first);
+                hi = std::max(hi, first + lines.size());
+            };
+            std::size_t plain_lo = SIZE_MAX, plain_hi = 0, selection_lo = SIZE_MAX, selection_hi = 0;
+            for (std::size_t k = 0; k < changed.size(); ++k) {
+                auto& e = cache.entries[changed[k]];
+                rewrite(*cache.plain, e.plain_first, made[k].first, plain_lo, plain_hi);
+                rewrite(*cache.selection, e.selection_first, made[k].second, selection_lo, selection_hi);
+                e.key = keys[changed[k]];
+            }
+            auto bump = [](engine::LineBlock& block, std::size_t lo, std::size_t hi) {
+                if (hi <= lo) return;
+                block.base_version = block.version;
+                block.version = engine::LineBlock::next_version();
+                block.dirty_first = lo;
+                block.dirty_count = hi - lo;
+            };
+            bump(*cache.plain, plain_lo, plain_hi);
+            bump(*cache.selection, selection_lo, selection_hi);
+            return;
+        }
+    }
+
+    // Anew: unchanged cases copy their ranges from the old blocks.
+    std::vector<engine::Line> new_plain, new_selection;
+    new_plain.reserve(cache.plain->lines.size());
+    new_selection.reserve(cache.selection->lines.size());
+    std::vector<OutlineCache::Entry> entries(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        OutlineCache::Entry& e = entries[i];
+        e.key = keys[i];
+        e.plain_first = new_plain.size();
+        e.selection_first = new_selection.size();
+        // The lines made for the in-place attempt, when there was one.
+        const auto already = std::lower_bound(changed.begin(), changed.end(), i);
+        if (already != changed.end() && *already == i) {
+            const auto& lines = made[static_cast<std::size_t>(already - changed.begin())];
+            new_plain.insert(new_plain.end(), lines.first.begin(), lines.first.end());
+            new_selection.insert(new_selection.end(), lines.second.begin(), lines.second.end());
+        } else if (i < cache.entries.size() && cache.entries[i].key == keys[i]) {
+            const OutlineCache::Entry& old = cache.entries[i];
+            const auto& op = cache.plain->lines;
+            const auto& os = cache.selection->lines;
+            new_plain.insert(new_plain.end(), op.begin() + static_cast<std::ptrdiff_t>(old.plain_first),
+                             op.begin() + static_cast<std::ptrdiff_t>(old.plain_first + old.plain_count));
+            new_selection.insert(new_selection.end(), os.begin() + static_cast<std::ptrdiff_t>(old.selection_first),
+                                 os.begin() + static_cast<std::ptrdiff_t>(old.selection_first + old.selection_count));
+        } else {
+            make(i);
+            new_plain.insert(new_plain.end(), plain.begin(), plain.end());
+            new_selection.insert(new_selection.end(), selection.begin(), selection.end());
+        }
+        e.plain_count = new_plain.size() - e.plain_first;
+        e.selection_count = new_selection.size() - e.selection_first;
+    }
+    cache.entries = std::move(entries);
+    publish(cache.plain, std::move(new_plain));
+    publish(cache.selection, std::move(new_selection));
+}
+
+void draw_cached(engine::World& world, OutlineCache& cache) {
+    const auto* scene = world.try_resource<CaseScene>();
+    auto* groups = world.try_resource<engine::LineGroups>();
+    if (!scene || !groups) return;
+    const auto* view_settings = world.try_resource<view::ViewSettings>();
+    update_outline_cache(cache, *scene, view_settings ? *view_settings : view::ViewSettings{}, dark_theme(world));
+    // Looked up after creating both, as in `draw`.
+    line_targets(*groups);
+    groups->group("default").add_block(cache.plain);
+    groups->group(kSelectionOutline).add_block(cache.selection);
+}
+
 }  // namespace case_

@@ -4,12 +4,16 @@
 // flightcases with their lid seam and caster wheels. Selected cases go to
 // the thick selection line group; everything else to the default group.
 //
-// Lines are immediate mode: the two systems submit every line anew each
-// frame from the scene, and keep nothing between frames.
+// `truck::draw` and `case_::draw` submit every line anew each frame from the
+// scene; the application draws cases with `case_::draw_cached`, which keeps
+// each case's lines between frames and remakes only those of changed cases.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
+
+#include <glm/gtc/quaternion.hpp>
 
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
@@ -114,5 +118,48 @@ void case_outlines(const CaseScene& scene, const view::ViewSettings& view_settin
 // Post-update system: the default and selection line groups; CaseScene,
 // ViewSettings and Theme read-only.
 void draw(engine::World& world);
+
+// What a case's lines are made from: its drawn kind, size, placement,
+// selection and line colours. Equal keys give equal lines.
+struct OutlineKey {
+    CaseModel kind = kFlightcase;
+    float width = 0.0f, depth = 0.0f, height = 0.0f;
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    bool tipped = false;
+    bool casters = false;
+    bool selected = false;
+    CaseLineColours colours;
+
+    // Exact; a NaN never equals, so such a case is made anew every frame.
+    bool operator==(const OutlineKey&) const = default;
+};
+
+OutlineKey outline_key(const CaseRecord& record, CaseModel kind, const CaseLineColours& colours);
+
+// The case outlines kept between frames: one retained line block for the
+// default group and one for the selection group, holding the cases' lines
+// in list order, each case's lines a range of them.
+struct OutlineCache {
+    struct Entry {
+        OutlineKey key;
+        std::size_t plain_first = 0, plain_count = 0;
+        std::size_t selection_first = 0, selection_count = 0;
+    };
+    std::vector<Entry> entries;  // by index in `placed`
+    std::shared_ptr<engine::LineBlock> plain;
+    std::shared_ptr<engine::LineBlock> selection;
+    std::size_t cases_made = 0;  // cases whose lines were made by the last update, for tests
+};
+
+// Brings the cache up to the scene: makes the lines of the cases whose key
+// changed (rewriting them in place when their number of lines stayed),
+// copies the rest. The blocks then hold exactly what case_outlines gives.
+void update_outline_cache(OutlineCache& cache, const CaseScene& scene, const view::ViewSettings& view_settings,
+                          bool dark);
+
+// Post-update system with the same output as `draw`, its lines submitted as
+// the cache's two retained blocks.
+void draw_cached(engine::World& world, OutlineCache& cache);
 
 }  // namespace case_

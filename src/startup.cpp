@@ -173,7 +173,9 @@ void assemble(engine::App& app, const Options& options, const engine::Services& 
                    SystemOrder{}.run_after(engine::kCameraUpdate).run_after(engine::kPropagateTransforms));
     const auto lines = SystemOrder{}.run_after(engine::kUiOutput);
     app.add_system(Stage::PostUpdate, "truck::draw", truck::draw, lines);
-    app.add_system(Stage::PostUpdate, "case::draw", case_::draw, lines);
+    app.add_system(Stage::PostUpdate, "case::draw",
+                   [cache = case_::OutlineCache{}](engine::World& w) mutable { case_::draw_cached(w, cache); },
+                   lines);
     app.add_system(Stage::PostUpdate, "snapped_move::draw_preview", snapped_move::draw_preview, lines);
     app.add_system(Stage::PostUpdate, "load_bar::draw", load_bar::draw, lines);
 }

@@ -91,16 +91,37 @@ void collect_lines(World& world, const CameraView& camera, glm::vec2 framebuffer
     if (const auto* window = world.try_resource<Window>();
         window && window->scale_factor > 0.0f && std::isfinite(window->scale_factor))
         scale = window->scale_factor;
-    std::size_t total = 0;
-    for (const auto& [_, group] : groups->groups) total += group.lines.size();
-    out.line_vertices.reserve(total * 4);
     for (const auto& [_, group] : groups->groups) {
         const float width = group.config.width * scale;
         if (!(width > 0.0f) || !std::isfinite(width)) continue;
-        for (const Line& line : group.lines) {
+        auto immediate = [&](std::size_t from, std::size_t to) {
+            if (to > from) out.line_runs.push_back({width, group.config.depth_bias, group.lines.data() + from, nullptr,
+                                                    0, to - from});
+        };
+        // Immediate lines and blocks interleaved in submission order.
+        std::size_t next = 0;
+        for (const LineBlockDraw& b : group.blocks) {
+            const std::size_t at = std::min(b.after, group.lines.size());
+            immediate(next, at);
+            next = std::max(next, at);
+            if (b.block && !b.block->lines.empty())
+                out.line_runs.push_back({width, group.config.depth_bias, nullptr, b.block.get(), 0,
+                                         b.block->lines.size()});
+        }
+        immediate(next, group.lines.size());
+    }
+    if (!out.expand_lines) return;
+
+    std::size_t total = 0;
+    for (const LineRun& run : out.line_runs) total += run.count;
+    out.line_vertices.reserve(total * 4);
+    for (const LineRun& run : out.line_runs) {
+        const Line* lines = run.block ? run.block->lines.data() + run.first : run.lines;
+        for (std::size_t i = 0; i < run.count; ++i) {
+            const Line& line = lines[i];
             const auto quad = expand_line(camera.view_projection * glm::vec4(line.a, 1.0f),
-                                          camera.view_projection * glm::vec4(line.b, 1.0f), width, framebuffer,
-                                          group.config.depth_bias);
+                                          camera.view_projection * glm::vec4(line.b, 1.0f), run.width_px, framebuffer,
+                                          run.depth_bias);
             if (!quad) continue;
             const auto rgba = pack_rgba8(line.srgba);
             for (const auto& corner : *quad) out.line_vertices.push_back({corner, rgba});
@@ -224,6 +245,7 @@ void build_frame(World& world, glm::ivec2 framebuffer_size, const BoundsLookup& 
     out.opaque.clear();
     out.blended.clear();
     out.line_vertices.clear();
+    out.line_runs.clear();
     out.lights.clear();
     out.ambient = glm::vec3(0.0f);
     if (framebuffer_size.x <= 0 || framebuffer_size.y <= 0) return;

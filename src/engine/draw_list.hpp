@@ -123,6 +123,18 @@ struct LineVertex {
 };
 static_assert(sizeof(LineVertex) == 20, "line vertices are uploaded as they are");
 
+// A run of lines of one group drawn with one width and depth bias: either
+// `count` immediate lines from `lines`, valid until the world's line groups
+// next change, or `count` lines of a retained block from `first` on.
+struct LineRun {
+    float width_px = 0.0f;  // framebuffer pixels
+    float depth_bias = 0.0f;
+    const Line* lines = nullptr;
+    const LineBlock* block = nullptr;
+    std::size_t first = 0;
+    std::size_t count = 0;
+};
+
 struct FrameLists {
     glm::vec3 clear{0.1f};
     std::optional<CameraView> camera;
@@ -130,9 +142,14 @@ struct FrameLists {
     std::vector<LightDraw> lights;
     std::vector<MeshDraw> opaque;
     std::vector<MeshDraw> blended;  // farthest first
-    // Four corners per line (start −, start +, end −, end +), drawn as the
-    // triangles (0, 1, 2) and (2, 1, 3); groups in list order.
+    // With `expand_lines`, every line expanded here: four corners per line
+    // (start −, start +, end −, end +), drawn as the triangles (0, 1, 2) and
+    // (2, 1, 3); groups in list order. A renderer that expands lines itself
+    // (the vertex shader does, from both ends) clears the flag and draws
+    // `line_runs` instead, which are listed either way.
+    bool expand_lines = true;
     std::vector<LineVertex> line_vertices;
+    std::vector<LineRun> line_runs;  // groups in list order, each in submission order
 };
 
 // The bounds of a mesh, or null when it has nothing to draw. The platform's

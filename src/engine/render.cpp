@@ -3,6 +3,7 @@
 #include "engine/render.hpp"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 
 #include <glm/geometric.hpp>
@@ -106,7 +107,15 @@ LineGroup& LineGroups::group(const std::string& name) {
 }
 
 void LineGroups::clear_lines() {
-    for (auto& [_, g] : groups) g.lines.clear();
+    for (auto& [_, g] : groups) {
+        g.lines.clear();
+        g.blocks.clear();
+    }
+}
+
+std::uint64_t LineBlock::next_version() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
 }
 
 }  // namespace engine

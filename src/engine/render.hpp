@@ -156,7 +156,8 @@ struct OrthographicCamera {
 };
 
 // Immediate-mode lines: a group's lines are cleared at the start of every
-// frame, so each frame submits its own. Lines are drawn after the meshes,
+// frame, so each frame submits its own (large sets submit a retained
+// LineBlock instead, still once per frame). Lines are drawn after the meshes,
 // tested against their depth but writing none, group by group in list order
 // and within a group in submission order; later lines paint over earlier ones.
 struct LineGroupConfig {
@@ -174,9 +175,39 @@ struct Line {
     glm::vec4 srgba;  // sRGB, straight alpha
 };
 
+// Lines kept from frame to frame by the system that makes them, for line
+// sets too large to submit anew every frame. The producer may change a block
+// between frames; every change takes a fresh `version`, and a change that
+// only rewrote the lines in [dirty_first, dirty_first + dirty_count) of a
+// block of unchanged length names the version it started from in
+// `base_version`, so that a renderer holding `base_version` need only
+// refresh that range. A renderer holding any other version takes it all.
+struct LineBlock {
+    std::vector<Line> lines;
+    std::uint64_t version = 0;
+    std::uint64_t base_version = 0;  // 0: the whole block changed
+    std::size_t dirty_first = 0;
+    std::size_t dirty_count = 0;
+
+    // A version no block had before.
+    static std::uint64_t next_version();
+};
+using LineBlockHandle = std::shared_ptr<const LineBlock>;
+
+// A block submitted for this frame: drawn after the first `after` immediate
+// lines of its group and before the rest.
+struct LineBlockDraw {
+    std::size_t after = 0;
+    LineBlockHandle block;
+};
+
 struct LineGroup {
     LineGroupConfig config;
     std::vector<Line> lines;
+    std::vector<LineBlockDraw> blocks;  // in submission order, like `lines`, cleared with them
+
+    // Submits a block for this frame, after the immediate lines so far.
+    void add_block(LineBlockHandle block) { blocks.push_back({lines.size(), std::move(block)}); }
 };
 
 // All line groups, by name; "default" always exists.

@@ -1,5 +1,7 @@
-// The OpenGL renderer: uploads each distinct mesh once, then every frame draws
-// the draw lists that engine::build_frame makes from the world.
+// The OpenGL renderer: uploads each distinct mesh and each retained line block
+// once (a block again only where it changed), then every frame draws the draw
+// lists that engine::build_frame makes from the world. Lines are expanded into
+// screen-space quads by the vertex shader, one instance per line.
 //
 // Colour: every colour in the render data is an sRGB value and is written to
 // the framebuffer as it is. There is no linearisation anywhere and no
@@ -17,7 +19,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/gtc/type_ptr.hpp>
@@ -30,23 +35,28 @@
 namespace platform {
 namespace {
 
+// One instance per drawn entity: its model matrix, the normal matrix made
+// from it on the CPU, and its material's base colour.
 constexpr const char* kMeshVertexShader = R"(#version 330 core
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
-uniform mat4 u_model;
+layout(location = 2) in mat4 a_model;
+layout(location = 6) in mat3 a_normal_matrix;
+layout(location = 9) in vec4 a_colour;
 uniform mat4 u_view_projection;
-uniform mat3 u_normal_matrix;
 out vec3 v_normal;
+flat out vec4 v_colour;
 void main() {
-    v_normal = u_normal_matrix * a_normal;
-    gl_Position = u_view_projection * (u_model * vec4(a_position, 1.0));
+    v_normal = a_normal_matrix * a_normal;
+    v_colour = a_colour;
+    gl_Position = u_view_projection * (a_model * vec4(a_position, 1.0));
 }
 )";
 
 // Lit: base × (ambient + Σ Lambert term per directional light), clamped.
 constexpr const char* kMeshFragmentShader = R"(#version 330 core
 in vec3 v_normal;
-uniform vec4 u_colour;
+flat in vec4 v_colour;
 uniform bool u_lit;
 uniform bool u_double_sided;
 uniform bool u_opaque;
@@ -56,7 +66,7 @@ uniform vec3 u_light_direction[8];
 uniform vec3 u_light_colour[8];
 out vec4 o_colour;
 void main() {
-    vec3 rgb = u_colour.rgb;
+    vec3 rgb = v_colour.rgb;
     if (u_lit) {
         float len = length(v_normal);
         vec3 n = len > 0.0 ? v_normal / len : vec3(0.0);
@@ -66,17 +76,77 @@ void main() {
             light += u_light_colour[i] * max(dot(n, -u_light_direction[i]), 0.0);
         rgb = rgb * light;
     }
-    o_colour = vec4(clamp(rgb, 0.0, 1.0), u_opaque ? 1.0 : clamp(u_colour.a, 0.0, 1.0));
+    o_colour = vec4(clamp(rgb, 0.0, 1.0), u_opaque ? 1.0 : clamp(v_colour.a, 0.0, 1.0));
 }
 )";
 
+// One instance per line, both ends and the colour as instance attributes;
+// the four vertices of its quad (start −, start +, end −, end +, a triangle
+// strip) are made here from gl_VertexID. The arithmetic is that of
+// engine::expand_line, which documents it: cut behind the eye, square caps
+// by extending the segment in clip space, an end-on line as a square, then
+// the group's depth bias. A line with a coordinate that is not finite, or
+// wholly behind the eye, gets its quad outside the clip volume.
 constexpr const char* kLineVertexShader = R"(#version 330 core
-layout(location = 0) in vec4 a_clip;
-layout(location = 1) in vec4 a_colour;
+layout(location = 0) in vec3 a_start;
+layout(location = 1) in vec3 a_end;
+layout(location = 2) in vec4 a_colour;  // 8-bit sRGB, normalised
+uniform mat4 u_view_projection;
+uniform vec2 u_half_framebuffer;
+uniform float u_half_width;
+uniform float u_depth_bias;
 out vec4 v_colour;
+const float kMinW = 1e-5;
+const float kMinScreenLength = 1e-4;
+bool finite4(vec4 v) { return !any(isnan(v)) && !any(isinf(v)); }
+vec2 screen(vec4 c) { return c.xy / c.w * u_half_framebuffer; }
+vec4 biased(vec4 c) {
+    float bias = clamp(u_depth_bias, -1.0, 1.0);
+    if (bias < 0.0) c.z += bias * (c.z + c.w);
+    else if (bias > 0.0) c.z += bias * (c.w - c.z);
+    return c;
+}
 void main() {
     v_colour = a_colour;
-    gl_Position = a_clip;
+    gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
+    vec4 a = u_view_projection * vec4(a_start, 1.0);
+    vec4 b = u_view_projection * vec4(a_end, 1.0);
+    if (!finite4(a) || !finite4(b)) return;
+    if (a.w < kMinW && b.w < kMinW) return;
+    if (a.w < kMinW) {
+        a += (b - a) * ((kMinW - a.w) / (b.w - a.w));
+    } else if (b.w < kMinW) {
+        b += (a - b) * ((kMinW - b.w) / (a.w - b.w));
+    }
+    vec2 sa = screen(a);
+    vec2 sb = screen(b);
+    float len = length(sb - sa);
+    float half_width = u_half_width;
+    vec4 ca = a;
+    vec4 cb = b;
+    vec2 pa, pb, along;
+    if (len > kMinScreenLength) {
+        along = (sb - sa) / len;
+        float extend = half_width / len;
+        vec4 e = a + (a - b) * extend;
+        if (e.w >= kMinW) ca = e;
+        e = b + (b - a) * extend;
+        if (e.w >= kMinW) cb = e;
+        pa = screen(ca);
+        pb = screen(cb);
+    } else {
+        along = vec2(1.0, 0.0);
+        if (b.z / b.w < a.z / a.w) ca = b;
+        cb = ca;
+        pa = sa - along * half_width;
+        pb = sa + along * half_width;
+    }
+    vec2 across = vec2(-along.y, along.x);
+    bool at_end = gl_VertexID >= 2;
+    float side = (gl_VertexID == 0 || gl_VertexID == 2) ? -1.0 : 1.0;
+    vec4 end = biased(at_end ? cb : ca);
+    vec2 at = (at_end ? pb : pa) + across * (half_width * side);
+    gl_Position = vec4(at / u_half_framebuffer * end.w, end.z, end.w);
 }
 )";
 
@@ -141,19 +211,59 @@ GLuint link(const char* vertex, const char* fragment, const char* name) {
     return program;
 }
 
-// One uploaded mesh.
-struct GpuMesh {
+// What the mesh shader takes per instance.
+struct MeshInstance {
+    glm::mat4 model;
+    glm::mat3 normal_matrix;
+    glm::vec4 colour;
+};
+static_assert(sizeof(MeshInstance) == 116, "mesh instances are uploaded as they are");
+
+// Points a mesh VAO's instance attributes at the instances in `vbo` from
+// instance `first` on.
+void point_mesh_instances(GLuint vbo, std::size_t first) {
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    const std::size_t base = first * sizeof(MeshInstance);
+    for (GLuint c = 0; c < 4; ++c)
+        glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                              reinterpret_cast<const void*>(base + offsetof(MeshInstance, model) + c * sizeof(glm::vec4)));
+    for (GLuint c = 0; c < 3; ++c)
+        glVertexAttribPointer(6 + c, 3, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                              reinterpret_cast<const void*>(base + offsetof(MeshInstance, normal_matrix) +
+                                                            c * sizeof(glm::vec3)));
+    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                          reinterpret_cast<const void*>(base + offsetof(MeshInstance, colour)));
+}
+
+// One uploaded mesh, shared by every mesh handle of equal content: cases of
+// one model and size each hold their own MeshData, but are uploaded once and
+// drawn as instances of one upload.
+struct GpuBuffers {
     GLuint vao = 0;
     GLuint vbo = 0;
     GLsizei count = 0;
     std::optional<engine::Bounds> bounds;
+    std::weak_ptr<const engine::MeshData> sample;  // data to compare new content with
+    std::size_t hash = 0;
+    std::size_t users = 0;
 };
 
-GpuMesh upload(const engine::MeshData& data) {
-    GpuMesh m;
+// A handle's share of an upload.
+struct GpuMesh {
+    GpuBuffers* buffers = nullptr;
+};
+
+std::size_t content_hash(const engine::MeshData& data) {
+    auto bytes = [](const std::vector<glm::vec3>& v) {
+        return std::string_view(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(glm::vec3));
+    };
+    return std::hash<std::string_view>{}(bytes(data.positions)) * 31u ^ std::hash<std::string_view>{}(bytes(data.normals));
+}
+
+void upload_buffers(const engine::MeshData& data, GpuBuffers& m) {
     m.bounds = engine::mesh_bounds(data);
     const std::size_t n = engine::triangle_vertex_count(data);
-    if (!m.bounds || n == 0) return m;
+    if (!m.bounds || n == 0) return;
     std::vector<float> interleaved;
     interleaved.reserve(n * 6);
     for (std::size_t i = 0; i < n; ++i) {
@@ -172,15 +282,95 @@ GpuMesh upload(const engine::MeshData& data) {
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
                           reinterpret_cast<const void*>(3 * sizeof(float)));
+    for (GLuint attribute = 2; attribute <= 9; ++attribute) {
+        glEnableVertexAttribArray(attribute);
+        glVertexAttribDivisor(attribute, 1);
+    }
     glBindVertexArray(0);
     m.count = static_cast<GLsizei>(n);
-    return m;
 }
 
-void release(GpuMesh& m) {
-    if (m.vbo) glDeleteBuffers(1, &m.vbo);
-    if (m.vao) glDeleteVertexArrays(1, &m.vao);
-    m = GpuMesh{};
+// The uploads by content.
+class MeshUploads {
+public:
+    GpuMesh share(const engine::MeshHandle& handle) {
+        const engine::MeshData& data = *handle;
+        const std::size_t hash = content_hash(data);
+        auto [from, to] = by_hash_.equal_range(hash);
+        for (auto it = from; it != to; ++it) {
+            GpuBuffers* b = it->second;
+            const engine::MeshHandle sample = b->sample.lock();
+            if (sample && sample->positions == data.positions && sample->normals == data.normals) {
+                ++b->users;
+                return {b};
+            }
+        }
+        auto owned = std::make_unique<GpuBuffers>();
+        GpuBuffers* b = owned.get();
+        upload_buffers(data, *b);
+        b->sample = handle;
+        b->hash = hash;
+        b->users = 1;
+        buffers_.emplace(b, std::move(owned));
+        by_hash_.emplace(hash, b);
+        return {b};
+    }
+
+    void drop(GpuMesh& m) {
+        GpuBuffers* b = m.buffers;
+        m.buffers = nullptr;
+        if (!b || --b->users > 0) return;
+        auto [from, to] = by_hash_.equal_range(b->hash);
+        for (auto it = from; it != to; ++it) {
+            if (it->second == b) {
+                by_hash_.erase(it);
+                break;
+            }
+        }
+        if (b->vbo) glDeleteBuffers(1, &b->vbo);
+        if (b->vao) glDeleteVertexArrays(1, &b->vao);
+        buffers_.erase(b);
+    }
+
+private:
+    std::unordered_map<GpuBuffers*, std::unique_ptr<GpuBuffers>> buffers_;
+    std::unordered_multimap<std::size_t, GpuBuffers*> by_hash_;
+};
+
+// A line as the line shader takes it: both ends, and the colour as the 8-bit
+// sRGB bytes engine::pack_rgba8 gives.
+struct LineInstance {
+    glm::vec3 a;
+    glm::vec3 b;
+    std::array<std::uint8_t, 4> rgba;
+};
+static_assert(sizeof(LineInstance) == 28, "line instances are uploaded as they are");
+
+void to_instances(const engine::Line* lines, std::size_t count, std::vector<LineInstance>& out) {
+    out.clear();
+    out.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) out.push_back({lines[i].a, lines[i].b, engine::pack_rgba8(lines[i].srgba)});
+}
+
+// The GPU copy of a retained line block, refreshed when its version moves.
+struct GpuLines {
+    std::weak_ptr<const engine::LineBlock> owner;
+    GLuint vbo = 0;
+    std::uint64_t version = 0;
+    std::size_t count = 0;
+};
+
+// Points the line VAO's three instance attributes at the instances in `vbo`
+// from instance `first` on.
+void point_line_attributes(GLuint vbo, std::size_t first) {
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    const std::size_t base = first * sizeof(LineInstance);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LineInstance),
+                          reinterpret_cast<const void*>(base + offsetof(LineInstance, a)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(LineInstance),
+                          reinterpret_cast<const void*>(base + offsetof(LineInstance, b)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(LineInstance),
+                          reinterpret_cast<const void*>(base + offsetof(LineInstance, rgba)));
 }
 
 }  // namespace
@@ -189,14 +379,30 @@ struct RendererState {
     bool ready = false;
 
     GLuint mesh_program = 0;
-    GLint u_model = -1, u_view_projection = -1, u_normal_matrix = -1, u_colour = -1, u_lit = -1,
-          u_double_sided = -1, u_opaque = -1, u_ambient = -1, u_light_count = -1, u_light_direction = -1,
-          u_light_colour = -1;
+    GLint u_view_projection = -1, u_lit = -1, u_double_sided = -1, u_opaque = -1, u_ambient = -1,
+          u_light_count = -1, u_light_direction = -1, u_light_colour = -1;
+    GLuint instance_vbo = 0;
+    // This frame's mesh draws as instanced batches: entities of one mesh,
+    // one material apart from the colour and one winding.
+    struct Batch {
+        const GpuBuffers* mesh = nullptr;
+        engine::StandardMaterial material;  // its base colour unused
+        bool mirrored = false;
+        std::size_t first = 0;  // into `instances`, once laid out
+        std::vector<MeshInstance> members;
+    };
+    std::vector<Batch> batches;
+    std::unordered_map<std::uintptr_t, std::size_t> batch_of;  // opaque batches by mesh and kind
+    std::vector<MeshInstance> instances;
 
     GLuint line_program = 0;
-    GLuint line_vao = 0, line_vbo = 0, line_ibo = 0;
-    std::size_t line_index_capacity = 0;  // lines the index buffer covers
+    GLint u_line_view_projection = -1, u_half_framebuffer = -1, u_half_width = -1, u_depth_bias = -1;
+    GLuint line_vao = 0, line_vbo = 0;
+    std::vector<engine::Line> immediate_lines;  // this frame's, gathered for one upload
+    std::vector<LineInstance> staging;
+    std::unordered_map<const engine::LineBlock*, GpuLines> line_blocks;
 
+    MeshUploads uploads;
     engine::MeshCache<GpuMesh> meshes;
     engine::FrameLists frame;
     std::vector<GLenum> reported_errors;
@@ -204,10 +410,8 @@ struct RendererState {
     void init() {
         mesh_program = link(kMeshVertexShader, kMeshFragmentShader, "mesh");
         auto loc = [&](const char* name) { return glGetUniformLocation(mesh_program, name); };
-        u_model = loc("u_model");
         u_view_projection = loc("u_view_projection");
-        u_normal_matrix = loc("u_normal_matrix");
-        u_colour = loc("u_colour");
+        glGenBuffers(1, &instance_vbo);
         u_lit = loc("u_lit");
         u_double_sided = loc("u_double_sided");
         u_opaque = loc("u_opaque");
@@ -217,90 +421,187 @@ struct RendererState {
         u_light_colour = loc("u_light_colour");
 
         line_program = link(kLineVertexShader, kLineFragmentShader, "line");
+        auto line_loc = [&](const char* name) { return glGetUniformLocation(line_program, name); };
+        u_line_view_projection = line_loc("u_view_projection");
+        u_half_framebuffer = line_loc("u_half_framebuffer");
+        u_half_width = line_loc("u_half_width");
+        u_depth_bias = line_loc("u_depth_bias");
         glGenVertexArrays(1, &line_vao);
         glGenBuffers(1, &line_vbo);
-        glGenBuffers(1, &line_ibo);
         glBindVertexArray(line_vao);
-        glBindBuffer(GL_ARRAY_BUFFER, line_vbo);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(engine::LineVertex),
-                              reinterpret_cast<const void*>(offsetof(engine::LineVertex, clip)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(engine::LineVertex),
-                              reinterpret_cast<const void*>(offsetof(engine::LineVertex, rgba)));
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, line_ibo);
+        for (GLuint attribute : {0u, 1u, 2u}) {
+            glEnableVertexAttribArray(attribute);
+            glVertexAttribDivisor(attribute, 1);
+        }
+        point_line_attributes(line_vbo, 0);
         glBindVertexArray(0);
         ready = true;
     }
 
     void destroy() {
         if (!ready) return;
-        meshes.clear(release);
-        glDeleteBuffers(1, &line_ibo);
+        meshes.clear([this](GpuMesh& m) { uploads.drop(m); });
+        for (auto& [_, lines] : line_blocks) glDeleteBuffers(1, &lines.vbo);
+        line_blocks.clear();
         glDeleteBuffers(1, &line_vbo);
+        glDeleteBuffers(1, &instance_vbo);
         glDeleteVertexArrays(1, &line_vao);
         glDeleteProgram(line_program);
         glDeleteProgram(mesh_program);
         ready = false;
     }
 
-    // The index buffer of the line quads: the same two triangles for every
-    // four vertices, so it changes only when more lines than ever are drawn.
-    // Expects the line VAO to be bound (the index buffer is part of it).
-    void cover_lines(std::size_t lines) {
-        if (lines <= line_index_capacity) return;
-        std::size_t capacity = line_index_capacity ? line_index_capacity : 1024;
-        while (capacity < lines) capacity *= 2;
-        std::vector<std::uint32_t> indices;
-        indices.reserve(capacity * 6);
-        for (std::uint32_t i = 0; i < capacity; ++i) {
-            const std::uint32_t v = 4 * i;
-            indices.insert(indices.end(), {v, v + 1, v + 2, v + 2, v + 1, v + 3});
+    // Brings the GPU copy of every block submitted this frame up to its
+    // version: only the rewritten range when the copy holds the version the
+    // change started from, else the whole block.
+    void sync_line_blocks(const engine::LineGroups& groups) {
+        for (const auto& [_, group] : groups.groups) {
+            for (const engine::LineBlockDraw& draw : group.blocks) {
+                const engine::LineBlock* block = draw.block.get();
+                if (!block) continue;
+                auto [it, fresh] = line_blocks.try_emplace(block);
+                GpuLines& gpu = it->second;
+                const bool same_owner = !fresh && !gpu.owner.expired() && !gpu.owner.owner_before(draw.block) &&
+                                        !draw.block.owner_before(gpu.owner);
+                if (!same_owner) {
+                    gpu.owner = draw.block;
+                    gpu.version = 0;
+                    gpu.count = 0;
+                }
+                if (gpu.version == block->version && gpu.count == block->lines.size()) continue;
+                if (!gpu.vbo) glGenBuffers(1, &gpu.vbo);
+                glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
+                const std::size_t n = block->lines.size();
+                if (gpu.version != 0 && gpu.version == block->base_version && gpu.count == n &&
+                    block->dirty_first + block->dirty_count <= n) {
+                    if (block->dirty_count > 0) {
+                        to_instances(block->lines.data() + block->dirty_first, block->dirty_count, staging);
+                        glBufferSubData(GL_ARRAY_BUFFER,
+                                        static_cast<GLintptr>(block->dirty_first * sizeof(LineInstance)),
+                                        static_cast<GLsizeiptr>(staging.size() * sizeof(LineInstance)),
+                                        staging.data());
+                    }
+                } else {
+                    to_instances(block->lines.data(), n, staging);
+                    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staging.size() * sizeof(LineInstance)),
+                                 staging.data(), GL_STATIC_DRAW);
+                }
+                gpu.version = block->version;
+                gpu.count = n;
+            }
         }
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
-                     indices.data(), GL_STATIC_DRAW);
-        line_index_capacity = capacity;
     }
 
-    void draw_meshes(const std::vector<engine::MeshDraw>& draws) {
+    void prune_line_blocks() {
+        for (auto it = line_blocks.begin(); it != line_blocks.end();) {
+            if (it->second.owner.expired()) {
+                glDeleteBuffers(1, &it->second.vbo);
+                it = line_blocks.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    static bool same_batch(const Batch& b, const GpuBuffers* mesh, const engine::StandardMaterial& m,
+                           bool mirrored) {
+        return b.mesh == mesh && b.mirrored == mirrored && b.material.alpha_mode == m.alpha_mode &&
+               b.material.unlit == m.unlit && b.material.double_sided == m.double_sided &&
+               b.material.cull_back_faces == m.cull_back_faces;
+    }
+
+    // Opaque draws gather into one batch per kind in the order kinds first
+    // appear (their depth test sorts them out); blended draws keep their
+    // back-to-front order, so only neighbours of one kind share a batch.
+    void make_batches(const std::vector<engine::MeshDraw>& draws, bool keep_order) {
+        const std::size_t start = batches.size();
+        batch_of.clear();
         for (const auto& d : draws) {
             GpuMesh* gpu = meshes.find(d.mesh);
-            if (!gpu || gpu->count == 0) continue;
+            if (!gpu || !gpu->buffers || gpu->buffers->count == 0) continue;
+            const GpuBuffers* mesh = gpu->buffers;
             const glm::mat3 linear(d.model);
             // A mirroring transform turns the winding around; keep "front"
             // meaning the outside.
-            glFrontFace(glm::determinant(linear) < 0.0f ? GL_CW : GL_CCW);
-            if (d.material.cull_back_faces) {
+            const bool mirrored = glm::determinant(linear) < 0.0f;
+            Batch* batch = nullptr;
+            if (keep_order) {
+                if (batches.size() > start && same_batch(batches.back(), mesh, d.material, mirrored))
+                    batch = &batches.back();
+            } else {
+                const unsigned kind = (d.material.alpha_mode == engine::AlphaMode::Blend ? 1u : 0u) |
+                                      (d.material.unlit ? 2u : 0u) | (d.material.double_sided ? 4u : 0u) |
+                                      (d.material.cull_back_faces ? 8u : 0u) | (mirrored ? 16u : 0u);
+                const auto key = reinterpret_cast<std::uintptr_t>(mesh) * 32u + kind;
+                auto [it, fresh] = batch_of.try_emplace(key, batches.size());
+                if (!fresh) batch = &batches[it->second];
+            }
+            if (!batch) {
+                batches.push_back({mesh, d.material, mirrored, 0, {}});
+                batch = &batches.back();
+            }
+            batch->members.push_back({d.model, glm::transpose(glm::inverse(linear)), d.material.base_colour});
+        }
+    }
+
+    void draw_batches(std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const Batch& b = batches[i];
+            const GpuBuffers* gpu = b.mesh;
+            if (gpu->count == 0 || b.members.empty()) continue;
+            glFrontFace(b.mirrored ? GL_CW : GL_CCW);
+            if (b.material.cull_back_faces) {
                 glEnable(GL_CULL_FACE);
             } else {
                 glDisable(GL_CULL_FACE);
             }
-            const glm::mat3 normal_matrix = glm::transpose(glm::inverse(linear));
-            glUniformMatrix4fv(u_model, 1, GL_FALSE, glm::value_ptr(d.model));
-            glUniformMatrix3fv(u_normal_matrix, 1, GL_FALSE, glm::value_ptr(normal_matrix));
-            glUniform4fv(u_colour, 1, glm::value_ptr(d.material.base_colour));
-            glUniform1i(u_lit, d.material.unlit ? 0 : 1);
-            glUniform1i(u_double_sided, d.material.double_sided ? 1 : 0);
-            glUniform1i(u_opaque, d.material.alpha_mode == engine::AlphaMode::Opaque ? 1 : 0);
+            glUniform1i(u_lit, b.material.unlit ? 0 : 1);
+            glUniform1i(u_double_sided, b.material.double_sided ? 1 : 0);
+            glUniform1i(u_opaque, b.material.alpha_mode == engine::AlphaMode::Opaque ? 1 : 0);
             glBindVertexArray(gpu->vao);
-            glDrawArrays(GL_TRIANGLES, 0, gpu->count);
+            point_mesh_instances(instance_vbo, b.first);
+            glDrawArraysInstanced(GL_TRIANGLES, 0, gpu->count, static_cast<GLsizei>(b.members.size()));
         }
     }
 
-    void draw_lines() {
-        const std::size_t lines = frame.line_vertices.size() / 4;
-        if (lines == 0) return;
+    void draw_lines(glm::ivec2 framebuffer_size) {
+        if (frame.line_runs.empty()) return;
+        // This frame's immediate lines in one upload, in run order.
+        immediate_lines.clear();
+        for (const engine::LineRun& run : frame.line_runs)
+            if (!run.block) immediate_lines.insert(immediate_lines.end(), run.lines, run.lines + run.count);
         glUseProgram(line_program);
         glBindVertexArray(line_vao);
-        cover_lines(lines);
-        glBindBuffer(GL_ARRAY_BUFFER, line_vbo);
-        // A fresh store every frame: the driver need not wait for last frame's draw.
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(frame.line_vertices.size() * sizeof(engine::LineVertex)),
-                     frame.line_vertices.data(), GL_STREAM_DRAW);
+        if (!immediate_lines.empty()) {
+            to_instances(immediate_lines.data(), immediate_lines.size(), staging);
+            glBindBuffer(GL_ARRAY_BUFFER, line_vbo);
+            // A fresh store every frame: the driver need not wait for last frame's draw.
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staging.size() * sizeof(LineInstance)),
+                         staging.data(), GL_STREAM_DRAW);
+        }
+        glUniformMatrix4fv(u_line_view_projection, 1, GL_FALSE, glm::value_ptr(frame.camera->view_projection));
+        glUniform2f(u_half_framebuffer, 0.5f * static_cast<float>(framebuffer_size.x),
+                    0.5f * static_cast<float>(framebuffer_size.y));
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(lines * 6), GL_UNSIGNED_INT, nullptr);
+        std::size_t immediate_at = 0;
+        for (const engine::LineRun& run : frame.line_runs) {
+            GLuint vbo = line_vbo;
+            std::size_t first = immediate_at;
+            if (run.block) {
+                auto it = line_blocks.find(run.block);
+                if (it == line_blocks.end() || it->second.count < run.first + run.count) continue;
+                vbo = it->second.vbo;
+                first = run.first;
+            } else {
+                immediate_at += run.count;
+            }
+            glUniform1f(u_half_width, 0.5f * run.width_px);
+            glUniform1f(u_depth_bias, run.depth_bias);
+            point_line_attributes(vbo, first);
+            glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(run.count));
+        }
     }
 
     // GL errors are reported once per kind, not every frame, and never stop
@@ -326,11 +627,16 @@ void Renderer::draw(engine::World& world, glm::ivec2 framebuffer_size) {
     RendererState& s = *state_;
     if (!s.ready) s.init();
 
+    s.frame.expand_lines = false;  // the line shader does it
+    if (const auto* groups = world.try_resource<engine::LineGroups>()) s.sync_line_blocks(*groups);
     engine::build_frame(
         world, framebuffer_size,
         [&s](const engine::MeshHandle& handle) -> const engine::Bounds* {
-            GpuMesh& gpu = s.meshes.find_or_make(handle, upload, release);
-            return gpu.count > 0 && gpu.bounds ? &*gpu.bounds : nullptr;
+            GpuMesh& gpu = s.meshes.find_or_make(
+                handle, [&](const engine::MeshData&) { return s.uploads.share(handle); },
+                [&](GpuMesh& m) { s.uploads.drop(m); });
+            const GpuBuffers* b = gpu.buffers;
+            return b && b->count > 0 && b->bounds ? &*b->bounds : nullptr;
         },
         s.frame);
     const engine::FrameLists& f = s.frame;
@@ -362,13 +668,28 @@ void Renderer::draw(engine::World& world, glm::ivec2 framebuffer_size) {
         glUniform3fv(s.u_light_direction, static_cast<GLsizei>(directions.size()), glm::value_ptr(directions[0]));
         glUniform3fv(s.u_light_colour, static_cast<GLsizei>(colours.size()), glm::value_ptr(colours[0]));
 
+        s.batches.clear();
+        s.make_batches(f.opaque, false);
+        const std::size_t opaque_batches = s.batches.size();
+        s.make_batches(f.blended, true);
+        s.instances.clear();
+        for (auto& b : s.batches) {
+            b.first = s.instances.size();
+            s.instances.insert(s.instances.end(), b.members.begin(), b.members.end());
+        }
+        if (!s.instances.empty()) {
+            glBindBuffer(GL_ARRAY_BUFFER, s.instance_vbo);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.instances.size() * sizeof(MeshInstance)),
+                         s.instances.data(), GL_STREAM_DRAW);
+        }
+
         glDisable(GL_BLEND);
-        s.draw_meshes(f.opaque);
+        s.draw_batches(0, opaque_batches);
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
-        s.draw_meshes(f.blended);
+        s.draw_batches(opaque_batches, s.batches.size());
         glFrontFace(GL_CCW);
-        s.draw_lines();
+        s.draw_lines(framebuffer_size);
     }
 
     // Leave the state the GUI toolkit's renderer expects to find.
@@ -380,7 +701,8 @@ void Renderer::draw(engine::World& world, glm::ivec2 framebuffer_size) {
     glBindVertexArray(0);
     glUseProgram(0);
 
-    s.meshes.prune(release);
+    s.meshes.prune([&s](GpuMesh& m) { s.uploads.drop(m); });
+    s.prune_line_blocks();
     s.report_errors();
 }
 
