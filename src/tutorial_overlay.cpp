@@ -10,6 +10,7 @@
 #include <imgui_internal.h>
 
 #include "engine/gui_widgets.hpp"
+#include "theme.hpp"
 #include "tutorial.hpp"
 
 namespace tutorial {
@@ -17,6 +18,7 @@ namespace tutorial {
 namespace {
 
 constexpr const char* kBubbleWindow = "##tutorial_bubble";
+constexpr const char* kShadowWindow = "##tutorial_bubble_shadow";
 constexpr float kOutlineWidth = 1.5f;
 constexpr float kOutlineRadius = 12.0f;
 constexpr float kInnerMargin = 10.0f;
@@ -139,6 +141,38 @@ void draw_connector(const Rect& anchor, const Rect& bubble) {
     const ImVec2 n(-d.y * kArrowHalfWidth, d.x * kArrowHalfWidth);
     list->AddLine(ImVec2(p.x + n.x, p.y + n.y), a, colour, kConnectorWidth);
     list->AddLine(ImVec2(p.x - n.x, p.y - n.y), a, colour, kConnectorWidth);
+}
+
+// The style's popup shadow under the bubble. It lives on a window of its
+// own just below the bubble, which takes no input, so it darkens what lies
+// under the bubble without covering the bubble itself.
+void paint_shadow(engine::World& world, ImVec2 position, ImVec2 size) {
+    const auto* theme_state = world.try_resource<theme::Theme>();
+    const theme::Shadow& shadow = theme::palette(theme_state ? theme_state->dark : true).popup_shadow;
+    if (shadow.colour.a == 0) return;
+    const float reach = shadow.blur + shadow.spread + std::max(std::abs(shadow.offset_x), std::abs(shadow.offset_y));
+    const ImVec2 min(position.x - reach, position.y - reach);
+    ImGui::SetNextWindowPos(min, ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(size.x + 2.0f * reach, size.y + 2.0f * reach), ImGuiCond_Always);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+    ImGui::Begin(kShadowWindow, nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoBackground |
+                     ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav);
+    ImGui::PopStyleVar();
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const ImVec2 a(position.x + shadow.offset_x - shadow.spread, position.y + shadow.offset_y - shadow.spread);
+    const ImVec2 b(position.x + size.x + shadow.offset_x + shadow.spread,
+                   position.y + size.y + shadow.offset_y + shadow.spread);
+    // A blur of a few widening, fainter rounded rectangles.
+    constexpr int kLayers = 4;
+    for (int i = kLayers; i >= 1; --i) {
+        const float grow = shadow.blur * static_cast<float>(i) / kLayers;
+        const ImU32 colour = IM_COL32(shadow.colour.r, shadow.colour.g, shadow.colour.b, shadow.colour.a / kLayers);
+        list->AddRectFilled(ImVec2(a.x - grow, a.y - grow), ImVec2(b.x + grow, b.y + grow), colour,
+                            kOutlineRadius + grow);
+    }
+    ImGui::End();
 }
 
 }  // namespace
@@ -290,6 +324,8 @@ void draw(engine::World& world) {
         position = place_bubble(safe, anchor, size, obstacles);
     }
     position = clamp_into(position, safe, size);
+
+    paint_shadow(world, position, ImVec2(size.x, remembered ? *remembered : kDefaultHeight));
 
     const ImVec4 link = ImGui::GetStyle().Colors[ImGuiCol_NavHighlight];
     ImVec4 fill = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
