@@ -70,7 +70,7 @@ pid=$!
 
 wid=""
 for _ in $(seq 1 100); do
-  wid=$(xdotool search --name "Haulvane$" 2>/dev/null | head -n 1 || true)
+  wid=$(xdotool search --classname "^haulvane$" 2>/dev/null | head -n 1 || true)
   [ -n "$wid" ] && break
   kill -0 $pid 2>/dev/null || fail "the program ended before its window appeared"
   sleep 0.2

@@ -184,6 +184,43 @@ void frame_box(CadCamera& cam, const Box& box, const view::Rect& rect, glm::vec2
     cam.target_focus = box.centre() - (cam.target_rotation * glm::vec3(offset, 0.0f)) * metres_per_point;
 }
 
+// The part of the window the 3D view shows unhidden: what the last full UI
+// pass left between its panels, or the whole window before there was one.
+struct ViewArea {
+    float width = 1.0f;
+    float height = 1.0f;
+    glm::vec2 offset{0.0f};  // from the window's centre to the area's, points, y up
+    float window_height = 1.0f;
+};
+
+ViewArea view_area(const view::ViewSettings* settings, const engine::Window& window) {
+    const glm::vec2 size = window.logical_size;
+    const view::Rect rect =
+        settings && settings->viewport ? *settings->viewport : view::Rect{0.0f, 0.0f, size.x, size.y};
+    ViewArea area;
+    area.width = std::max(rect.max_x - rect.min_x, 1.0f);
+    area.height = std::max(rect.max_y - rect.min_y, 1.0f);
+    area.offset = {(rect.min_x + rect.max_x) * 0.5f - size.x * 0.5f, -((rect.min_y + rect.max_y) * 0.5f - size.y * 0.5f)};
+    area.window_height = std::max(size.y, 1.0f);
+    return area;
+}
+
+// The zoom at which a box of `extents` fills the area with `margin` to spare.
+float fit_zoom_in_area(const glm::quat& rotation, const ViewArea& area, const glm::vec3& extents, float margin) {
+    const glm::vec3 r = rotation * glm::vec3(1.0f, 0.0f, 0.0f);
+    const glm::vec3 v = rotation * glm::vec3(0.0f, 1.0f, 0.0f);
+    const float across = glm::dot(glm::abs(r), extents) / area.width;
+    const float up = glm::dot(glm::abs(v), extents) / area.height;
+    const float needed = std::isnan(up) ? across : std::max(across, up);
+    return clamp_scale(needed * area.window_height * margin / kVerticalExtent);
+}
+
+// The focus that puts `centre` in the middle of the area at the target zoom.
+glm::vec3 focus_in_area(const CadCamera& cam, glm::vec3 centre, const ViewArea& area) {
+    const float metres_per_point = cam.target_scale * kVerticalExtent / area.window_height;
+    return centre - (cam.target_rotation * glm::vec3(area.offset, 0.0f)) * metres_per_point;
+}
+
 // Point-and-drag input of one frame: mouse drags, scroll and pinch.
 void pointer_input(CadCamera& cam, const engine::Keyboard& keys, const engine::MouseButtons& buttons,
                    const engine::MouseInput& mouse, const engine::Window& window, float pinch) {
@@ -348,7 +385,19 @@ void control_camera(engine::World& world, ControlLocal& local) {
     const auto& bar_state = resource_or_idle<load_bar::BarMove>(world);
     const bool bar_move = bar_state.in_progress || bar_state.pointer_used;
     const bool ctrl = held_either(keys, engine::Key::LeftCtrl, engine::Key::RightCtrl);
-    const float aspect = aspect_of(*window);
+    const auto* view_settings = world.try_resource<view::ViewSettings>();
+    const ViewArea area = view_area(view_settings, *window);
+    if (!local.start_fitted && view_settings && view_settings->viewport) {
+        local.start_fitted = true;
+        // Only while nothing has moved the camera yet; shown at once, not eased.
+        if (cam->target_focus == kStartFocus && cam->focus == kStartFocus &&
+            cam->target_rotation == preset_rotation(kIsometric)) {
+            const case_::TruckSize& size = kDefaultTruckSize;
+            cam->target_scale = cam->scale = fit_zoom_in_area(
+                cam->target_rotation, area, {size.width, size.length, size.height}, kKeyFitMargin);
+            cam->target_focus = cam->focus = focus_in_area(*cam, kStartFocus, area);
+        }
+    }
 
     if (auto* scene = world.try_resource<case_::CaseScene>()) {
         auto& set = scene->truck_set;
@@ -365,9 +414,11 @@ void control_camera(engine::World& world, ControlLocal& local) {
         if (request && *request < set.trucks.size()) {
             const case_::TruckRecord& t = set.trucks[*request];
             cam->target_rotation = preset_rotation(kIsometric);
-            cam->target_focus = truck_centre(t);
             set.current_truck = *request;
-            cam->target_scale = fit_zoom(cam->target_rotation, aspect, truck_size(t));
+            const case_::TruckSize size = truck_size(t);
+            cam->target_scale = fit_zoom_in_area(cam->target_rotation, area, {size.width, size.length, size.height},
+                                                 kKeyFitMargin);
+            cam->target_focus = focus_in_area(*cam, truck_centre(t), area);
             return;
         }
     }
@@ -385,13 +436,18 @@ void control_camera(engine::World& world, ControlLocal& local) {
     if (keys.was_pressed(engine::Key::Home)) {
         const auto* scene = world.try_resource<case_::CaseScene>();
         const FitBounds fit = scene_fit_bounds(scene);
-        cam->target_focus = fit.centre;
         if (fit.largest_side) {
-            const float base = clamp_scale(kSelectionRadiusFactor / (kVerticalExtent * std::min(aspect, 1.0f)));
+            // The selection's bounding sphere, in the area's shorter side.
+            const float aspect = area.width / area.height;
+            const float base = kSelectionRadiusFactor / (kVerticalExtent * std::min(aspect, 1.0f)) *
+                               (area.window_height / area.height);
             cam->target_scale = clamp_scale(base * *fit.largest_side);
         } else {
-            cam->target_scale = fit_zoom(cam->target_rotation, aspect, framed_truck_size(scene));
+            const case_::TruckSize size = framed_truck_size(scene);
+            cam->target_scale = fit_zoom_in_area(cam->target_rotation, area, {size.width, size.length, size.height},
+                                                 kKeyFitMargin);
         }
+        cam->target_focus = focus_in_area(*cam, fit.centre, area);
     }
 
     pointer_input(*cam, keys, resource_or_idle<engine::MouseButtons>(world), resource_or_idle<engine::MouseInput>(world),

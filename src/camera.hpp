@@ -86,6 +86,9 @@ struct FitBounds {
 // Per-system state of control_camera: its cursor over the pinch messages.
 struct ControlLocal {
     engine::MessageReader<engine::PinchGesture> pinch_reader;
+    // The start framing is made for the whole window, before any panel is
+    // laid out; it is fitted once to the area the first full UI pass leaves.
+    bool start_fitted = false;
 };
 
 // Per-system state of apply_view_request: the active pack seen last frame,

@@ -73,14 +73,20 @@ std::vector<CatalogueRow> build_case_rows(const case_::CaseScene& scene, const l
     }
     if (scene.pack_mode || libs.current >= libs.libraries.size()) return rows;
 
-    // Library rows count the pack's cases of their kind, placed and waiting.
-    std::unordered_multimap<std::size_t, const case_::CaseRecord*> pack;
+    // Library rows count the pack's cases of their kind, placed and waiting:
+    // the pack's kind hashes sorted once, each template looked up in them.
+    std::vector<std::pair<std::size_t, const case_::CaseRecord*>> pack;
     pack.reserve(scene.placed.size() + scene.waiting.size());
     for (const auto* list : {&scene.placed, &scene.waiting})
-        for (const case_::CaseRecord& c : *list) pack.emplace(case_::case_kind_hash(c), &c);
-    for (const case_::CaseRecord& t : libs.libraries[libs.current].cases) {
+        for (const case_::CaseRecord& c : *list) pack.emplace_back(case_::case_kind_hash(c), &c);
+    std::sort(pack.begin(), pack.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto& templates = libs.libraries[libs.current].cases;
+    rows.reserve(rows.size() + templates.size());
+    for (const case_::CaseRecord& t : templates) {
+        const std::size_t h = case_::case_kind_hash(t);
         std::size_t count = 0;
-        for (auto [it, end] = pack.equal_range(case_::case_kind_hash(t)); it != end; ++it)
+        auto it = std::lower_bound(pack.begin(), pack.end(), h, [](const auto& e, std::size_t v) { return e.first < v; });
+        for (; it != pack.end() && it->first == h; ++it)
             if (case_::same_case_kind(*it->second, t)) ++count;
         rows.push_back({t, count, std::nullopt});
     }

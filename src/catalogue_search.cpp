@@ -4,6 +4,7 @@
 #include "catalogue_search.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <numeric>
 #include <optional>
@@ -16,14 +17,22 @@
 namespace catalogue {
 namespace {
 
-std::string whole_millimetres(float metres) {
+void append_whole_millimetres(std::string& out, float metres) {
     const float mm = metres * 1000.0f;
     // nearbyint rounds halves to even in the default rounding mode.
     const double r = std::nearbyint(static_cast<double>(mm));
-    if (!std::isfinite(r)) return std::to_string(mm);
+    if (!std::isfinite(r)) {
+        out += std::to_string(mm);
+        return;
+    }
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.0f", r);
-    return buffer;
+    char* end = buffer;
+    if (std::fabs(r) < 1e15) {
+        end = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(r)).ptr;
+    } else {
+        end = buffer + std::snprintf(buffer, sizeof buffer, "%.0f", r);
+    }
+    out.append(buffer, end);
 }
 
 std::vector<gunichar> code_points(const std::string& text) {
@@ -39,19 +48,20 @@ std::string_view display_name(const case_::CaseRecord& record) {
 }  // namespace
 
 std::string search_descriptor(const case_::CaseRecord& record) {
-    std::string text(display_name(record));
+    const std::string_view name = display_name(record);
+    std::string text;
+    text.reserve(name.size() + record.category.size() + 48);
+    text += name;
     text += ' ';
     text += record.category;
     text += ' ';
     text += models::model_name(record.model);
     text += ' ';
     text += case_::colour_label(record.colour);
-    text += ' ';
-    text += whole_millimetres(record.width);
-    text += ' ';
-    text += whole_millimetres(record.depth);
-    text += ' ';
-    text += whole_millimetres(record.height);
+    for (const float size : {record.width, record.depth, record.height}) {
+        text += ' ';
+        append_whole_millimetres(text, size);
+    }
     return text;
 }
 
@@ -164,16 +174,25 @@ void filter_case_rows(std::vector<CatalogueRow>& rows, std::string_view query) {
         const auto& c = rows[i].case_;
         keys.push_back({!rows[i].waiting_index.has_value(), ranks[c.category], lowered(display_name(c)), i});
     }
+    // Kind and category first by counting (two kinds, few categories), then
+    // each group's names sorted on their own.
+    const std::size_t groups = 2 * categories.size();
+    auto group_of = [&](const Key& k) { return (k.library ? categories.size() : 0) + k.category; };
+    std::vector<std::size_t> starts(groups + 1, 0);
+    for (const Key& k : keys) ++starts[group_of(k) + 1];
+    for (std::size_t g = 0; g < groups; ++g) starts[g + 1] += starts[g];
     std::vector<std::size_t> order(rows.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        const Key& x = keys[a];
-        const Key& y = keys[b];
-        if (x.library != y.library) return !x.library;
-        if (x.category != y.category) return x.category < y.category;
-        if (x.name != y.name) return x.name < y.name;
-        return x.position < y.position;
-    });
+    {
+        std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
+        for (std::size_t i = 0; i < keys.size(); ++i) order[next[group_of(keys[i])]++] = i;
+    }
+    for (std::size_t g = 0; g < groups; ++g) {
+        // Within a group the build order is already ascending, so a stable
+        // sort by name keeps it for equal names.
+        std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(starts[g]),
+                         order.begin() + static_cast<std::ptrdiff_t>(starts[g + 1]),
+                         [&](std::size_t a, std::size_t b) { return keys[a].name < keys[b].name; });
+    }
     std::vector<CatalogueRow> sorted;
     sorted.reserve(rows.size());
     for (std::size_t i : order) sorted.push_back(std::move(rows[i]));

@@ -143,7 +143,10 @@ Outcome open_project(Context& c, const std::optional<std::filesystem::path>& giv
         path = *given;
     } else {
         auto* dialogs = c.dialogs();
-        auto chosen = dialogs ? dialogs->open_file("", kProjectFilter, std::nullopt) : std::nullopt;
+        // The chooser starts where the current project lies.
+        std::optional<std::filesystem::path> folder;
+        if (c.docs.current_file) folder = c.docs.current_file->parent_path();
+        auto chosen = dialogs ? dialogs->open_file("", kProjectFilter, folder) : std::nullopt;
         if (!chosen) return cancelled();
         path = *chosen;
     }

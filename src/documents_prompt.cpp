@@ -33,8 +33,12 @@ void save_changes_modal(engine::GuiState& gui, Documents& docs) {
 void save_changes_modal_host(engine::GuiState& gui, const engine::ModalDesc& modal, Documents& docs) {
     engine::ModalDesc desc = modal;
     desc.width = 360.0f;
-    // The prompt stays until one of its three buttons answers it.
+    // The prompt stays until it is answered: one of its three buttons, or
+    // Escape, which answers Cancel. A click beside it answers nothing.
+    const bool escape = !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup) &&
+                        gui.input.consume_key(engine::Key::Escape, engine::Modifiers{});
     engine::show_modal(gui, desc, [&] { save_changes_modal(gui, docs); });
+    if (escape) docs.waiting.reset();
 }
 
 }  // namespace documents

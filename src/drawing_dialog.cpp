@@ -144,10 +144,23 @@ void pack_choices(const std::vector<std::string_view>& names, std::uint64_t& pac
     }
 }
 
+// A combo box is at least `width` wide, and wide enough for its longest
+// entry: the body text is larger than the boxes were first sized for.
+template <class Names>
+void combo_width(float width, const Names& names) {
+    float widest = 0.0f;
+    for (const auto& name : names) {
+        const std::string_view text(name);
+        widest = std::max(widest, ImGui::CalcTextSize(text.data(), text.data() + text.size()).x);
+    }
+    const float needed = widest + ImGui::GetStyle().FramePadding.x * 2.0f + ImGui::GetFrameHeight();
+    ImGui::SetNextItemWidth(std::max(width, std::ceil(needed)));
+}
+
 void export_options(ExportDialogContext& c) {
     DrawingExport& o = c.options;
     label("Pack");
-    ImGui::SetNextItemWidth(100.0f);
+    combo_width(100.0f, c.pack_names);
     const std::string pack_name =
         o.pack < c.pack_names.size() ? name_clip::shown(c.pack_names[o.pack]) : std::string();
     if (ImGui::BeginCombo("##pack", pack_name.c_str())) {
@@ -160,7 +173,7 @@ void export_options(ExportDialogContext& c) {
     units::length_drag_value("##split", o.split, 0.0f, 30.0f);
     ImGui::SameLine();
     label("Page");
-    ImGui::SetNextItemWidth(75.0f);
+    combo_width(75.0f, kPageSizeNames);
     const std::string page_name(kPageSizeNames[std::min<std::size_t>(static_cast<std::size_t>(o.page), 4)]);
     if (ImGui::BeginCombo("##page", page_name.c_str())) {
         page_size_choices(o.page);
@@ -168,7 +181,7 @@ void export_options(ExportDialogContext& c) {
     }
     ImGui::SameLine();
     label("Scale");
-    ImGui::SetNextItemWidth(145.0f);
+    combo_width(145.0f, kScaleNames);
     const std::string scale_name(kScaleNames[std::min<std::size_t>(static_cast<std::size_t>(o.scale), 2)]);
     if (ImGui::BeginCombo("##scale", scale_name.c_str())) {
         scale_choices(o.scale);
@@ -260,6 +273,10 @@ bool export_dialog(ExportDialogContext& c) {
 
     ImGui::Dummy(ImVec2(0.0f, 12.0f));
     browse_button(c);
+    // The message has room of two lines kept for it, so that Export and
+    // Cancel stay where they are when one appears.
+    const float message_room = ImGui::GetTextLineHeightWithSpacing() * 2.0f;
+    const float message_top = ImGui::GetCursorPosY();
     if (!o.message.empty() && o.exported) {
         ImGui::TextWrapped("%s", o.message.c_str());
     } else if (!o.message.empty()) {
@@ -268,6 +285,8 @@ bool export_dialog(ExportDialogContext& c) {
         ImGui::TextWrapped("%s", o.message.c_str());
         ImGui::PopStyleColor();
     }
+    const float message_used = ImGui::GetCursorPosY() - message_top;
+    if (message_used < message_room) ImGui::Dummy(ImVec2(0.0f, message_room - message_used));
     ImGui::Dummy(ImVec2(0.0f, 3.0f));
     ImGui::Separator();
     ImGui::Dummy(ImVec2(0.0f, 3.0f));

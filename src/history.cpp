@@ -123,38 +123,16 @@ const char* label_of_change(const CaseScene& before, const CaseScene& after) {
 
 // ---- carrying added and deleted cases over to the other packs
 
-// A hash of exactly the fields case_::same_case_kind compares. Sizes hash by
-// value, so 0.0 and -0.0 (equal sizes) land in one bucket; the buckets are
-// only a shortcut, every match is confirmed with same_case_kind.
-std::size_t kind_hash(const CaseRecord& c) {
-    auto mix = [](std::size_t h, std::size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2)); };
-    auto size_bits = [](float f) -> std::size_t {
-        if (f == 0.0f) f = 0.0f;
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &f, sizeof bits);
-        return bits;
-    };
-    std::size_t h = std::hash<std::string>{}(c.category);
-    h = mix(h, static_cast<std::size_t>(c.model));
-    h = mix(h, c.preset_name ? std::hash<std::string>{}(*c.preset_name) + 1 : 0);
-    h = mix(h, size_bits(c.width));
-    h = mix(h, size_bits(c.depth));
-    h = mix(h, size_bits(c.height));
-    h = mix(h, static_cast<std::size_t>(c.colour));
-    h = mix(h, (c.casters ? 1u : 0u) | (c.start_tipped ? 2u : 0u));
-    return h;
-}
-
 // A pool of cases from which the first unused case of a kind can be taken.
 class KindPool {
 public:
     explicit KindPool(std::vector<const CaseRecord*> cases) : cases_(std::move(cases)), used_(cases_.size(), false) {
-        for (std::size_t i = 0; i < cases_.size(); ++i) buckets_[kind_hash(*cases_[i])].members.push_back(i);
+        for (std::size_t i = 0; i < cases_.size(); ++i) buckets_[case_::case_kind_hash(*cases_[i])].members.push_back(i);
     }
 
     // Marks the first unused case of the record's kind as used.
     bool take(const CaseRecord& record) {
-        auto it = buckets_.find(kind_hash(record));
+        auto it = buckets_.find(case_::case_kind_hash(record));
         if (it == buckets_.end()) return false;
         Bucket& b = it->second;
         for (std::size_t k = b.first_unused; k < b.members.size(); ++k) {
@@ -189,7 +167,7 @@ private:
 class KindCounts {
 public:
     void add(const CaseRecord& record) {
-        auto& slots = index_[kind_hash(record)];
+        auto& slots = index_[case_::case_kind_hash(record)];
         for (std::size_t s : slots) {
             if (case_::same_case_kind(kinds_[s].record, record)) {
                 ++kinds_[s].count;
@@ -223,7 +201,7 @@ public:
 
 private:
     bool take(const CaseRecord& record, std::vector<std::size_t>& remaining) const {
-        auto it = index_.find(kind_hash(record));
+        auto it = index_.find(case_::case_kind_hash(record));
         if (it == index_.end()) return false;
         for (std::size_t s : it->second) {
             if (remaining[s] > 0 && case_::same_case_kind(kinds_[s].record, record)) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/app.hpp"
+#include "platform/desktop.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/folders.hpp"
 #include "platform/process.hpp"
@@ -22,7 +23,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    engine::Services services{std::make_shared<platform::XdgFolders>(), std::make_shared<platform::NativeDialogs>()};
+    engine::Services services{std::make_shared<platform::XdgFolders>(), std::make_shared<platform::NativeDialogs>(),
+                              std::make_shared<platform::RsvgRasteriser>(),
+                              std::make_shared<platform::DesktopUriOpener>()};
     engine::App app;
     startup::assemble(app, std::get<startup::Options>(parsed), services);
     return platform::run(app);

@@ -9,6 +9,7 @@
 #include <glm/vec3.hpp>
 #include <imgui.h>
 
+#include "about.hpp"
 #include "branding.hpp"
 #include "documents.hpp"
 #include "drawing.hpp"
@@ -78,6 +79,7 @@ void per_document_reset(Frame& f, ItemUiLocal& local) {
     local.delete_truck = {};
     local.group_ui = {};
     local.selection_drag = {};
+    clear_truck_resize_error(f.gui);
 }
 
 void cancel_interaction(Frame& f) {
@@ -121,16 +123,15 @@ void perform_undo_request(Frame& f, ItemUiLocal& local, UndoRequest request) {
     f.bar_move = {};
     f.move = {};
     f.gizmo = {};
+    local.selection_drag = {};
     local.dimension_error.reset();
     if (!f.history.pending) f.history.pending = f.scene;
 }
 
 // Ctrl+Shift+S, Ctrl+S, Ctrl+O and Ctrl+N (or with Command), tried in that
 // order; the first that was pressed wins and its key event is used up.
-void document_shortcuts(Frame& f, bool busy) {
-    if (busy || f.drawing_export.open || f.prefs.open) return;
-    if (f.world.resource<inventory::InventoryUi>().draft) return;
-    if (f.world.resource<libraries::Libraries>().draft) return;
+void document_shortcuts(Frame& f, const MenuFlags& flags) {
+    if (!flags.idle() || f.prefs.open) return;
     if (f.docs.pending || f.docs.waiting || f.docs.error || f.docs.close_requested) return;
     if (!f.gui.input.focused || f.gui.input.keys.empty()) return;
     struct Shortcut {
@@ -289,7 +290,18 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     if (tutorial::progress_frame(world, gui, f.tool_active())) return;
 
     // At most one modal per pass; the pass ends after it.
+    auto* services = world.try_resource<engine::Services>();
+    if (local.about_open) {
+        about::about_window_host(gui, services, local.about_open);
+        return;
+    }
     const bool busy = f.interaction_in_progress();
+    MenuFlags menu_flags;
+    menu_flags.busy = busy;
+    menu_flags.library_editor_open = world.resource<libraries::Libraries>().draft.has_value();
+    menu_flags.inventory_editor_open = world.resource<inventory::InventoryUi>().draft.has_value();
+    menu_flags.export_open = f.drawing_export.open;
+    menu_flags.context_menu_open = local.group_ui.menu.has_value();
     if (local.delete_truck.error) {
         const std::string message = *local.delete_truck.error;
         truck_delete::cannot_delete_truck_modal_host(gui, modal_for_id(gui, "delete_truck_error"), message,
@@ -301,8 +313,10 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
         const auto answer = truck_delete::delete_truck_modal_host(gui, modal_for_id(gui, "delete_truck"), truck,
                                                                   f.scene.pack_mode, f.scene.truck_set.trucks);
         if (answer.cancel || answer.delete_truck) local.delete_truck.pending_delete.reset();
-        if (answer.delete_truck && !answer.cancel)
+        if (answer.delete_truck && !answer.cancel) {
             truck_delete::delete_truck_now(local.delete_truck, f.scene, truck, f.history);
+            clear_truck_resize_error(gui);
+        }
         return;
     }
     if (local.pack_ui.new_pack_name) {
@@ -311,7 +325,7 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
         if (answer.create || answer.cancel || answer.should_close) local.pack_ui.new_pack_name.reset();
         return;
     }
-    document_shortcuts(f, busy);
+    document_shortcuts(f, menu_flags);
     if (f.docs.error) {
         const std::string error = *f.docs.error;
         document_error_modal_host(gui, modal_for_id(gui, "document_error"), error, f.docs.error);
@@ -336,27 +350,24 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     }
 
     // Ctrl+Shift+E opens the export dialog.
-    const bool editors_open = world.resource<inventory::InventoryUi>().draft.has_value() ||
-                              world.resource<libraries::Libraries>().draft.has_value();
-    if (!f.drawing_export.open && !busy && !editors_open && gui.input.focused &&
+    if (!f.drawing_export.open && !busy && menu_flags.editors_closed() && gui.input.focused &&
         gui.input.consume_key(engine::Key::E, engine::Modifiers{.shift = true, .command = true})) {
         drawing::open_export(f.drawing_export, f.scene);
     }
 
     // The menu bar.
-    MenuFlags menu_flags;
-    menu_flags.busy = busy;
-    menu_flags.inventory_editor_open = world.resource<inventory::InventoryUi>().draft.has_value();
-    menu_flags.library_editor_open = world.resource<libraries::Libraries>().draft.has_value();
-    menu_flags.export_open = f.drawing_export.open;
     top_bar(world, menu_flags, undo_request, local.about_open);
+    // A window opened from the menu shows in the same pass.
+    if (local.about_open) {
+        about::about_window_host(gui, services, local.about_open);
+        return;
+    }
     // The export dialog, shown alone; the pack it draws always exists.
     if (f.drawing_export.open) {
         const std::vector<std::string_view> names = packs::pack_names(f.scene.packs);
         f.drawing_export.pack = std::min<std::uint64_t>(f.drawing_export.pack, names.size() - 1);
         engine::ModalDesc desc = modal_for_id(gui, "drawing_export_modal");
         desc.width = std::min(900.0f, std::max(240.0f, gui.screen.width() - 80.0f));
-        auto* services = world.try_resource<engine::Services>();
         drawing::ExportDialogContext context{gui,
                                              f.drawing_export,
                                              f.scene,
@@ -409,6 +420,7 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
         local.dimension_error.reset();
         f.tape = {};
         local.catalogue_search.clear();
+        clear_truck_resize_error(gui);
     }
     // "+ New pack" was chosen: the dialog shows from the next pass on.
     if (local.pack_ui.new_pack_name) return;
@@ -472,7 +484,9 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
         !f.tool_active() && !ImGui::IsAnyMouseDown()) {
         history::begin(f.history, f.scene);
         if (const auto truck = f.scene.truck_set.selected_truck) {
+            const std::size_t trucks = f.scene.truck_set.trucks.size();
             truck_delete::request_delete_truck(local.delete_truck, f.scene, *truck, f.history);
+            if (f.scene.truck_set.trucks.size() != trucks) clear_truck_resize_error(gui);
         } else {
             tutorial::record_removed_case(walkthrough, f.scene);
             case_::delete_selection(f.scene);

@@ -161,7 +161,16 @@ void properties_pane(PaneContext& pane);
 // to frame the truck and none is returned; otherwise the document stays as
 // it was and the reason is returned.
 std::optional<std::string> resize_truck(case_::CaseScene& scene, std::uint64_t truck, const case_::TruckSize& size);
-// The truck-resize message of a truck index, kept in the GUI memory.
-inline engine::UiId truck_resize_error_id(std::uint64_t truck) { return engine::ui_id("truck_resize_error", truck); }
+// The message of the last rejected truck resize and the truck it belongs to,
+// kept in the GUI memory until an accepted resize of that truck. It names a
+// truck by index, so it goes with the document, the pack and the truck list
+// it was made in.
+struct TruckResizeError {
+    std::uint64_t truck = 0;
+    std::string message;
+};
+inline constexpr engine::UiId kTruckResizeErrorId = engine::ui_id("truck_resize_error");
+const std::string* truck_resize_error(engine::GuiState& gui, std::uint64_t truck);
+void clear_truck_resize_error(engine::GuiState& gui);
 
 }  // namespace ui

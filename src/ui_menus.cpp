@@ -56,6 +56,13 @@ bool anchored_menu(engine::GuiState& gui, const char* label, bool enabled,
     return open;
 }
 
+// The toolkit closes its menus on Escape only with keyboard navigation on,
+// which would also hand the arrow keys (the camera's) to the widgets; an open
+// menu closes itself on a plain Escape instead, and the key goes no further.
+void close_menu_on_escape(engine::GuiState& gui) {
+    if (gui.input.consume_key(engine::Key::Escape, engine::Modifiers{})) ImGui::CloseCurrentPopup();
+}
+
 }  // namespace
 
 bool document_rule(const MenuFlags& flags, const documents::Documents& docs) {
@@ -90,10 +97,7 @@ void file_menu_ui(engine::World& world, const MenuFlags& flags, bool& about_open
     if (ImGui::MenuItem("Settings\u2026", nullptr, false, flags.idle())) prefs.open = true;
     ImGui::Separator();
     ImGui::Separator();
-    // The About window is not part of this build yet: its entry stays in
-    // place, disabled.
-    ImGui::MenuItem("About Corvanel\u2026", nullptr, false, false);
-    (void)about_open;
+    if (ImGui::MenuItem("About Corvanel\u2026", nullptr, false, flags.idle())) about_open = true;
     if (ImGui::MenuItem("Export truck drawing (PDF)...", "Ctrl+Shift+E", false, !flags.busy && flags.editors_closed()))
         drawing::open_export(world.resource<drawing::DrawingExport>(), scene);
 }
@@ -119,30 +123,36 @@ void menu_bar_ui(engine::World& world, const MenuFlags& flags, UndoRequest& undo
     ImGui::Separator();
     if (anchored_menu(gui, "File", true, {kAnchorSavePlan, kAnchorExportDrawing})) {
         file_menu_ui(world, flags, about_open);
+        close_menu_on_escape(gui);
         ImGui::EndMenu();
     }
     if (ImGui::BeginMenu("Edit", flags.idle())) {
         edit_menu_ui(world.resource<history::History>(), undo_request);
+        close_menu_on_escape(gui);
         ImGui::EndMenu();
     }
     const bool view_enabled = !flags.busy && flags.editors_closed() && !flags.export_open;
     if (ImGui::BeginMenu("View", view_enabled)) {
         view::view_menu_ui(world.resource<view::ViewSettings>(), world.resource<theme::Theme>());
+        close_menu_on_escape(gui);
         ImGui::EndMenu();
     }
     if (ImGui::BeginMenu("Help")) {
         tutorial::help_menu_ui(world.resource<tutorial::Tutorial>());
+        close_menu_on_escape(gui);
         ImGui::EndMenu();
     }
     const bool libraries_enabled = flags.idle() && world.resource<libraries::Libraries>().database_available;
     if (ImGui::BeginMenu("Case libraries", libraries_enabled)) {
         libraries::library_menu_items(world.resource<libraries::Libraries>());
+        close_menu_on_escape(gui);
         ImGui::EndMenu();
     }
     if (anchored_menu(gui, "Inventory", flags.idle(), {kAnchorOpenInventory, kAnchorExportInventory})) {
         inventory::edit_case_inventory_menu_item(world.resource<inventory::InventoryUi>(),
                                                  world.resource<case_::CaseScene>(),
                                                  world.resource<libraries::Libraries>().current);
+        close_menu_on_escape(gui);
         ImGui::EndMenu();
     }
 }

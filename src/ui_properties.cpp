@@ -83,15 +83,14 @@ void truck_section(PaneContext& pane, std::uint64_t t) {
     ImGui::EndDisabled();
     if (!pane.tool_active() && !(edited == current)) {
         if (const auto reason = resize_truck(scene, t, edited)) {
-            pane.gui.memory.insert<std::string>(truck_resize_error_id(t), *reason);
+            pane.gui.memory.insert(kTruckResizeErrorId, TruckResizeError{t, *reason});
         } else {
-            pane.gui.memory.remove<std::string>(truck_resize_error_id(t));
+            clear_truck_resize_error(pane.gui);
             tutorial::signal_event(pane.gui, case_::truck_preset_index(edited) ? tutorial::TutorialEvent::TruckPresetSize
                                                                                : tutorial::TutorialEvent::TruckCustomSize);
         }
     }
-    if (const std::string* message = pane.gui.memory.get<std::string>(truck_resize_error_id(t)))
-        error_label(pane, *message);
+    if (const std::string* message = truck_resize_error(pane.gui, t)) error_label(pane, *message);
 
     if (ImGui::Button("Focus truck")) scene.truck_set.frame_request = t;
     const std::optional<std::string> blocker = truck_delete::truck_delete_blocker(scene, t);
@@ -101,7 +100,11 @@ void truck_section(PaneContext& pane, std::uint64_t t) {
     ImGui::EndDisabled();
     if (!can_delete)
         engine::hover_text_even_if_disabled(blocker ? blocker->c_str() : "Finish the current action first.");
-    if (clicked && can_delete) truck_delete::request_delete_truck(pane.delete_truck, scene, t, pane.history);
+    if (clicked && can_delete) {
+        const std::size_t trucks = scene.truck_set.trucks.size();
+        truck_delete::request_delete_truck(pane.delete_truck, scene, t, pane.history);
+        if (scene.truck_set.trucks.size() != trucks) clear_truck_resize_error(pane.gui);
+    }
 }
 
 // "Mixed" unless every selected case gives the same value.
@@ -295,12 +298,21 @@ void properties_pane(PaneContext& pane) {
     } else if (!pane.selected.empty()) {
         cases_section(pane);
     } else if (scene.pack_mode && !scene.open_group) {
+        const std::uint64_t pack = scene.active_pack;
         packs::pack_list_widget(pane.pack_ui, pane.gui, pane.scene, pane.history,
                                 pane.interaction || pane.context_menu_open);
+        if (scene.active_pack != pack) clear_truck_resize_error(pane.gui);
     } else {
         ImGui::TextDisabled("No selection");
     }
     ImGui::EndDisabled();
 }
+
+const std::string* truck_resize_error(engine::GuiState& gui, std::uint64_t truck) {
+    const TruckResizeError* error = gui.memory.get<TruckResizeError>(kTruckResizeErrorId);
+    return error && error->truck == truck ? &error->message : nullptr;
+}
+
+void clear_truck_resize_error(engine::GuiState& gui) { gui.memory.remove<TruckResizeError>(kTruckResizeErrorId); }
 
 }  // namespace ui

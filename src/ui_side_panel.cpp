@@ -57,8 +57,10 @@ void case_pane(PaneContext& pane, libraries::Libraries& libs, std::string& catal
     // the case libraries area at least 150 points.
     const float available = ImGui::GetContentRegionAvail().y;
     const float limit = std::max(available - 150.0f, 80.0f);
-    float& height = pane.gui.memory.get_or_insert<float>(kPropertiesHeightId, std::min(limit, 320.0f));
-    height = std::clamp(height, 80.0f, limit);
+    // The memory keeps the height the user chose; a window too small for it
+    // shows less, and the region grows back to it when the window does.
+    float& chosen = pane.gui.memory.get_or_insert<float>(kPropertiesHeightId, 320.0f);
+    const float height = std::clamp(chosen, 80.0f, limit);
     ImGui::BeginChild("properties_region", ImVec2(0.0f, height), false, ImGuiWindowFlags_NoScrollbar);
     properties_section(pane);
     ImGui::EndChild();
@@ -66,7 +68,7 @@ void case_pane(PaneContext& pane, libraries::Libraries& libs, std::string& catal
     const ImVec2 handle = ImGui::GetCursorScreenPos();
     const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
     ImGui::InvisibleButton("properties_splitter", ImVec2(width, kSplitterHeight));
-    if (ImGui::IsItemActive()) height = std::clamp(height + ImGui::GetIO().MouseDelta.y, 80.0f, limit);
+    if (ImGui::IsItemActive()) chosen = std::clamp(height + ImGui::GetIO().MouseDelta.y, 80.0f, limit);
     if (ImGui::IsItemHovered() || ImGui::IsItemActive()) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS);
     const float line_y = handle.y + kSplitterHeight * 0.5f;
     ImGui::GetWindowDrawList()->AddLine(ImVec2(handle.x, line_y), ImVec2(handle.x + width, line_y),

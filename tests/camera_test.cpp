@@ -172,6 +172,30 @@ struct CameraTest : ::testing::Test {
                       test_scene::truck(10.97f, 4.76f, 0.0f, 2.03f, 4.06f, 2.2f, "Truck 3")};
         set.current_truck = 2;
     }
+    // Once settled, the box shows whole and centred in the area the panels
+    // leave to the 3D view, not merely in the window.
+    void expect_framed_in_view_area(glm::vec3 lo, glm::vec3 hi, const std::string& what) {
+        settle(h);
+        const auto vp = h.res<view::ViewSettings>().viewport.value();
+        const glm::vec2 c = on_screen(h, (lo + hi) * 0.5f);
+        EXPECT_NEAR(c.x, (vp.min_x + vp.max_x) / 2, 0.5f) << what;
+        EXPECT_NEAR(c.y, (vp.min_y + vp.max_y) / 2, 0.5f) << what;
+        const engine::UiRect r = screen_rect_of_box(h, lo, hi);
+        EXPECT_GE(r.min_x, vp.min_x) << what;
+        EXPECT_LE(r.max_x, vp.max_x) << what;
+        EXPECT_GE(r.min_y, vp.min_y) << what;
+        EXPECT_LE(r.max_y, vp.max_y) << what;
+    }
+    void expect_truck_framed(std::size_t i) {
+        const case_::TruckRecord& t = scene().truck_set.trucks[i];
+        expect_framed_in_view_area({t.x - t.width / 2, t.y - t.length / 2, t.z},
+                                   {t.x + t.width / 2, t.y + t.length / 2, t.z + t.height}, t.name);
+    }
+    // How much taller the window is than the area the panels leave.
+    float window_over_area_height() {
+        const auto vp = h.res<view::ViewSettings>().viewport.value();
+        return h.res<engine::Window>().logical_size.y / (vp.max_y - vp.min_y);
+    }
 };
 
 // ---------------------------------------------------------------------------
@@ -181,23 +205,18 @@ TEST_F(CameraTest, StartsIsometricFramingTheDefaultTruck) {
     const auto& c = cad(h);
     const glm::quat iso = camera::preset_rotation(camera::kIsometric);
     EXPECT_EQ(c.rotation, iso);
-    EXPECT_EQ(c.focus, glm::vec3(0.0f, 0.0f, 1.468f));
     EXPECT_EQ(c.distance, 50.0f);
-    EXPECT_FLOAT_EQ(c.scale, camera::fit_zoom(iso, 1280.0f / 800.0f, camera::kDefaultTruckSize));
+    EXPECT_TRUE(settled(c)) << "the start framing is shown at once, not eased";
     auto e = camera_entity(h);
     const auto& projection = *h.world().get<engine::OrthographicCamera>(e);
     EXPECT_EQ(projection.vertical_extent, 4.0f);
     EXPECT_EQ(projection.near_plane, 0.1f);
     EXPECT_EQ(projection.far_plane, 200.0f);
     expect_vec_near(h.world().get<engine::Transform>(e)->translation,
-                    glm::vec3(0.0f, 0.0f, 1.468f) + glm::vec3(0.57735026f, -0.57735026f, 0.57735026f) * 50.0f, 1e-4f,
-                    "camera position");
-    // The default truck fills the window within the framing margin.
-    auto r = screen_rect_of_box(h, {-1.236f, -6.79f, 0.0f}, {1.236f, 6.79f, 2.936f});
-    EXPECT_GT(r.min_x, 0.0f);
-    EXPECT_GT(r.min_y, 0.0f);
-    EXPECT_LT(r.max_x, 1280.0f);
-    EXPECT_LT(r.max_y, 800.0f);
+                    c.focus + glm::vec3(0.57735026f, -0.57735026f, 0.57735026f) * 50.0f, 1e-4f, "camera position");
+    // The default truck shows whole in the area the panels leave, centred
+    // in it: its far end is not under the side panel.
+    expect_framed_in_view_area({-1.236f, -6.79f, 0.0f}, {1.236f, 6.79f, 2.936f}, "default truck");
 }
 
 struct PresetCase {
@@ -324,16 +343,16 @@ TEST_F(CameraTest, HomeFramesTheSelectionOrTheTruck) {
     // Nothing selected: the current truck, from the present direction.
     h.tap(Key::Home);
     EXPECT_EQ(cad(h).target_rotation, before);
-    expect_vec_near(cad(h).target_focus, truck_centre(scene().truck_set.trucks[2]), 1e-6f, "truck centre");
-    EXPECT_FLOAT_EQ(cad(h).target_scale, camera::fit_zoom(before, 2.0f, {2.03f, 4.06f, 2.2f}));
+    expect_truck_framed(2);
 
     // One selected case whose largest side is 1 m.
     auto c = test_scene::box(0.5f, 1.0f, 0.8f, 11.0f, 4.0f, 0.0f);
     c.selected = true;
     scene().placed.push_back(c);
     h.tap(Key::Home);
-    EXPECT_NEAR(cad(h).target_scale, 0.649519f, 1e-6f);
-    expect_vec_near(cad(h).target_focus, {11.0f, 4.0f, 0.4f}, 1e-6f, "case centre");
+    const float k = window_over_area_height();
+    EXPECT_NEAR(cad(h).target_scale, 0.649519f * k, 1e-5f);
+    expect_framed_in_view_area({10.75f, 3.5f, 0.0f}, {11.25f, 4.5f, 0.8f}, "case");
 
     // A selected load bar joins the selection's box.
     scene().bars.push_back({2, 0, 0});
@@ -343,9 +362,8 @@ TEST_F(CameraTest, HomeFramesTheSelectionOrTheTruck) {
     const float bar_y = t.y - t.length / 2 + 0.0508f;
     const float lo_y = bar_y - 0.025f, hi_y = 4.5f;
     const float lo_x = t.x - t.width / 2, hi_x = t.x + t.width / 2;
-    expect_vec_near(cad(h).target_focus, {(lo_x + hi_x) / 2, (lo_y + hi_y) / 2, 0.4f}, 1e-5f,
-                    "selection centre");
-    EXPECT_NEAR(cad(h).target_scale, 0.649519f * std::max(hi_x - lo_x, hi_y - lo_y), 1e-5f);
+    EXPECT_NEAR(cad(h).target_scale, 0.649519f * k * std::max(hi_x - lo_x, hi_y - lo_y), 1e-5f);
+    expect_framed_in_view_area({lo_x, lo_y, 0.0f}, {hi_x, hi_y, 0.8f}, "selection");
 }
 
 TEST_F(CameraTest, APackSwitchTurnsIsometricAndFramesAllOfTheNewPack) {
@@ -562,10 +580,9 @@ TEST_F(CameraTest, CtrlArrowCyclesTrucksAndFramesTheNewOneInTheSameFrame) {
     EXPECT_FALSE(scene().truck_set.frame_request);
     const auto& c = cad(h);
     EXPECT_EQ(c.target_rotation, camera::preset_rotation(camera::kIsometric));
-    EXPECT_EQ(c.target_focus, truck_centre(scene().truck_set.trucks[0]));
-    EXPECT_EQ(c.target_scale, camera::fit_zoom(c.target_rotation, 1.6f, {2.472f, 13.58f, 2.936f}));
     h.key_up(Key::Right);
     h.step();
+    expect_truck_framed(0);
 
     struct Step {
         Key key;
@@ -635,7 +652,8 @@ TEST_F(CameraTest, FrameRequestsAreServedWhileTheGuiOrAToolHasTheInput) {
     h.step();
     EXPECT_FALSE(scene().truck_set.frame_request);
     EXPECT_EQ(scene().truck_set.current_truck, 1u);
-    EXPECT_EQ(cad(h).target_focus, truck_centre(scene().truck_set.trucks[1]));
+    set_snapped_move(h, false);
+    expect_truck_framed(1);
 }
 
 // Everything but truck cycling and frame requests yields to the GUI and to

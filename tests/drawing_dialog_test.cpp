@@ -355,3 +355,24 @@ TEST(DrawingPreview, ABoxedBoldTextIsWhiteOnABlackBoxHalfAMillimetreWider) {
     EXPECT_NEAR(v[4 + 16].pos.x, v[4].pos.x - shift, 0.001f);
     EXPECT_NEAR(v[4 + 32].pos.x, v[4].pos.x + shift, 0.001f);
 }
+
+TEST(ExportDialog, TheCombosShowTheirWholeEntriesAndAMessageMovesNoButton) {
+    Harness h;
+    h.step(2);
+    h.res<case_::CaseScene>() = three_pack_scene();
+    h.res<case_::CaseScene>().packs[0].name = "Load-in, Friday evening";
+    auto& exp = h.res<drawing::DrawingExport>();
+    press_export_shortcut(h);
+    h.step();
+    // The options row is a scroll area of its own inside the modal.
+    const std::string painted = harness::without_blanks(harness::drawn_letters_of_frame());
+    EXPECT_NE(painted.find("Easyread(expanded)"), std::string::npos) << painted;
+    EXPECT_NE(painted.find("Load-in,Fridayevening"), std::string::npos) << painted;
+
+    const ImRect before = window_rect(kModal);
+    exp.message = "Could not save: the folder is gone. Choose a new filename if it already exists.";
+    h.step(2);
+    const ImRect after = window_rect(kModal);
+    EXPECT_FLOAT_EQ(after.Max.y, before.Max.y) << "the buttons at the bottom stay put";
+    EXPECT_FLOAT_EQ(after.Min.y, before.Min.y);
+}

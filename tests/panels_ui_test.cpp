@@ -516,3 +516,21 @@ TEST(BottomBar, HeightFollowsTheWindowWidth) {
 }
 
 }  // namespace
+
+TEST(SidePanel, ThePropertiesRegionGrowsBackWhenTheWindowDoes) {
+    Harness h;
+    h.res<tutorial::Tutorial>().state = tutorial::TutorialState::Off;
+    h.step(2);
+    auto region_height = [] {
+        ImGuiWindow* w = window_named_like("properties_region");
+        return w ? w->Size.y : -1.0f;
+    };
+    EXPECT_FLOAT_EQ(region_height(), 320.0f);
+    h.set_display_size(1280.0f, 420.0f);
+    h.step(2);
+    EXPECT_LT(region_height(), 320.0f);
+    EXPECT_GE(region_height(), 80.0f);
+    h.set_display_size(1280.0f, 800.0f);
+    h.step(2);
+    EXPECT_FLOAT_EQ(region_height(), 320.0f) << "the region takes its height back from the catalogue";
+}

@@ -6,6 +6,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "engine/fonts.hpp"
 #include "engine/input.hpp"
 
 namespace engine {
@@ -72,8 +73,6 @@ const ImWchar kGlyphRanges[] = {
     0,
 };
 
-constexpr const char* kProportionalFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char* kMonospaceFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
 
 void feed_input(World& world, ImGuiIO& io) {
@@ -115,14 +114,16 @@ void gui_setup_context(GuiState& state) {
     config.OversampleH = 2;
     config.OversampleV = 1;
     ImFont* body = nullptr;
+    const std::optional<std::string> proportional = find_font_file(kProportionalFamily);
+    const std::optional<std::string> monospace = find_font_file(kMonospaceFamily);
     for (int i = 0; i < static_cast<int>(TextStyle::Count); ++i) {
         const bool mono = i == static_cast<int>(TextStyle::Monospace);
         if (i == static_cast<int>(TextStyle::Button) && body) {
             state.fonts[i] = body;  // the same face and size as the body text
             continue;
         }
-        ImFont* f = io.Fonts->AddFontFromFileTTF(mono ? kMonospaceFont : kProportionalFont, kSizes[i], &config,
-                                                 kGlyphRanges);
+        const std::optional<std::string>& file = mono ? monospace : proportional;
+        ImFont* f = file ? io.Fonts->AddFontFromFileTTF(file->c_str(), kSizes[i], &config, kGlyphRanges) : nullptr;
         state.fonts[i] = f;
         if (i == static_cast<int>(TextStyle::Body)) body = f;
     }

@@ -1,13 +1,17 @@
 // Small interfaces through which program modules reach the machine: the known
-// folders and the native dialogs. The platform layer implements them; tests
+// folders, the native dialogs, the SVG rasteriser and the desktop's handler
+// of web addresses. The platform layer implements them; tests
 // inject fakes.
 #pragma once
 
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "engine/textures.hpp"
 
 namespace engine {
 
@@ -41,10 +45,28 @@ public:
     virtual bool yes_no(const std::string& title, const std::string& text) = 0;
 };
 
+// Turns an SVG document into a colour image of the given pixel size; none
+// when the document cannot be read.
+class SvgRasteriser {
+public:
+    virtual ~SvgRasteriser() = default;
+    virtual std::optional<ColorImage> rasterise(std::span<const unsigned char> svg, int width, int height) = 0;
+};
+
+// Hands a web address to the desktop's default handler (the browser). False
+// when no handler took it.
+class UriOpener {
+public:
+    virtual ~UriOpener() = default;
+    virtual bool open_uri(const std::string& uri) = 0;
+};
+
 // The services, held as one resource.
 struct Services {
     std::shared_ptr<KnownFolders> folders;
     std::shared_ptr<DialogProvider> dialogs;
+    std::shared_ptr<SvgRasteriser> svg;
+    std::shared_ptr<UriOpener> uris;
 };
 
 }  // namespace engine

@@ -1,8 +1,10 @@
 // Native dialogs through GTK 3.
 //
-// GTK runs no main loop of its own here: each dialog is run modally and,
-// once destroyed, the pending GTK events are pumped until the window has
-// really gone from the screen. GTK is told not to touch the process locale,
+// The file choosers are GtkFileChooserNative: where the desktop runs a file
+// chooser portal the desktop's own chooser is shown, elsewhere GTK's. GTK
+// runs no main loop of its own here: each dialog is run modally and, once
+// destroyed, the pending GTK events are pumped until the window has really
+// gone from the screen. GTK is told not to touch the process locale,
 // so numbers in project files and drawings keep the C locale's decimal point.
 #include "platform/dialogs.hpp"
 
@@ -68,24 +70,26 @@ void add_filter(GtkFileChooser* chooser, const engine::FileFilter& filter) {
 
 // Runs a file chooser and returns the chosen file's name as the file system
 // spells it (bytes, not necessarily UTF-8).
-std::optional<std::filesystem::path> run_chooser(GtkWidget* dialog) {
+std::optional<std::filesystem::path> run_chooser(GtkFileChooserNative* dialog) {
     std::optional<std::filesystem::path> chosen;
-    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
-    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
         if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
             chosen = std::filesystem::path(name);
             g_free(name);
         }
     }
-    gtk_widget_destroy(dialog);
+    g_object_unref(dialog);
     pump();
     return chosen;
 }
 
-const gchar* title_or_none(const std::string& title, std::string& storage) {
-    if (title.empty()) return nullptr;
-    storage = utf8(title);
-    return storage.c_str();
+// A chooser asked for with no title would carry the program's name; it says
+// what it is for instead.
+std::string chooser_title(const std::string& title, const engine::FileFilter& filter, bool save) {
+    if (!title.empty()) return utf8(title);
+    const bool project = filter.extensions.size() == 1 && filter.extensions[0] == "pack";
+    if (project) return save ? "Save project" : "Open project";
+    return save ? "Save file" : "Open file";
 }
 
 }  // namespace
@@ -94,10 +98,8 @@ std::optional<std::filesystem::path> NativeDialogs::open_file(const std::string&
                                                               const engine::FileFilter& filter,
                                                               const std::optional<std::filesystem::path>& folder) {
     if (!gtk_ready()) return std::nullopt;
-    std::string storage;
-    GtkWidget* dialog =
-        gtk_file_chooser_dialog_new(title_or_none(title, storage), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
-                                    GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+        chooser_title(title, filter, false).c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
     add_filter(GTK_FILE_CHOOSER(dialog), filter);
     if (folder) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder->c_str());
     return run_chooser(dialog);
@@ -108,10 +110,8 @@ std::optional<std::filesystem::path> NativeDialogs::save_file(const std::string&
                                                               const std::string& proposed_name,
                                                               const std::optional<std::filesystem::path>& folder) {
     if (!gtk_ready()) return std::nullopt;
-    std::string storage;
-    GtkWidget* dialog =
-        gtk_file_chooser_dialog_new(title_or_none(title, storage), nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
-                                    GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+        chooser_title(title, filter, true).c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     add_filter(chooser, filter);
     // The program asks "Replace project?" itself, after fixing the extension.

@@ -7,15 +7,21 @@
 #include "platform/sdl_app.hpp"
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
+#include <clocale>
+#include <cstring>
 #include <cstdio>
+#include <vector>
 
 #include <SDL.h>
+#include <langinfo.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
+#include "engine/fonts.hpp"
 #include "engine/gui.hpp"
 #include "engine/gui_input.hpp"
 #include "engine/input.hpp"
@@ -83,9 +89,33 @@ struct Loop {
     SDL_Window* window = nullptr;
     engine::World& world;
     bool close_sent_this_frame = false;
+    // The toolkit samples key state once a frame, so a key pressed and
+    // released before it looks would never be seen down (a tapped Escape
+    // would not close a menu). Such a release is handed over a frame later.
+    std::vector<SDL_Scancode> pressed_this_frame;
+    std::vector<SDL_Event> held_releases;
+
+    void begin_frame() {
+        pressed_this_frame.clear();
+        std::vector<SDL_Event> releases;
+        releases.swap(held_releases);
+        for (const SDL_Event& ev : releases) ImGui_ImplSDL2_ProcessEvent(&ev);
+    }
+
+    void to_toolkit(const SDL_Event& ev) {
+        if (ev.type == SDL_KEYDOWN) {
+            pressed_this_frame.push_back(ev.key.keysym.scancode);
+        } else if (ev.type == SDL_KEYUP &&
+                   std::find(pressed_this_frame.begin(), pressed_this_frame.end(), ev.key.keysym.scancode) !=
+                       pressed_this_frame.end()) {
+            held_releases.push_back(ev);
+            return;
+        }
+        ImGui_ImplSDL2_ProcessEvent(&ev);
+    }
 
     void handle(const SDL_Event& ev) {
-        ImGui_ImplSDL2_ProcessEvent(&ev);
+        to_toolkit(ev);
         auto& keys = world.resource<engine::Keyboard>();
         auto& buttons = world.resource<engine::MouseButtons>();
         auto& mouse = world.resource<engine::MouseInput>();
@@ -124,7 +154,13 @@ struct Loop {
                 mouse.inside = true;
                 break;
             case SDL_MOUSEBUTTONDOWN:
+                // A tap on a touch screen may come with no motion before it.
+                mouse.position = {static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)};
+                mouse.inside = true;
                 buttons.press(map_button(ev.button.button));
+                // Without this the keys go elsewhere until the window manager
+                // gets round to activating the window (or never, with none).
+                if ((SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) == 0) SDL_SetWindowInputFocus(window);
                 break;
             case SDL_MOUSEBUTTONUP:
                 buttons.release(map_button(ev.button.button));
@@ -174,8 +210,32 @@ struct Loop {
 
 }  // namespace
 
+namespace {
+
+// SDL converts the window title for the window manager through the C
+// library's character-type locale: in the "C" locale the UTF-8 title lands in
+// WM_NAME as Latin-1 and _NET_WM_NAME is never set. Only the character type
+// is taken from the environment; numbers keep the "C" locale's decimal point.
+void use_utf8_character_type() {
+    const char* set = std::setlocale(LC_CTYPE, "");
+    const char* codeset = nl_langinfo(CODESET);
+    if (!set || !codeset || std::strcmp(codeset, "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+}  // namespace
+
 int run(engine::App& app) {
     auto& world = app.world();
+    use_utf8_character_type();
+    // Without its fonts every text would fall back to the toolkit's tiny
+    // bitmap font; better to say what is missing.
+    if (const auto family = engine::missing_font_family()) {
+        std::fprintf(stderr,
+                     "Cannot start: the font family \"%s\" is not installed. Haulvane needs DejaVu Sans and "
+                     "DejaVu Sans Mono (Debian package fonts-dejavu-core).\n",
+                     family->c_str());
+        return 1;
+    }
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -221,6 +281,13 @@ int run(engine::App& app) {
         app.hooks().begin_ui = [](engine::World& w) {
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplSDL2_NewFrame();
+            // The backend reads the pointer from SDL's global mouse state,
+            // which an absolute jump (a tablet, a remote desktop, a touch
+            // screen) does not refresh; the motion events carry the true
+            // position, so the pointer the program recorded from them wins.
+            const auto& mouse = w.resource<engine::MouseInput>();
+            ImGui::GetIO().MousePos = mouse.inside ? ImVec2(mouse.position.x, mouse.position.y)
+                                                   : ImVec2(-FLT_MAX, -FLT_MAX);
             engine::gui_begin_frame(w);
         };
 
@@ -239,6 +306,7 @@ int run(engine::App& app) {
             world.resource<engine::MouseInput>().begin_frame();
             world.resource<engine::KeyEvents>().events.clear();
             loop.close_sent_this_frame = false;
+            loop.begin_frame();
 
             auto& redraw = world.resource<engine::RedrawRequest>();
             bool got_event = false;

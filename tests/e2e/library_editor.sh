@@ -41,13 +41,13 @@ names() { sqlite3 "$db" "SELECT group_concat(name, '|') FROM (SELECT name FROM l
 start_copy() {
   local tag=$1 before
   shift
-  before=$(xdotool search --name "Haulvane$" 2>/dev/null || true)
+  before=$(xdotool search --classname "^haulvane$" 2>/dev/null || true)
   "$bin" "$@" >"$work/out-$tag.log" 2>"$work/err-$tag.log" &
   pid=$!
   pids+=("$pid")
   wid=""
   for _ in $(seq 1 100); do
-    for w in $(xdotool search --name "Haulvane$" 2>/dev/null || true); do
+    for w in $(xdotool search --classname "^haulvane$" 2>/dev/null || true); do
       grep -qx "$w" <<<"$before" || wid=$w
     done
     [ -n "$wid" ] && break

@@ -32,7 +32,7 @@ pid=$!
 
 wid=""
 for _ in $(seq 1 100); do
-  wid=$(xdotool search --name "Haulvane$" 2>/dev/null | head -n 1 || true)
+  wid=$(xdotool search --classname "^haulvane$" 2>/dev/null | head -n 1 || true)
   [ -n "$wid" ] && break
   kill -0 $pid 2>/dev/null || fail "the program ended before its window appeared"
   sleep 0.2
@@ -60,6 +60,8 @@ for attempt in 1 2 3; do
   xdotool windowactivate --sync "$wid" 2>/dev/null || true
 done
 [ -n "$dialog" ] || fail "no save dialog appeared after Ctrl+Shift+S"
+dialog_title=$(xdotool getwindowname "$dialog")
+[ "$dialog_title" = "Save project" ] || fail "the save dialog is titled '$dialog_title'"
 sleep 0.5
 import -window root "$work/dialog.png"
 

@@ -32,8 +32,8 @@ ScratchDir::~ScratchDir() {
 
 std::optional<std::filesystem::path> ScriptedDialogs::open_file(const std::string& title,
                                                                 const engine::FileFilter& filter,
-                                                                const std::optional<std::filesystem::path>&) {
-    calls.push_back({"open", title, "", filter});
+                                                                const std::optional<std::filesystem::path>& folder) {
+    calls.push_back({"open", title, "", filter, folder});
     if (file_answers.empty()) return std::nullopt;
     auto answer = file_answers.front();
     file_answers.pop_front();
@@ -43,8 +43,8 @@ std::optional<std::filesystem::path> ScriptedDialogs::open_file(const std::strin
 std::optional<std::filesystem::path> ScriptedDialogs::save_file(const std::string& title,
                                                                 const engine::FileFilter& filter,
                                                                 const std::string& proposed_name,
-                                                                const std::optional<std::filesystem::path>&) {
-    calls.push_back({"save", title, proposed_name, filter});
+                                                                const std::optional<std::filesystem::path>& folder) {
+    calls.push_back({"save", title, proposed_name, filter, folder});
     if (file_answers.empty()) return std::nullopt;
     auto answer = file_answers.front();
     file_answers.pop_front();
@@ -74,7 +74,7 @@ Harness::Harness(Config config)
 
     gui_ = ImGui::CreateContext();
     app_ = std::make_unique<engine::App>();
-    startup::assemble(*app_, config.options, engine::Services{folders_, dialogs_});
+    startup::assemble(*app_, config.options, engine::Services{folders_, dialogs_, config.svg, config.uris});
     if (!config.walkthrough_invitation) res<tutorial::Tutorial>().state = tutorial::TutorialState::Off;
 
     ImGuiIO& io = ImGui::GetIO();

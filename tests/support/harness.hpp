@@ -54,6 +54,7 @@ public:
         std::string title;
         std::string text;  // proposed name or message text
         engine::FileFilter filter;
+        std::optional<std::filesystem::path> folder;  // where the chooser starts
     };
     std::deque<std::optional<std::filesystem::path>> file_answers;
     std::deque<bool> yes_no_answers;
@@ -76,6 +77,9 @@ struct Config {
     // Otherwise the walkthrough starts Off, as after an answered invitation,
     // so that nothing stands in front of the main window.
     bool walkthrough_invitation = false;
+    // The SVG rasteriser and the web-address handler; none by default.
+    std::shared_ptr<engine::SvgRasteriser> svg;
+    std::shared_ptr<engine::UriOpener> uris;
     // Runs before the application is assembled: write settings or other
     // files into the scratch folders here.
     std::function<void(const std::filesystem::path& roaming, const std::filesystem::path& local)> prepare;
@@ -130,6 +134,17 @@ private:
     std::shared_ptr<ScriptedDialogs> dialogs_;
     ImGuiContext* gui_ = nullptr;
     std::unique_ptr<engine::App> app_;
+};
+
+// Records every web address handed to the desktop; answers `accept`.
+class RecordingUriOpener final : public engine::UriOpener {
+public:
+    std::vector<std::string> opened;
+    bool accept = true;
+    bool open_uri(const std::string& uri) override {
+        opened.push_back(uri);
+        return accept;
+    }
 };
 
 // Every regular file below `dir`, relative to it, sorted.

@@ -1,0 +1,158 @@
+// The main UI pass's own rules, headless: what the selection's context menu
+// shuts off, the truck-resize message going with the document and the truck
+// list it was made in, and Escape on the "Save changes?" prompt.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "camera.hpp"
+#include "case_.hpp"
+#include "documents.hpp"
+#include "engine/gui.hpp"
+#include "engine/render.hpp"
+#include "support/gui_probe.hpp"
+#include "support/harness.hpp"
+#include "support/scene_builders.hpp"
+#include "settings.hpp"
+#include "truck.hpp"
+#include "tutorial.hpp"
+#include "ui.hpp"
+
+namespace {
+
+using engine::Key;
+using harness::Harness;
+using test_scene::box;
+
+class MainPass : public ::testing::Test {
+public:
+    void SetUp() override {
+        h.res<tutorial::Tutorial>().state = tutorial::TutorialState::Off;
+        h.step(2);
+        const case_::TruckRecord t = scene().truck_set.trucks[0];
+        scene().placed = {box(0.6f, 0.6f, 0.6f, t.x, t.y, t.z)};
+        h.step(30);  // the change is committed and the camera settles
+    }
+
+    case_::CaseScene& scene() { return h.res<case_::CaseScene>(); }
+    documents::Documents& docs() { return h.res<documents::Documents>(); }
+    engine::GuiState& gui() { return h.res<engine::GuiState>(); }
+    std::vector<std::uint64_t> selected() { return case_::selected_case_indices(scene().placed); }
+
+    glm::vec2 on_screen(glm::vec3 point) {
+        std::optional<glm::vec2> p;
+        h.world().each<camera::CadCamera>([&](engine::Entity e, camera::CadCamera&) {
+            p = h.world().get<engine::OrthographicCamera>(e)->world_to_viewport(
+                h.world().get<engine::GlobalTransform>(e)->matrix, point);
+        });
+        EXPECT_TRUE(p.has_value());
+        return p.value_or(glm::vec2(-1.0f));
+    }
+    glm::vec2 case_top() {
+        const auto& c = scene().placed[0];
+        return on_screen(c.position + glm::vec3(0.0f, 0.0f, c.height));
+    }
+    void with_ctrl(Key key) {
+        h.key_down(Key::LeftCtrl);
+        h.step();
+        h.tap(key);
+        h.key_up(Key::LeftCtrl);
+        h.step();
+    }
+    void open_context_menu() {
+        const glm::vec2 p = case_top();
+        h.click(p.x, p.y, engine::MouseButton::Right);
+        h.step(2);
+        ASSERT_EQ(selected(), (std::vector<std::uint64_t>{0}));
+    }
+
+    Harness h;
+};
+
+TEST_F(MainPass, TheContextMenuShutsOffTheDocumentShortcuts) {
+    open_context_menu();
+    with_ctrl(Key::N);
+    EXPECT_FALSE(docs().pending.has_value());
+    EXPECT_FALSE(docs().waiting.has_value());
+    with_ctrl(Key::O);
+    EXPECT_FALSE(docs().pending.has_value());
+    EXPECT_TRUE(h.dialogs().calls.empty());
+
+}
+
+TEST_F(MainPass, TheTruckResizeMessageGoesWithTheDocumentAndTheDeletedTruck) {
+    auto message = [&]() { return ui::truck_resize_error(gui(), 1); };
+    auto plant = [&]() { gui().memory.insert(ui::kTruckResizeErrorId, ui::TruckResizeError{1, "too small"}); };
+
+    // A second, empty truck, selected and deleted with Backspace: the first
+    // truck becomes index 0, and no message of the gone one is left over.
+    case_::TruckRecord second = scene().truck_set.trucks[0];
+    second.identity = "second";
+    second.name = "Trailer 2";
+    scene().truck_set.trucks.push_back(second);
+    truck::rearrange_all_trucks(scene());
+    h.step();
+    plant();
+    ASSERT_NE(message(), nullptr);
+    scene().truck_set.selected_truck = 1;
+    h.move_pointer(5.0f, 400.0f);
+    h.tap(Key::Backspace);
+    h.step();
+    ASSERT_EQ(scene().truck_set.trucks.size(), 1u);
+    EXPECT_EQ(message(), nullptr);
+
+    // Another document.
+    plant();
+    docs().load_counter += 1;
+    h.step();
+    EXPECT_EQ(message(), nullptr);
+}
+
+TEST_F(MainPass, AClickPicksTheTruckFloorAtEveryWindowSize) {
+    for (const glm::vec2 size : {glm::vec2(1920.0f, 1140.0f), glm::vec2(1280.0f, 800.0f), glm::vec2(960.0f, 640.0f)}) {
+        h.set_display_size(size.x, size.y);
+        h.step(30);
+        scene().truck_set.selected_truck.reset();
+        // The floor beside the case, halfway to the doors.
+        const case_::TruckRecord& t = scene().truck_set.trucks[0];
+        const glm::vec2 p = on_screen({t.x, t.y - t.length * 0.25f, t.z});
+        h.click(p.x, p.y);
+        h.step();
+        EXPECT_EQ(scene().truck_set.selected_truck, std::optional<std::uint64_t>(0)) << size.x << " x " << size.y;
+    }
+}
+
+TEST_F(MainPass, TheOpenChooserStartsInTheCurrentProjectsFolder) {
+    docs().pending = documents::Open{};
+    h.step();
+    ASSERT_EQ(h.dialogs().calls.size(), 1u);
+    EXPECT_EQ(h.dialogs().calls[0].folder, std::nullopt) << "an untitled project has no folder";
+
+    docs().current_file = h.scratch() / "shows" / "tour.pack";
+    docs().pending = documents::Open{};
+    h.step();
+    ASSERT_EQ(h.dialogs().calls.size(), 2u);
+    EXPECT_EQ(h.dialogs().calls[1].folder, h.scratch() / "shows");
+}
+
+TEST_F(MainPass, EscapeAnswersSaveChangesWithCancel) {
+    with_ctrl(Key::N);
+    ASSERT_TRUE(docs().waiting.has_value());
+    ASSERT_NE(harness::window_named_like("save_changes##modal"), nullptr);
+    // A click beside the prompt answers nothing.
+    h.click(5.0f, 400.0f);
+    h.step();
+    EXPECT_TRUE(docs().waiting.has_value());
+    h.tap(Key::Escape);
+    h.step();
+    EXPECT_FALSE(docs().waiting.has_value());
+    EXPECT_FALSE(docs().pending.has_value());
+    EXPECT_EQ(scene().placed.size(), 1u);
+    EXPECT_EQ(harness::window_named_like("save_changes##modal"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#include "support/gui_probe.hpp"
+
+#include <string>
+
+#include <imgui_internal.h>
+
+#include "support/harness.hpp"
+
+namespace harness {
+
+ImGuiWindow* window_named_like(const char* fragment) {
+    for (ImGuiWindow* w : GImGui->Windows) {
+        if (w->Active && std::string(w->Name).find(fragment) != std::string::npos) return w;
+    }
+    return nullptr;
+}
+
+ImGuiID id_in(const char* window_fragment, const char* label) {
+    ImGuiWindow* w = window_named_like(window_fragment);
+    return w ? w->GetID(label) : 0;
+}
+
+std::optional<ImVec2> find_item(Harness& h, const char* window_fragment, ImGuiID id, float dx) {
+    ImGuiWindow* w = window_named_like(window_fragment);
+    if (!w) return std::nullopt;
+    const float x = w->Pos.x + dx;
+    const float top = w->Pos.y, bottom = w->Pos.y + w->Size.y;
+    for (float y = top + 2.0f; y < bottom; y += 5.0f) {
+        h.move_pointer(x, y);
+        h.step();
+        if (GImGui->HoveredId == id) return ImVec2(x, y);
+    }
+    return std::nullopt;
+}
+
+bool open_menu(Harness& h, const char* label) {
+    ImGuiWindow* bar = ImGui::FindWindowByName("##MainMenuBar");
+    if (!bar) return false;
+    // The bar's items live under the menu bar's own id scope.
+    const ImGuiID id = ImHashStr(label, 0, bar->GetID("##menubar"));
+    const float y = bar->Pos.y + bar->Size.y * 0.5f;
+    for (float x = bar->Pos.x + 30.0f; x < bar->Pos.x + 500.0f; x += 6.0f) {
+        h.move_pointer(x, y);
+        h.step();
+        if (GImGui->HoveredId == id) {
+            h.click(x, y);
+            h.step();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool click_menu_entry(Harness& h, const char* label) {
+    const auto at = find_item(h, "##Menu_00", id_in("##Menu_00", label));
+    if (!at) return false;
+    h.click(at->x, at->y);
+    return true;
+}
+
+}  // namespace harness
