@@ -20,6 +20,9 @@ fail() { echo "FAIL: $*" >&2; [ -f "$work/err.log" ] && sed 's/^/  program: /' "
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data
 export LIBGL_ALWAYS_SOFTWARE=1
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
+# No walkthrough invitation in front of the main window.
+mkdir -p "$XDG_CONFIG_HOME/Haulvane"
+printf 'offered\n' >"$XDG_CONFIG_HOME/Haulvane/tutorial-v1"
 
 wm=""
 pid=""
