@@ -157,6 +157,29 @@ void store_current_library(SQLite::Database& db, const std::string& value);
 // is the library Save replaces (none: Save appends the draft).
 void open_library_editor(Libraries& libs, CaseLibrary draft, std::optional<std::size_t> editing);
 
+// Two names are one when they have the same length and the same bytes
+// after folding ASCII A-Z to lower case.
+bool same_ascii_folded(std::string_view a, std::string_view b);
+
+// ---- adding the selection to a library
+
+// "Prefab n" for the smallest n from 1 on that no prefab of the list is
+// named, names compared by same_ascii_folded.
+std::string next_prefab_name(const std::vector<Prefab>& prefabs);
+
+// The template row a placed custom case gives: an empty name, its kind,
+// sizes, colour and casters, starting as it lies now (tipped), unturned,
+// at the origin, ungrouped, unselected.
+case_::CaseRecord template_from_case(const case_::CaseRecord& placed);
+
+// Both open the editor on a copy of the current library (Save replaces it),
+// or on a new empty library when there is none (Save appends it), replacing
+// any open draft. The case becomes a new last row on the Cases tab; the
+// prefab, named by next_prefab_name, a new last prefab, selected on the
+// Prefabs tab. Nothing is stored until the editor's Save.
+void add_case_to_current_library(Libraries& libs, const case_::CaseRecord& placed);
+void create_prefab_from_selection(Libraries& libs, Prefab prefab);
+
 // Unicode lower case (simple mappings) of UTF-8 text, for comparing names.
 std::string unicode_lower(std::string_view text);
 // `text` without leading and trailing white space.

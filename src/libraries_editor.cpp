@@ -20,6 +20,7 @@
 
 #include "engine/gui_widgets.hpp"
 #include "libraries.hpp"
+#include "prefab_editor.hpp"
 #include "theme.hpp"
 #include "ui.hpp"
 #include "utf8.hpp"
@@ -65,15 +66,6 @@ bool is_space(char32_t c) {
     }
 }
 
-bool same_ascii_folded(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (fold(a[i]) != fold(b[i])) return false;
-    }
-    return true;
-}
-
 std::string row_message(std::size_t row, const char* rule) { return "Row " + std::to_string(row) + rule; }
 
 void error_line(const std::string& text, bool dark) {
@@ -103,9 +95,9 @@ void cases_tab(CaseLibrary& draft, float body_height) {
     if (ImGui::Button("Add case")) draft.cases.push_back(new_library_row());
 }
 
-// The list of the draft's prefabs on the left and, on the right, the place
-// of the selected prefab's editing panel.
-void prefabs_tab(Libraries& libs, float body_height) {
+// The list of the draft's prefabs on the left and, on the right, the panel
+// of the selected one.
+void prefabs_tab(Libraries& libs, engine::GuiState& gui, float body_height, bool removal_pending, bool dark) {
     CaseLibrary& draft = *libs.draft;
     libs.selected_prefab = draft.prefabs.empty() ? 0 : std::min(libs.selected_prefab, draft.prefabs.size() - 1);
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
@@ -117,18 +109,27 @@ void prefabs_tab(Libraries& libs, float body_height) {
     }
     for (std::size_t i = 0; i < draft.prefabs.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        const std::string& name = draft.prefabs[i].name;
-        if (ImGui::Selectable(name.empty() ? "Unnamed prefab" : name.c_str(), i == libs.selected_prefab))
-            libs.selected_prefab = i;
+        prefab_editor::prefab_list_row(spacing, draft.prefabs[i].name, libs.selected_prefab,
+                                       libs.pending_prefab_removal, i);
         ImGui::PopID();
     }
     ImGui::EndChild();
-    ImGui::SameLine();
-    ImGui::BeginChild("prefab_panel", ImVec2(std::max(available - list_width - spacing, 1.0f), body_height), false);
-    ImGui::EndChild();
+    ImGui::SameLine(0.0f, spacing);
+    prefab_editor::PreviewView view{libs.preview_yaw, libs.preview_pitch, libs.preview_auto_turn, removal_pending};
+    prefab_editor::prefab_editor_panel(gui, available, list_width, spacing, body_height, draft.prefabs,
+                                       libs.selected_prefab, view, theme::palette(dark));
 }
 
 }  // namespace
+
+bool same_ascii_folded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (fold(a[i]) != fold(b[i])) return false;
+    }
+    return true;
+}
 
 std::string unicode_lower(std::string_view text) {
     std::string out;
@@ -294,6 +295,7 @@ bool case_library_editor_window(Libraries& libs, engine::GuiState& gui, bool dar
     const bool removal_pending = libs.pending_prefab_removal.has_value();
     engine::ModalDesc desc = ui::modal_for_id(gui, kEditorId);
     desc.width = std::clamp(gui.screen.width() - 48.0f, 280.0f, 1600.0f);
+    desc.covered = removal_pending;  // the confirmation above takes the clicks
     const float body_height = std::clamp(gui.screen.height() - 250.0f, 160.0f, 700.0f);
 
     bool save = false;
@@ -320,7 +322,7 @@ bool case_library_editor_window(Libraries& libs, engine::GuiState& gui, bool dar
         if (libs.editor_tab == LibraryEditorTab::Cases) {
             cases_tab(draft, body_height);
         } else {
-            prefabs_tab(libs, body_height);
+            prefabs_tab(libs, gui, body_height, removal_pending, dark);
         }
         ImGui::EndDisabled();
 
@@ -339,17 +341,13 @@ bool case_library_editor_window(Libraries& libs, engine::GuiState& gui, bool dar
         if (!libs.draft || *libs.pending_prefab_removal >= libs.draft->prefabs.size()) {
             libs.pending_prefab_removal.reset();
         } else {
-            const std::string name = libs.draft->prefabs[*libs.pending_prefab_removal].name;
+            const Prefab& prefab = libs.draft->prefabs[*libs.pending_prefab_removal];
             bool remove = false;
             bool keep = false;
-            const engine::ModalResponse confirmation =
-                engine::show_modal(gui, ui::modal_for_id(gui, kConfirmationId), [&] {
-                    ui::modal_heading(gui, "Remove prefab?");
-                    ImGui::TextWrapped("Remove \u201c%s\u201d from this library?", name.c_str());
-                    remove = ImGui::Button("Remove prefab");
-                    ImGui::SameLine();
-                    keep = ImGui::Button("Cancel");
-                });
+            engine::ModalDesc confirmation_desc = ui::modal_for_id(gui, kConfirmationId);
+            confirmation_desc.width = prefab_editor::kConfirmationWidth;
+            const engine::ModalResponse confirmation = engine::show_modal(
+                gui, confirmation_desc, [&] { prefab_editor::remove_prefab_confirmation(gui, prefab, remove, keep); });
             if (remove) {
                 finish_prefab_removal(libs, true);
             } else if (keep || confirmation.should_close || (removal_pending && response.should_close)) {

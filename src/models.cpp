@@ -165,6 +165,16 @@ std::vector<ModelFace> model_faces(const CaseRecord& record) {
     return faces;
 }
 
+std::array<ModelFace, 6> box_faces(const ModelPart& part) {
+    const auto c = corners(part);
+    std::array<ModelFace, 6> faces;
+    for (std::size_t i = 0; i < kFaceCorners.size(); ++i) {
+        const auto& f = kFaceCorners[i];
+        faces[i] = {c[f[0]], c[f[1]], c[f[2]], c[f[3]]};
+    }
+    return faces;
+}
+
 ModelMesh build_model_mesh(const CaseRecord& record) {
     std::vector<ModelFace> faces;
     if (record.model == case_::kFlightcase || record.model >= case_::kModelCount) {

@@ -60,6 +60,9 @@ std::vector<ModelPart> model_parts(const case_::CaseRecord& record);
 // Six faces per part, in part order: bottom, top, -y, +x, +y, -x.
 std::vector<ModelFace> model_faces(const case_::CaseRecord& record);
 
+// The six faces of one box, in the order and winding of model_faces.
+std::array<ModelFace, 6> box_faces(const ModelPart& part);
+
 // The render mesh: the unit cube centred on the origin for a Flightcase,
 // else two triangles per face of model_faces.
 ModelMesh build_model_mesh(const case_::CaseRecord& record);

@@ -5,6 +5,7 @@
 #include "ui.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include <glm/vec3.hpp>
 #include <imgui.h>
@@ -425,13 +426,21 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     // "+ New pack" was chosen: the dialog shows from the next pass on.
     if (local.pack_ui.new_pack_name) return;
 
-    // Leaving the open group, the selection's context menu and Ctrl+G. Its
-    // prefab and add-to-library requests stay in group_ui for the library editor.
+    // Leaving the open group, the selection's context menu and Ctrl+G.
     const auto view_camera = view::find_view_camera(world);
     const engine::OrthographicCamera* view_projection = view_camera ? view_camera->camera : nullptr;
     const engine::GlobalTransform* view_transform = view_camera ? view_camera->transform : nullptr;
     groups::group_interaction(local.group_ui, gui, f.scene, f.history, view_projection, view_transform, f.focused(),
                               f.interaction_in_progress());
+    // A chosen library action opens the case library editor, shown from the next pass on.
+    if (auto prefab = std::exchange(local.group_ui.prefab, std::nullopt)) {
+        libraries::create_prefab_from_selection(world.resource<libraries::Libraries>(), std::move(*prefab));
+        return;
+    }
+    if (auto record = std::exchange(local.group_ui.add_to_library, std::nullopt)) {
+        libraries::add_case_to_current_library(world.resource<libraries::Libraries>(), *record);
+        return;
+    }
 
     // A rejected size belongs to the selection it was made for.
     const std::vector<std::uint64_t> selected = case_::selected_case_indices(f.scene.placed);

@@ -91,7 +91,10 @@ void collect_lines(World& world, const CameraView& camera, glm::vec2 framebuffer
     if (const auto* window = world.try_resource<Window>();
         window && window->scale_factor > 0.0f && std::isfinite(window->scale_factor))
         scale = window->scale_factor;
-    for (const auto& [_, group] : groups->groups) {
+    for (const auto& entry : groups->groups) {
+        // A named reference, not a structured binding: the lambda below
+        // captures it, which clang 14 (the fuzz build) does not allow for bindings.
+        const auto& group = entry.second;
         const float width = group.config.width * scale;
         if (!(width > 0.0f) || !std::isfinite(width)) continue;
         auto immediate = [&](std::size_t from, std::size_t to) {

@@ -150,6 +150,7 @@ void gui_begin_frame(World& world) {
                                     window ? window->focused : true, time ? time->elapsed_seconds : 0.0);
     ImGui::NewFrame();
     state.in_frame = true;
+    state.repaint = false;
     state.pass = static_cast<std::uint64_t>(ImGui::GetFrameCount());
     state.screen = {0.0f, 0.0f, io.DisplaySize.x, io.DisplaySize.y};
     state.available = state.screen;
@@ -166,6 +167,9 @@ void gui_end_frame(World& world) {
     // being used; the toolkit's own capture flag also stays up for a focused
     // window after a click, which would swallow the next shortcut.
     state.wants_keyboard = io.WantTextInput || GImGui->ActiveId != 0;
+    if (state.repaint) {
+        if (auto* redraw = world.try_resource<RedrawRequest>()) redraw->continuous = true;
+    }
 }
 
 }  // namespace engine

@@ -39,6 +39,9 @@ struct GuiState {
     // Headless runs feed the toolkit from the engine's input state; the
     // windowed platform feeds it through its own backend instead.
     bool feed_from_engine_input = true;
+    // A widget animates: the windowed loop produces the next frame without
+    // waiting for input. Cleared when a pass begins.
+    bool repaint = false;
 
     UiMemory memory;
     InputFrame input;

@@ -46,7 +46,7 @@ ModalResponse show_modal(GuiState& gui, const ModalDesc& desc, const std::functi
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoFocusOnAppearing |
                      ImGuiWindowFlags_NoNav);
-    if (!popup_open) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    if (!popup_open && !desc.covered) ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
     const bool backdrop_hovered = ImGui::IsWindowHovered();
     ImDrawList* backdrop_list = ImGui::GetWindowDrawList();
     ImGui::End();
@@ -73,7 +73,7 @@ ModalResponse show_modal(GuiState& gui, const ModalDesc& desc, const std::functi
                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_AlwaysAutoResize);
     ImGuiWindow* window = ImGui::GetCurrentWindow();
-    if (!popup_open) {
+    if (!popup_open && !desc.covered) {
         ImGui::BringWindowToDisplayFront(window);
         if (window->Appearing || GImGui->NavWindow == nullptr ||
             GImGui->NavWindow->RootWindow != window->RootWindow)

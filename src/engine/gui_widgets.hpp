@@ -33,6 +33,10 @@ struct ModalDesc {
     std::string name;  // the id text, for the toolkit's window name
     ModalFrame frame;
     float width = 0.0f;  // fixed content width; 0 sizes to the content
+    // Another modal shown later in this pass lies over this one: this one
+    // stays behind it and leaves it the focus, or a click on the upper one
+    // would lose its press to this one taking the focus back.
+    bool covered = false;
     // Where the window sits: this screen point at `pivot` (fractions of the
     // window's size); none centres it on the screen.
     std::optional<ImVec2> position;

@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# End to end: the prefab preview in the real window. A prefab of three cases
+# is put into the application database; Case libraries > View / edit current
+# library... and the Prefabs tab show it. While "Rotate preview" is on, two
+# screenshots a second apart differ, and only inside the preview; with it
+# off the picture stands still until a drag over it turns the view.
+#   prefab_preview.sh <haulvane binary> <scratch folder>
+set -euo pipefail
+bin=$(realpath "$1")
+work=$2
+source "$(dirname "$0")/lib/session.sh"
+start_session "$@"
+mkdir -p "$XDG_CONFIG_HOME/Haulvane"
+printf 'offered\n' >"$XDG_CONFIG_HOME/Haulvane/tutorial-v1"
+db=$XDG_DATA_HOME/Haulvane/application.sqlite3
+
+quit_program() {
+  wmctrl -i -c "$wid"
+  for _ in $(seq 1 50); do
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.2
+  done
+  kill -0 $pid 2>/dev/null && fail "the program did not end after the close request"
+  pid=""
+}
+
+# The first run makes the database with the starter library (id 0).
+start_program
+quit_program
+[ -f "$db" ] || fail "no application database after the first run"
+sqlite3 "$db" <<'SQL'
+INSERT INTO prefabs VALUES (0, 0, 'Drum riser', '');
+INSERT INTO prefab_cases VALUES
+  (0, 0, 0, NULL, 'Audio', 0.6, 1.22, 0.9, 'Blue', 0, 0, 1, 0.3, 0.61, 0.0, 0, 0, 0, 1, 0),
+  (0, 0, 1, NULL, 'Audio', 0.6, 1.22, 0.9, 'Red', 0, 0, 1, 0.9, 0.61, 0.0, 0, 0, 0, 1, 0),
+  (0, 0, 2, NULL, 'Audio', 1.2, 1.22, 0.5, 'Yellow', 0, 0, 0, 0.6, 0.61, 0.9, 0, 0, 0, 1, 2);
+SQL
+
+start_program
+
+# The pointer glides to a window point in small steps, then clicks: the
+# toolkit follows relative motion, so a single jump may go unseen.
+px=640; py=400
+glide() {
+  local x=$1 y=$2 i
+  for i in 1 2 3 4 5 6; do
+    xdotool mousemove --window "$wid" $((px + (x - px) * i / 6)) $((py + (y - py) * i / 6))
+    sleep 0.04
+  done
+  px=$x; py=$y
+  sleep 0.2
+}
+click_at() {
+  glide "$1" "$2"
+  xdotool click 1
+  sleep 0.5
+}
+wshot() { sleep "${2:-0}"; import -window "$wid" "$work/$1.png"; }
+
+# Window-relative places at 1280 x 800: the menu, its first item, the tab.
+click_at 279 14
+click_at 300 42
+click_at 100 118
+# Away from the preview, so no hover changes anything.
+glide 640 760
+wshot turn1 1.0
+wshot turn2 1.0
+
+# The preview is the run of the extreme background (36, 41, 51) down the
+# column at x = 290 around y = 400, and along the row 5 px below its top.
+# run <png> <geometry of a 1-px line> <index to start from> prints the first
+# and last index of the run of that colour through the start (-1 -1 when
+# the start has another colour).
+run() {
+  convert "$1" -crop "$2" +repage -depth 8 txt:- | awk -v s="$3" '
+    NR > 1 { split($1, xy, "[,:]"); i = xy[1] + xy[2]; bg[i] = ($3 == "#242933") }
+    END {
+      if (!bg[s]) { print "-1 -1"; exit }
+      a = s; while ((a - 1) in bg && bg[a - 1]) a--
+      b = s; while ((b + 1) in bg && bg[b + 1]) b++
+      print a, b
+    }'
+}
+read -r top bottom <<<"$(run "$work/turn1.png" 1x800+290+0 400)"
+[ "$top" -ge 0 ] || fail "no preview background at (290, 400)"
+read -r left right <<<"$(run "$work/turn1.png" 1280x1+0+$((top + 5)) 290)"
+[ $((bottom - top)) -gt 200 ] && [ $((right - left)) -gt 400 ] ||
+  fail "the preview area is too small: ($left, $top) - ($right, $bottom)"
+
+# What differs between two screenshots: pixel count and bounding box WxH+X+Y.
+changed() { compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 || true; }
+changed_box() {
+  convert "$work/$1.png" "$work/$2.png" -compose difference -composite -threshold 0 -format '%@' info:
+}
+moved=$(changed turn1 turn2)
+[ "$moved" -gt 2000 ] || fail "the preview did not turn ($moved pixels changed)"
+IFS='x+' read -r bw bh bx by <<<"$(changed_box turn1 turn2)"
+[ "$bx" -ge "$left" ] && [ "$by" -ge "$top" ] && [ $((bx + bw - 1)) -le "$right" ] &&
+  [ $((by + bh - 1)) -le "$bottom" ] ||
+  fail "pixels changed outside the preview ($left, $top) - ($right, $bottom): ${bw}x${bh}+${bx}+${by}"
+
+# "Rotate preview" off: the picture stands still.
+click_at $((left + 14)) $((top - 20))
+glide 640 760
+wshot still1 0.5
+wshot still2 1.0
+still=$(changed still1 still2)
+[ "$still" -eq 0 ] || fail "the preview kept turning with Rotate preview off ($still pixels changed)"
+
+# A drag across the preview turns the view; nothing outside it changes.
+cx=$(((left + right) / 2)); cy=$(((top + bottom) / 2))
+# A click where the drag starts first: the toolkit learns where the pointer
+# is from a button event, so no hover left from the check box changes later.
+glide $((cx - 100)) "$cy"
+xdotool click 1
+wshot undragged 0.5
+xdotool mousedown 1
+sleep 0.2
+glide $((cx + 50)) $((cy + 30))
+xdotool mouseup 1
+wshot dragged 0.5
+turned=$(changed undragged dragged)
+[ "$turned" -gt 2000 ] || fail "a drag did not turn the preview ($turned pixels changed)"
+IFS='x+' read -r bw bh bx by <<<"$(changed_box undragged dragged)"
+[ "$bx" -ge "$left" ] && [ "$by" -ge "$top" ] && [ $((bx + bw - 1)) -le "$right" ] &&
+  [ $((by + bh - 1)) -le "$bottom" ] ||
+  fail "a drag changed pixels outside the preview: ${bw}x${bh}+${bx}+${by}"
+
+xdotool key --clearmodifiers Escape
+sleep 0.3
+quit_program
+echo "prefab preview test passed: turned $moved px in a second, still with the turn off, dragged $turned px"
