@@ -16,6 +16,7 @@
 #include "engine/gui_widgets.hpp"
 #include "engine/services.hpp"
 #include "theme.hpp"
+#include "tutorial_events.hpp"
 #include "ui.hpp"
 #include "units.hpp"
 
@@ -289,7 +290,9 @@ bool export_dialog(ExportDialogContext& c) {
     ImGui::Dummy(ImVec2(0.0f, 3.0f));
     ImGui::Separator();
     ImGui::Dummy(ImVec2(0.0f, 3.0f));
-    return write_drawing_pdf(o, pages);
+    const bool exported = write_drawing_pdf(o, pages);
+    if (exported) tutorial::signal_event(c.gui, tutorial::TutorialEvent::DrawingExported);
+    return exported;
 }
 
 bool export_modal_host(const engine::ModalDesc& modal, ExportDialogContext& context) {

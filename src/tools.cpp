@@ -204,10 +204,11 @@ std::optional<Tool> tool_bar(engine::GuiState& gui, engine::World& world, const 
         switch (info.tool) {
             case Tool::NewCase:
                 if (!scene.pack_mode) tutorial::register_anchor(button.min, button.max, {kNewCaseAnchor});
+                else tutorial::register_obstacle(button.min, button.max);
                 break;
             case Tool::MoveSelected: tutorial::register_anchor(button.min, button.max, {kMoveSelectedAnchor}); break;
             case Tool::NewTruck: tutorial::register_anchor(button.min, button.max, {kNewTruckAnchor}); break;
-            default: break;
+            default: tutorial::register_obstacle(button.min, button.max); break;
         }
     }
     if (!chosen) chosen = shortcut_tool(gui, scene, busy, window_focused);

@@ -1,6 +1,8 @@
 // Walkthrough event counts and the published step, kept in the GUI's memory.
 #include "tutorial_events.hpp"
 
+#include "tutorial_anchor.hpp"
+
 namespace tutorial {
 
 namespace {
@@ -8,6 +10,7 @@ namespace {
 constexpr engine::UiId kCountsKey = engine::ui_id("tutorial_event_counts");
 constexpr engine::UiId kStepKey = engine::ui_id("tutorial_published_step");
 constexpr engine::UiId kHintKey = engine::ui_id("tutorial_library_hint");
+constexpr engine::UiId kReturnedKey = engine::ui_id("tutorial_returned_case");
 
 struct PublishedStep {
     std::optional<std::uint32_t> step;
@@ -29,6 +32,7 @@ EventCounts event_counts(engine::GuiState& gui) {
 void publish_step(engine::GuiState& gui, std::optional<std::uint32_t> step, bool library_hint) {
     gui.memory.insert(kStepKey, PublishedStep{step});
     gui.memory.insert(kHintKey, library_hint);
+    set_highlighted_step(step);
 }
 
 bool is_running(engine::GuiState& gui) {
@@ -45,6 +49,15 @@ bool library_hint_active(engine::GuiState& gui) {
     if (!is_running(gui)) return false;
     const bool* hint = gui.memory.get<bool>(kHintKey);
     return hint != nullptr && *hint;
+}
+
+void publish_returned_case(engine::GuiState& gui, const std::optional<case_::CaseRecord>& returned) {
+    gui.memory.insert(kReturnedKey, returned);
+}
+
+std::optional<case_::CaseRecord> published_returned_case(engine::GuiState& gui) {
+    const auto* returned = gui.memory.get<std::optional<case_::CaseRecord>>(kReturnedKey);
+    return returned ? *returned : std::nullopt;
 }
 
 }  // namespace tutorial

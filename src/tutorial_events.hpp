@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "case_.hpp"
 #include "engine/gui.hpp"
 
 namespace tutorial {
@@ -37,5 +38,10 @@ void publish_step(engine::GuiState& gui, std::optional<std::uint32_t> step, bool
 bool is_running(engine::GuiState& gui);
 std::optional<std::uint32_t> published_step(engine::GuiState& gui);
 bool library_hint_active(engine::GuiState& gui);
+
+// The case the user returned to the inventory during the walkthrough, as
+// the progress code publishes it each frame for the catalogue's rows.
+void publish_returned_case(engine::GuiState& gui, const std::optional<case_::CaseRecord>& returned);
+std::optional<case_::CaseRecord> published_returned_case(engine::GuiState& gui);
 
 }  // namespace tutorial

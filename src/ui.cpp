@@ -286,6 +286,9 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
                              ImGui::GetWindowPos().y + ImGui::GetWindowSize().y};
         show_mode_hints(gui, f.scene, engine::current_window_layer(), panel);
     });
+    // The walkthrough's progress and step check; its invitation is the first modal.
+    auto& walkthrough = world.resource<tutorial::Tutorial>();
+    if (tutorial::progress_frame(world, gui, f.tool_active())) return;
 
     // At most one modal per pass; the pass ends after it.
     auto* services = world.try_resource<engine::Services>();
@@ -407,6 +410,8 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
         f.scene.pack_mode = picked_pack;
         local.catalogue_search.clear();
     }
+    if (tutorial::add_practice_case(walkthrough, f.scene, f.history, f.interaction_in_progress()))
+        local.catalogue_search.clear();
 
     // The pack selector over the 3D view; another pack is a new view on the
     // project, so nothing measured or rejected in the old one carries over.
@@ -492,6 +497,7 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
             truck_delete::request_delete_truck(local.delete_truck, f.scene, *truck, f.history);
             if (f.scene.truck_set.trucks.size() != trucks) clear_truck_resize_error(gui);
         } else {
+            tutorial::record_removed_case(walkthrough, f.scene);
             case_::delete_selection(f.scene);
         }
         local.dimension_error.reset();

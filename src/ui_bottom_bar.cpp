@@ -61,6 +61,7 @@ void mode_switch(engine::World& world, engine::GuiState& gui, bool enabled, bool
             tutorial::register_anchor(seg_min, seg_max, {0, 1});
         }
     }
+    tutorial::register_obstacle(min, ImVec2(min.x + 2.0f * kSegmentWidth, min.y + kModeSwitchHeight));
     ImGui::PopID();
     ImGui::EndDisabled();
 }

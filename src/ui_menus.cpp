@@ -12,6 +12,7 @@
 #include "inventory.hpp"
 #include "settings.hpp"
 #include "theme.hpp"
+#include "tutorial.hpp"
 #include "tutorial_anchor.hpp"
 #include "ui.hpp"
 #include "view.hpp"
@@ -136,8 +137,8 @@ void menu_bar_ui(engine::World& world, const MenuFlags& flags, UndoRequest& undo
         close_menu_on_escape(gui);
         ImGui::EndMenu();
     }
-    // The walkthrough's Help entries are not part of this build yet.
     if (ImGui::BeginMenu("Help")) {
+        tutorial::help_menu_ui(world.resource<tutorial::Tutorial>());
         close_menu_on_escape(gui);
         ImGui::EndMenu();
     }

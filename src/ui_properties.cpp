@@ -15,6 +15,7 @@
 #include "models.hpp"
 #include "theme.hpp"
 #include "truck.hpp"
+#include "tutorial_events.hpp"
 #include "ui.hpp"
 #include "units.hpp"
 
@@ -85,6 +86,8 @@ void truck_section(PaneContext& pane, std::uint64_t t) {
             pane.gui.memory.insert(kTruckResizeErrorId, TruckResizeError{t, *reason});
         } else {
             clear_truck_resize_error(pane.gui);
+            tutorial::signal_event(pane.gui, case_::truck_preset_index(edited) ? tutorial::TutorialEvent::TruckPresetSize
+                                                                               : tutorial::TutorialEvent::TruckCustomSize);
         }
     }
     if (const std::string* message = truck_resize_error(pane.gui, t)) error_label(pane, *message);

@@ -109,6 +109,7 @@ void case_pane(PaneContext& pane, libraries::Libraries& libs, std::string& catal
             context.interaction = pane.interaction;
             context.context_menu_open = pane.context_menu_open;
             if (tutorial::is_running(pane.gui)) context.walkthrough_step = tutorial::published_step(pane.gui);
+            context.returned_case = tutorial::published_returned_case(pane.gui);
             catalogue::catalogue_scroll_body(context);
         }
         ImGui::EndChild();

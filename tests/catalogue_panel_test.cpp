@@ -188,7 +188,9 @@ TEST_F(CatalogueUi, APrefabIsOneNewGroupTakingMatchingWaitingCases) {
     EXPECT_EQ(scene().placed, before.placed);
     EXPECT_EQ(scene().waiting, before.waiting);
 
-    ASSERT_TRUE(catalogue::place_prefab(c, prefab));
+    // A fresh context: the frames since may have moved the camera's components.
+    auto again = context();
+    ASSERT_TRUE(catalogue::place_prefab(again, prefab));
     place_in_truck();
     ASSERT_FALSE(move().moving);
     EXPECT_EQ(scene().placed.size(), 5u);

@@ -21,6 +21,7 @@
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
 #include "support/scene_builders.hpp"
+#include "tutorial_events.hpp"
 
 namespace {
 
@@ -119,9 +120,12 @@ TEST(ExportDialog, ExportWritesThePdfAndNamesItAndAnExistingFileIsKept) {
     const auto target = h.scratch() / "plan.pdf";
     exp.path = "  " + target.string() + " ";
     h.step();
+    const auto exported_event = static_cast<std::size_t>(tutorial::TutorialEvent::DrawingExported);
+    const auto exports_before = tutorial::event_counts(h.res<engine::GuiState>())[exported_event];
     click_export(h);
     EXPECT_TRUE(exp.open);
     EXPECT_EQ(exp.message, "Exported the drawing to " + target.string());
+    EXPECT_EQ(tutorial::event_counts(h.res<engine::GuiState>())[exported_event], exports_before + 1);
     h.step();
     EXPECT_NE(harness::without_blanks(harness::drawn_letters_of_window(kModal)).find("Exportedthedrawingto"),
               std::string::npos);
@@ -139,6 +143,7 @@ TEST(ExportDialog, ExportWritesThePdfAndNamesItAndAnExistingFileIsKept) {
     EXPECT_EQ(exp.message.rfind("Could not save: ", 0), 0u);
     EXPECT_NE(exp.message.find("Choose a new filename if it already exists."), std::string::npos);
     EXPECT_EQ(read_file(target), pdf);
+    EXPECT_EQ(tutorial::event_counts(h.res<engine::GuiState>())[exported_event], exports_before + 1);
     h.step();
     const std::string painted = harness::without_blanks(harness::drawn_letters_of_window(kModal));
     EXPECT_NE(painted.find("Couldnotsave"), std::string::npos);

@@ -25,6 +25,7 @@
 #include "settings.hpp"
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
+#include "tutorial.hpp"
 #include "tutorial_events.hpp"
 
 namespace {
@@ -596,7 +597,8 @@ TEST_F(InventoryEditor, ImperialUnitsChangeTheHeadersAndTheShownSizesOnly) {
 TEST_F(InventoryEditor, DuringAWalkthroughOnANarrowScreenTheWindowSitsAtTheBottom) {
     h.set_display_size(1024.0f, 768.0f);
     h.step(2);
-    tutorial::publish_step(h.res<engine::GuiState>(), 4u, false);
+    h.res<tutorial::Tutorial>().state = tutorial::TutorialState::Running;
+    h.res<tutorial::Tutorial>().step = 4;
     inventory::open_editor(inv(), scene(), 0);
     h.step(2);
     ImGuiWindow* modal = window_named_like(kModal);

@@ -92,7 +92,9 @@ TEST(CommandLine, TheProgramExitsWithStatusTwoAndCreatesNothing) {
 }
 
 TEST(Startup, AFirstStartWritesNoSettingsThemeOrMarker) {
-    Harness h;
+    harness::Config config;
+    config.walkthrough_invitation = true;
+    Harness h(config);
     h.step(5);
     for (const char* name : {"settings.json", "theme", "tutorial-v1"})
         EXPECT_FALSE(std::filesystem::exists(h.roaming_dir() / name)) << name;
@@ -124,6 +126,7 @@ TEST(Startup, WalkthroughMarker) {
     };
     for (const auto& c : cases) {
         harness::Config config;
+        config.walkthrough_invitation = true;
         config.options.first_launch = c.first_launch;
         config.prepare = [&](const std::filesystem::path& roaming, const std::filesystem::path&) {
             std::filesystem::create_directories(roaming / "Haulvane");
@@ -186,6 +189,7 @@ TEST(Startup, WithoutKnownFoldersEverythingHasItsDefault) {
     harness::Config config;
     config.roaming_available = false;
     config.local_available = false;
+    config.walkthrough_invitation = true;
     Harness h(config);
     h.step();
     EXPECT_FALSE(h.res<theme::Theme>().path);

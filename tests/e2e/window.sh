@@ -7,6 +7,8 @@
 set -euo pipefail
 bin=$(realpath "$1")
 work=$2
+# A true first start: no walkthrough marker is written beforehand.
+export E2E_INVITATION=1
 source "$(dirname "$0")/lib/session.sh"
 start_session "$@"
 

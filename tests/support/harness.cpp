@@ -10,6 +10,7 @@
 #include "engine/gui.hpp"
 #include "engine/gui_input.hpp"
 #include "engine/render.hpp"
+#include "tutorial.hpp"
 
 namespace harness {
 
@@ -74,6 +75,7 @@ Harness::Harness(Config config)
     gui_ = ImGui::CreateContext();
     app_ = std::make_unique<engine::App>();
     startup::assemble(*app_, config.options, engine::Services{folders_, dialogs_, config.svg, config.uris});
+    if (!config.walkthrough_invitation) res<tutorial::Tutorial>().state = tutorial::TutorialState::Off;
 
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(config.display_size.x, config.display_size.y);

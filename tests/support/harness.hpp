@@ -73,6 +73,10 @@ struct Config {
     bool roaming_available = true;
     bool local_available = true;
     glm::vec2 display_size{1280.0f, 800.0f};
+    // Keeps the walkthrough's start state (the invitation on a first start).
+    // Otherwise the walkthrough starts Off, as after an answered invitation,
+    // so that nothing stands in front of the main window.
+    bool walkthrough_invitation = false;
     // The SVG rasteriser and the web-address handler; none by default.
     std::shared_ptr<engine::SvgRasteriser> svg;
     std::shared_ptr<engine::UriOpener> uris;

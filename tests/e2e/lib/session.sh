@@ -39,6 +39,12 @@ prepare_session() {
   # GTK's dialogs keep their settings in memory: no settings daemon or
   # accessibility bus runs here.
   export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 GTK_A11Y=none
+  # The walkthrough invitation was answered before, so it is not in front of
+  # the main window; a script that wants it sets E2E_INVITATION=1.
+  if [ "${E2E_INVITATION:-}" != 1 ]; then
+    mkdir -p "$XDG_CONFIG_HOME/Haulvane"
+    printf 'offered\n' >"$XDG_CONFIG_HOME/Haulvane/tutorial-v1"
+  fi
   # The GL driver and the X libraries keep allocations until exit; only the
   # headless suites check for leaks.
   export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
