@@ -29,14 +29,8 @@ SQL
 
 start_program
 
-# Ctrl+O and the GTK open dialog: a typed path opens its location field.
-dialog_after ctrl+o 3 "the program ended instead of showing the open dialog"
-[ -n "$dialog" ] || fail "no open dialog appeared after Ctrl+O"
-sleep 0.5
-xdotool type --delay 30 "$doc"
-sleep 0.5
-xdotool key --clearmodifiers Return
-wait_for_title "cube.pack — Haulvane" || true
+# Ctrl+O and the GTK open dialog, the path typed into its location field.
+open_project "$doc" "cube.pack — Haulvane" || true
 [ "$(xdotool getwindowname "$wid")" = "cube.pack — Haulvane" ] || fail "the project did not open (title: $(xdotool getwindowname "$wid"))"
 activate
 sleep 1.2

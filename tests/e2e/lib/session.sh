@@ -241,6 +241,24 @@ type_into_open_dialog() {
   sleep 0.3
 }
 
+# Opens the project at PATH through Ctrl+O and the open dialog and waits for
+# the title to name it; a slow dialog that lost the typed path is closed and
+# the whole sequence tried once more.
+open_project() {
+  local path=$1 title=$2
+  for attempt in 1 2; do
+    type_into_open_dialog "$path"
+    xdotool key --clearmodifiers Return
+    wait_for_title "$title" 75 && return 0
+    kill -0 $pid 2>/dev/null || fail "the program ended while opening $path"
+    active=$(xdotool getactivewindow 2>/dev/null || true)
+    [ -n "$active" ] && [ "$active" != "$wid" ] && xdotool key --clearmodifiers Escape
+    sleep 0.5
+    activate
+  done
+  return 1
+}
+
 # Succeeds once FILE exists, fails after about ten seconds.
 wait_for_file() {
   for _ in $(seq 1 50); do
