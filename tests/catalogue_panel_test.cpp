@@ -79,14 +79,7 @@ public:
         c.camera = camera();
         return c;
     }
-    glm::vec2 on_screen(glm::vec3 p) {
-        std::optional<glm::vec2> s;
-        h.world().each<camera::CadCamera>([&](engine::Entity e, camera::CadCamera&) {
-            s = h.world().get<engine::OrthographicCamera>(e)->world_to_viewport(
-                h.world().get<engine::GlobalTransform>(e)->matrix, p);
-        });
-        return s.value_or(glm::vec2(-1.0f));
-    }
+    glm::vec2 on_screen(glm::vec3 p) { return h.on_screen(p).value_or(glm::vec2(-1.0f)); }
     // Moves the pointer over the middle of the current truck's floor in small steps and clicks.
     void place_in_truck() {
         const case_::TruckRecord t = scene().truck_set.trucks[scene().truck_set.current_truck];

@@ -515,12 +515,7 @@ protected:
     Libraries& libs() { return h.res<Libraries>(); }
 
     glm::vec2 on_screen(glm::vec3 point) {
-        std::optional<glm::vec2> p;
-        h.world().each<camera::CadCamera>([&](engine::Entity e, camera::CadCamera&) {
-            const auto& projection = *h.world().get<engine::OrthographicCamera>(e);
-            const auto& global = *h.world().get<engine::GlobalTransform>(e);
-            p = projection.world_to_viewport(global.matrix, point);
-        });
+        const std::optional<glm::vec2> p = h.on_screen(point);
         EXPECT_TRUE(p.has_value());
         return p.value_or(glm::vec2(-1.0f));
     }

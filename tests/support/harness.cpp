@@ -1,6 +1,9 @@
 // The headless harness.
 #include "support/harness.hpp"
 
+#include "camera.hpp"
+#include "engine/render.hpp"
+
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
@@ -116,6 +119,16 @@ void Harness::move_pointer(float x, float y) {
 
 void Harness::press(engine::MouseButton button) { res<engine::MouseButtons>().press(button); }
 void Harness::release(engine::MouseButton button) { res<engine::MouseButtons>().release(button); }
+
+std::optional<glm::vec2> Harness::on_screen(glm::vec3 point) {
+    std::optional<glm::vec2> p;
+    world().each<camera::CadCamera>([&](engine::Entity e, camera::CadCamera&) {
+        const auto& projection = *world().get<engine::OrthographicCamera>(e);
+        const auto& global = *world().get<engine::GlobalTransform>(e);
+        p = projection.world_to_viewport(global.matrix, point);
+    });
+    return p;
+}
 
 void Harness::click(float x, float y, engine::MouseButton button) {
     move_pointer(x, y);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 #include "engine/app.hpp"
 #include "engine/input.hpp"
@@ -106,6 +107,10 @@ public:
     // The user's documents folder under the scratch folder.
     std::filesystem::path documents_dir() const { return scratch_.path() / "documents"; }
     ScriptedDialogs& dialogs() { return *dialogs_; }
+
+    // Where a world point shows in the window after the last frame, in UI
+    // points, through the view camera; none when it does not project.
+    std::optional<glm::vec2> on_screen(glm::vec3 point);
 
     // Runs frames; returns false once the application has asked to exit.
     bool step(int frames = 1);
