@@ -72,8 +72,13 @@ wmctrl -i -r "$wid" -b add,maximized_vert,maximized_horz
 settle 1.5
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$WIDTH" -gt 1280 ] || [ "$HEIGHT" -gt 800 ] || fail "the window did not grow when maximised (${WIDTH}x${HEIGHT})"
+# The window manager may hand the keyboard elsewhere while it maximises; the
+# tools act only in a focused window, so it gets the keyboard back first.
+activate
+xdotool mousemove --window "$wid" 480 470
+settle
 shoot maximised
-xdotool mousemove --window "$wid" 480 470 click 1
+xdotool click 1
 settle 1
 shoot picked
 [ "$(changed maximised picked 300x30+$((WIDTH - 320))+80)" -gt 50 ] || fail "a click on the truck floor selects nothing after a maximise"
