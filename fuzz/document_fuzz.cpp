@@ -12,28 +12,19 @@
 #include <unistd.h>
 
 #include "document_store.hpp"
+#include "scratch_dir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path g_dir;
-
-void remove_dir() {
-    std::error_code ignored;
-    fs::remove_all(g_dir, ignored);
-}
-
 // One folder per fuzzing process, emptied before every input.
 const fs::path& scratch_dir() {
-    if (g_dir.empty()) {
-        g_dir = fs::temp_directory_path() / ("haulvane-document-fuzz-" + std::to_string(::getpid()));
-        std::atexit(remove_dir);
-    }
+    const fs::path& dir = fuzz_support::scratch_dir("document-fuzz");
     std::error_code ignored;
-    fs::remove_all(g_dir, ignored);
-    fs::create_directories(g_dir);
-    return g_dir;
+    fs::remove_all(dir, ignored);
+    fs::create_directories(dir);
+    return dir;
 }
 
 }  // namespace

@@ -10,26 +10,17 @@
 
 #include <unistd.h>
 
+#include "scratch_dir.hpp"
 #include "theme.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path g_dir;
-
-void remove_dir() {
-    std::error_code ignored;
-    fs::remove_all(g_dir, ignored);
-}
-
 const fs::path& roaming_dir() {
-    if (g_dir.empty()) {
-        g_dir = fs::temp_directory_path() / ("haulvane-theme-fuzz-" + std::to_string(::getpid()));
-        fs::create_directories(g_dir / "Haulvane");
-        std::atexit(remove_dir);
-    }
-    return g_dir;
+    const fs::path& dir = fuzz_support::scratch_dir("theme-fuzz");
+    fs::create_directories(dir / "Haulvane");
+    return dir;
 }
 
 const char* word(theme::ThemeMode mode) {
