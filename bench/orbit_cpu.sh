@@ -7,10 +7,14 @@
 # left out; frames are counted by a small preloaded wrapper around the
 # buffer swap.
 #   orbit_cpu.sh <haulvane binary> <file.pack> [scratch folder] [seconds]
-# Prints the time from the open dialog's Return to the first frame drawn
-# after the file opened (and the main thread's CPU in it), then the drag's
-# frames, main-thread CPU ms, ms per frame and other threads' ms. With
-# GLTHREAD=1 Mesa's GL thread is asked for.
+# Prints the time from the moment the open dialog has closed (the program
+# has the file's name) to the first frame drawn after the file opened, the
+# main thread's CPU in it, and the time from the dialog's Return key (which
+# adds the chooser's own work); then the drag's frames, main-thread CPU ms,
+# ms per frame, the other threads' ms (almost all Mesa's: its command thread
+# "haulvane:gl0" and the rasteriser threads "llvmpipe-N") and the wall time
+# per frame. One case is selected before the drag. GLTHREAD=0 turns Mesa's
+# command thread off, as the program would otherwise ask for it.
 set -euo pipefail
 bin=$(realpath "$1")
 pack=$(realpath "$2")
@@ -19,7 +23,7 @@ seconds=${4:-4}
 source "$(dirname "$0")/../tests/e2e/lib/session.sh"
 start_session "$@"
 trap 'xdotool keyup shift mouseup 2 2>/dev/null || true; end_session' EXIT
-[ -n "${GLTHREAD:-}" ] && export mesa_glthread=true
+[ "${GLTHREAD:-}" = 0 ] && export mesa_glthread=false
 skip_walkthrough
 
 # Counts buffer swaps into an 8-byte shared file.
@@ -64,8 +68,16 @@ hz=$(getconf CLK_TCK)
 rss_mb() { awk '/^VmRSS/ { printf "%d", $2 / 1024 }' "/proc/$pid/status"; }
 rss_before=$(rss_mb)
 open_ticks=$(ticks)
-open_start=$(date +%s.%N)
+return_at=$(date +%s.%N)
 xdotool key --clearmodifiers Return
+# The chooser answers after its own checks; the program has the name once
+# its window is gone.
+for _ in $(seq 1 2000); do
+  xwininfo -id "$dialog" 2>/dev/null | grep -q "IsViewable" || break
+  sleep 0.002
+done
+open_start=$(date +%s.%N)
+open_ticks=$(ticks)
 
 name=$(basename "$pack")
 wait_for_title "$name — Haulvane" 3000 0.01 || fail "the file did not open"
@@ -75,7 +87,9 @@ for _ in $(seq 1 3000); do
   [ "$(swaps)" -gt "$titled" ] && break
   sleep 0.005
 done
-open_s=$(awk -v a="$open_start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
+first_at=$(date +%s.%N)
+open_s=$(awk -v a="$open_start" -v b="$first_at" 'BEGIN { printf "%.2f", b - a }')
+return_s=$(awk -v a="$return_at" -v b="$first_at" 'BEGIN { printf "%.2f", b - a }')
 open_cpu_ms=$((($(ticks) - open_ticks) * 1000 / hz))
 rss_open=$(rss_mb)
 
@@ -89,18 +103,28 @@ for _ in $(seq 1 300); do
 done
 
 xdotool windowactivate --sync "$wid" 2>/dev/null || true
+# Select a case of the eighth truck, then wait for the view to settle again.
+xdotool mousemove --window "$wid" 470 440
+sleep 0.5
+# Held for a few of this renderer's slow frames, so that no frame sees the
+# press and the release together.
+import -window root "$work/before-click.png"
+xdotool mousedown 1
+sleep 0.8
+xdotool mouseup 1
+sleep 1.5
 xdotool mousemove --window "$wid" 500 450
 sleep 0.3
 xdotool keydown shift
 xdotool mousedown 2
 sleep 0.2
-t0=$(ticks); a0=$(all_ticks); s0=$(swaps)
+t0=$(ticks); a0=$(all_ticks); s0=$(swaps); w0=$(date +%s.%N)
 steps=$((seconds * 50))
 for i in $(seq 1 $steps); do
   if [ $(((i / 50) % 2)) = 0 ]; then xdotool mousemove_relative -- 4 1; else xdotool mousemove_relative -- -4 -1; fi
   sleep 0.02
 done
-t1=$(ticks); a1=$(all_ticks); s1=$(swaps)
+t1=$(ticks); a1=$(all_ticks); s1=$(swaps); w1=$(date +%s.%N)
 xdotool mouseup 2
 xdotool keyup shift
 import -window root "$work/orbit.png"
@@ -110,5 +134,6 @@ main_ms=$(((t1 - t0) * 1000 / hz))
 other_ms=$(((a1 - a0 - (t1 - t0)) * 1000 / hz))
 [ "$frames" -gt 0 ] || fail "no frame was drawn during the drag"
 per=$(awk -v m="$main_ms" -v f="$frames" 'BEGIN { printf "%.1f", m / f }')
-echo "open_to_first_frame_s $open_s open_main_thread_cpu_ms $open_cpu_ms resident_MB_before $rss_before after_open $rss_open"
-echo "frames $frames main_thread_ms $main_ms ms_per_frame $per other_threads_ms $other_ms resident_MB_end $(rss_mb)"
+wall=$(awk -v a="$w0" -v b="$w1" -v f="$frames" 'BEGIN { printf "%.0f", (b - a) * 1000 / f }')
+echo "open_to_first_frame_s $open_s open_main_thread_cpu_ms $open_cpu_ms from_return_key_s $return_s resident_MB_before $rss_before after_open $rss_open"
+echo "frames $frames main_thread_ms $main_ms ms_per_frame $per other_threads_ms $other_ms wall_ms_per_frame $wall resident_MB_end $(rss_mb)"

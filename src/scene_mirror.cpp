@@ -5,6 +5,8 @@
 // pipeline works in sRGB without linearising (see engine/render.hpp).
 #include "scene_mirror.hpp"
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -25,7 +27,18 @@ GeometryKey geometry_key(const CaseRecord& shown) {
     return {shown.model, shown.width, shown.depth, shown.height, shown.casters};
 }
 
-engine::MeshHandle case_mesh(const CaseRecord& shown) {
+std::size_t CaseMeshCache::KeyHash::operator()(const GeometryKey& key) const {
+    auto bits = [](float f) {
+        std::uint32_t u = 0;
+        std::memcpy(&u, &f, sizeof u);
+        return static_cast<std::size_t>(u);
+    };
+    std::size_t h = static_cast<std::size_t>(key.model) * 2 + (key.casters ? 1 : 0);
+    for (float f : {key.width, key.depth, key.height}) h = h * 1000003u ^ bits(f);
+    return h;
+}
+
+engine::MeshHandle case_mesh(const CaseRecord& shown, CaseMeshCache* cache) {
     // A plain box is the unit cube scaled by its transform, whatever its size,
     // so every plain box can share one mesh (and one upload).
     if (shown.model == kFlightcase || shown.model >= kModelCount) {
@@ -33,11 +46,26 @@ engine::MeshHandle case_mesh(const CaseRecord& shown) {
             std::make_shared<const engine::MeshData>(engine::box_mesh(glm::vec3(1.0f)));
         return unit_box;
     }
+    const GeometryKey key = geometry_key(shown);
+    // A NaN size never equals itself, so it could only pile up entries.
+    const bool shareable = cache && key == key;
+    if (shareable) {
+        if (auto it = cache->meshes.find(key); it != cache->meshes.end())
+            if (engine::MeshHandle held = it->second.lock()) return held;
+    }
     models::ModelMesh built = models::build_model_mesh(shown);
     engine::MeshData data;
     data.positions = std::move(built.positions);
     data.normals = std::move(built.normals);
-    return std::make_shared<const engine::MeshData>(std::move(data));
+    auto mesh = std::make_shared<const engine::MeshData>(std::move(data));
+    if (shareable) {
+        if (cache->meshes.size() >= cache->prune_at) {
+            std::erase_if(cache->meshes, [](const auto& entry) { return entry.second.expired(); });
+            cache->prune_at = 2 * cache->meshes.size() + 64;
+        }
+        cache->meshes[key] = mesh;
+    }
+    return mesh;
 }
 
 engine::Transform case_entity_transform(const CaseRecord& shown) {
@@ -60,7 +88,8 @@ CaseTint case_tint(const CaseScene& scene, const CaseRecord& record, bool moving
     return {glm::vec4(rgb, 1.0f), engine::AlphaMode::Opaque};
 }
 
-void spawn_case_mesh(engine::Commands& commands, std::uint64_t index, const CaseRecord& record) {
+void spawn_case_mesh(engine::Commands& commands, std::uint64_t index, const CaseRecord& record,
+                     CaseMeshCache* cache) {
     engine::StandardMaterial material;
     material.base_colour = glm::vec4(colour_rgb(record.colour), 1.0f);
     material.alpha_mode = engine::AlphaMode::Opaque;
@@ -72,7 +101,7 @@ void spawn_case_mesh(engine::Commands& commands, std::uint64_t index, const Case
     const engine::Entity e = commands.spawn();
     commands.insert(e, CaseEntity{index});
     commands.insert(e, geometry_key(record));
-    commands.insert(e, engine::Mesh{case_mesh(record)});
+    commands.insert(e, engine::Mesh{case_mesh(record, cache)});
     commands.insert(e, material);
     commands.insert(e, transform);
     // Right from its first frame, before the transforms are next propagated.
@@ -96,6 +125,7 @@ void sync_meshes(engine::World& world) {
 
     std::vector<bool> seen(n, false);
     engine::Commands& commands = world.commands();
+    CaseMeshCache& cache = world.init_resource<CaseMeshCache>();
     // Every entity that claims an index counts, even one missing some of its
     // render components, so that an index is never given a second entity.
     world.each<CaseEntity>([&](engine::Entity e, const CaseEntity& entity) {
@@ -114,7 +144,7 @@ void sync_meshes(engine::World& world) {
         auto* mesh = world.get<engine::Mesh>(e);
         const GeometryKey wanted = geometry_key(shown);
         if (key && mesh && !(*key == wanted)) {
-            mesh->data = case_mesh(shown);
+            mesh->data = case_mesh(shown, &cache);
             *key = wanted;
         }
 
@@ -128,7 +158,7 @@ void sync_meshes(engine::World& world) {
     });
 
     for (std::size_t i = 0; i < n; ++i)
-        if (!seen[i]) spawn_case_mesh(commands, i, shown_case(placed[i], complex_models));
+        if (!seen[i]) spawn_case_mesh(commands, i, shown_case(placed[i], complex_models), &cache);
 }
 
 }  // namespace case_

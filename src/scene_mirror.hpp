@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/vec4.hpp>
@@ -55,8 +57,22 @@ inline constexpr float kFocusDimAlpha = 0.12f;
 // models are off.
 CaseRecord shown_case(const CaseRecord& record, bool complex_models);
 GeometryKey geometry_key(const CaseRecord& shown);
-// The render mesh of the shown case. Plain boxes share one unit cube.
-engine::MeshHandle case_mesh(const CaseRecord& shown);
+// Cases shown with one model and size share one mesh: a tour carries many
+// copies of each kind of case, and building, keeping and uploading a mesh
+// per copy made opening a large file slow. Entries expire with the last
+// case that holds their mesh.
+struct CaseMeshCache {
+    struct KeyHash {
+        std::size_t operator()(const GeometryKey& key) const;
+    };
+    std::unordered_map<GeometryKey, std::weak_ptr<const engine::MeshData>, KeyHash> meshes;
+    std::size_t prune_at = 64;  // entries, live or expired, before expired ones are dropped
+};
+
+// The render mesh of the shown case. Plain boxes share one unit cube; with
+// a cache, the other models share one mesh per key (a key with a size that
+// is not a number is never shared).
+engine::MeshHandle case_mesh(const CaseRecord& shown, CaseMeshCache* cache = nullptr);
 engine::Transform case_entity_transform(const CaseRecord& shown);
 
 struct CaseTint {
@@ -71,7 +87,8 @@ CaseTint case_tint(const CaseScene& scene, const CaseRecord& record, bool moving
 
 // Queues a case entity for the case at `index` (the record as given, model
 // override already applied by the caller), with an untinted material.
-void spawn_case_mesh(engine::Commands& commands, std::uint64_t index, const CaseRecord& record);
+void spawn_case_mesh(engine::Commands& commands, std::uint64_t index, const CaseRecord& record,
+                     CaseMeshCache* cache = nullptr);
 
 // Post-update system.
 void sync_meshes(engine::World& world);

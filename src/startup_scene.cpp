@@ -105,7 +105,9 @@ void setup(engine::World& world) {
     for (const auto& t : scene.truck_set.trucks) truck::spawn_truck_surfaces(commands, t);
     // As stored: the first mirror pass rebuilds what "Complex models" shows
     // differently.
-    for (std::size_t i = 0; i < scene.placed.size(); ++i) case_::spawn_case_mesh(commands, i, scene.placed[i]);
+    auto& meshes = world.init_resource<case_::CaseMeshCache>();
+    for (std::size_t i = 0; i < scene.placed.size(); ++i)
+        case_::spawn_case_mesh(commands, i, scene.placed[i], &meshes);
 
     world.insert_resource(engine::AmbientLight{glm::vec3(1.0f), kAmbientBrightness});
 

@@ -98,7 +98,8 @@ TEST_F(Mirror, DeletingACaseFromTheMiddleShiftsTheLaterCasesOntoTheEarlierEntiti
 
     EXPECT_EQ(mesh_of(after[0]), mesh0) << "unchanged key, no rebuild";
     EXPECT_NE(mesh_of(after[1]), mesh1) << "set cart -> truss: rebuilt";
-    EXPECT_NE(mesh_of(after[1]), mesh2) << "a new mesh, not the despawned entity's";
+    EXPECT_EQ(mesh_of(after[1]), mesh2) << "the same model and size as the other trusses: their shared mesh";
+    EXPECT_EQ(mesh0, mesh2);
     EXPECT_EQ(mesh_of(after[1])->positions.size(), 36u);
     EXPECT_EQ(world.get<GeometryKey>(after[1])->model, case_::kTruss);
     EXPECT_EQ(world.get<Transform>(after[1])->translation, glm::vec3(0, 4, 0)) << "takes the old case 2's place";
@@ -170,6 +171,37 @@ TEST_F(Mirror, ComplexModelsOffShowsEveryCaseAsOneFullBoxAndOnAgainRestoresTheMo
     pass();
     for (auto [i, e] : cases()) EXPECT_EQ(world.get<GeometryKey>(e)->model, i) << i;
     EXPECT_EQ(mesh_of(cases().at(3))->positions.size(), 11u * 36u);
+}
+
+TEST_F(Mirror, CasesOfOneModelAndSizeShareOneMeshUntilTheLastOneGoes) {
+    scene.placed = {coloured(box(0.6f, 0.8f, 1.0f, 0, 0, 0), case_::kSetCart, case_::CaseColour::Red),
+                    coloured(box(0.6f, 0.8f, 1.0f, 0, 2, 0), case_::kSetCart, case_::CaseColour::Green),
+                    coloured(box(0.6f, 0.8f, 1.0f, 0, 4, 0), case_::kSetCart, case_::CaseColour::Blue),
+                    coloured(box(0.6f, 0.8f, 1.1f, 0, 6, 0), case_::kSetCart, case_::CaseColour::Blue),
+                    coloured(box(0.6f, 0.8f, 1.0f, 0, 8, 0), case_::kVideoDolly, case_::CaseColour::Blue)};
+    scene.placed[2].casters = !scene.placed[2].casters;
+    pass(2);
+    auto e = cases();
+    ASSERT_EQ(e.size(), 5u);
+    EXPECT_EQ(mesh_of(e[0]), mesh_of(e[1])) << "same model, size and casters";
+    EXPECT_NE(mesh_of(e[0]), mesh_of(e[2])) << "casters differ";
+    EXPECT_NE(mesh_of(e[0]), mesh_of(e[3])) << "height differs";
+    EXPECT_NE(mesh_of(e[0]), mesh_of(e[4])) << "model differs";
+    EXPECT_NE(mesh_of(e[2]), mesh_of(e[3]));
+
+    // The shared mesh lives while one case shows it, and a later case of the
+    // kind is given a fresh one once none does.
+    std::weak_ptr<const engine::MeshData> shared = world.get<Mesh>(e[0])->data;
+    const std::size_t vertices = mesh_of(e[0])->positions.size();
+    scene.placed.erase(scene.placed.begin());
+    pass();
+    EXPECT_FALSE(shared.expired()) << "case 1 still shows it";
+    scene.placed.erase(scene.placed.begin());
+    pass();
+    EXPECT_TRUE(shared.expired());
+    scene.placed.push_back(coloured(box(0.6f, 0.8f, 1.0f, 0, 10, 0), case_::kSetCart, case_::CaseColour::Red));
+    pass();
+    EXPECT_EQ(mesh_of(cases().at(3))->positions.size(), vertices);
 }
 
 TEST_F(Mirror, ACaseWithANaNSizeIsRebuiltEveryPass) {

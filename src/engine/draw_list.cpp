@@ -64,10 +64,12 @@ void collect_lights(World& world, FrameLists& out) {
 
 void collect_meshes(World& world, const CameraView& camera, const BoundsLookup& bounds_of, FrameLists& out) {
     const bool cull = affine(camera.projection);
+    auto* visibility = world.storage<Visibility>();
     world.each<Mesh, StandardMaterial, GlobalTransform>(
         [&](Entity e, const Mesh& mesh, const StandardMaterial& material, const GlobalTransform& g) {
             if (!mesh.data) return;
-            if (const auto* v = world.get<Visibility>(e); v && *v == Visibility::Hidden) return;
+            if (const auto* v = visibility ? visibility->find(e.index) : nullptr; v && *v == Visibility::Hidden)
+                return;
             if (!finite(g.matrix)) return;
             const Bounds* bounds = bounds_of(mesh.data);
             if (!bounds) return;
@@ -236,7 +238,13 @@ std::array<std::uint8_t, 4> pack_rgba8(glm::vec4 colour) {
     for (int i = 0; i < 4; ++i) {
         const float c = colour[i];
         const float clamped = std::isnan(c) ? 0.0f : std::clamp(c, 0.0f, 1.0f);
-        out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(std::lround(clamped * 255.0f));
+        // Rounds half away from zero, as lround does, without the library
+        // call: opening a large project packs hundreds of thousands of line
+        // colours. v - whole is exact, so the comparison is too.
+        const float v = clamped * 255.0f;
+        int whole = static_cast<int>(v);
+        if (v - static_cast<float>(whole) >= 0.5f) ++whole;
+        out[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(whole);
     }
     return out;
 }

@@ -349,7 +349,16 @@ static_assert(sizeof(LineInstance) == 28, "line instances are uploaded as they a
 void to_instances(const engine::Line* lines, std::size_t count, std::vector<LineInstance>& out) {
     out.clear();
     out.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) out.push_back({lines[i].a, lines[i].b, engine::pack_rgba8(lines[i].srgba)});
+    // Neighbouring lines mostly share a colour (a case's outline is one).
+    glm::vec4 last_colour(-1.0f);
+    std::array<std::uint8_t, 4> last_rgba{};
+    for (std::size_t i = 0; i < count; ++i) {
+        if (lines[i].srgba != last_colour) {
+            last_colour = lines[i].srgba;
+            last_rgba = engine::pack_rgba8(last_colour);
+        }
+        out.push_back({lines[i].a, lines[i].b, last_rgba});
+    }
 }
 
 // The GPU copy of a retained line block, refreshed when its version moves.
@@ -373,6 +382,23 @@ void point_line_attributes(GLuint vbo, std::size_t first) {
                           reinterpret_cast<const void*>(base + offsetof(LineInstance, rgba)));
 }
 
+// A mirroring transform turns the winding around; the batch records it to
+// keep "front" meaning the outside.
+bool mirrors(const glm::mat4& model) { return glm::determinant(glm::mat3(model)) < 0.0f; }
+
+// Draws that go into batches alike: the same material apart from its
+// colour, and the same winding.
+bool same_kind(const engine::MeshDraw& a, const engine::MeshDraw& b) {
+    return a.material.alpha_mode == b.material.alpha_mode && a.material.unlit == b.material.unlit &&
+           a.material.double_sided == b.material.double_sided &&
+           a.material.cull_back_faces == b.material.cull_back_faces && mirrors(a.model) == mirrors(b.model);
+}
+
+MeshInstance instance_of(const engine::MeshDraw& d) {
+    const glm::mat3 linear(d.model);
+    return {d.model, glm::transpose(glm::inverse(linear)), d.material.base_colour};
+}
+
 }  // namespace
 
 struct RendererState {
@@ -390,8 +416,10 @@ struct RendererState {
         bool mirrored = false;
         std::size_t first = 0;  // into `instances`, once laid out
         std::vector<MeshInstance> members;
+        std::vector<std::size_t> draws;  // each member's draw: opaque ones first, then blended
     };
     std::vector<Batch> batches;
+    std::size_t opaque_batches = 0;  // the opaque ones come first
     std::unordered_map<std::uintptr_t, std::size_t> batch_of;  // opaque batches by mesh and kind
     std::vector<MeshInstance> instances;
 
@@ -404,6 +432,28 @@ struct RendererState {
 
     MeshUploads uploads;
     engine::MeshCache<GpuMesh> meshes;
+    // Moves whenever an entry of `meshes` is made or dropped, so that what
+    // was resolved from it before is known to be stale.
+    std::uint64_t mesh_generation = 0;
+    // Last frame's mesh look-ups in call order: the world lists its meshes in
+    // the same order frame after frame, so the n-th look-up is usually the
+    // n-th of last frame and needs no search of the cache.
+    struct Resolved {
+        std::weak_ptr<const engine::MeshData> owner;
+        GpuMesh* gpu = nullptr;
+    };
+    std::vector<Resolved> resolved;
+    std::size_t resolved_at = 0;
+    std::uint64_t resolved_generation = 0;
+    // The draws the batches were laid out for (opaque ones, then blended
+    // ones), each draw's instance in `instances` (kNoSlot when its mesh has
+    // nothing to draw), and the mesh generation they were resolved under.
+    static constexpr std::size_t kNoSlot = SIZE_MAX;
+    std::vector<engine::MeshDraw> batched_draws;
+    std::vector<std::size_t> slot_of;
+    std::size_t batched_opaque_count = 0;
+    std::uint64_t batched_generation = 0;
+    bool batched = false;
     engine::FrameLists frame;
     std::vector<GLenum> reported_errors;
 
@@ -436,6 +486,28 @@ struct RendererState {
         point_line_attributes(line_vbo, 0);
         glBindVertexArray(0);
         ready = true;
+    }
+
+    GpuMesh& resolve(const engine::MeshHandle& handle) {
+        const std::size_t at = resolved_at++;
+        if (at < resolved.size()) {
+            const Resolved& r = resolved[at];
+            if (r.gpu && !r.owner.owner_before(handle) && !handle.owner_before(r.owner) && !r.owner.expired())
+                return *r.gpu;
+        }
+        GpuMesh& gpu = meshes.find_or_make(
+            handle,
+            [&](const engine::MeshData&) {
+                ++mesh_generation;
+                return uploads.share(handle);
+            },
+            [&](GpuMesh& m) {
+                ++mesh_generation;
+                uploads.drop(m);
+            });
+        if (at >= resolved.size()) resolved.resize(at + 1);
+        resolved[at] = {handle, &gpu};
+        return gpu;
     }
 
     void destroy() {
@@ -513,17 +585,15 @@ struct RendererState {
     // Opaque draws gather into one batch per kind in the order kinds first
     // appear (their depth test sorts them out); blended draws keep their
     // back-to-front order, so only neighbours of one kind share a batch.
-    void make_batches(const std::vector<engine::MeshDraw>& draws, bool keep_order) {
+    void make_batches(const std::vector<engine::MeshDraw>& draws, bool keep_order, std::size_t first_draw) {
         const std::size_t start = batches.size();
         batch_of.clear();
-        for (const auto& d : draws) {
+        for (std::size_t i = 0; i < draws.size(); ++i) {
+            const auto& d = draws[i];
             GpuMesh* gpu = meshes.find(d.mesh);
             if (!gpu || !gpu->buffers || gpu->buffers->count == 0) continue;
             const GpuBuffers* mesh = gpu->buffers;
-            const glm::mat3 linear(d.model);
-            // A mirroring transform turns the winding around; keep "front"
-            // meaning the outside.
-            const bool mirrored = glm::determinant(linear) < 0.0f;
+            const bool mirrored = mirrors(d.model);
             Batch* batch = nullptr;
             if (keep_order) {
                 if (batches.size() > start && same_batch(batches.back(), mesh, d.material, mirrored))
@@ -537,11 +607,72 @@ struct RendererState {
                 if (!fresh) batch = &batches[it->second];
             }
             if (!batch) {
-                batches.push_back({mesh, d.material, mirrored, 0, {}});
+                batches.push_back({mesh, d.material, mirrored, 0, {}, {}});
                 batch = &batches.back();
             }
-            batch->members.push_back({d.model, glm::transpose(glm::inverse(linear)), d.material.base_colour});
+            batch->members.push_back(instance_of(d));
+            batch->draws.push_back(first_draw + i);
         }
+    }
+
+    // The batches and the instance buffer for this frame's draws. While the
+    // draws list the same meshes in the same order with the same kinds of
+    // material, as while the view turns or a case is moved or tinted, the
+    // batches are laid out as last frame and only the instances of the
+    // draws that changed are rewritten.
+    void prepare_instances() {
+        const auto& opaque = frame.opaque;
+        const auto& blended = frame.blended;
+        const std::size_t n = opaque.size() + blended.size();
+        auto draw_at = [&](std::size_t i) -> const engine::MeshDraw& {
+            return i < opaque.size() ? opaque[i] : blended[i - opaque.size()];
+        };
+        bool same_layout = batched && batched_generation == mesh_generation && batched_draws.size() == n &&
+                           batched_opaque_count == opaque.size();
+        for (std::size_t i = 0; same_layout && i < n; ++i) {
+            const engine::MeshDraw& now = draw_at(i);
+            const engine::MeshDraw& was = batched_draws[i];
+            same_layout = now.mesh == was.mesh && same_kind(now, was);
+        }
+        if (!same_layout) {
+            batches.clear();
+            make_batches(opaque, false, 0);
+            opaque_batches = batches.size();
+            make_batches(blended, true, opaque.size());
+            instances.clear();
+            slot_of.assign(n, kNoSlot);
+            for (auto& b : batches) {
+                b.first = instances.size();
+                for (std::size_t k = 0; k < b.members.size(); ++k) slot_of[b.draws[k]] = b.first + k;
+                instances.insert(instances.end(), b.members.begin(), b.members.end());
+            }
+            if (!instances.empty()) {
+                glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(MeshInstance)),
+                             instances.data(), GL_DYNAMIC_DRAW);
+            }
+        } else {
+            std::size_t low = instances.size(), high = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                const engine::MeshDraw& now = draw_at(i);
+                const engine::MeshDraw& was = batched_draws[i];
+                if (now.model == was.model && now.material.base_colour == was.material.base_colour) continue;
+                if (slot_of[i] == kNoSlot) continue;
+                instances[slot_of[i]] = instance_of(now);
+                low = std::min(low, slot_of[i]);
+                high = std::max(high, slot_of[i] + 1);
+            }
+            if (low < high) {
+                glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+                glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(low * sizeof(MeshInstance)),
+                                static_cast<GLsizeiptr>((high - low) * sizeof(MeshInstance)), instances.data() + low);
+            }
+        }
+        batched_draws.assign(opaque.begin(), opaque.end());
+        batched_draws.insert(batched_draws.end(), blended.begin(), blended.end());
+        batched_opaque_count = opaque.size();
+        batched_generation = mesh_generation;
+        batched = true;
     }
 
     void draw_batches(std::size_t from, std::size_t to) {
@@ -564,21 +695,23 @@ struct RendererState {
         }
     }
 
-    void draw_lines(glm::ivec2 framebuffer_size) {
-        if (frame.line_runs.empty()) return;
-        // This frame's immediate lines in one upload, in run order.
+    // This frame's immediate lines in one upload, in run order.
+    void upload_immediate_lines() {
         immediate_lines.clear();
         for (const engine::LineRun& run : frame.line_runs)
             if (!run.block) immediate_lines.insert(immediate_lines.end(), run.lines, run.lines + run.count);
+        if (immediate_lines.empty()) return;
+        to_instances(immediate_lines.data(), immediate_lines.size(), staging);
+        glBindBuffer(GL_ARRAY_BUFFER, line_vbo);
+        // A fresh store every frame: the driver need not wait for last frame's draw.
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staging.size() * sizeof(LineInstance)),
+                     staging.data(), GL_STREAM_DRAW);
+    }
+
+    void draw_lines(glm::ivec2 framebuffer_size) {
+        if (frame.line_runs.empty()) return;
         glUseProgram(line_program);
         glBindVertexArray(line_vao);
-        if (!immediate_lines.empty()) {
-            to_instances(immediate_lines.data(), immediate_lines.size(), staging);
-            glBindBuffer(GL_ARRAY_BUFFER, line_vbo);
-            // A fresh store every frame: the driver need not wait for last frame's draw.
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staging.size() * sizeof(LineInstance)),
-                         staging.data(), GL_STREAM_DRAW);
-        }
         glUniformMatrix4fv(u_line_view_projection, 1, GL_FALSE, glm::value_ptr(frame.camera->view_projection));
         glUniform2f(u_half_framebuffer, 0.5f * static_cast<float>(framebuffer_size.x),
                     0.5f * static_cast<float>(framebuffer_size.y));
@@ -629,17 +762,24 @@ void Renderer::draw(engine::World& world, glm::ivec2 framebuffer_size) {
 
     s.frame.expand_lines = false;  // the line shader does it
     if (const auto* groups = world.try_resource<engine::LineGroups>()) s.sync_line_blocks(*groups);
-    engine::build_frame(
-        world, framebuffer_size,
-        [&s](const engine::MeshHandle& handle) -> const engine::Bounds* {
-            GpuMesh& gpu = s.meshes.find_or_make(
-                handle, [&](const engine::MeshData&) { return s.uploads.share(handle); },
-                [&](GpuMesh& m) { s.uploads.drop(m); });
-            const GpuBuffers* b = gpu.buffers;
-            return b && b->count > 0 && b->bounds ? &*b->bounds : nullptr;
-        },
-        s.frame);
+    s.resolved_at = 0;
+    if (s.resolved_generation != s.mesh_generation) s.resolved.clear();
+    engine::build_frame(world, framebuffer_size,
+                        [&s](const engine::MeshHandle& handle) -> const engine::Bounds* {
+                            const GpuBuffers* b = s.resolve(handle).buffers;
+                            return b && b->count > 0 && b->bounds ? &*b->bounds : nullptr;
+                        },
+                        s.frame);
+    s.resolved.resize(std::min(s.resolved.size(), s.resolved_at));
+    s.resolved_generation = s.mesh_generation;
     const engine::FrameLists& f = s.frame;
+
+    // Every upload comes before the first draw: a threaded driver carries
+    // out a large upload at once, and with it every command queued before.
+    if (f.camera) {
+        s.prepare_instances();
+        s.upload_immediate_lines();
+    }
 
     glViewport(0, 0, framebuffer_size.x, framebuffer_size.y);
     glDisable(GL_SCISSOR_TEST);
@@ -668,26 +808,11 @@ void Renderer::draw(engine::World& world, glm::ivec2 framebuffer_size) {
         glUniform3fv(s.u_light_direction, static_cast<GLsizei>(directions.size()), glm::value_ptr(directions[0]));
         glUniform3fv(s.u_light_colour, static_cast<GLsizei>(colours.size()), glm::value_ptr(colours[0]));
 
-        s.batches.clear();
-        s.make_batches(f.opaque, false);
-        const std::size_t opaque_batches = s.batches.size();
-        s.make_batches(f.blended, true);
-        s.instances.clear();
-        for (auto& b : s.batches) {
-            b.first = s.instances.size();
-            s.instances.insert(s.instances.end(), b.members.begin(), b.members.end());
-        }
-        if (!s.instances.empty()) {
-            glBindBuffer(GL_ARRAY_BUFFER, s.instance_vbo);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.instances.size() * sizeof(MeshInstance)),
-                         s.instances.data(), GL_STREAM_DRAW);
-        }
-
         glDisable(GL_BLEND);
-        s.draw_batches(0, opaque_batches);
+        s.draw_batches(0, s.opaque_batches);
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
-        s.draw_batches(opaque_batches, s.batches.size());
+        s.draw_batches(s.opaque_batches, s.batches.size());
         glFrontFace(GL_CCW);
         s.draw_lines(framebuffer_size);
     }
@@ -701,8 +826,15 @@ void Renderer::draw(engine::World& world, glm::ivec2 framebuffer_size) {
     glBindVertexArray(0);
     glUseProgram(0);
 
-    s.meshes.prune([&s](GpuMesh& m) { s.uploads.drop(m); });
+    s.meshes.prune([&s](GpuMesh& m) {
+        ++s.mesh_generation;
+        s.uploads.drop(m);
+    });
     s.prune_line_blocks();
+    // Hand the frame's commands to a threaded driver now: the error check
+    // below waits for the driver, and commands still queued at that point
+    // would be carried out on this thread.
+    glFlush();
     s.report_errors();
 }
 

@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <chrono>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <vector>
@@ -236,6 +237,11 @@ int run(engine::App& app) {
                      family->c_str());
         return 1;
     }
+    // Mesa's GL thread takes the driver's own work (vertex processing and
+    // triangle setup, all of it on the calling thread with a software
+    // renderer) off the thread that handles input. Other drivers ignore the
+    // variable; a user who sets it keeps their choice.
+    setenv("mesa_glthread", "true", 0);
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -371,6 +377,9 @@ int run(engine::App& app) {
             // Textures loaded in this pass show from the next one.
             upload_gui_textures(world.resource<engine::GuiState>().textures);
             if (ImDrawData* data = ImGui::GetDrawData()) ImGui_ImplOpenGL3_RenderDrawData(data);
+            // As after the 3D view: the swap waits for a threaded driver,
+            // which would otherwise carry out the GUI's commands here.
+            glFlush();
             SDL_GL_SwapWindow(window);
             if (!keep_running) break;
         }

@@ -33,6 +33,15 @@ wx=$X
 wy=$Y
 
 cases() { sqlite3 "$1" "SELECT printf('%.4f %.4f %.4f', x, y, z) FROM cases WHERE placed = 1;"; }
+# The 3D view as drawn, with the pointer resting on the side panel so that
+# no hover shows: view_shot NAME saves NAME.png.
+view_shot() {
+  xdotool mousemove --window "$wid" $((WIDTH - 100)) $((HEIGHT / 2))
+  sleep 0.8
+  import -window "$wid" -crop "$((WIDTH - 340))x$((HEIGHT - 120))+0+40" +repage "$work/$1.png"
+}
+# Pixels that differ between two shots.
+differ() { compare -metric AE "$work/$1.png" "$work/$2.png" /dev/null 2>&1 || true; }
 xdotool mousemove --window "$wid" $cx $((cy - 60))
 sleep 0.3
 xdotool key --clearmodifiers n
@@ -54,6 +63,7 @@ sleep 0.5
 first=$(cases "$target")
 [ -n "$first" ] || fail "the saved file holds no placed case"
 [ "$(echo "$first" | wc -l)" = 1 ] || fail "the saved file holds $(echo "$first" | wc -l) placed cases"
+view_shot placed
 read -r x y z <<<"$first"
 awk -v x="$x" -v y="$y" -v z="$z" 'BEGIN { exit !(x >= -0.936 && x <= 0.936 && y >= -6.18 && y <= 6.18 && z == 0) }' ||
   fail "the case was placed at $first, not on the floor inside the truck"
@@ -70,6 +80,8 @@ xdotool key --clearmodifiers ctrl+s
 sleep 1.5
 moved=$(cases "$target")
 [ "$moved" != "$first" ] || fail "M and a click left the case at $first"
+view_shot moved
+[ "$(differ placed moved)" -gt 100 ] || fail "the view looks the same after the case moved"
 
 xdotool key --clearmodifiers ctrl+z
 sleep 0.5
@@ -77,6 +89,11 @@ xdotool key --clearmodifiers ctrl+s
 sleep 1.5
 back=$(cases "$target")
 [ "$back" = "$first" ] || fail "after Ctrl+Z the file holds $back, not $first (moved: $moved)"
+# The renderer rewrites only the instances that changed: the case must be
+# drawn where it is again, and nowhere else.
+view_shot back
+[ "$(differ placed back)" -lt 50 ] ||
+  fail "after Ctrl+Z the view differs from the first placement in $(differ placed back) pixels"
 import -window root "$work/after.png"
 
 close_window
