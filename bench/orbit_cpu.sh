@@ -26,34 +26,57 @@ trap 'xdotool keyup shift mouseup 2 2>/dev/null || true; end_session' EXIT
 [ "${GLTHREAD:-}" = 0 ] && export mesa_glthread=false
 skip_walkthrough
 
-# Counts buffer swaps into an 8-byte shared file.
+# Counts buffer swaps into a shared file: the count, the count when the
+# window's title first named the opened file, then each swap's time.
 cat >"$work/swaps.c" <<'EOF'
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
-static unsigned long long* count;
+#define KEPT 8192
+struct shared {
+    unsigned long long count, titled;
+    double at[KEPT];
+};
+static struct shared* s;
+static void attach(void) {
+    if (s) return;
+    int fd = open(getenv("SWAP_COUNT_FILE"), O_RDWR);
+    if (fd < 0) return;
+    s = mmap(0, sizeof *s, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (s == MAP_FAILED) s = 0;
+}
 void SDL_GL_SwapWindow(void* window) {
     static void (*real)(void*);
     if (!real) real = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");
-    if (!count) {
-        int fd = open(getenv("SWAP_COUNT_FILE"), O_RDWR);
-        if (fd >= 0) {
-            count = mmap(0, 8, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-            close(fd);
-            if (count == MAP_FAILED) count = 0;
-        }
-    }
-    if (count) ++*count;
     real(window);
+    attach();
+    if (!s) return;
+    struct timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    if (s->count < KEPT) s->at[s->count] = t.tv_sec + t.tv_nsec * 1e-9;
+    ++s->count;
+}
+void SDL_SetWindowTitle(void* window, const char* title) {
+    static void (*real)(void*, const char*);
+    if (!real) real = (void (*)(void*, const char*))dlsym(RTLD_NEXT, "SDL_SetWindowTitle");
+    attach();
+    const char* mark = getenv("SWAP_TITLE_MARK");
+    if (s && !s->titled && mark && *mark && strstr(title, mark)) s->titled = s->count + 1;
+    real(window, title);
 }
 EOF
 cc -O2 -shared -fPIC -o "$work/swaps.so" "$work/swaps.c" -ldl
-head -c 8 /dev/zero >"$work/swaps"
-export SWAP_COUNT_FILE=$work/swaps
-swaps() { od -An -t u8 "$work/swaps" | tr -d ' '; }
+head -c $((16 + 8 * 8192)) /dev/zero >"$work/swaps"
+export SWAP_COUNT_FILE=$work/swaps SWAP_TITLE_MARK=$(basename "$pack")
+swaps() { od -An -t u8 -N 8 "$work/swaps" | tr -d ' '; }
+titled_at() { od -An -t u8 -j 8 -N 8 "$work/swaps" | tr -d ' '; }
+swap_time() { od -An -t f8 -j $((16 + 8 * $1)) -N 8 "$work/swaps" | tr -d ' '; }  # of swap N, from 0
 
 LD_PRELOAD=$work/swaps.so launch
 wait_for_window
@@ -81,13 +104,15 @@ open_ticks=$(ticks)
 
 name=$(basename "$pack")
 wait_for_title "$name — Haulvane" 3000 0.01 || fail "the file did not open"
-# The first frame drawn after the title changed shows the opened file.
-titled=$(swaps)
+# The title changes in the pass that reads the file, whose frame still
+# shows what was there before; the next frame shows the opened file.
+titled=$(titled_at)
+[ "$titled" -gt 0 ] || fail "the swap counter saw no title naming $name"
 for _ in $(seq 1 3000); do
   [ "$(swaps)" -gt "$titled" ] && break
   sleep 0.005
 done
-first_at=$(date +%s.%N)
+first_at=$(swap_time "$titled")
 open_s=$(awk -v a="$open_start" -v b="$first_at" 'BEGIN { printf "%.2f", b - a }')
 return_s=$(awk -v a="$return_at" -v b="$first_at" 'BEGIN { printf "%.2f", b - a }')
 open_cpu_ms=$((($(ticks) - open_ticks) * 1000 / hz))
