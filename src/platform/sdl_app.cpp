@@ -239,7 +239,8 @@ int run(engine::App& app) {
     }
     // Mesa's GL thread takes the driver's own work (vertex processing and
     // triangle setup, all of it on the calling thread with a software
-    // renderer) off the thread that handles input. Other drivers ignore the
+    // renderer) off the main thread, which then sleeps while it waits for
+    // the frame instead of spending its CPU there. Other drivers ignore the
     // variable; a user who sets it keeps their choice.
     setenv("mesa_glthread", "true", 0);
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
