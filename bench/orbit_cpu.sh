@@ -131,12 +131,7 @@ xdotool windowactivate --sync "$wid" 2>/dev/null || true
 # Select a case of the eighth truck, then wait for the view to settle again.
 xdotool mousemove --window "$wid" 470 440
 sleep 0.5
-# Held for a few of this renderer's slow frames, so that no frame sees the
-# press and the release together.
-import -window root "$work/before-click.png"
-xdotool mousedown 1
-sleep 0.8
-xdotool mouseup 1
+xdotool click 1
 sleep 1.5
 xdotool mousemove --window "$wid" 500 450
 sleep 0.3
