@@ -38,7 +38,7 @@ std::size_t CaseMeshCache::KeyHash::operator()(const GeometryKey& key) const {
     return h;
 }
 
-engine::MeshHandle case_mesh(const CaseRecord& shown, CaseMeshCache* cache) {
+engine::MeshHandle case_mesh(const CaseRecord& shown, CaseMeshCache& cache) {
     // A plain box is the unit cube scaled by its transform, whatever its size,
     // so every plain box can share one mesh (and one upload).
     if (shown.model == kFlightcase || shown.model >= kModelCount) {
@@ -48,9 +48,9 @@ engine::MeshHandle case_mesh(const CaseRecord& shown, CaseMeshCache* cache) {
     }
     const GeometryKey key = geometry_key(shown);
     // A NaN size never equals itself, so it could only pile up entries.
-    const bool shareable = cache && key == key;
+    const bool shareable = key == key;
     if (shareable) {
-        if (auto it = cache->meshes.find(key); it != cache->meshes.end())
+        if (auto it = cache.meshes.find(key); it != cache.meshes.end())
             if (engine::MeshHandle held = it->second.lock()) return held;
     }
     models::ModelMesh built = models::build_model_mesh(shown);
@@ -59,11 +59,11 @@ engine::MeshHandle case_mesh(const CaseRecord& shown, CaseMeshCache* cache) {
     data.normals = std::move(built.normals);
     auto mesh = std::make_shared<const engine::MeshData>(std::move(data));
     if (shareable) {
-        if (cache->meshes.size() >= cache->prune_at) {
-            std::erase_if(cache->meshes, [](const auto& entry) { return entry.second.expired(); });
-            cache->prune_at = 2 * cache->meshes.size() + 64;
+        if (cache.meshes.size() >= cache.prune_at) {
+            std::erase_if(cache.meshes, [](const auto& entry) { return entry.second.expired(); });
+            cache.prune_at = 2 * cache.meshes.size() + 64;
         }
-        cache->meshes[key] = mesh;
+        cache.meshes[key] = mesh;
     }
     return mesh;
 }
@@ -89,7 +89,7 @@ CaseTint case_tint(const CaseScene& scene, const CaseRecord& record, bool moving
 }
 
 void spawn_case_mesh(engine::Commands& commands, std::uint64_t index, const CaseRecord& record,
-                     CaseMeshCache* cache) {
+                     CaseMeshCache& cache) {
     engine::StandardMaterial material;
     material.base_colour = glm::vec4(colour_rgb(record.colour), 1.0f);
     material.alpha_mode = engine::AlphaMode::Opaque;
@@ -144,7 +144,7 @@ void sync_meshes(engine::World& world) {
         auto* mesh = world.get<engine::Mesh>(e);
         const GeometryKey wanted = geometry_key(shown);
         if (key && mesh && !(*key == wanted)) {
-            mesh->data = case_mesh(shown, &cache);
+            mesh->data = case_mesh(shown, cache);
             *key = wanted;
         }
 
@@ -158,7 +158,7 @@ void sync_meshes(engine::World& world) {
     });
 
     for (std::size_t i = 0; i < n; ++i)
-        if (!seen[i]) spawn_case_mesh(commands, i, shown_case(placed[i], complex_models), &cache);
+        if (!seen[i]) spawn_case_mesh(commands, i, shown_case(placed[i], complex_models), cache);
 }
 
 }  // namespace case_

@@ -69,10 +69,10 @@ struct CaseMeshCache {
     std::size_t prune_at = 64;  // entries, live or expired, before expired ones are dropped
 };
 
-// The render mesh of the shown case. Plain boxes share one unit cube; with
-// a cache, the other models share one mesh per key (a key with a size that
-// is not a number is never shared).
-engine::MeshHandle case_mesh(const CaseRecord& shown, CaseMeshCache* cache = nullptr);
+// The render mesh of the shown case. Plain boxes share one unit cube, the
+// other models one mesh per key through the cache (a key with a size that is
+// not a number is never shared).
+engine::MeshHandle case_mesh(const CaseRecord& shown, CaseMeshCache& cache);
 engine::Transform case_entity_transform(const CaseRecord& shown);
 
 struct CaseTint {
@@ -88,7 +88,7 @@ CaseTint case_tint(const CaseScene& scene, const CaseRecord& record, bool moving
 // Queues a case entity for the case at `index` (the record as given, model
 // override already applied by the caller), with an untinted material.
 void spawn_case_mesh(engine::Commands& commands, std::uint64_t index, const CaseRecord& record,
-                     CaseMeshCache* cache = nullptr);
+                     CaseMeshCache& cache);
 
 // Post-update system.
 void sync_meshes(engine::World& world);

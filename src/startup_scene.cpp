@@ -107,7 +107,7 @@ void setup(engine::World& world) {
     // differently.
     auto& meshes = world.init_resource<case_::CaseMeshCache>();
     for (std::size_t i = 0; i < scene.placed.size(); ++i)
-        case_::spawn_case_mesh(commands, i, scene.placed[i], &meshes);
+        case_::spawn_case_mesh(commands, i, scene.placed[i], meshes);
 
     world.insert_resource(engine::AmbientLight{glm::vec3(1.0f), kAmbientBrightness});
 
