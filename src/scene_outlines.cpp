@@ -325,8 +325,8 @@ OutlineKey outline_key(const CaseRecord& record, CaseModel kind, const CaseLineC
 
 namespace {
 
-// Rewrites `block` as `lines`, keeping the version chain: an unchanged
-// length with a known dirty range is an in-place change of that range.
+// Replaces the lines of `block` (made on first use) as a whole change: a
+// fresh version with no base, so a renderer takes the block anew.
 void publish(std::shared_ptr<engine::LineBlock>& block, std::vector<engine::Line>&& lines) {
     if (!block) block = std::make_shared<engine::LineBlock>();
     block->lines = std::move(lines);

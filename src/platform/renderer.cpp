@@ -235,9 +235,9 @@ void point_mesh_instances(GLuint vbo, std::size_t first) {
                           reinterpret_cast<const void*>(base + offsetof(MeshInstance, colour)));
 }
 
-// One uploaded mesh, shared by every mesh handle of equal content: cases of
-// one model and size each hold their own MeshData, but are uploaded once and
-// drawn as instances of one upload.
+// One uploaded mesh, shared by every mesh handle of equal content (the
+// surfaces of equal trucks, say, each hold their own MeshData), drawn as
+// instances of one upload.
 struct GpuBuffers {
     GLuint vao = 0;
     GLuint vbo = 0;
@@ -386,13 +386,13 @@ void point_line_attributes(GLuint vbo, std::size_t first) {
 // keep "front" meaning the outside.
 bool mirrors(const glm::mat4& model) { return glm::determinant(glm::mat3(model)) < 0.0f; }
 
-// Draws that go into batches alike: the same material apart from its
-// colour, and the same winding.
-bool same_kind(const engine::MeshDraw& a, const engine::MeshDraw& b) {
-    return a.material.alpha_mode == b.material.alpha_mode && a.material.unlit == b.material.unlit &&
-           a.material.double_sided == b.material.double_sided &&
-           a.material.cull_back_faces == b.material.cull_back_faces && mirrors(a.model) == mirrors(b.model);
+// What draws of one mesh must share to go into one batch: the material
+// apart from its colour, and the winding.
+unsigned batch_kind(const engine::StandardMaterial& m, bool mirrored) {
+    return (m.alpha_mode == engine::AlphaMode::Blend ? 1u : 0u) | (m.unlit ? 2u : 0u) | (m.double_sided ? 4u : 0u) |
+           (m.cull_back_faces ? 8u : 0u) | (mirrored ? 16u : 0u);
 }
+unsigned batch_kind(const engine::MeshDraw& d) { return batch_kind(d.material, mirrors(d.model)); }
 
 MeshInstance instance_of(const engine::MeshDraw& d) {
     const glm::mat3 linear(d.model);
@@ -575,13 +575,6 @@ struct RendererState {
         }
     }
 
-    static bool same_batch(const Batch& b, const GpuBuffers* mesh, const engine::StandardMaterial& m,
-                           bool mirrored) {
-        return b.mesh == mesh && b.mirrored == mirrored && b.material.alpha_mode == m.alpha_mode &&
-               b.material.unlit == m.unlit && b.material.double_sided == m.double_sided &&
-               b.material.cull_back_faces == m.cull_back_faces;
-    }
-
     // Opaque draws gather into one batch per kind in the order kinds first
     // appear (their depth test sorts them out); blended draws keep their
     // back-to-front order, so only neighbours of one kind share a batch.
@@ -594,14 +587,13 @@ struct RendererState {
             if (!gpu || !gpu->buffers || gpu->buffers->count == 0) continue;
             const GpuBuffers* mesh = gpu->buffers;
             const bool mirrored = mirrors(d.model);
+            const unsigned kind = batch_kind(d.material, mirrored);
             Batch* batch = nullptr;
             if (keep_order) {
-                if (batches.size() > start && same_batch(batches.back(), mesh, d.material, mirrored))
+                if (batches.size() > start && batches.back().mesh == mesh &&
+                    batch_kind(batches.back().material, batches.back().mirrored) == kind)
                     batch = &batches.back();
             } else {
-                const unsigned kind = (d.material.alpha_mode == engine::AlphaMode::Blend ? 1u : 0u) |
-                                      (d.material.unlit ? 2u : 0u) | (d.material.double_sided ? 4u : 0u) |
-                                      (d.material.cull_back_faces ? 8u : 0u) | (mirrored ? 16u : 0u);
                 const auto key = reinterpret_cast<std::uintptr_t>(mesh) * 32u + kind;
                 auto [it, fresh] = batch_of.try_emplace(key, batches.size());
                 if (!fresh) batch = &batches[it->second];
@@ -632,7 +624,7 @@ struct RendererState {
         for (std::size_t i = 0; same_layout && i < n; ++i) {
             const engine::MeshDraw& now = draw_at(i);
             const engine::MeshDraw& was = batched_draws[i];
-            same_layout = now.mesh == was.mesh && same_kind(now, was);
+            same_layout = now.mesh == was.mesh && batch_kind(now) == batch_kind(was);
         }
         if (!same_layout) {
             batches.clear();
