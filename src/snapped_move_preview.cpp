@@ -59,22 +59,9 @@ std::optional<case_::CaseBox> surface_box(const case_::CaseScene& scene, const M
     case SupportSurface::Kind::Case:
         return case_::case_box(scene.placed.at(moving.surface.index));
     case SupportSurface::Kind::Truck: {
-        const auto& set = scene.truck_set;
-        std::size_t chosen = 0;
-        if (set.focus_truck) {
-            chosen = set.current_truck;
-        } else {
-            const glm::vec3 p = scene.placed.at(moving.lead).position;
-            float best = 0.0f;
-            for (std::size_t i = 0; i < set.trucks.size(); ++i) {
-                const float dx = set.trucks[i].x - p.x, dy = set.trucks[i].y - p.y;
-                if (i == 0 || dx * dx + dy * dy < best) {
-                    chosen = i;
-                    best = dx * dx + dy * dy;
-                }
-            }
-        }
-        const case_::TruckRecord& t = set.trucks.at(chosen);
+        if (scene.truck_set.trucks.empty()) return std::nullopt;
+        const glm::vec3 p = scene.placed.at(moving.lead).position;
+        const case_::TruckRecord& t = scene.truck_set.trucks[snap_truck(scene, p.x, p.y)];
         return case_::CaseBox{{t.x, t.y, t.z + t.height * 0.5f}, {t.width, t.length, t.height}};
     }
     case SupportSurface::Kind::LoadBar: {

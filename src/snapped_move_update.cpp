@@ -108,22 +108,6 @@ std::optional<glm::vec3> meet_plane(const case_::Ray& ray, const glm::vec3& n, c
     return ray.origin + ray.direction * t;
 }
 
-std::uint64_t placement_truck(const case_::CaseScene& scene, float x, float y) {
-    const auto& set = scene.truck_set;
-    if (set.focus_truck && set.current_truck < set.trucks.size()) return set.current_truck;
-    std::uint64_t chosen = 0;
-    float best = 0.0f;
-    for (std::uint64_t i = 0; i < set.trucks.size(); ++i) {
-        const float dx = set.trucks[i].x - x, dy = set.trucks[i].y - y;
-        const float d = dx * dx + dy * dy;
-        if (i == 0 || d < best) {
-            chosen = i;
-            best = d;
-        }
-    }
-    return chosen;
-}
-
 glm::quat snap_quarter_turns(const glm::quat& q) {
     glm::mat3 m = glm::mat3_cast(q);
     for (int c = 0; c < 3; ++c)
@@ -141,7 +125,7 @@ void rotate_lead(MovingSet& moving, case_::CaseScene& scene, int axis, float sig
     case_::CaseRecord turned = lead;
     turned.rotation = snap_quarter_turns(step * lead.rotation);
     const glm::vec3 e = case_::case_footprint(turned);
-    const case_::TruckRecord& t = scene.truck_set.trucks[placement_truck(scene, lead.position.x, lead.position.y)];
+    const case_::TruckRecord& t = scene.truck_set.trucks[snap_truck(scene, lead.position.x, lead.position.y)];
     if (!(e.x <= t.width && e.y <= t.length && e.z <= t.height)) return;
     turned.position = {std::clamp(turned.position.x, t.x - t.width * 0.5f + e.x * 0.5f, t.x + t.width * 0.5f - e.x * 0.5f),
                        std::clamp(turned.position.y, t.y - t.length * 0.5f + e.y * 0.5f,
@@ -471,7 +455,7 @@ void update_snapped_move(SnappedMove& move, engine::GuiState& gui, case_::CaseSc
             write_status(move, gui, in.shift);
             return;
         }
-        const case_::TruckRecord& t = scene.truck_set.trucks[placement_truck(scene, ground->x, ground->y)];
+        const case_::TruckRecord& t = scene.truck_set.trucks[snap_truck(scene, ground->x, ground->y)];
         const auto hit = meet_plane(*ray, moving.plane_normal, glm::vec3(0.0f, 0.0f, t.z));
         if (!hit) {
             write_status(move, gui, in.shift);
