@@ -13,7 +13,6 @@
 #include "catalogue_rows.hpp"
 #include "libraries.hpp"
 #include "support/harness.hpp"
-#include "tutorial.hpp"
 
 namespace {
 
@@ -56,7 +55,6 @@ BENCHMARK(BM_CatalogueRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_FrameWithCatalogue(benchmark::State& state) {
     harness::Harness h;
-    h.res<tutorial::Tutorial>().state = tutorial::TutorialState::Off;
     h.step(2);
     fill(h.res<libraries::Libraries>(), h.res<case_::CaseScene>());
     h.step(3);

@@ -7,13 +7,11 @@
 
 #include "libraries.hpp"
 #include "support/harness.hpp"
-#include "tutorial.hpp"
 
 namespace {
 
 void BM_LibraryEditorFrame(benchmark::State& state) {
     harness::Harness h;
-    h.res<tutorial::Tutorial>().state = tutorial::TutorialState::Off;
     h.step(2);
     libraries::CaseLibrary library{"Bench", {}, {}};
     for (int i = 0; i < state.range(0); ++i) {

@@ -130,11 +130,9 @@ bool add_practice_case(Tutorial& t, case_::CaseScene& scene, history::History& h
         return false;
     t.practice_cases_added = true;
     if (!scene.waiting.empty()) return false;
-    history::commit(history, scene, false);
-    if (!history.pending) history.pending = scene;
+    history::begin(history, scene);
     for (int i = 0; i < 3; ++i) scene.waiting.push_back(practice_case());
-    history::commit(history, scene, false);
-    if (!history.pending) history.pending = scene;
+    history::begin(history, scene);
     return true;
 }
 

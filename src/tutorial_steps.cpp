@@ -111,12 +111,8 @@ void enter_step(Tutorial& t, std::size_t n) {
 }
 
 void start_walkthrough(Tutorial& t) {
-    t.state = TutorialState::Running;
     t.first_step = first_step_of(t.track);
-    t.step = t.first_step;
-    t.baseline = t.latest;
-    t.returned_case.reset();
-    t.bubble_position.reset();
+    enter_step(t, t.first_step);
 }
 
 void completion_check(Tutorial& t) {
