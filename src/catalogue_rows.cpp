@@ -8,6 +8,8 @@
 
 #include <glib.h>
 
+#include "inventory.hpp"
+
 
 namespace catalogue {
 
@@ -23,14 +25,6 @@ std::vector<gunichar> code_points(std::string_view text) {
         p = g_utf8_next_char(p);
     }
     return out;
-}
-
-// Rows merge only cases that stand the same way.
-bool same_row(const case_::CaseRecord& a, const case_::CaseRecord& b) {
-    if (!case_::same_case_kind(a, b)) return false;
-    const glm::quat qa = case_::case_orientation(a);
-    const glm::quat qb = case_::case_orientation(b);
-    return qa.x == qb.x && qa.y == qb.y && qa.z == qb.z && qa.w == qb.w;
 }
 
 }  // namespace
@@ -61,7 +55,7 @@ std::vector<CatalogueRow> build_case_rows(const case_::CaseScene& scene, const l
         bool merged = false;
         for (auto [it, end] = waiting_rows.equal_range(h); it != end; ++it) {
             CatalogueRow& row = rows[it->second];
-            if (same_row(row.case_, c)) {
+            if (inventory::row_equal(row.case_, c)) {
                 ++row.count;
                 merged = true;
                 break;
