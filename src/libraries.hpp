@@ -157,14 +157,10 @@ void store_current_library(SQLite::Database& db, const std::string& value);
 // is the library Save replaces (none: Save appends the draft).
 void open_library_editor(Libraries& libs, CaseLibrary draft, std::optional<std::size_t> editing);
 
-// Two names are one when they have the same length and the same bytes
-// after folding ASCII A-Z to lower case.
-bool same_ascii_folded(std::string_view a, std::string_view b);
-
 // ---- adding the selection to a library
 
 // "Prefab n" for the smallest n from 1 on that no prefab of the list is
-// named, names compared by same_ascii_folded.
+// named, names compared by packs::equal_ignoring_ascii_case.
 std::string next_prefab_name(const std::vector<Prefab>& prefabs);
 
 // The template row a placed custom case gives: an empty name, its kind,
@@ -182,8 +178,6 @@ void create_prefab_from_selection(Libraries& libs, Prefab prefab);
 
 // Unicode lower case (simple mappings) of UTF-8 text, for comparing names.
 std::string unicode_lower(std::string_view text);
-// `text` without leading and trailing white space.
-std::string_view trim_space(std::string_view text);
 
 struct DraftCheck {
     std::optional<std::string> error;  // the first failing check's message

@@ -20,6 +20,7 @@
 
 #include "engine/gui_widgets.hpp"
 #include "libraries.hpp"
+#include "packs.hpp"
 #include "prefab_editor.hpp"
 #include "theme.hpp"
 #include "ui.hpp"
@@ -54,16 +55,6 @@ void append_utf8(std::string& out, char32_t c) {
 locale_t unicode_locale() {
     static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
     return locale;
-}
-
-bool is_space(char32_t c) {
-    switch (c) {
-        case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0: case 0x1680:
-        case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
-            return true;
-        default:
-            return c >= 0x2000 && c <= 0x200A;
-    }
 }
 
 std::string row_message(std::size_t row, const char* rule) { return "Row " + std::to_string(row) + rule; }
@@ -122,15 +113,6 @@ void prefabs_tab(Libraries& libs, engine::GuiState& gui, float body_height, bool
 
 }  // namespace
 
-bool same_ascii_folded(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (fold(a[i]) != fold(b[i])) return false;
-    }
-    return true;
-}
-
 std::string unicode_lower(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -151,27 +133,6 @@ std::string unicode_lower(std::string_view text) {
         append_utf8(out, lower);
     }
     return out;
-}
-
-std::string_view trim_space(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t next = begin;
-        const auto c = utf8::decode(text, next);
-        if (!c || !is_space(*c)) break;
-        begin = next;
-    }
-    std::size_t end = text.size();
-    while (end > begin) {
-        // Step back to the start of the last sequence.
-        std::size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-        std::size_t next = start;
-        const auto c = utf8::decode(text, next);
-        if (!c || next != end || !is_space(*c)) break;
-        end = start;
-    }
-    return text.substr(begin, end - begin);
 }
 
 case_::CaseRecord new_library_row() {
@@ -203,14 +164,14 @@ DraftCheck validate_library_draft(const CaseLibrary& draft, const std::vector<Ca
     CaseLibrary& out = check.cleaned;
     out = draft;
 
-    out.name = std::string(trim_space(draft.name));
+    out.name = std::string(packs::trim_name(draft.name));
     if (out.name.empty()) {
         check.error = "Enter a library name.";
         return check;
     }
     for (std::size_t i = 0; i < libraries.size(); ++i) {
         if (editing && *editing == i) continue;
-        if (same_ascii_folded(libraries[i].name, out.name)) {
+        if (packs::equal_ignoring_ascii_case(libraries[i].name, out.name)) {
             check.error = "A library with this name already exists.";
             return check;
         }
@@ -218,8 +179,8 @@ DraftCheck validate_library_draft(const CaseLibrary& draft, const std::vector<Ca
 
     std::set<std::string> prefab_names;
     for (Prefab& prefab : out.prefabs) {
-        prefab.name = std::string(trim_space(prefab.name));
-        prefab.description = std::string(trim_space(prefab.description));
+        prefab.name = std::string(packs::trim_name(prefab.name));
+        prefab.description = std::string(packs::trim_name(prefab.description));
         if (prefab.name.empty() || !prefab_names.insert(unicode_lower(prefab.name)).second) {
             check.error = "Each prefab needs a unique, non-empty name.";
             return check;
@@ -234,7 +195,7 @@ DraftCheck validate_library_draft(const CaseLibrary& draft, const std::vector<Ca
     for (std::size_t i = 0; i < out.cases.size(); ++i) {
         case_::CaseRecord& c = out.cases[i];
         const std::size_t row = i + 1;
-        c.preset_name = std::string(trim_space(c.preset_name.value_or(std::string())));
+        c.preset_name = std::string(packs::trim_name(c.preset_name.value_or(std::string())));
         if (c.preset_name->empty() || !case_names.insert(unicode_lower(*c.preset_name)).second) {
             check.error = row_message(row, " needs a unique, non-empty case name.");
             return check;
@@ -244,7 +205,7 @@ DraftCheck validate_library_draft(const CaseLibrary& draft, const std::vector<Ca
             check.error = row_message(row, " needs positive finite dimensions.");
             return check;
         }
-        c.category = std::string(trim_space(c.category));
+        c.category = std::string(packs::trim_name(c.category));
         if (c.category.empty()) c.category = "Uncategorised";
         c.tipped = c.start_tipped;
         c.rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "libraries.hpp"
+#include "packs.hpp"
 
 namespace libraries {
 namespace {
@@ -26,7 +27,7 @@ std::string next_prefab_name(const std::vector<Prefab>& prefabs) {
         std::string candidate = "Prefab " + std::to_string(n);
         bool taken = false;
         for (const Prefab& prefab : prefabs) {
-            if (same_ascii_folded(prefab.name, candidate)) {
+            if (packs::equal_ignoring_ascii_case(prefab.name, candidate)) {
                 taken = true;
                 break;
             }

@@ -3,7 +3,7 @@
 //
 // Contents:
 //   list operations   pack_names, all_packs, switch_pack
-//   names             trim_name, name_taken
+//   names             trim_name, equal_ignoring_ascii_case, name_taken
 //   selector          pack_selector, pack_tabs, pack_list_ui
 //   pack section      pack_list_widget, pack_manager
 //   New pack          open_new_pack_dialog, new_pack_dialog, new_pack_buttons, create_pack
@@ -42,11 +42,6 @@ bool enter_pressed(const engine::GuiState& gui) {
 }
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
 
 // White space beyond ASCII, UTF-8 encoded: next line, no-break space, Ogham
 // space mark, the spaces U+2000 to U+200A, line and paragraph separators,
@@ -144,6 +139,11 @@ std::string_view trim_name(std::string_view text) {
     while (std::size_t n = space_at_front(text)) text.remove_prefix(n);
     while (std::size_t n = space_at_back(text)) text.remove_suffix(n);
     return text;
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
 bool name_taken(std::string_view name, const std::vector<std::string_view>& names, std::optional<std::size_t> except) {
