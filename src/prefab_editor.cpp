@@ -21,6 +21,7 @@
 #include <imgui_stdlib.h>
 
 #include "models.hpp"
+#include "scene_outlines.hpp"
 #include "ui.hpp"
 
 namespace prefab_editor {
@@ -32,11 +33,8 @@ using case_::CaseRecord;
 // towards -x and -y.
 const glm::vec3 kLight{-0.304212f, -0.405616f, 0.861934f};
 
-constexpr float kCasterLimit = 0.14f;
-constexpr float kWheelRadius = 0.055f;
-constexpr float kWheelHalfWidth = 0.0225f;
-constexpr float kWheelInsetX = 0.05f;
-constexpr float kWheelInsetY = 0.075f;
+// Half the width of a caster wheel, as the case outlines draw it.
+constexpr float kWheelHalfWidth = case_::kWheelWidth * 0.5f;
 constexpr int kWheelCorners = 12;
 
 // The model-space points of a case, turned and moved to where it stands.
@@ -82,8 +80,8 @@ const std::array<glm::vec2, kWheelCorners>& wheel_circle() {
         std::array<glm::vec2, kWheelCorners> c{};
         for (int i = 0; i < kWheelCorners; ++i) {
             const double angle = 2.0 * std::numbers::pi * i / kWheelCorners;
-            c[static_cast<std::size_t>(i)] = {static_cast<float>(kWheelRadius * std::cos(angle)),
-                                              static_cast<float>(kWheelRadius * std::sin(angle))};
+            c[static_cast<std::size_t>(i)] = {static_cast<float>(case_::kWheelRadius * std::cos(angle)),
+                                              static_cast<float>(case_::kWheelRadius * std::sin(angle))};
         }
         return c;
     }();
@@ -98,8 +96,8 @@ void append_wheel(PreviewFaces& out, const Placement& at, float x, float y) {
     std::array<glm::vec3, kWheelCorners> model_a;
     std::array<glm::vec3, kWheelCorners> model_b;
     for (std::size_t i = 0; i < circle.size(); ++i) {
-        model_a[i] = {x - kWheelHalfWidth, y + circle[i].x, kWheelRadius + circle[i].y};
-        model_b[i] = {x + kWheelHalfWidth, y + circle[i].x, kWheelRadius + circle[i].y};
+        model_a[i] = {x - kWheelHalfWidth, y + circle[i].x, case_::kWheelRadius + circle[i].y};
+        model_b[i] = {x + kWheelHalfWidth, y + circle[i].x, case_::kWheelRadius + circle[i].y};
     }
     const auto a = place_all(out, at, model_a);
     const auto b = place_all(out, at, model_b);
@@ -118,13 +116,13 @@ void append_flightcase(PreviewFaces& out, const Placement& at, const CaseRecord&
     const float w = record.width;
     const float d = record.depth;
     const float h = record.height;
-    const float k = record.casters ? std::min(h * 0.5f, kCasterLimit) : 0.0f;
+    const float k = case_::caster_lift(record);
     const models::ModelPart body{glm::quat(1.0f, 0.0f, 0.0f, 0.0f), glm::vec3(0.0f, 0.0f, (k + h) * 0.5f),
                                  glm::vec3(w, d, h - k)};
     for (const models::ModelFace& face : models::box_faces(body)) append_face(out, at, face, colour);
     if (!record.casters) return;
-    const float a = std::max(w * 0.5f - kWheelInsetX, 0.0f);
-    const float b = std::max(d * 0.5f - kWheelInsetY, 0.0f);
+    const float a = std::max(w * 0.5f - case_::kCasterInsetX, 0.0f);
+    const float b = std::max(d * 0.5f - case_::kCasterInsetY, 0.0f);
     for (const glm::vec2 wheel : {glm::vec2(-a, -b), glm::vec2(a, -b), glm::vec2(-a, b), glm::vec2(a, b)})
         append_wheel(out, at, wheel.x, wheel.y);
 }
