@@ -24,6 +24,7 @@ namespace engine {
 struct GuiState;
 struct ModalDesc;
 class DialogProvider;
+struct Services;
 }  // namespace engine
 
 namespace drawing {
@@ -50,6 +51,9 @@ struct DrawingExport {
     bool labels = true;
     DrawingScale scale = DrawingScale::EasyRead;
     PageSize page = PageSize::A3;
+    // The user's documents folder, looked up once as the dialog opens rather
+    // than read from disk every frame it stays open.
+    std::optional<std::filesystem::path> documents;
 };
 
 // Combo-box list bodies: one selectable entry per value.
@@ -164,7 +168,7 @@ bool write_drawing_pdf(DrawingExport& options, const std::vector<DrawingPage>& p
 
 // Opens the dialog on the active pack (Pack mode) or the first one, with no
 // message; the path typed before is kept.
-void open_export(DrawingExport& options, const case_::CaseScene& scene);
+void open_export(DrawingExport& options, const case_::CaseScene& scene, const engine::Services* services);
 
 // What the dialog body reads and changes in one frame.
 struct ExportDialogContext {

@@ -121,8 +121,9 @@ void paint_page(ImDrawList& painter, ImFont* font, const Mapping& map, const Dra
 
 }  // namespace
 
-void open_export(DrawingExport& options, const case_::CaseScene& scene) {
+void open_export(DrawingExport& options, const case_::CaseScene& scene, const engine::Services* services) {
     options.open = true;
+    options.documents = services && services->folders ? services->folders->documents() : std::nullopt;
     options.pack = scene.pack_mode ? scene.active_pack : 0;
     options.message.clear();
     options.exported = false;

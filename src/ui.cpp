@@ -353,7 +353,7 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     // Ctrl+Shift+E opens the export dialog.
     if (!f.drawing_export.open && !busy && menu_flags.editors_closed() && gui.input.focused &&
         gui.input.consume_key(engine::Key::E, engine::Modifiers{.shift = true, .command = true})) {
-        drawing::open_export(f.drawing_export, f.scene);
+        drawing::open_export(f.drawing_export, f.scene, services);
     }
 
     // The menu bar.
@@ -377,8 +377,7 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
                                              gui.screen.height(),
                                              services ? services->dialogs.get() : nullptr,
                                              world.resource<theme::Theme>().dark,
-                                             services && services->folders ? services->folders->documents()
-                                                                           : std::nullopt};
+                                             f.drawing_export.documents};
         if (drawing::export_modal_host(desc, context)) f.drawing_export.open = false;
         return;
     }

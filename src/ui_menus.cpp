@@ -9,6 +9,7 @@
 
 #include "branding.hpp"
 #include "drawing.hpp"
+#include "engine/services.hpp"
 #include "inventory.hpp"
 #include "settings.hpp"
 #include "theme.hpp"
@@ -99,7 +100,7 @@ void file_menu_ui(engine::World& world, const MenuFlags& flags, bool& about_open
     ImGui::Separator();
     if (ImGui::MenuItem("About Corvanel\u2026", nullptr, false, flags.idle())) about_open = true;
     if (ImGui::MenuItem("Export truck drawing (PDF)...", "Ctrl+Shift+E", false, !flags.busy && flags.editors_closed()))
-        drawing::open_export(world.resource<drawing::DrawingExport>(), scene);
+        drawing::open_export(world.resource<drawing::DrawingExport>(), scene, world.try_resource<engine::Services>());
 }
 
 std::string undo_entry_text(const history::History& history) {
