@@ -631,8 +631,7 @@ struct CaseNameCache {
     bool matches(const case_::CaseScene& scene, const engine::OrthographicCamera& camera,
                  const engine::GlobalTransform& transform, bool complex, const ImFont* f,
                  const engine::UiRect& free_area) const {
-        return valid && f == font && free_area.min_x == area.min_x && free_area.min_y == area.min_y &&
-               free_area.max_x == area.max_x && free_area.max_y == area.max_y && complex == complex_models && camera_world == transform.matrix &&
+        return valid && f == font && free_area == area && complex == complex_models && camera_world == transform.matrix &&
                projection == camera.projection && viewport == camera.viewport_size && open_group == scene.open_group &&
                truck_set.focus_truck == scene.truck_set.focus_truck &&
                truck_set.current_truck == scene.truck_set.current_truck && truck_set.trucks == scene.truck_set.trucks &&
