@@ -173,7 +173,8 @@ struct NearestFitLimits {
 // No reach and no cap: the plain search over every candidate combination.
 inline constexpr NearestFitLimits kUnboundedNearestFit{1.0e30f, static_cast<std::size_t>(-1)};
 
-// The nearest lead position around `candidate` where the whole set fits.
+// The nearest lead position around `candidate` where the whole set fits and
+// every unit of it rests on something.
 std::optional<glm::vec3> nearest_fit(const case_::CaseScene& scene, const MovingSet& moving,
                                      const SnapContext& context, const glm::vec3& candidate,
                                      const NearestFitLimits& limits = {});

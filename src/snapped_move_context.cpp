@@ -106,6 +106,24 @@ BoxGrid build_grid(const std::vector<CaseBox>& boxes) {
     return grid;
 }
 
+// Whether the top of a box standing at `bottom` (footprint centre, bottom)
+// lies at the level of `point` and its footprint holds the point's x and y.
+bool carries_centre(const glm::vec3& bottom, const glm::vec3& extents, const glm::vec3& point) {
+    return std::fabs(bottom.z + extents.z - point.z) <= kTolerance &&
+           std::fabs(point.x - bottom.x) <= extents.x * 0.5f + kTolerance &&
+           std::fabs(point.y - bottom.y) <= extents.y * 0.5f + kTolerance;
+}
+
+// Whether box `inner` lies within box `outer`, both relative to the same lead.
+bool box_within(const OffsetBox& inner, const OffsetBox& outer) {
+    for (int k = 0; k < 2; ++k)
+        if (!(std::fabs(inner.offset[k] - outer.offset[k]) + inner.extents[k] * 0.5f <=
+              outer.extents[k] * 0.5f + kTolerance))
+            return false;
+    return inner.offset.z >= outer.offset.z - kTolerance &&
+           inner.offset.z + inner.extents.z <= outer.offset.z + outer.extents.z + kTolerance;
+}
+
 }  // namespace
 
 std::uint32_t grid_cell(float value, float origin, float cell, std::uint32_t count) {
@@ -297,6 +315,20 @@ SnapContext collect_snap_context(std::uint64_t lead, const std::vector<Follower>
     context.case_boxes.push_back({case_::case_footprint(scene.placed[lead]), glm::vec3(0.0f)});
     for (const Follower& f : followers)
         context.case_boxes.push_back({case_::case_footprint(scene.placed[f.index]), f.offset});
+    // The moving cases keep their places among themselves, so whether one
+    // unit stands on another moving case does not depend on where the set goes.
+    context.carried_in_set.reserve(context.units.size());
+    for (const OffsetBox& unit : context.units) {
+        bool carried = false;
+        for (const OffsetBox& box : context.case_boxes) {
+            if (box_within(box, unit)) continue;  // the unit itself, or a member of its group
+            if (carries_centre(box.offset, box.extents, unit.offset)) {
+                carried = true;
+                break;
+            }
+        }
+        context.carried_in_set.push_back(carried);
+    }
     return context;
 }
 
@@ -310,6 +342,37 @@ bool moving_set_fits(const SnapContext& context, float x, float y, float z) {
     for (const OffsetBox& box : context.case_boxes)
         if (collides_with_cases(context.obstacles, lead + box.offset, box.extents)) return false;
     return true;
+}
+
+bool box_supported(const Obstacles& obstacles, const glm::vec3& position, const glm::vec3& extents) {
+    const CaseScene& scene = *obstacles.document;
+    for (const TruckRecord& t : scene.truck_set.trucks)
+        if (std::fabs(position.z - t.z) <= kTolerance && box_in_truck(t, position, extents)) return true;
+    for (const load_bar::BarDeck& deck : obstacles.decks)
+        if (load_bar::supported_by_bars(deck, scene, position.x, position.y, position.z, extents.x, extents.y))
+            return true;
+    bool carried = false;
+    const CaseBox centre{{position.x, position.y, position.z}, glm::vec3(0.0f)};
+    for_each_case_near(obstacles, centre, kTolerance, [&](std::uint32_t i) {
+        const CaseBox& b = obstacles.case_boxes[i];
+        carried = carries_centre(b.centre - glm::vec3(0.0f, 0.0f, b.extents.z * 0.5f), b.extents, position);
+        return carried;
+    });
+    return carried;
+}
+
+bool moving_set_supported(const SnapContext& context, float x, float y, float z) {
+    const glm::vec3 lead(x, y, z);
+    for (std::size_t k = 0; k < context.units.size(); ++k) {
+        if (k < context.carried_in_set.size() && context.carried_in_set[k]) continue;
+        const OffsetBox& unit = context.units[k];
+        if (!box_supported(context.obstacles, lead + unit.offset, unit.extents)) return false;
+    }
+    return true;
+}
+
+bool moving_set_placeable(const SnapContext& context, float x, float y, float z) {
+    return moving_set_fits(context, x, y, z) && moving_set_supported(context, x, y, z);
 }
 
 bool blocked_by_bars(const Obstacles& obstacles, const glm::vec3& position, const glm::vec3& extents) {

@@ -88,7 +88,7 @@ std::optional<UnitAnswer> unit_search(const WorkingCopy& work, const std::vector
     const glm::vec3 c = tu + glm::vec3(0.0f, 0.0f, e.z * 0.5f);
     auto fits_centre = [&](const glm::vec3& centre) {
         const glm::vec3 lead = centre - glm::vec3(0.0f, 0.0f, e.z * 0.5f) - u;
-        return moving_set_fits(context, lead.x, lead.y, lead.z);
+        return moving_set_placeable(context, lead.x, lead.y, lead.z);
     };
     auto lead_of = [&](const glm::vec3& centre) { return centre - glm::vec3(0.0f, 0.0f, e.z * 0.5f) - u; };
 
@@ -411,7 +411,7 @@ std::optional<glm::vec3> nearest_fit(const case_::CaseScene& scene, const Moving
                 if (!(d < best_d)) break;
                 if (tests >= limits.max_tests) return best;
                 ++tests;
-                if (moving_set_fits(context, x, y, z)) {
+                if (moving_set_placeable(context, x, y, z)) {
                     best = glm::vec3(x, y, z);
                     best_d = d;
                 }

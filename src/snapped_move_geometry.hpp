@@ -145,6 +145,9 @@ struct SnapContext {
     Obstacles obstacles;                // built with the lead and every follower excluded
     std::vector<OffsetBox> case_boxes;  // one per moving case: the lead (offset 0), then the followers
     const case_::CaseScene* document = nullptr;
+    // Per unit: carried by the set itself (the top of another moving case
+    // under its footprint's centre), so it rests wherever the set goes.
+    std::vector<bool> carried_in_set;
 };
 
 // The surface the pointer designates in a placement under the pointer.
@@ -258,6 +261,20 @@ SnapContext collect_snap_context(std::uint64_t lead, const std::vector<Follower>
 // Whether the whole moving set, its lead at (x, y) with bottom z, lies in
 // trucks and collides with nothing. Support from below is not tested.
 bool moving_set_fits(const SnapContext& context, float x, float y, float z);
+
+// Whether a box of `extents` at `position` rests on something: its bottom on
+// the floor of a truck that holds it, on a deck carried by two bars, or on
+// the tops of the obstacles' cases at its bottom level where one of them
+// carries the centre of its footprint (an overhang is fine, a centre in the
+// air is not).
+bool box_supported(const Obstacles& obstacles, const glm::vec3& position, const glm::vec3& extents);
+
+// Whether every unit of the moving set, its lead at (x, y) with bottom z,
+// rests on something (box_supported, or carried by the set itself).
+bool moving_set_supported(const SnapContext& context, float x, float y, float z);
+
+// Where a moving set may be placed: it fits and every unit rests on something.
+bool moving_set_placeable(const SnapContext& context, float x, float y, float z);
 
 // Whether a box at `position` collides with a load bar or is blocked by a deck.
 bool blocked_by_bars(const Obstacles& obstacles, const glm::vec3& position, const glm::vec3& extents);

@@ -138,6 +138,26 @@ void rotate_lead(MovingSet& moving, case_::CaseScene& scene, int axis, float sig
     moving.blocked = blocked_at(scene, moving.lead, lead.position);
 }
 
+// Whether two of the load bars the move carries held the box up where the
+// move began: they travel with the set, so it rests on them wherever it goes.
+bool carried_by_lifted_bars(const case_::CaseScene& scene, const std::vector<LiftedBar>& lifted,
+                            const glm::vec3& position, const glm::vec3& extents) {
+    const auto& trucks = scene.truck_set.trucks;
+    std::vector<case_::LoadBar> carrying;
+    for (const auto& item : lifted) {
+        const case_::LoadBar& bar = item.bar;
+        if (bar.truck >= trucks.size() || bar.track >= load_bar::kTrackCount) continue;
+        const case_::TruckRecord& t = trucks[bar.truck];
+        if (!(std::fabs(load_bar::deck_level(t, bar.track) - position.z) <= kEps)) continue;
+        if (!(std::fabs(position.x - t.x) < (t.width + extents.x) * 0.5f - kEps)) continue;
+        if (!(std::fabs(position.y - load_bar::slot_y(t, bar.slot)) < (extents.y + load_bar::kBarDepth) * 0.5f - kEps))
+            continue;
+        if (std::find(carrying.begin(), carrying.end(), bar) == carrying.end()) carrying.push_back(bar);
+        if (carrying.size() >= 2) return true;
+    }
+    return false;
+}
+
 bool collide(const case_::CaseBox& a, const case_::CaseBox& b) {
     return boxes_collide(a.centre, a.extents, b.centre, b.extents);
 }
@@ -267,6 +287,8 @@ bool placement_blocked(const case_::CaseScene& scene, const MovingSet& moving, c
             !load_bar::supported_by_bars(moving.surface.deck, scene, p.x, p.y, p.z, unit.extents.x, unit.extents.y))
             return true;
     }
+    // Nothing may be left in the air, whichever search put it there.
+    if (!moving_set_supported(context, lead.x, lead.y, lead.z)) return true;
     if (case_overlaps_any(scene.placed, moving.lead)) return true;
     for (const auto& f : moving.followers)
         if (case_overlaps_any(scene.placed, f.index)) return true;
@@ -474,7 +496,13 @@ void update_snapped_move(SnappedMove& move, engine::GuiState& gui, case_::CaseSc
     }
 
     // 12. Candidate.
-    const SnapContext context = collect_snap_context(moving.lead, moving.followers, scene);
+    SnapContext context = collect_snap_context(moving.lead, moving.followers, scene);
+    if (moving.lifted_bars.size() >= 2) {
+        for (std::size_t k = 0; k < context.units.size(); ++k)
+            if (carried_by_lifted_bars(scene, moving.lifted_bars, moving.origin_position + context.units[k].offset,
+                                       context.units[k].extents))
+                context.carried_in_set[k] = true;
+    }
     SnapResult candidate;
     if (moving.followers.empty()) {
         candidate = place_under_cursor(context.obstacles, moving.lead, *ray);
@@ -492,7 +520,7 @@ void update_snapped_move(SnappedMove& move, engine::GuiState& gui, case_::CaseSc
     for (const auto& record : scene.placed) boxes.push_back(case_::case_box(record));
     glm::vec3 raised = candidate.position;
     if (const auto raiser = settle_raise(scene, moving, is_moving, boxes, raised)) {
-        if (moving_set_fits(context, raised.x, raised.y, raised.z)) {
+        if (moving_set_placeable(context, raised.x, raised.y, raised.z)) {
             candidate.position = raised;
             candidate.kind = SnapKind::Face;
             candidate.surface = SupportSurface::placed_case(*raiser);
@@ -501,8 +529,9 @@ void update_snapped_move(SnappedMove& move, engine::GuiState& gui, case_::CaseSc
         }
     }
 
-    // 14. Settle: the whole set must fit, else the nearest place where it does.
-    if (!moving_set_fits(context, candidate.position.x, candidate.position.y, candidate.position.z)) {
+    // 14. Settle: the whole set must fit and rest on something, else the
+    // nearest place where it does.
+    if (!moving_set_placeable(context, candidate.position.x, candidate.position.y, candidate.position.z)) {
         const std::uint64_t key = nearest_fit_key(scene, moving, is_moving, boxes, candidate.position);
         if (!move.nearest_fit.valid || move.nearest_fit.key != key) {
             move.nearest_fit.answer = nearest_fit(scene, moving, context, candidate.position);

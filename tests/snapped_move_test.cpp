@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "case_.hpp"
@@ -230,6 +231,106 @@ TEST(SnappedMoveFit, AMovingSetWiderThanTheTruckFindsNothing) {
     snapped_move::MovingSet moving;
     const auto context = snapped_move::collect_snap_context(0, {}, scene);
     EXPECT_FALSE(snapped_move::nearest_fit(scene, moving, context, scene.placed[0].position).has_value());
+}
+
+// ---- support
+
+// Where a moving set may be placed: inside a truck, clear of everything, and
+// every moving case (a closed group as its box) resting on the floor, on a
+// deck carried by two bars, or on case tops that carry its footprint's
+// centre. The nearest-fit search answers a placeable position with itself
+// (to the tolerance) and moves any other.
+TEST(SnappedMoveSupport, EveryMovingUnitRestsOnSomething) {
+    const case_::TruckRecord t = case_::default_scene().truck_set.trucks[0];
+    auto slot = [&](int s) { return t.y - t.length * 0.5f + 0.0508f * static_cast<float>(s + 1); };
+    const float between = (slot(10) + slot(20)) * 0.5f;
+    struct Row {
+        const char* name;
+        std::vector<case_::CaseRecord> standing;  // not moving
+        std::vector<case_::CaseRecord> moving;    // the first one leads
+        std::vector<case_::LoadBar> bars;
+        bool placeable;
+    };
+    const case_::CaseRecord cube = box(0.6f, 0.6f, 0.6f);
+    const std::vector<Row> rows = {
+        {"on the floor", {}, {cube}, {}, true},
+        {"in the air", {}, {box(0.6f, 0.6f, 0.6f, 0.0f, 0.0f, 0.5f)}, {}, false},
+        {"on a deck, over two bars", {}, {box(0.6f, 0.6f, 0.6f, 0.0f, between, 0.35f)}, {{0, 0, 10}, {0, 0, 20}}, true},
+        {"on a deck, over one bar", {}, {box(0.6f, 0.6f, 0.6f, 0.0f, slot(10), 0.35f)}, {{0, 0, 10}, {0, 0, 40}}, false},
+        {"beside a deck at its level", {}, {box(0.6f, 0.6f, 0.5f, 0.0f, slot(40) + 0.325f, 0.35f)},
+         {{0, 0, 10}, {0, 0, 40}}, false},
+        {"on a top, overhanging with the centre carried", {cube}, {box(0.6f, 0.6f, 0.6f, 0.0f, 0.25f, 0.6f)}, {}, true},
+        {"on a top, the centre beyond its edge", {cube}, {box(0.6f, 0.6f, 0.6f, 0.0f, 0.316f, 0.6f)}, {}, false},
+        {"across two tops, the centre on their seam",
+         {box(0.6f, 0.6f, 0.6f, -0.3f), box(0.6f, 0.6f, 0.6f, 0.3f)},
+         {box(0.6f, 0.6f, 0.6f, 0.0f, 0.0f, 0.6f)}, {}, true},
+        {"within the tolerance above a top", {cube}, {box(0.6f, 0.6f, 0.6f, 0.0f, 0.0f, 0.60005f)}, {}, true},
+        {"0.0002 m above a top", {cube}, {box(0.6f, 0.6f, 0.6f, 0.0f, 0.0f, 0.6002f)}, {}, false},
+        {"a closed group on the floor, a member up inside its box", {},
+         {grouped(box(0.6f, 0.6f, 0.6f, -0.3f), 1), grouped(box(0.6f, 0.6f, 0.6f, 0.3f, 0.0f, 0.3f), 1)}, {}, true},
+        {"the same cases ungrouped: the upper one hangs", {},
+         {box(0.6f, 0.6f, 0.6f, -0.3f), box(0.6f, 0.6f, 0.6f, 0.3f, 0.0f, 0.3f)}, {}, false},
+        {"a closed group whose box hangs off a top", {cube},
+         {grouped(box(0.4f, 0.4f, 0.4f, 0.2f, 0.0f, 0.6f), 1), grouped(box(0.4f, 0.4f, 0.4f, 0.6f, 0.0f, 0.6f), 1)},
+         {}, false},
+        {"ungrouped, one on the other, on the floor", {}, {cube, box(0.6f, 0.6f, 0.6f, 0.1f, 0.0f, 0.6f)}, {}, true},
+        {"ungrouped, one on the other, in the air", {},
+         {box(0.6f, 0.6f, 0.6f, 0.0f, 0.0f, 0.4f), box(0.6f, 0.6f, 0.6f, 0.1f, 0.0f, 1.0f)}, {}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        case_::CaseScene scene = case_::default_scene();
+        scene.placed = row.standing;
+        scene.bars = row.bars;
+        snapped_move::MovingSet moving;
+        moving.lead = scene.placed.size();
+        for (const auto& c : row.moving) scene.placed.push_back(c);
+        const glm::vec3 p = scene.placed[moving.lead].position;
+        for (std::uint64_t i = moving.lead + 1; i < scene.placed.size(); ++i)
+            moving.followers.push_back({i, scene.placed[i].position - p});
+        const auto context = snapped_move::collect_snap_context(moving.lead, moving.followers, scene);
+        EXPECT_EQ(snapped_move::moving_set_placeable(context, p.x, p.y, p.z), row.placeable);
+        const auto answer = snapped_move::nearest_fit(scene, moving, context, p);
+        EXPECT_EQ(answer && glm::length(*answer - p) <= 1e-4f, row.placeable);
+        if (answer) {
+            EXPECT_TRUE(snapped_move::moving_set_placeable(context, answer->x, answer->y, answer->z));
+        }
+    }
+}
+
+// Row and flood copies keep to the same ground, and stricter: a copy is
+// carried in full (floor, two bars, or tops covering its footprint).
+TEST(SnappedMoveSupport, RowAndFloodCopiesRestOnSomething) {
+    const case_::TruckRecord t = case_::default_scene().truck_set.trucks[0];
+    auto slot = [&](int s) { return t.y - t.length * 0.5f + 0.0508f * static_cast<float>(s + 1); };
+    const float left = t.x - t.width * 0.5f + 0.3f;  // a 0.6 m case against the -X wall
+    struct Row {
+        const char* name;
+        std::vector<case_::CaseRecord> standing;
+        std::vector<case_::LoadBar> bars;
+        glm::vec3 lead;
+        bool flood;
+        std::size_t positions;
+    };
+    const std::vector<Row> rows = {
+        {"a row on the floor", {}, {}, {left, 0.0f, 0.0f}, false, 4},
+        {"a row on a deck of two bars", {}, {{0, 0, 10}, {0, 0, 20}}, {left, (slot(10) + slot(20)) * 0.5f, 0.35f},
+         false, 4},
+        {"a flood from the deck stops where the deck ends", {}, {{0, 0, 10}, {0, 0, 20}},
+         {left, (slot(10) + slot(20)) * 0.5f, 0.35f}, true, 4},
+        {"a row from a case in the air", {}, {}, {left, 0.0f, 0.5f}, false, 0},
+        {"a row from a case on a top: the copies beside it would hang", {box(0.6f, 0.6f, 0.6f, left)}, {},
+         {left, 0.0f, 0.6f}, false, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        case_::CaseScene scene = case_::default_scene();
+        scene.placed = row.standing;
+        scene.bars = row.bars;
+        scene.placed.push_back(box(0.6f, 0.6f, 0.6f, row.lead.x, row.lead.y, row.lead.z));
+        const auto positions = snapped_move::fill_row_preview(scene, scene.placed.size() - 1, row.flood, 100);
+        EXPECT_EQ(positions.size(), row.positions);
+    }
 }
 
 // ---- lifted bars

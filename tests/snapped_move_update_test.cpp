@@ -2,6 +2,7 @@
 // hand so that the pointer ray is known exactly: the settle raise onto a
 // stack, the blocked message, moving sets that snap as a whole, the pointer
 // over a panel, and the library walkthrough event.
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -219,6 +220,108 @@ TEST_F(Rig, LosingFocusPutsBackTheLiftedBarsAndTheirSelection) {
     EXPECT_EQ(scene.bars, before.bars);
     EXPECT_EQ(scene.selected_bars, before.selected_bars);
     EXPECT_EQ(scene.placed, before.placed);
+}
+
+// ---- nothing is left in the air
+
+float slot_y(const case_::TruckRecord& t, int slot) { return t.y - t.length * 0.5f + 0.0508f * static_cast<float>(slot + 1); }
+
+// A new 0.8 x 0.6 x 0.65 m case between the two bars of a deck 1.17 m apart
+// can stand neither on the deck (no two bars under it) nor in the air above
+// it: wherever the pointer holds it, it goes where something carries it.
+TEST_F(Rig, ANewCaseBetweenTheBarsOfADeckIsNotPlacedInTheAir) {
+    for (const bool flat : {true, false}) {
+        SCOPED_TRACE(flat ? "flat drag plane" : "upright drag plane");
+        scene = case_::default_scene();
+        move = {};
+        case_::TruckRecord& t = scene.truck_set.trucks[0];
+        t.length = 13.6f;
+        scene.bars = {{0, 0, 122}, {0, 0, 145}};
+        const float low = slot_y(t, 122), high = slot_y(t, 145);
+        if (flat) {
+            look_down();
+        } else {
+            look_along_y(1.0f);
+        }
+        snapped_move::begin_new_case_move(move, scene, &transform, box(0.8f, 0.6f, 0.65f), gui.pass);
+        frame();
+        point_at({0.2f, (low + high) * 0.5f, flat ? 0.0f : 1.3f});
+        frames(2);
+        ASSERT_TRUE(move.moving.has_value());
+        press(engine::Key::Enter);
+        frame();
+        ASSERT_FALSE(move.moving.has_value()) << status();
+        const glm::vec3 p = scene.placed[0].position;
+        EXPECT_NEAR(p.z, 0.0f, 1e-4f) << p.x << ", " << p.y;
+        // On the floor beside the deck, flush with one of its bars.
+        EXPECT_TRUE(std::fabs(p.y - (low - 0.325f)) < 1e-3f || std::fabs(p.y - (high + 0.325f)) < 1e-3f) << p.y;
+    }
+}
+
+// M on a 0.6 x 0.6 x 0.5 m case over a deck of bars in slots 10 and 40: the
+// case may not end up flush beside the bar in slot 40 at the deck's level.
+TEST_F(Rig, ACaseMovedOverADeckDoesNotStayBesideABarAtDeckLevel) {
+    const case_::TruckRecord t = scene.truck_set.trucks[0];
+    scene.bars = {{0, 0, 10}, {0, 0, 40}};
+    scene.placed = {box(0.6f, 0.6f, 0.5f, 0.0f, -3.0f, 0.0f)};
+    scene.placed[0].selected = true;
+    start_moving_selection();
+    point_at({0.0f, slot_y(t, 40) - 0.1f, 0.0f});
+    frames(2);
+    ASSERT_TRUE(move.moving.has_value());
+    press(engine::Key::Enter);
+    frame();
+    ASSERT_FALSE(move.moving.has_value()) << status();
+    const glm::vec3 p = scene.placed[0].position;
+    EXPECT_NEAR(p.z, 0.0f, 1e-4f) << p.x << ", " << p.y;
+    EXPECT_NEAR(p.y, slot_y(t, 40) + 0.325f, 1e-3f);
+}
+
+// A PA cart put on another may overhang it, but only while the centre of
+// its footprint stays over the cart below, whether it got there under the
+// pointer or by the raise out of the cart.
+TEST_F(Rig, AStackedCartOverhangsOnlyWhileItsCentreIsCarried) {
+    struct Aim {
+        const char* name;
+        bool flat;
+        float y;        // the moving cart's offset along Y from the lower cart
+        bool on_top;    // it stands on the lower cart
+    };
+    const Aim aims[] = {
+        {"under the pointer, centre carried", true, -0.25f, true},
+        {"under the pointer, centre beyond the edge", true, -0.316f, false},
+        {"raised, centre carried", false, -0.25f, true},
+        {"raised, centre beyond the edge", false, -0.316f, false},
+    };
+    for (const Aim& aim : aims) {
+        SCOPED_TRACE(aim.name);
+        scene = case_::default_scene();
+        move = {};
+        scene.placed = {box(0.8f, 0.6f, 1.2f, 0.0f, 0.0f, 0.0f), box(0.8f, 0.6f, 1.2f, 0.0f, aim.y, 0.0f)};
+        scene.placed[0].model = scene.placed[1].model = case_::kPreRig;
+        if (aim.flat) {
+            look_down();
+            scene.placed[1].position.y = -3.0f;
+        } else {
+            look_along_y(1.0f);  // the upright plane holds the cart's y
+        }
+        scene.placed[1].selected = true;
+        start_moving_selection();
+        point_at(aim.flat ? glm::vec3(-0.141f, aim.y, 1.2f) : glm::vec3(-0.141f, aim.y, 0.9f));
+        frames(2);
+        ASSERT_TRUE(move.moving.has_value());
+        const glm::vec3 p = scene.placed[1].position;
+        if (aim.on_top) {
+            EXPECT_EQ(status(), "Move case: Snap: Case 1 \u00b7 +Z face");
+            EXPECT_NEAR(p.z, 1.2f, 1e-4f);
+            EXPECT_NEAR(p.y, aim.y, 1e-4f);
+        } else {
+            EXPECT_NE(status(), "Move case: Snap: Case 1 \u00b7 +Z face");
+            EXPECT_NEAR(p.z, 0.0f, 1e-4f) << p.x << ", " << p.y << ", " << p.z;
+            EXPECT_NEAR(p.y, -0.6f, 1e-4f);  // flush against the lower cart
+        }
+        EXPECT_FALSE(move.moving->blocked);
+    }
 }
 
 }  // namespace
