@@ -205,6 +205,11 @@ glm::vec3 case_footprint(const CaseRecord& record);
 // Centre and extents of the case's world box (bottom at position.z).
 CaseBox case_box(const CaseRecord& record);
 
+// The room a flightcase on casters keeps under its body: min(h / 2, 0.14) m,
+// none without casters. The casters do not change the world box.
+inline constexpr float kMaxCasterLift = 0.14f;
+float caster_lift(const CaseRecord& record);
+
 // Whether the case box lies inside the truck's inner box, with
 // kContainmentTolerance on every side. Any NaN fails the test.
 bool case_in_truck(const CaseRecord& record, const TruckRecord& truck);

@@ -71,6 +71,10 @@ CaseBox case_box(const CaseRecord& record) {
     return {{record.position.x, record.position.y, record.position.z + e.z * 0.5f}, e};
 }
 
+float caster_lift(const CaseRecord& record) {
+    return record.casters ? std::min(record.height * 0.5f, kMaxCasterLift) : 0.0f;
+}
+
 bool case_in_truck(const CaseRecord& record, const TruckRecord& truck) {
     const CaseBox box = case_box(record);
     const glm::vec3 half = box.extents * 0.5f;
@@ -97,7 +101,7 @@ CaseTransform case_transform(const CaseRecord& record) {
     }
     // On casters the box is shortened and raised along its own height axis,
     // leaving room below for the wheels.
-    const float lift = record.casters ? std::min(record.height * 0.5f, 0.14f) : 0.0f;
+    const float lift = caster_lift(record);
     return {q, box.centre + q * glm::vec3(0.0f, 0.0f, lift * 0.5f),
             glm::vec3(record.width, record.depth, record.height - lift)};
 }

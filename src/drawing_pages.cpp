@@ -101,7 +101,7 @@ void case_label(DrawingPage& page, const case_::CaseRecord& record, float cx, fl
 }
 
 void caster_symbols(DrawingPage& page, const case_::CaseRecord& record, const glm::quat& q, const PlanMap& map) {
-    const float c = std::min(record.height / 2.0f, 0.14f);
+    const float c = case_::caster_lift(record);
     const float a = std::fmax(record.width / 2.0f - 0.05f, 0.0f);
     const float e = std::fmax(record.depth / 2.0f - 0.075f, 0.0f);
     const float z = 0.055f - record.height / 2.0f;
@@ -136,7 +136,7 @@ void draw_case(DrawingPage& page, const case_::CaseRecord& record, const PlanMap
     const bool on_casters = record.model == case_::kFlightcase && record.casters;
     if (on_casters) {
         // Only the body is drawn; the wheels below it are the caster symbols.
-        const float c = std::min(record.height / 2.0f, 0.14f);
+        const float c = case_::caster_lift(record);
         case_::CaseRecord body = record;
         body.height = record.height - c;
         extents = case_::case_footprint(body);

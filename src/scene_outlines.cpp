@@ -234,10 +234,6 @@ void draw(engine::World& world) {
 
 namespace case_ {
 
-float caster_lift(const CaseRecord& record) {
-    return record.casters ? std::min(record.height * 0.5f, kMaxCasterLift) : 0.0f;
-}
-
 CaseModel shown_kind(const CaseRecord& record, bool complex_models) {
     return complex_models ? record.model : kTruss;
 }

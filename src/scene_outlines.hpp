@@ -68,7 +68,6 @@ void draw(engine::World& world);
 namespace case_ {
 
 // Flightcase details, metres.
-inline constexpr float kMaxCasterLift = 0.14f;
 inline constexpr float kLidSeamShare = 0.15f;    // of the body height, below the top
 inline constexpr float kCasterInsetX = 0.05f;    // from the side faces
 inline constexpr float kCasterInsetY = 0.075f;
@@ -80,10 +79,6 @@ inline constexpr int kTreadEvery = 5;            // a tread line at every fifth 
 inline constexpr float kForkLegOffset = 0.0305f;
 inline constexpr float kForkTop = 0.14f;
 inline constexpr float kAxleHalfLength = 0.031f;
-
-// The room a flightcase on casters keeps under its body: min(h / 2, 0.14) m,
-// none without casters.
-float caster_lift(const CaseRecord& record);
 
 // The kind a case is drawn as: its own model with complex models on, else
 // one box of its full size.

@@ -97,7 +97,7 @@ glm::vec3 drag_plane_normal(const engine::GlobalTransform* camera) {
 
 glm::vec3 centre_offset(const case_::CaseRecord& record) {
     const glm::vec3 extents = case_::case_footprint(record);
-    const float lift = record.casters ? std::min(record.height * 0.5f, kCasterAllowance) : 0.0f;
+    const float lift = case_::caster_lift(record);
     // The caster lift along the case's own up axis, in world axes.
     const glm::quat q = case_::case_orientation(record);
     glm::vec3 up = q * glm::vec3(0.0f, 0.0f, 1.0f);

@@ -38,7 +38,6 @@ inline constexpr float kTolerance = 0.0001f;    // containment, overlap and supp
 inline constexpr float kSnapReach = 0.2f;       // how far a face, bar or wall pulls a case; edge alignment too
 inline constexpr float kCornerReach = 0.2001f;  // neighbour nearness and corner candidate reach
 inline constexpr float kTopReach = 0.2f;        // how far beside a top the pointer ray still means that top
-inline constexpr float kCasterAllowance = 0.14f;  // most a case's casters take off its pick box
 
 // How the position of a snap result was obtained.
 enum class SnapKind : std::uint8_t {

@@ -95,7 +95,7 @@ std::vector<std::uint32_t> cases_along_ray(const Obstacles& obstacles, const cas
 case_::CaseBox pick_box(const CaseRecord& record) {
     const CaseBox box = case_::case_box(record);
     if (!record.casters) return box;
-    const float lift = std::min(record.height * 0.5f, kCasterAllowance);
+    const float lift = case_::caster_lift(record);
     CaseRecord body = record;
     body.height = record.height - lift;
     const glm::vec3 shift = case_::case_orientation(record) * glm::vec3(0.0f, 0.0f, lift * 0.5f);

@@ -48,7 +48,7 @@ void body_box(std::vector<engine::Line>& out, case_::CaseRecord record, const gl
     record.tipped = tipped;
     record.position = position;
     const glm::vec3 e = case_::case_footprint(record);
-    const float c = record.casters ? std::min(record.height * 0.5f, kCasterAllowance) : 0.0f;
+    const float c = case_::caster_lift(record);
     const glm::quat q = case_::case_orientation(record);
     const glm::vec3 centre = position + glm::vec3(0.0f, 0.0f, e.z * 0.5f) + q * glm::vec3(0.0f, 0.0f, c * 0.5f);
     box_lines(out, centre, q, glm::vec3(record.width, record.depth, record.height - c), colour);

@@ -125,7 +125,7 @@ std::optional<std::size_t> hovered_handle(const std::vector<Handle>& handles, gl
 
 glm::vec3 gizmo_origin(const case_::CaseRecord& record) {
     const case_::CaseBox box = case_::case_box(record);
-    const float lift = record.casters ? std::min(record.height / 2.0f, kCasterLiftMax) : 0.0f;
+    const float lift = case_::caster_lift(record);
     return box.centre + case_::case_orientation(record) * glm::vec3(0.0f, 0.0f, lift / 2.0f);
 }
 

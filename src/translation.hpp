@@ -54,7 +54,6 @@ inline constexpr float kArrowSin = 0.58778524f;
 inline constexpr float kLabelOffset = 14.0f;
 inline constexpr float kLabelSize = 15.0f;
 inline constexpr float kOriginDot = 4.5f;
-inline constexpr float kCasterLiftMax = 0.14f;    // metres
 
 inline constexpr std::size_t kCaseAxes[] = {0, 1, 2};
 
