@@ -372,7 +372,10 @@ bool moving_set_supported(const SnapContext& context, float x, float y, float z)
 }
 
 bool moving_set_placeable(const SnapContext& context, float x, float y, float z) {
-    return moving_set_fits(context, x, y, z) && moving_set_supported(context, x, y, z);
+    // The support test first: it is a few comparisons per unit, while the
+    // collision test looks at every case near every moving case, and most
+    // positions a search rejects are in the air.
+    return moving_set_supported(context, x, y, z) && moving_set_fits(context, x, y, z);
 }
 
 bool blocked_by_bars(const Obstacles& obstacles, const glm::vec3& position, const glm::vec3& extents) {

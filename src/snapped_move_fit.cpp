@@ -371,18 +371,59 @@ std::optional<glm::vec3> nearest_fit(const case_::CaseScene& scene, const Moving
         add(k, lo[k]);
         add(k, hi[k]);
     }
+    // Every moving case flush against every obstacle face, and standing on
+    // every obstacle top. A load is full of shared faces and a moving set of
+    // shared sizes, so the distinct faces and the distinct reaches of the
+    // moving cases are paired instead of every obstacle with every case.
+    std::array<std::vector<float>, 3> low_faces, high_faces;  // z: the tops
     auto from_box = [&](const case_::CaseBox& b) {
-        for (const auto& m : context.case_boxes) {
-            const glm::vec3 e = m.extents, o = m.offset;
-            for (int k = 0; k < 2; ++k) {
-                add(k, b.centre[k] - (b.extents[k] + e[k]) * 0.5f - o[k]);
-                add(k, b.centre[k] + (b.extents[k] + e[k]) * 0.5f - o[k]);
-            }
-            add(2, b.centre.z + b.extents.z * 0.5f - o.z);
+        for (int k = 0; k < 2; ++k) {
+            low_faces[k].push_back(b.centre[k] - b.extents[k] * 0.5f);
+            high_faces[k].push_back(b.centre[k] + b.extents[k] * 0.5f);
         }
+        high_faces[2].push_back(b.centre.z + b.extents.z * 0.5f);
     };
-    for (const auto& b : context.obstacles.case_boxes) from_box(b);
+    // A case farther than the reach from the set's box on some axis cannot
+    // touch the set anywhere the search may put it, so its faces and top are
+    // no candidates; the grid hands over the cases near the set only.
+    {
+        glm::vec3 lo_box(std::numeric_limits<float>::max()), hi_box(std::numeric_limits<float>::lowest());
+        for (const auto& m : context.case_boxes) {
+            const glm::vec3 bottom = candidate + m.offset;
+            lo_box = glm::min(lo_box, bottom - glm::vec3(m.extents.x * 0.5f, m.extents.y * 0.5f, 0.0f));
+            hi_box = glm::max(hi_box, bottom + glm::vec3(m.extents.x * 0.5f, m.extents.y * 0.5f, m.extents.z));
+        }
+        const case_::CaseBox set_box{(lo_box + hi_box) * 0.5f, hi_box - lo_box};
+        for_each_case_near(context.obstacles, set_box, reach, [&](std::uint32_t i) {
+            const case_::CaseBox& b = context.obstacles.case_boxes[i];
+            if (std::fabs(b.centre.z - set_box.centre.z) <= (b.extents.z + set_box.extents.z) * 0.5f + reach) from_box(b);
+            return false;
+        });
+    }
     for (const auto& b : context.obstacles.bar_boxes) from_box(b);
+    std::array<std::vector<float>, 3> below, beyond;  // what a moving case reaches past the lead on each side
+    for (const auto& m : context.case_boxes) {
+        for (int k = 0; k < 2; ++k) {
+            below[k].push_back(m.extents[k] * 0.5f + m.offset[k]);
+            beyond[k].push_back(m.extents[k] * 0.5f - m.offset[k]);
+        }
+        below[2].push_back(m.offset.z);
+    }
+    auto distinct = [](std::vector<float>& v) {
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+    };
+    for (int k = 0; k < 3; ++k) {
+        for (auto* list : {&low_faces[k], &high_faces[k], &below[k], &beyond[k]}) distinct(*list);
+    }
+    for (int k = 0; k < 2; ++k) {
+        for (const float f : low_faces[k])
+            for (const float r : below[k]) add(k, f - r);
+        for (const float f : high_faces[k])
+            for (const float r : beyond[k]) add(k, f + r);
+    }
+    for (const float top : high_faces[2])
+        for (const float r : below[2]) add(2, top - r);
 
     for (int k = 0; k < 3; ++k) {
         auto& v = values[k];

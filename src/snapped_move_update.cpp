@@ -289,9 +289,18 @@ bool placement_blocked(const case_::CaseScene& scene, const MovingSet& moving, c
     }
     // Nothing may be left in the air, whichever search put it there.
     if (!moving_set_supported(context, lead.x, lead.y, lead.z)) return true;
-    if (case_overlaps_any(scene.placed, moving.lead)) return true;
-    for (const auto& f : moving.followers)
-        if (case_overlaps_any(scene.placed, f.index)) return true;
+    // Every moving case against the cases that stay, through the obstacles'
+    // grid, and against the other moving cases: the test of
+    // case_overlaps_any for each of them, without a pass over the whole load
+    // per moving case.
+    const auto& boxes = context.case_boxes;
+    for (std::size_t a = 0; a < boxes.size(); ++a) {
+        const glm::vec3 at = lead + boxes[a].offset;
+        if (collides_with_cases(context.obstacles, at, boxes[a].extents)) return true;
+        const case_::CaseBox mine = box_at(at, boxes[a].extents);
+        for (std::size_t b = a + 1; b < boxes.size(); ++b)
+            if (collide(mine, box_at(lead + boxes[b].offset, boxes[b].extents))) return true;
+    }
     return false;
 }
 
