@@ -143,6 +143,7 @@ struct Loop {
                     e.modifiers.ctrl = (ev.key.keysym.mod & KMOD_CTRL) != 0;
                     e.modifiers.alt = (ev.key.keysym.mod & KMOD_ALT) != 0;
                     e.modifiers.command = e.modifiers.ctrl;
+                    e.modifiers.super = (ev.key.keysym.mod & KMOD_GUI) != 0;
                     world.resource<engine::KeyEvents>().events.push_back(e);
                 }
                 break;
