@@ -69,6 +69,8 @@ TEST_F(TextField, ACtrlATappedWithinAFrameSelectsTheWholeText) {
     const Row rows[] = {
         {"all four in one frame", {{ctrl_down, a_down, a_up, ctrl_up}}, true},
         {"Ctrl down a frame earlier, released with the tap", {{ctrl_down}, {a_down, a_up, ctrl_up}}, true},
+        {"Ctrl down a frame earlier, released before A", {{ctrl_down}, {a_down, ctrl_up, a_up}}, true},
+        {"Ctrl released before A, all in one frame", {{ctrl_down, a_down, ctrl_up, a_up}}, true},
         {"A tapped alone", {{a_down, a_up}}, false},
     };
     for (const Row& row : rows) {
@@ -87,8 +89,8 @@ TEST_F(TextField, ACtrlATappedWithinAFrameSelectsTheWholeText) {
     }
 }
 
-// A modifier released on its own, or before the tapped key, is no part of a
-// kept chord: it is handed over at once.
+// A modifier released on its own, or before the next key goes down, is no
+// part of a chord: it is handed over at once.
 TEST(KeyHandover, AModifierReleaseWaitsOnlyBehindAKeptRelease) {
     ImGuiContext* context = harness::create_bare_gui_context(400, 300);
     ImGuiIO& io = ImGui::GetIO();

@@ -26,8 +26,14 @@ void KeyHandover::handle(ImGuiIO& io, const Transition& t) {
     }
     const bool tapped =
         std::find(pressed_this_frame_.begin(), pressed_this_frame_.end(), t.key) != pressed_this_frame_.end();
-    const bool modifier_after_kept = t.modifier != Modifier::None && !kept_.empty();
-    if (tapped || modifier_after_kept) {
+    // A modifier let go in the frame another key went down waits as well:
+    // the toolkit is to see that key's press with the modifier still held,
+    // whichever of the two releases comes first.
+    const bool modifier_of_a_press =
+        t.modifier != Modifier::None &&
+        (!kept_.empty() || std::any_of(pressed_this_frame_.begin(), pressed_this_frame_.end(),
+                                       [&](int key) { return key != t.key; }));
+    if (tapped || modifier_of_a_press) {
         kept_.push_back(t);
         return;
     }

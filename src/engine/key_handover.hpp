@@ -2,10 +2,10 @@
 // toolkit, which samples the keyboard once a frame: a key pressed and
 // released before it looks would never be seen down (a tapped Escape would
 // not close a menu, a tapped letter would not reach a shortcut). Such a
-// release is handed over at the start of the next frame instead, and the
-// modifier releases that follow it in the same frame wait with it, in their
-// order, so that a chord tapped faster than a frame (Ctrl+A in a text field)
-// still comes with its modifier. The toolkit's modifier flags follow the
+// release is handed over at the start of the next frame instead. A modifier
+// released in the frame another key went down waits likewise, in its order,
+// so that a chord tapped faster than a frame (Ctrl+A in a text field) still
+// comes with its modifier, even when the modifier is let go first. The toolkit's modifier flags follow the
 // keys handed over, not the device's state at the moment the events are
 // read, which already knows of releases still waiting.
 #pragma once
