@@ -13,6 +13,7 @@
 
 #include "groups.hpp"
 #include "snapped_move_geometry.hpp"
+#include "truck.hpp"
 
 namespace snapped_move {
 
@@ -193,20 +194,7 @@ bool deck_blocks(const load_bar::BarDeck& deck, const CaseScene& scene, const gl
 }
 
 std::uint64_t snap_truck(const CaseScene& scene, float x, float y) {
-    const auto& set = scene.truck_set;
-    if (set.focus_truck && set.current_truck < set.trucks.size()) return set.current_truck;
-    std::uint64_t best = 0;
-    float best_d = std::numeric_limits<float>::infinity();
-    for (std::uint64_t t = 0; t < set.trucks.size(); ++t) {
-        const float dx = set.trucks[t].x - x;
-        const float dy = set.trucks[t].y - y;
-        const float d = dx * dx + dy * dy;
-        if (d < best_d) {
-            best_d = d;
-            best = t;
-        }
-    }
-    return best;
+    return truck::placement_truck(scene.truck_set, {x, y});
 }
 
 bool collides_with_cases(const Obstacles& obstacles, const glm::vec3& position, const glm::vec3& extents) {

@@ -229,8 +229,7 @@ bool footprint_over_rect(float x, float y, float ex, float ey, const Rect& rect)
 bool deck_blocks(const load_bar::BarDeck& deck, const case_::CaseScene& scene, const glm::vec3& position,
                  const glm::vec3& extents);
 
-// The truck a snap or fill works in: the current one in focus mode, else the
-// one whose centre is nearest in x and y (the earlier on a tie).
+// The truck a snap or fill works in: truck::placement_truck of (x, y).
 std::uint64_t snap_truck(const case_::CaseScene& scene, float x, float y);
 
 // Whether a box of `extents` at `position` collides with any case box of the

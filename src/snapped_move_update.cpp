@@ -33,7 +33,7 @@ struct FrameInput {
     bool shift = false;
 };
 
-bool any_modifier(const engine::Modifiers& m) { return m.alt || m.ctrl || m.shift || m.command; }
+bool any_modifier(const engine::Modifiers& m) { return m.alt || m.ctrl || m.shift || m.command || m.super; }
 
 FrameInput read_input(const engine::GuiState& gui) {
     FrameInput in;

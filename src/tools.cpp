@@ -37,7 +37,7 @@ bool shortcut_matches(Tool tool, const engine::KeyEvent& e) {
     if (!e.pressed || e.repeat || e.consumed || e.key != tool_key(tool)) return false;
     const engine::Modifiers& m = e.modifiers;
     if (tool == Tool::NewTruck) return (m.ctrl || m.command) && m.shift && !m.alt;
-    return !m.alt && !m.ctrl && !m.shift && !m.command;
+    return !m.alt && !m.ctrl && !m.shift && !m.command && !m.super;
 }
 
 ImU32 packed(const theme::Rgb& c, float scale = 1.0f) {

@@ -15,6 +15,7 @@
 
 #include "engine/gui_widgets.hpp"
 #include "status.hpp"
+#include "truck.hpp"
 
 namespace translation {
 
@@ -130,32 +131,8 @@ glm::vec3 gizmo_origin(const case_::CaseRecord& record) {
 }
 
 glm::vec3 clamp_into_truck(const case_::CaseRecord& record, glm::vec3 position, const case_::TruckSet& trucks) {
-    const auto& list = trucks.trucks;
-    if (list.empty()) return position;
-    std::size_t chosen = 0;
-    if (trucks.focus_truck && trucks.current_truck < list.size()) {
-        chosen = static_cast<std::size_t>(trucks.current_truck);
-    } else {
-        float best = std::numeric_limits<float>::infinity();
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const float dx = list[i].x - position.x;
-            const float dy = list[i].y - position.y;
-            const float d = dx * dx + dy * dy;
-            if (d < best) {
-                best = d;
-                chosen = i;
-            }
-        }
-    }
-    const case_::TruckRecord& t = list[chosen];
     const glm::vec3 e = case_::case_footprint(record);
-    if (!(e.x <= t.width && e.y <= t.length && e.z <= t.height)) return position;
-    const float min_x = t.x - t.width / 2.0f;
-    const float min_y = t.y - t.length / 2.0f;
-    position.x = std::clamp(position.x, min_x + e.x / 2.0f, min_x + t.width - e.x / 2.0f);
-    position.y = std::clamp(position.y, min_y + e.y / 2.0f, min_y + t.length - e.y / 2.0f);
-    position.z = std::clamp(position.z, t.z, t.z + t.height - e.z);
-    return position;
+    return truck::nearest_truck(trucks, position, {e.x, e.y}, e.z);
 }
 
 void gizmo_frame(TranslationGizmo& gizmo, engine::GuiState& gui, case_::CaseRecord& record,

@@ -84,9 +84,8 @@ std::optional<std::size_t> hovered_handle(const std::vector<Handle>& handles, gl
 // half the caster lift along the record's own up axis.
 glm::vec3 gizmo_origin(const case_::CaseRecord& record);
 
-// The dragged position kept inside the focused truck, or else the truck
-// whose floor centre is nearest; a record larger than that truck is not
-// clamped.
+// The dragged position kept inside its placement truck
+// (truck::placement_truck); a record larger than that truck is not clamped.
 glm::vec3 clamp_into_truck(const case_::CaseRecord& record, glm::vec3 position, const case_::TruckSet& trucks);
 
 // What a drag makes of the dragged position (the start position with the

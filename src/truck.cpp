@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <imgui.h>
 
@@ -105,25 +106,28 @@ std::uint64_t cycle_truck(case_::TruckSet& set, std::int64_t step) {
     return next;
 }
 
+std::uint64_t placement_truck(const case_::TruckSet& set, const glm::vec2& point) {
+    if (set.focus_truck && set.current_truck < set.trucks.size()) return set.current_truck;
+    std::uint64_t chosen = 0;
+    float best = std::numeric_limits<float>::infinity();
+    for (std::uint64_t i = 0; i < set.trucks.size(); ++i) {
+        const case_::TruckRecord& t = set.trucks[i];
+        const float dx = std::max(std::fabs(point.x - t.x) - t.width * 0.5f, 0.0f);
+        const float dy = std::max(std::fabs(point.y - t.y) - t.length * 0.5f, 0.0f);
+        const float d = dx * dx + dy * dy;
+        if (d < best) {
+            chosen = i;
+            best = d;
+        }
+    }
+    return chosen;
+}
+
 glm::vec3 nearest_truck(const case_::TruckSet& set, const glm::vec3& position, const glm::vec2& footprint,
                         float height) {
     if (set.trucks.empty()) return position;
-    std::size_t chosen = 0;
-    if (set.focus_truck) {
-        if (set.current_truck >= set.trucks.size()) return position;
-        chosen = set.current_truck;
-    } else {
-        float best = 0.0f;
-        for (std::size_t i = 0; i < set.trucks.size(); ++i) {
-            const float dx = set.trucks[i].x - position.x;
-            const float dy = set.trucks[i].y - position.y;
-            const float d = dx * dx + dy * dy;
-            if (i == 0 || d < best) {
-                chosen = i;
-                best = d;
-            }
-        }
-    }
+    if (set.focus_truck && set.current_truck >= set.trucks.size()) return position;
+    const std::size_t chosen = placement_truck(set, {position.x, position.y});
     const case_::TruckRecord& t = set.trucks[chosen];
     if (!(footprint.x <= t.width && footprint.y <= t.length && height <= t.height)) return position;
     return {std::clamp(position.x, t.x - t.width * 0.5f + footprint.x * 0.5f, t.x + t.width * 0.5f - footprint.x * 0.5f),

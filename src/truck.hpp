@@ -45,10 +45,17 @@ std::optional<std::uint64_t> pick_truck(const case_::TruckSet& set, const case_:
 // frame it; a selected truck moves along. Returns the new current index.
 std::uint64_t cycle_truck(case_::TruckSet& set, std::int64_t step);
 
+// The truck a position (footprint centre x, y) belongs to: the current one in
+// focus mode; else the truck whose floor rectangle holds the point, or, when
+// none does, the one whose floor rectangle lies nearest (lower index on a
+// tie). Measuring to the rectangle and not to its centre keeps a position near
+// the end of a long truck in that truck, beside a shorter one. 0 without
+// trucks.
+std::uint64_t placement_truck(const case_::TruckSet& set, const glm::vec2& point);
+
 // Clamps a box (footprint centre and bottom `position`, footprint size along
-// X and Y, height) into the placement truck: the current one in focus mode,
-// else the one whose floor centre is nearest. A box larger than that truck,
-// or a set without trucks, gives the position back unchanged.
+// X and Y, height) into its placement truck (placement_truck). A box larger
+// than that truck, or a set without trucks, gives the position back unchanged.
 glm::vec3 nearest_truck(const case_::TruckSet& set, const glm::vec3& position, const glm::vec2& footprint,
                         float height);
 

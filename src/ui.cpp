@@ -399,6 +399,8 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
         !ImGui::IsAnyMouseDown()) {
         f.view_settings.focus_truck = !f.view_settings.focus_truck;
         f.scene.truck_set.focus_truck = f.view_settings.focus_truck;
+        // At once, so nothing later in this pass works on a case it now hides.
+        groups::restrict_selection_to_focus_truck(f.scene);
     }
     perform_undo_request(f, local, undo_request);
 
@@ -441,10 +443,6 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
         return;
     }
 
-    // A rejected size belongs to the selection it was made for.
-    const std::vector<std::uint64_t> selected = case_::selected_case_indices(f.scene.placed);
-    if (local.dimension_error && local.dimension_error->case_indices != selected) local.dimension_error.reset();
-
     // The tool bar; the tape measure starts here, every other tool through its action.
     if (const auto tool = tools::tool_bar(gui, world, f.scene, f.interaction_in_progress(), f.focused(),
                                           world.resource<theme::Theme>().dark)) {
@@ -455,6 +453,11 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
             tools::run_tool_action(*tool, f.scene, f.move, f.history, f.bar_move, gui.pass);
         }
     }
+
+    // A rejected size belongs to the selection it was made for. Both are taken
+    // after the tool bar, whose action may have changed the selection.
+    const std::vector<std::uint64_t> selected = case_::selected_case_indices(f.scene.placed);
+    if (local.dimension_error && local.dimension_error->case_indices != selected) local.dimension_error.reset();
 
     PaneContext pane{gui, f.scene, f.history, local.delete_truck, local.pack_ui, local.dimension_error, selected};
     pane.imperial = f.prefs.imperial;

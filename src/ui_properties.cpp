@@ -3,7 +3,9 @@
 // end-of-frame commit turns them into one undo entry. Resizing a truck is
 // tried on a whole copy of the scene first, so a rejected size never
 // disturbs a case or a load bar.
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
@@ -255,7 +257,20 @@ std::optional<std::string> resize_truck(case_::CaseScene& scene, std::uint64_t t
     // Slots count from the door end, which is the end that moves: each bar
     // shifts by the change in length, in whole slot pitches, so it stays
     // where it stood along the truck, as the cases do.
-    const double slot_shift = std::round((static_cast<double>(size.length) - old_truck.length) / load_bar::kSlotPitch);
+    double slot_shift = std::round((static_cast<double>(size.length) - old_truck.length) / load_bar::kSlotPitch);
+    // The shift rounds to a whole pitch before the slot count grows by one, so
+    // lengthening could carry the bar nearest the closed end past the last
+    // slot. It stops at the new highest slot instead, and the other bars keep
+    // their distance to it, so a deck keeps its spacing.
+    if (slot_shift > 0.0) {
+        std::optional<std::uint64_t> farthest;
+        for (const case_::LoadBar& bar : trial.bars)
+            if (bar.truck == t) farthest = std::max(farthest.value_or(0), bar.slot);
+        if (farthest) {
+            const double room = static_cast<double>(load_bar::highest_slot(size.length)) - static_cast<double>(*farthest);
+            slot_shift = std::min(slot_shift, std::max(room, 0.0));
+        }
+    }
     for (case_::LoadBar& bar : trial.bars) {
         if (bar.truck != t) continue;
         const double slot = static_cast<double>(bar.slot) + slot_shift;

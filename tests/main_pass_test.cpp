@@ -1,6 +1,8 @@
 // The main UI pass's own rules, headless: what the selection's context menu
 // shuts off, the truck-resize message going with the document and the truck
 // list it was made in, and Escape on the "Save changes?" prompt.
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,9 +20,12 @@
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
 #include "settings.hpp"
+#include "snapped_move.hpp"
+#include "support/painted_text.hpp"
 #include "truck.hpp"
 #include "tutorial.hpp"
 #include "ui.hpp"
+#include "view.hpp"
 
 namespace {
 
@@ -153,6 +158,99 @@ TEST_F(MainPass, EscapeAnswersSaveChangesWithCancel) {
     EXPECT_FALSE(docs().pending.has_value());
     EXPECT_EQ(scene().placed.size(), 1u);
     EXPECT_EQ(harness::window_named_like("save_changes##modal"), nullptr);
+}
+
+// F switches focus on and, in the same pass, drops the selection outside the
+// current truck, so nothing later in that pass works on a case it hides.
+TEST_F(MainPass, FDropsTheSelectionOutsideTheCurrentTruckInTheSamePass) {
+    scene().truck_set.trucks.push_back(test_scene::truck(0, 0, 0, 2.5f, 8.0f, 2.45f, "Short"));
+    truck::rearrange_all_trucks(scene());
+    const case_::TruckRecord far = scene().truck_set.trucks[1];
+    case_::CaseRecord outside = box(0.6f, 0.6f, 0.6f, far.x, far.y, far.z);
+    outside.selected = true;
+    scene().placed.push_back(outside);
+    scene().placed[0].selected = true;
+    scene().truck_set.current_truck = 0;
+    h.move_pointer(5.0f, 400.0f);
+    h.step(3);
+    ASSERT_EQ(selected(), (std::vector<std::uint64_t>{0, 1}));
+    h.key_down(Key::F);
+    h.step();
+    EXPECT_TRUE(h.res<view::ViewSettings>().focus_truck);
+    EXPECT_EQ(selected(), (std::vector<std::uint64_t>{0}));
+    h.key_up(Key::F);
+}
+
+// A tool that changes the selection runs before the side panel reads it: the
+// pane shows the new selection in the very pass of the key.
+TEST_F(MainPass, ThePaneShowsTheSelectionAToolMadeInThePassOfItsKey) {
+    struct Row {
+        Key key;
+        const char* shown;
+        const char* not_shown;
+    };
+    const Row rows[] = {
+        {Key::B, "Selectedloadbar", "loadbarsselected"},
+        {Key::N, "1.22", nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.shown);
+        scene().placed.resize(1);
+        scene().placed[0].selected = true;
+        scene().bars.clear();
+        scene().selected_bars.clear();
+        h.move_pointer(600.0f, 400.0f);
+        h.step(3);
+        h.key_down(row.key);
+        h.step();
+        const std::string painted = harness::without_blanks(harness::drawn_letters_of_frame());
+        EXPECT_NE(painted.find(row.shown), std::string::npos) << painted;
+        if (row.not_shown) {
+            EXPECT_EQ(painted.find(row.not_shown), std::string::npos);
+        }
+        h.key_up(row.key);
+        h.tap(Key::Escape);
+        h.step(2);
+    }
+}
+
+// On Linux the desktop owns Super: no plain-key shortcut fires while it is
+// held. Each key is tried with Super held, then alone to show it acts.
+TEST(MainPassKeys, NoPlainKeyShortcutFiresWhileSuperIsHeld) {
+    struct Row {
+        const char* what;
+        Key key;
+        std::function<bool(Harness&)> acted;
+    };
+    auto moving = [](Harness& h) { return h.res<snapped_move::SnappedMove>().moving.has_value(); };
+    const Row rows[] = {
+        {"N starts a new case", Key::N, moving},
+        {"C copies the selection", Key::C, moving},
+        {"M moves the selection", Key::M, moving},
+        {"Backspace deletes the selection",
+         Key::Backspace, [](Harness& h) { return h.res<case_::CaseScene>().placed.empty(); }},
+        {"F toggles the focus", Key::F, [](Harness& h) { return h.res<view::ViewSettings>().focus_truck; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const bool super : {true, false}) {
+            Harness h;
+            h.step(2);
+            const case_::TruckRecord t = h.res<case_::CaseScene>().truck_set.trucks[0];
+            case_::CaseRecord c = box(0.6f, 0.6f, 0.6f, t.x, t.y, t.z);
+            c.selected = true;
+            h.res<case_::CaseScene>().placed = {c};
+            h.move_pointer(600.0f, 400.0f);
+            h.step(3);
+            if (super) {
+                h.key_down(Key::LeftSuper);
+                h.step();
+            }
+            h.key_down(row.key);
+            h.step();
+            EXPECT_EQ(row.acted(h), !super) << (super ? "with Super" : "alone");
+        }
+    }
 }
 
 }  // namespace

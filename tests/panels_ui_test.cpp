@@ -389,6 +389,35 @@ TEST(TruckResize, RejectsWhatWouldNoLongerFitAndKeepsTheClosedEnd) {
     }
 }
 
+// Lengthening a 13.58 m truck (highest slot 265) by less than a pitch rounds
+// the bars' shift up to a whole pitch before the slot count grows: the bar at
+// the closed end stops on the new highest slot, and a deck keeps its spacing.
+TEST(TruckResize, LengtheningNeverTakesABarPastTheLastSlot) {
+    const case_::CaseScene base = case_::default_scene();
+    const case_::TruckRecord t = base.truck_set.trucks[0];
+    ASSERT_EQ(load_bar::highest_slot(t.length), 265u);
+    struct Row {
+        float longer;
+        std::vector<case_::LoadBar> bars;
+        std::vector<case_::LoadBar> expected;
+    };
+    const Row rows[] = {
+        {0.02f, {{0, 0, 265}}, {{0, 0, 265}}},
+        {0.03f, {{0, 0, 265}}, {{0, 0, 265}}},
+        {0.05f, {{0, 0, 265}}, {{0, 0, 266}}},
+        {0.03f, {{0, 1, 255}, {0, 1, 265}}, {{0, 1, 255}, {0, 1, 265}}},
+        {0.03f, {{0, 0, 100}}, {{0, 0, 101}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "+" << row.longer << " m, first bar in slot " << row.bars[0].slot);
+        case_::CaseScene s = base;
+        s.bars = row.bars;
+        EXPECT_EQ(ui::resize_truck(s, 0, {t.width, t.length + row.longer, t.height}), std::nullopt);
+        EXPECT_EQ(s.bars, row.expected);
+        EXPECT_EQ(s.truck_set.trucks[0].length, t.length + row.longer);
+    }
+}
+
 // A case standing on a deck: bars move in whole slot pitches, the case does
 // not, so a length change of three quarters of a pitch slides the bars 13 mm
 // along it. Where that takes a bar from under the case, the resize is refused.

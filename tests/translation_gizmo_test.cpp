@@ -1,6 +1,7 @@
 // The axis gizmo: handle geometry and hover, the truck clamp, and drags of a
 // case and of a closed group through the real main UI pass with injected
 // pointer and keys.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
 #include "translation.hpp"
+#include "truck.hpp"
 #include "tutorial.hpp"
 #include "view.hpp"
 
@@ -240,6 +242,31 @@ TEST_F(GizmoUi, DragStopsAtTheSideWallsTheFloorAndTheRoof) {
         scene().placed[0].position = start;
         h.step();
     }
+}
+
+// Beside the 13.58 m truck stands an 8 m one, end walls in line; near the
+// long truck's end wall the short truck's floor centre is the nearer centre.
+TEST_F(GizmoUi, AnXDragNearTheEndWallOfALongTruckKeepsTheCaseInThatTruck) {
+    scene().truck_set.trucks.push_back(test_scene::truck(0, 0, 0, 2.5f, 8.0f, 2.45f, "Short"));
+    truck::rearrange_all_trucks(scene());
+    const case_::TruckRecord t = truck0();
+    scene().placed[0].position = {t.x + 0.6f, t.y + t.length / 2 - 0.6f, t.z};
+    h.step(30);
+    const glm::vec3 start = scene().placed[0].position;
+    const auto hnd = handle(scene().placed[0], 0);
+    ASSERT_TRUE(hnd);
+    const glm::vec2 g = grip(*hnd);
+    press_at(g);
+    ASSERT_EQ(gizmo().state, DragState::Dragging);
+    const glm::vec2 offset = along(*hnd, 30.0f);
+    move_to(g + offset * 0.5f);
+    move_to(g + offset);
+    const glm::vec3 got = scene().placed[0].position;
+    EXPECT_NEAR(got.x, std::min(start.x + metres(*hnd, offset), t.x + t.width / 2 - 0.3f), 1e-4f);
+    EXPECT_EQ(got.y, start.y);
+    EXPECT_TRUE(case_::case_in_truck(scene().placed[0], t)) << "x " << got.x;
+    release();
+    EXPECT_TRUE(case_::case_in_truck(scene().placed[0], t));
 }
 
 TEST_F(GizmoUi, EscapePutsTheCaseBackAndNothingMovesUntilTheRelease) {

@@ -153,6 +153,33 @@ TEST(CaseInFocusTruck, OnlyMattersInFocusMode) {
     EXPECT_TRUE(truck::case_in_focus_truck(set, in_truck_1));
 }
 
+// Truck 0 is 13.58 m long, truck 1 (8 m) stands beside it with the end walls
+// in line, so near truck 0's end wall truck 1's floor centre is the nearer
+// centre although the point lies in truck 0 or just outside its side wall.
+TEST(PlacementTruck, TheTruckWhoseFloorHoldsThePointElseTheNearestFloor) {
+    const case_::TruckSet two = test_scene::two_trucks().truck_set;
+    case_::TruckSet focused = two;
+    focused.focus_truck = true;
+    focused.current_truck = 1;
+    struct Row {
+        const char* what;
+        const case_::TruckSet& set;
+        glm::vec2 point;
+        std::uint64_t expected;
+    };
+    const Row rows[] = {
+        {"inside truck 0 near its end wall, truck 1's centre nearer", two, {0.9f, 6.2f}, 0},
+        {"inside truck 0 on its side wall", two, {1.236f, 6.7f}, 0},
+        {"inside truck 1", two, {4.4f, 0.0f}, 1},
+        {"in the gap, nearer truck 0's wall than truck 1's", two, {2.0f, 6.0f}, 0},
+        {"in the gap, nearer truck 1's wall", two, {3.5f, 6.0f}, 1},
+        {"before truck 1's doors, truck 0's centre nearer", two, {5.486f, -4.0f}, 1},
+        {"behind both end walls", two, {0.0f, 9.0f}, 0},
+        {"focus mode: the current truck wherever the point is", focused, {0.0f, 0.0f}, 1},
+    };
+    for (const Row& row : rows) EXPECT_EQ(truck::placement_truck(row.set, row.point), row.expected) << row.what;
+}
+
 TEST(NearestTruck, ClampsIntoThePlacementTruck) {
     const case_::TruckSet two = test_scene::two_trucks().truck_set;
     case_::TruckSet focused = two;
@@ -170,6 +197,7 @@ TEST(NearestTruck, ClampsIntoThePlacementTruck) {
         {"past the end wall and roof", two, {-2, 8, 9}, {1, 1, 1}, {-0.736f, 6.29f, 1.936f}},
         {"below the floor", two, {0, 0, -1}, {1, 1, 1}, {0, 0, 0}},
         {"nearest is truck 1", two, {7.0f, 2.79f, 0}, {1, 1, 1}, {5.486f + 0.75f, 2.79f, 0}},
+        {"in truck 0 near its end wall stays in truck 0", two, {1.0f, 6.5f, 0}, {1, 1, 1}, {0.736f, 6.29f, 0}},
         {"too wide for the truck", two, {9, 0, 0}, {3, 1, 1}, {9, 0, 0}},
         {"too high for the truck", two, {9, 0, 0}, {1, 1, 3}, {9, 0, 0}},
         {"focus mode uses the current truck", focused, {0, 0, 0}, {1, 1, 1}, {5.486f - 0.75f, 0, 0}},

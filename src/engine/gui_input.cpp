@@ -41,6 +41,7 @@ InputFrame InputFrame::build(const InputFrame& previous, const Keyboard& keyboar
     f.modifiers.ctrl = keyboard.pressed(Key::LeftCtrl) || keyboard.pressed(Key::RightCtrl);
     f.modifiers.alt = keyboard.pressed(Key::LeftAlt) || keyboard.pressed(Key::RightAlt);
     f.modifiers.command = f.modifiers.ctrl;
+    f.modifiers.super = keyboard.pressed(Key::LeftSuper) || keyboard.pressed(Key::RightSuper);
     f.pointer = mouse.position;
     f.pointer_inside = mouse.inside;
     f.pointer_delta = mouse.motion;

@@ -17,6 +17,7 @@ struct Modifiers {
     bool ctrl = false;
     bool alt = false;
     bool command = false;  // the platform's command key: Ctrl on Linux and Windows
+    bool super = false;    // the logo key; on Linux the desktop's own, so no plain key with it
     bool operator==(const Modifiers&) const = default;
 };
 

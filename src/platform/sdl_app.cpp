@@ -26,6 +26,7 @@
 #include "engine/gui.hpp"
 #include "engine/gui_input.hpp"
 #include "engine/input.hpp"
+#include "engine/key_handover.hpp"
 #include "engine/render.hpp"
 #include "platform/appearance.hpp"
 #include "platform/pinch.hpp"
@@ -78,6 +79,21 @@ engine::Key map_key(SDL_Keycode k) {
     }
 }
 
+engine::KeyHandover::Modifier modifier_of(SDL_Keycode k) {
+    using M = engine::KeyHandover::Modifier;
+    switch (k) {
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT: return M::Shift;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL: return M::Ctrl;
+        case SDLK_LALT:
+        case SDLK_RALT: return M::Alt;
+        case SDLK_LGUI:
+        case SDLK_RGUI: return M::Super;
+        default: return M::None;
+    }
+}
+
 engine::MouseButton map_button(Uint8 b) {
     switch (b) {
         case SDL_BUTTON_RIGHT: return engine::MouseButton::Right;
@@ -90,28 +106,19 @@ struct Loop {
     SDL_Window* window = nullptr;
     engine::World& world;
     bool close_sent_this_frame = false;
-    // The toolkit samples key state once a frame, so a key pressed and
-    // released before it looks would never be seen down (a tapped Escape
-    // would not close a menu). Such a release is handed over a frame later.
-    std::vector<SDL_Scancode> pressed_this_frame;
-    std::vector<SDL_Event> held_releases;
+    // Keys reach the toolkit through the handover, which keeps a release
+    // for the next frame where the toolkit would otherwise miss the press.
+    engine::KeyHandover toolkit_keys;
 
-    void begin_frame() {
-        pressed_this_frame.clear();
-        std::vector<SDL_Event> releases;
-        releases.swap(held_releases);
-        for (const SDL_Event& ev : releases) ImGui_ImplSDL2_ProcessEvent(&ev);
-    }
+    void begin_frame() { toolkit_keys.begin_frame(ImGui::GetIO()); }
 
     void to_toolkit(const SDL_Event& ev) {
-        if (ev.type == SDL_KEYDOWN) {
-            pressed_this_frame.push_back(ev.key.keysym.scancode);
-        } else if (ev.type == SDL_KEYUP &&
-                   std::find(pressed_this_frame.begin(), pressed_this_frame.end(), ev.key.keysym.scancode) !=
-                       pressed_this_frame.end()) {
-            held_releases.push_back(ev);
+        if (ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP) {
+            toolkit_keys.handle(ImGui::GetIO(), {static_cast<int>(ev.key.keysym.scancode), ev.type == SDL_KEYDOWN,
+                                                 modifier_of(ev.key.keysym.sym)});
             return;
         }
+        if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) toolkit_keys.clear();
         ImGui_ImplSDL2_ProcessEvent(&ev);
     }
 
@@ -143,6 +150,7 @@ struct Loop {
                     e.modifiers.ctrl = (ev.key.keysym.mod & KMOD_CTRL) != 0;
                     e.modifiers.alt = (ev.key.keysym.mod & KMOD_ALT) != 0;
                     e.modifiers.command = e.modifiers.ctrl;
+                    e.modifiers.super = (ev.key.keysym.mod & KMOD_GUI) != 0;
                     world.resource<engine::KeyEvents>().events.push_back(e);
                 }
                 break;

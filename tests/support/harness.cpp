@@ -150,6 +150,7 @@ void Harness::key_down(engine::Key key) {
     e.modifiers.ctrl = keys.pressed(engine::Key::LeftCtrl) || keys.pressed(engine::Key::RightCtrl);
     e.modifiers.alt = keys.pressed(engine::Key::LeftAlt) || keys.pressed(engine::Key::RightAlt);
     e.modifiers.command = e.modifiers.ctrl;
+    e.modifiers.super = keys.pressed(engine::Key::LeftSuper) || keys.pressed(engine::Key::RightSuper);
     res<engine::KeyEvents>().events.push_back(e);
 }
 void Harness::key_up(engine::Key key) { res<engine::Keyboard>().release(key); }
