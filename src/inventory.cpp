@@ -137,8 +137,8 @@ document_store::ProjectSize size_after_saving(const case_::CaseScene& scene, con
         document_store::ProjectSize size;
         for (const auto& row : rows) {
             const auto one = document_store::case_size(row.case_);
-            // Quantities are at most 10000 and rows far fewer than 2^40,
-            // so the products stay within 64 bits.
+            // A draft row may hold any quantity; one beyond 2^20 is past
+            // the limit by itself, and the cap keeps the products in range.
             const auto n = static_cast<std::int64_t>(std::min<std::uint64_t>(row.quantity, 1u << 20));
             size += {one.rows * n, one.text_bytes * n};
         }
