@@ -2,7 +2,9 @@
 # Writes the seed corpora of the fuzz targets: for the document target small
 # project files of several schema versions, made with the sqlite3
 # command-line tool from the same schema steps the program runs; for the
-# case-list, inventory, settings and theme targets small texts of each.
+# application database target small databases of the current schema; for the
+# case-list, library import, inventory, settings and theme targets small
+# texts of each.
 # Usage: fuzz/make_corpus.sh [corpus-dir]
 set -euo pipefail
 
@@ -108,6 +110,28 @@ INSERT INTO bars (id,truck_id,track,slot,pack_id) VALUES (0,0,0,0,0),(1,1,3,100,
 
 ls -l "$out"
 
+# The application database target: small databases as the program leaves
+# them (the schema after every migration), one plain, one with a prefab.
+out="$corpus/app_database"
+mkdir -p "$out"
+app_schema="PRAGMA page_size=512;
+CREATE TABLE libraries (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);
+CREATE TABLE cases (library_id INTEGER NOT NULL REFERENCES libraries(id) ON DELETE CASCADE, position INTEGER NOT NULL, name TEXT NOT NULL, category TEXT NOT NULL, width REAL NOT NULL CHECK(width>0), depth REAL NOT NULL CHECK(depth>0), height REAL NOT NULL CHECK(height>0), colour TEXT NOT NULL, start_tipped INTEGER NOT NULL, casters INTEGER NOT NULL, model INTEGER NOT NULL DEFAULT 0 CHECK(model BETWEEN 0 AND 4), PRIMARY KEY(library_id,position), UNIQUE(library_id,name));
+CREATE TABLE settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE prefabs (library_id INTEGER NOT NULL REFERENCES libraries(id) ON DELETE CASCADE, position INTEGER NOT NULL, name TEXT NOT NULL, description TEXT NOT NULL, PRIMARY KEY(library_id, position));
+CREATE TABLE prefab_cases (library_id INTEGER NOT NULL, prefab_position INTEGER NOT NULL, position INTEGER NOT NULL, name TEXT, category TEXT NOT NULL, width REAL NOT NULL, depth REAL NOT NULL, height REAL NOT NULL, colour TEXT NOT NULL, start_tipped INTEGER NOT NULL, tipped INTEGER NOT NULL, casters INTEGER NOT NULL, x REAL NOT NULL, y REAL NOT NULL, z REAL NOT NULL, qx REAL NOT NULL, qy REAL NOT NULL, qz REAL NOT NULL, qw REAL NOT NULL, model INTEGER NOT NULL DEFAULT 0 CHECK(model BETWEEN 0 AND 4), PRIMARY KEY(library_id, prefab_position, position), FOREIGN KEY(library_id, prefab_position) REFERENCES prefabs(library_id, position) ON DELETE CASCADE);
+INSERT INTO settings VALUES ('current_library','1'),('video_dolly_presets_v1','1');
+INSERT INTO libraries VALUES (0,'Generic Starter Library'),(1,'Tour');
+INSERT INTO cases VALUES (0,0,'Amp rack','Audio',0.6,0.8,1.2,'Red',0,1,0),(1,0,'Truss 3m','Rigging',0.3,3,0.3,'Grey',1,0,1),(1,1,'Dolly','Video',0.8,1.4,1.5,'Yellow',0,1,4);"
+rm -f "$out/plain.sqlite3" "$out/prefab.sqlite3"
+sqlite3 "$out/plain.sqlite3" "$app_schema
+VACUUM;"
+sqlite3 "$out/prefab.sqlite3" "$app_schema
+INSERT INTO prefabs VALUES (1,0,'Riser pair','Two risers side by side');
+INSERT INTO prefab_cases VALUES (1,0,0,'Riser','Staging',2,1,0.4,'Black',0,0,0,0,0,0,0,0,0,1,3),(1,0,1,NULL,'Staging',2,1,0.4,'Black',0,0,0,2,0,0,0,0,0.70710678,0.70710678,3);
+VACUUM;"
+ls -l "$out"
+
 # The text targets: one file per seed.
 text_seed() {
     mkdir -p "$corpus/$1"
@@ -117,7 +141,10 @@ text_seed() {
 mkdir -p "$corpus/case_csv"
 cp "$source_dir/data/starter_library.csv" "$corpus/case_csv/starter.csv"
 cp "$source_dir/data/legacy_default_library.csv" "$corpus/case_csv/legacy.csv"
+mkdir -p "$corpus/library_import"
+cp "$source_dir/data/starter_library.csv" "$corpus/library_import/starter.csv"
 text_seed case_csv quoted.csv $'\xef\xbb\xbfname,width,depth,height,colour,start_tipped,casters,category\r\n"Rack, ""big""",600,400,900,Black,0,1,Audio\r\n\r\n  Spare  ,1200.5,800,600,grey,1,0,\r\n'
+text_seed library_import quoted.csv $'name,width,depth,height,colour,start_tipped,casters,category,model\n"Rack, ""big""",600,400,900,Black,0,1,Audio,2\n  Spare  ,1200.5,800,600,grey,1,0,,4\n'
 text_seed case_csv broken.csv $'name,width,depth,height,colour,start_tipped,casters\nA,0,1,1,Red,0,1\nB,"1,1,1,Red,0,1\n'
 
 text_seed inventory_csv export.csv $'name,category,quantity,width,depth,height,colour,start_tipped,casters,model\nRack,Audio,4,600,400,900,Black,0,1,0\nCustom case,,1,1220,600,900,blue,1,1,4\n'
@@ -132,4 +159,4 @@ text_seed theme light $'light\n'
 text_seed theme dark ' dark '
 text_seed theme system 'system'
 text_seed theme other $'Dark\r\n'
-ls -l "$corpus"/case_csv "$corpus"/inventory_csv "$corpus"/settings "$corpus"/theme
+ls -l "$corpus"/case_csv "$corpus"/library_import "$corpus"/inventory_csv "$corpus"/settings "$corpus"/theme

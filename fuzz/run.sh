@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures, builds and runs every fuzz target (the project document, the
-# case-list CSV, the inventory CSV, the settings and the theme readers), one
-# after the other, sharing a bounded time. Usage:
+# application database, the case-list CSV, the library import through to a
+# saved and reloaded library, the inventory CSV, the settings and the theme
+# readers), one after the other, sharing a bounded time. Usage:
 #   fuzz/run.sh <total-seconds> [build-dir] [target...]
 # Targets are named by their file under fuzz/ without "_fuzz.cpp"
 # ("document", "case_csv", ...); without any, all of them run.

@@ -10,6 +10,7 @@
 #include <imgui_internal.h>
 
 #include "groups.hpp"
+#include "name_clip.hpp"
 #include "snapped_move_geometry.hpp"
 #include "tutorial_anchor.hpp"
 #include "ui.hpp"
@@ -44,7 +45,7 @@ bool section(const std::string& title, const std::string& id, ImGuiTreeNodeFlags
 }  // namespace
 
 std::string prefab_button_label(const libraries::Prefab& prefab) {
-    return fmt::format("{} \u00b7 {} cases", prefab.name, prefab.cases.size());
+    return fmt::format("{} \u00b7 {} cases", name_clip::shown(prefab.name), prefab.cases.size());
 }
 
 bool place_catalogue_row(CatalogueContext& c, const CatalogueRow& row) {
@@ -203,7 +204,7 @@ void catalogue_panel(CatalogueContext& c) {
         const std::string id =
             fmt::format("{}/{}/{}/{}", key, c.scene.pack_mode ? 1 : 0, waiting ? "waiting" : "library", category);
         if (force_open) ImGui::SetNextItemOpen(true);
-        if (section(category, id, 0))
+        if (section(name_clip::shown(category), id, 0))
             catalogue_case_button(c, std::span<const CatalogueRow>(rows.data() + begin, end - begin));
         begin = end;
     }

@@ -59,6 +59,33 @@ inline constexpr int kBusyTimeoutMs = 2000;
 inline constexpr std::int64_t kMaxProjectRows = 1'000'000;
 inline constexpr const char* kTooLarge = "The project is too large to open.";
 
+// The most bytes of text (pack, truck and case names, truck identities,
+// categories) a project may hold to be opened. The row limit alone does not
+// bound them: a handful of cases with megabyte categories would otherwise
+// open, and then every copy of the live document (one each frame) would
+// exhaust memory. Far beyond the text of the largest project within the
+// row limit whose names are of a readable length.
+inline constexpr std::int64_t kMaxProjectTextBytes = std::int64_t{64} << 20;
+
+// What a project holds, counted as the limits on opening count it.
+struct ProjectSize {
+    std::int64_t rows = 0;
+    std::int64_t text_bytes = 0;
+
+    ProjectSize& operator+=(const ProjectSize& other) {
+        rows += other.rows;
+        text_bytes += other.text_bytes;
+        return *this;
+    }
+    bool fits() const { return rows <= kMaxProjectRows && text_bytes <= kMaxProjectTextBytes; }
+};
+
+// One case's row and text.
+ProjectSize case_size(const case_::CaseRecord& record);
+
+// A pack's row and the rows of its trucks, cases and load bars, with their text.
+ProjectSize pack_size(std::string_view name, const case_::PackContent& content);
+
 // The scripts that build the schema: a file of version k has what steps
 // 1..k make of an empty database. Index 0 holds step 1.
 const std::array<std::string_view, kCurrentVersion>& schema_steps();
@@ -76,7 +103,8 @@ Result<int> read_document_header(SQLite::Database& db);
 // Every pack of a version-8 file, validated; at least one.
 Result<std::vector<case_::PackRecord>> load_project(SQLite::Database& db);
 
-// kTooLarge when the file holds more than kMaxProjectRows rows.
+// kTooLarge when the file holds more than kMaxProjectRows rows or more than
+// kMaxProjectTextBytes of text.
 MaybeError check_project_size(SQLite::Database& db);
 
 // One pack's trucks, cases and load bars, validated.

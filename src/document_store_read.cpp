@@ -235,17 +235,29 @@ bool finite(float value) { return std::isfinite(value); }
 
 bool within(float value, float low, float high) { return value >= low && value <= high; }
 
+// Far beyond any row of trucks and any case, yet small enough that the
+// view, the snapping grid and the drawings still work in single precision:
+// a position near 1e30 m opens into a view nothing can be placed in.
+constexpr float kMaxCoordinate = 10000.0f;  // metres from the origin
+constexpr float kMaxCaseSize = 1000.0f;     // metres, what the size editors allow
+
+bool coordinate(float value) { return finite(value) && std::fabs(value) <= kMaxCoordinate; }
+
 bool truck_is_valid(const TruckRecord& t) {
-    return finite(t.x) && finite(t.y) && finite(t.z) && finite(t.width) && finite(t.length) &&
+    return coordinate(t.x) && coordinate(t.y) && coordinate(t.z) && finite(t.width) && finite(t.length) &&
            finite(t.height) && within(t.width, 0.5f, 5.0f) && within(t.height, 0.5f, 5.0f) &&
            within(t.length, 1.0f, 30.0f);
 }
 
-bool case_is_valid(const CaseRecord& c) {
+// A waiting case's position is never shown or used (placing it gives it a
+// new one), so only a placed case's position is held to kMaxCoordinate.
+bool case_is_valid(const CaseRecord& c, bool placed) {
     const auto& q = c.rotation;
     const float squared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    auto position = placed ? coordinate : finite;
     return finite(c.width) && finite(c.depth) && finite(c.height) && c.width > 0.0f && c.depth > 0.0f &&
-           c.height > 0.0f && finite(c.position.x) && finite(c.position.y) && finite(c.position.z) &&
+           c.height > 0.0f && c.width <= kMaxCaseSize && c.depth <= kMaxCaseSize && c.height <= kMaxCaseSize &&
+           position(c.position.x) && position(c.position.y) && position(c.position.z) &&
            finite(q.x) && finite(q.y) && finite(q.z) && finite(q.w) && std::fabs(squared - 1.0f) <= 0.0002f &&
            c.group != std::numeric_limits<std::uint64_t>::max();
 }
@@ -289,14 +301,47 @@ MaybeError rows_of_no_pack(SQLite::Database& db) {
 }  // namespace
 
 MaybeError check_project_size(SQLite::Database& db) {
+    // Files before packs existed have no packs table.
+    const bool has_packs = db.tableExists("packs");
     std::int64_t rows = 0;
     for (const char* table : {"packs", "trucks", "cases", "bars"}) {
-        // Files before packs existed have no packs table.
-        if (std::string_view(table) == "packs" && !db.tableExists("packs")) continue;
+        if (std::string_view(table) == "packs" && !has_packs) continue;
         rows += db.execAndGet(std::string("SELECT count(*) FROM ") + table).getInt64();
         if (rows > kMaxProjectRows) return kTooLarge;
     }
+    // The bytes of the texts the reader keeps, counted before any is read
+    // (files before version 8 have no truck identities yet).
+    const bool has_identities =
+        db.execAndGet("SELECT count(*) FROM pragma_table_info('trucks') WHERE name='identity'").getInt64() > 0;
+    const std::string sums[] = {
+        has_packs ? "SELECT total(length(CAST(name AS BLOB))) FROM packs" : "",
+        std::string("SELECT total(length(CAST(name AS BLOB)))") +
+            (has_identities ? " + total(length(CAST(identity AS BLOB)))" : "") + " FROM trucks",
+        "SELECT total(length(CAST(preset_name AS BLOB))) + total(length(CAST(category AS BLOB))) FROM cases",
+    };
+    double text = 0.0;
+    for (const std::string& sum : sums) {
+        if (sum.empty()) continue;
+        text += db.execAndGet(sum).getDouble();
+        if (text > static_cast<double>(kMaxProjectTextBytes)) return kTooLarge;
+    }
     return std::nullopt;
+}
+
+ProjectSize case_size(const CaseRecord& record) {
+    const auto preset = record.preset_name ? record.preset_name->size() : 0;
+    return {1, static_cast<std::int64_t>(preset + record.category.size())};
+}
+
+ProjectSize pack_size(std::string_view name, const PackContent& content) {
+    ProjectSize size{1, static_cast<std::int64_t>(name.size())};
+    for (const auto& truck : content.trucks)
+        size += {1, static_cast<std::int64_t>(truck.name.size() + truck.identity.size())};
+    for (const auto* cases : {&content.placed, &content.waiting}) {
+        for (const auto& c : *cases) size += case_size(c);
+    }
+    size.rows += static_cast<std::int64_t>(content.bars.size());
+    return size;
 }
 
 MaybeError validate_pack(const PackContent& content) {
@@ -311,7 +356,7 @@ MaybeError validate_pack(const PackContent& content) {
     }
     for (const auto* cases : {&content.placed, &content.waiting}) {
         for (const auto& c : *cases) {
-            if (!case_is_valid(c)) return kCaseRule;
+            if (!case_is_valid(c, cases == &content.placed)) return kCaseRule;
         }
     }
     for (const auto& bar : content.bars) {

@@ -100,28 +100,30 @@ std::filesystem::path with_project_extension(std::filesystem::path path) {
     return path;
 }
 
-// Writes `packs` as a new file under `target`: into "<target>.<pid>.tmp",
-// which then takes the target's name. On failure the temporary file is gone
-// and whatever was at `target` is as it was.
+// Writes `packs` as a new file under `target`: into a temporary file beside
+// it (a new name, locked while it is written), which then takes the target's
+// name. On failure the temporary file is gone and whatever was at `target`
+// is as it was.
 document_store::MaybeError write_new_file(const std::filesystem::path& target,
                                           const std::vector<case_::PackRecord>& packs) {
     if (auto invalid = document_store::validate_project(packs)) return invalid;
     // A copy that crashed while saving under this name left its temporary
     // file (as big as the project) and journal; they go now.
     file_io::remove_stale_temporaries(target);
-    const auto temporary = file_io::temporary_beside(target);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    // A file of that name that is not ours is left alone.
-    if (fd < 0) return std::string(std::strerror(errno));
+    int failure = 0;
+    const auto temporary = file_io::create_temporary_beside(target, failure);
+    if (!temporary) return std::string(std::strerror(failure));
 
     document_store::MaybeError error;
-    if (::close(fd) != 0) error = std::strerror(errno);
-    if (!error) {
-        auto db = document_store::open_document(temporary);
+    {
+        auto db = document_store::open_document(temporary->path);
         error = db ? document_store::write_document(db.value(), packs, true) : db.error();
     }  // the connection is closed here, before the rename
-    if (!error && ::rename(temporary.c_str(), target.c_str()) != 0) error = std::strerror(errno);
-    if (error) ::unlink(temporary.c_str());
+    if (!error && ::rename(temporary->path.c_str(), target.c_str()) != 0) error = std::strerror(errno);
+    if (error) ::unlink(temporary->path.c_str());
+    // Only now, with the connection closed: closing a descriptor of a file
+    // drops every lock this process holds on it, SQLite's own included.
+    ::close(temporary->fd);
     return error;
 }
 

@@ -12,6 +12,7 @@
 #include <imgui_internal.h>
 
 #include "documents.hpp"
+#include "name_clip.hpp"
 #include "utf8.hpp"
 
 namespace documents {
@@ -39,6 +40,22 @@ bool text_menu_entry(const std::string& text) {
     const bool clicked = ImGui::Selectable("##recent_entry", false, flags, ImVec2(size.x, 0.0f));
     ImGui::GetWindowDrawList()->AddText(at, ImGui::GetColorU32(ImGuiCol_Text), begin, end);
     return clicked;
+}
+
+// A path as the menu shows it: whole when it is of a readable length, else
+// its beginning and its end (the file's name) with an ellipsis between, so
+// a huge stored path neither slows the menu nor draws across the window.
+std::string shown_path(const std::string& text) {
+    constexpr std::size_t kHead = 40;
+    constexpr std::size_t kTail = 80;
+    if (name_clip::shown(text, kHead + kTail) == text) return text;
+    std::size_t start = text.size();
+    for (std::size_t characters = 0; start > 0 && characters < kTail;) {
+        --start;
+        // A character starts at every byte that is not a continuation byte.
+        if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80) ++characters;
+    }
+    return std::string(name_clip::editable(text, kHead)) + "\u2026" + text.substr(start);
 }
 
 bool unavailable(const std::filesystem::path& path) {
@@ -137,7 +154,7 @@ void open_recent_menu(Documents& docs, const case_::CaseScene& scene) {
     } else {
         for (std::size_t i = 0; i < docs.recent.size(); ++i) {
             const std::filesystem::path& path = docs.recent[i];
-            std::string text = display_text(path);
+            std::string text = shown_path(display_text(path));
             if (unavailable(path)) text += " (unavailable)";
             ImGui::PushID(static_cast<int>(i));
             if (text_menu_entry(text)) request_action(docs, scene, OpenPath{path});

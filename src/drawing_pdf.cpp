@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include "drawing.hpp"
+
+#include "file_io.hpp"
 #include "utf8.hpp"
 
 namespace drawing {
@@ -222,32 +224,10 @@ std::optional<std::string> export_pdf(const DrawingExport& options, const std::v
     // when building fails.
     const std::string bytes = render_pdf(pages, options.page);
 
-    // O_EXCL: the drawing is always a new file; an existing one is never
-    // truncated or replaced.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return save_failure(errno);
-
-    std::size_t done = 0;
-    int error = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    // A full disk or a quota may only show when the data reaches the disk,
-    // or when the file is closed (NFS): either is a failed export.
-    if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) {
-        // The file is ours (O_EXCL): a partial drawing would only block the
-        // next attempt under the same name with "File exists".
-        ::unlink(path.c_str());
-        return save_failure(error);
-    }
+    // The drawing is always a new file; an existing one is never truncated
+    // or replaced. It is written beside its name first, so an export that
+    // crashes leaves no partial drawing under the name to block the retry.
+    if (const int error = file_io::create_new_file(path, bytes)) return save_failure(error);
     return std::nullopt;
 }
 

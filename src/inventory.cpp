@@ -3,10 +3,13 @@
 // export the editor asks for.
 #include "inventory.hpp"
 
+#include <algorithm>
+#include <new>
 #include <system_error>
 
 #include <imgui.h>
 
+#include "document_store.hpp"
 #include "engine/services.hpp"
 #include "file_io.hpp"
 #include "inventory_csv.hpp"
@@ -122,31 +125,50 @@ namespace {
 
 const engine::FileFilter kInventoryFilter{"Inventory CSV", {"csv"}};
 
+static_assert(document_store::kMaxProjectRows == 1'000'000 && document_store::kMaxProjectTextBytes == 64 << 20,
+              "kImportTooLarge names these limits");
+
+// The size of the project once `draft` is saved as the live pack's waiting
+// cases: the cases the draft adds (`added`) are then copied into every
+// other pack's waiting list as well.
+document_store::ProjectSize size_after_saving(const case_::CaseScene& scene, const std::vector<InventoryRow>& draft,
+                                              const std::vector<InventoryRow>& added) {
+    auto rows_size = [](const std::vector<InventoryRow>& rows) {
+        document_store::ProjectSize size;
+        for (const auto& row : rows) {
+            const auto one = document_store::case_size(row.case_);
+            // A draft row may hold any quantity; one beyond 2^20 is past
+            // the limit by itself, and the cap keeps the products in range.
+            const auto n = static_cast<std::int64_t>(std::min<std::uint64_t>(row.quantity, 1u << 20));
+            size += {one.rows * n, one.text_bytes * n};
+        }
+        return size;
+    };
+    const document_store::ProjectSize imported = rows_size(added);
+    case_::PackContent live{scene.truck_set.trucks, scene.placed, {}, scene.bars};
+    const std::string_view live_name =
+        scene.active_pack < scene.packs.size() ? std::string_view(scene.packs[scene.active_pack].name) : "";
+    document_store::ProjectSize size = document_store::pack_size(live_name, live);
+    size += rows_size(draft);
+    size += imported;
+    for (std::size_t i = 0; i < scene.packs.size(); ++i) {
+        if (i == scene.active_pack) continue;
+        size += document_store::pack_size(scene.packs[i].name, scene.packs[i].content);
+        size += imported;
+    }
+    return size;
+}
+
 engine::DialogProvider* dialogs_of(engine::World& world) {
     auto* services = world.try_resource<engine::Services>();
     return services ? services->dialogs.get() : nullptr;
 }
 
-void run_import(InventoryUi& inventory, engine::DialogProvider& dialogs) {
+void run_import(InventoryUi& inventory, const case_::CaseScene* scene, engine::DialogProvider& dialogs) {
     const auto chosen = dialogs.open_file("", kInventoryFilter, std::nullopt);
     if (!chosen) return;
-    auto bytes = inventory_csv::read_file_bytes(*chosen);
-    if (!bytes.value) {
-        inventory.status = "Cannot read " + chosen->string() + ": " + bytes.error;
-        return;
-    }
-    auto rows = inventory_csv::import_rows(*bytes.value);
-    if (!rows.value) {
-        inventory.status = std::move(rows.error);
-        return;
-    }
-    std::uint64_t total = 0;
-    for (auto& row : *rows.value) {
-        total += row.quantity;
-        inventory.draft->push_back(std::move(row));
-    }
-    inventory.csv_page = false;
-    inventory.status = "Imported " + std::to_string(total) + " waiting cases. Review and Save inventory to apply.";
+    const case_::CaseScene empty;
+    import_csv_file(inventory, scene ? *scene : empty, *chosen);
 }
 
 void run_export(InventoryUi& inventory, engine::DialogProvider& dialogs) {
@@ -170,6 +192,39 @@ void run_export(InventoryUi& inventory, engine::DialogProvider& dialogs) {
 
 }  // namespace
 
+void import_csv_file(InventoryUi& inventory, const case_::CaseScene& scene, const std::filesystem::path& path) {
+    if (!inventory.draft) return;
+    // Whatever the file holds, running out of memory on it fails this
+    // import alone; the draft and the open document stay as they were.
+    try {
+        auto bytes = file_io::read_import(path);
+        if (!bytes.text) {
+            inventory.status = std::move(bytes.error);
+            return;
+        }
+        auto rows = inventory_csv::import_rows(*bytes.text);
+        if (!rows.value) {
+            inventory.status = std::move(rows.error);
+            return;
+        }
+        if (!size_after_saving(scene, *inventory.draft, *rows.value).fits()) {
+            inventory.status = kImportTooLarge;
+            return;
+        }
+        std::uint64_t total = 0;
+        inventory.draft->reserve(inventory.draft->size() + rows.value->size());
+        for (auto& row : *rows.value) {
+            total += row.quantity;
+            inventory.draft->push_back(std::move(row));
+        }
+        inventory.csv_page = false;
+        inventory.status =
+            "Imported " + std::to_string(total) + " waiting cases. Review and Save inventory to apply.";
+    } catch (const std::bad_alloc&) {
+        inventory.status = "Cannot import " + path.string() + ": there is not enough memory for this file.";
+    }
+}
+
 void csv_dialog(engine::World& world) {
     auto& inventory = world.resource<InventoryUi>();
     const bool import = inventory.import_requested;
@@ -180,7 +235,7 @@ void csv_dialog(engine::World& world) {
     auto* dialogs = dialogs_of(world);
     if (!dialogs) return;
     if (import) {
-        run_import(inventory, *dialogs);
+        run_import(inventory, world.try_resource<case_::CaseScene>(), *dialogs);
     } else {
         run_export(inventory, *dialogs);
     }

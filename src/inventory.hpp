@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -154,6 +155,18 @@ std::uint64_t library_case_count(const case_::CaseRecord& templ, const case_::Ca
 // Remove button only marks the row in `pending_removal`.
 void inventory_table_rows(std::vector<InventoryRow>& rows, std::optional<std::size_t>& pending_removal,
                           std::size_t row);
+
+// What the CSV page says when a file would make the project too large to
+// save and open again; nothing is imported then.
+inline constexpr const char* kImportTooLarge =
+    "This file would make the project too large to save and open again: a project holds at most "
+    "1,000,000 cases, trucks, load bars and packs, with 64 MB of names and categories. Nothing was imported.";
+
+// Appends the cases of the CSV file at `path` to the open draft and says how
+// it went in `status`; a file that cannot be read, does not parse, would
+// take the project (`scene` and its other packs) past what a project may
+// hold once the draft is saved, or does not fit in memory changes nothing.
+void import_csv_file(InventoryUi& inventory, const case_::CaseScene& scene, const std::filesystem::path& path);
 
 // Last-stage system: takes the one-shot import and export requests of the
 // editor and runs them through the native file dialogs, on the main thread.

@@ -147,25 +147,4 @@ std::filesystem::path with_csv_extension(const std::filesystem::path& path) {
     return out;
 }
 
-Result<std::string> read_file_bytes(const std::filesystem::path& path) {
-    auto failure = [] { return Result<std::string>{std::nullopt, std::strerror(errno)}; };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return failure();
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            auto result = failure();
-            ::close(fd);
-            return result;
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return {std::move(bytes), {}};
-}
-
 }  // namespace inventory_csv

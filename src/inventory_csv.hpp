@@ -62,7 +62,4 @@ std::string write_inventory_csv(const std::vector<inventory::InventoryRow>& rows
 // character ("stock" and ".stock" gain it, "stock.txt" and "stock." do not).
 std::filesystem::path with_csv_extension(const std::filesystem::path& path);
 
-// The whole file, or the system's reason why it cannot be read.
-Result<std::string> read_file_bytes(const std::filesystem::path& path);
-
 }  // namespace inventory_csv

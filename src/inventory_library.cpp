@@ -10,6 +10,7 @@
 
 #include "engine/ui_memory.hpp"
 #include "inventory.hpp"
+#include "name_clip.hpp"
 #include "tutorial_anchor.hpp"
 #include "tutorial_events.hpp"
 #include "ui.hpp"
@@ -84,7 +85,7 @@ void library_side(EditorFrame& frame) {
 void inventory_library_panel(EditorFrame& frame) {
     const auto& libs = frame.libraries.libraries;
     const std::size_t chosen = frame.inventory.library;
-    const std::string preview = chosen < libs.size() ? libs[chosen].name : std::string("Select library");
+    const std::string preview = chosen < libs.size() ? name_clip::shown(libs[chosen].name) : std::string("Select library");
     ImGui::SetNextItemWidth(-FLT_MIN);
     if (ImGui::BeginCombo("##inventory_library", preview.c_str())) {
         library_choice_list(frame.inventory, frame.libraries);
@@ -99,7 +100,8 @@ void inventory_library_panel(EditorFrame& frame) {
 void library_choice_list(InventoryUi& inventory, const libraries::Libraries& libraries) {
     for (std::size_t i = 0; i < libraries.libraries.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        if (ImGui::Selectable(libraries.libraries[i].name.c_str(), i == inventory.library)) inventory.library = i;
+        if (ImGui::Selectable(name_clip::shown(libraries.libraries[i].name).c_str(), i == inventory.library))
+            inventory.library = i;
         ImGui::PopID();
     }
 }
@@ -154,7 +156,8 @@ void library_case_list(EditorFrame& frame) {
         const ImGuiID id = ImGui::GetID("section");
         const int was_open = storage->GetInt(id, 0);
         if (held_open) ImGui::SetNextItemOpen(true, ImGuiCond_Always);
-        const bool open = ImGui::TreeNodeEx("section", ImGuiTreeNodeFlags_CollapsingHeader, "%s", category.c_str());
+        const bool open = ImGui::TreeNodeEx("section", ImGuiTreeNodeFlags_CollapsingHeader, "%s",
+                                            name_clip::shown(category).c_str());
         if (held_open) storage->SetInt(id, was_open);
         if (open) library_case_click_to_add(frame, std::span(rows).subspan(begin, end - begin));
         ImGui::PopID();

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 
 #include "documents.hpp"
 #include "engine/services.hpp"
+#include "file_io.hpp"
 #include "models.hpp"
 #include "prefabs.hpp"
 #include "utf8.hpp"
@@ -173,26 +175,6 @@ std::shared_ptr<spdlog::logger> logger() {
     } catch (const spdlog::spdlog_ex&) {
         return spdlog::get("libraries");  // another thread registered it first
     }
-}
-
-// The whole file, or the operating system's description of the failure.
-std::optional<std::string> read_whole_file(const std::filesystem::path& path, std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::string(std::strerror(errno));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int code = errno;
-            ::close(fd);
-            return std::string(std::strerror(code));
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return std::nullopt;
 }
 
 }  // namespace
@@ -561,22 +543,31 @@ void import_csv_dialog(engine::World& world) {
     if (!services || !services->dialogs) return;
     const auto chosen = services->dialogs->open_file("", engine::FileFilter{"Case library CSV", {"csv"}}, std::nullopt);
     if (!chosen) return;
+    import_csv_file(libs, *chosen);
+}
 
-    std::string bytes;
-    if (auto failure = read_whole_file(*chosen, bytes)) {
-        libs.error = "Cannot read " + chosen->string() + ": " + *failure;
-        return;
+void import_csv_file(Libraries& libs, const std::filesystem::path& path) {
+    // Whatever the file holds, running out of memory on it fails this
+    // import alone; the libraries and the open document stay as they were.
+    try {
+        auto bytes = file_io::read_import(path);
+        if (!bytes.text) {
+            libs.error = std::move(bytes.error);
+            return;
+        }
+        auto parsed = catalogue::parse_case_csv(*bytes.text, true);
+        if (parsed.error) {
+            libs.error = *parsed.error;
+            return;
+        }
+        auto draft = CaseLibrary{library_name_from_file(path), std::move(parsed.cases), {}};
+        reset_editor_state(libs);
+        libs.draft = std::move(draft);
+        libs.editing.reset();
+        libs.error.reset();
+    } catch (const std::bad_alloc&) {
+        libs.error = "Cannot import " + path.string() + ": there is not enough memory for this file.";
     }
-
-    auto parsed = catalogue::parse_case_csv(bytes, true);
-    if (parsed.error) {
-        libs.error = *parsed.error;
-        return;
-    }
-    reset_editor_state(libs);
-    libs.draft = CaseLibrary{library_name_from_file(*chosen), std::move(parsed.cases), {}};
-    libs.editing.reset();
-    libs.error.reset();
 }
 
 void save_on_exit(engine::World& world, SaveOnExitLocal& local) {

@@ -246,6 +246,10 @@ void library_menu_items(Libraries& libs);
 // Takes the one-shot import request, asks for a CSV file and opens the
 // library editor on a new library holding its rows.
 void import_csv_dialog(engine::World& world);
+// What the import does with the chosen file: opens the editor on a new
+// library named after it, or sets `error` (a file that cannot be read, does
+// not parse or does not fit in memory) and changes nothing else.
+void import_csv_file(Libraries& libs, const std::filesystem::path& path);
 
 struct SaveOnExitLocal {
     engine::MessageReader<engine::AppExit> exit_reader;

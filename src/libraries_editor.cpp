@@ -268,7 +268,7 @@ bool case_library_editor_window(Libraries& libs, engine::GuiState& gui, bool dar
         ImGui::TextUnformatted("Library name");
         ImGui::SameLine();
         ImGui::SetNextItemWidth(-FLT_MIN);
-        ImGui::InputText("##library_name", &draft.name);
+        ui::name_input("##library_name", draft.name);
 
         const auto tab_label = [&](const char* label, LibraryEditorTab tab) {
             if (ImGui::Selectable(label, libs.editor_tab == tab, 0, ImGui::CalcTextSize(label)))

@@ -9,6 +9,7 @@
 #include <imgui.h>
 
 #include "libraries.hpp"
+#include "name_clip.hpp"
 
 namespace libraries {
 
@@ -59,7 +60,7 @@ void switch_library_menu(Libraries& libs) {
     }
     for (std::size_t i = 0; i < libs.libraries.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        if (ImGui::Selectable(libs.libraries[i].name.c_str(), i == libs.current)) libs.current = i;
+        if (ImGui::Selectable(name_clip::shown(libs.libraries[i].name).c_str(), i == libs.current)) libs.current = i;
         ImGui::PopID();
     }
 }

@@ -14,6 +14,7 @@
 
 #include "libraries.hpp"
 #include "models.hpp"
+#include "ui.hpp"
 #include "units.hpp"
 
 namespace libraries {
@@ -103,11 +104,11 @@ void library_table_rows(std::vector<case_::CaseRecord>& cases, std::optional<std
     ImGui::TableNextColumn();
     if (!c.preset_name) c.preset_name = std::string();
     ImGui::SetNextItemWidth(-FLT_MIN);
-    ImGui::InputText("##name", &*c.preset_name);
+    ui::name_input("##name", *c.preset_name);
 
     ImGui::TableNextColumn();
     ImGui::SetNextItemWidth(-FLT_MIN);
-    ImGui::InputText("##category", &c.category);
+    ui::name_input("##category", c.category);
 
     ImGui::TableNextColumn();
     models::model_combo(c.model, {"library_model", row});

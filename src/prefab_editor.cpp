@@ -365,7 +365,7 @@ void prefab_name_field(std::string& name, std::size_t index) {
     ImGui::SetNextItemWidth(-FLT_MIN);
     ImGui::PushID("prefab_name");
     ImGui::PushID(static_cast<int>(index));
-    ImGui::InputText("##field", &name);
+    ui::name_input("##field", name);
     ImGui::PopID();
     ImGui::PopID();
 }

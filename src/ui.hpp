@@ -69,6 +69,10 @@ NewPackModalResponse new_pack_modal_host(engine::GuiState& gui, const engine::Mo
                                          const case_::CaseScene& scene);
 // One case type as a 34-point clickable line; returns whether it was clicked.
 bool case_row(engine::GuiState& gui, const case_::CaseRecord& record, std::uint64_t count);
+// A text field for a name of any length: a name longer than a field holds
+// (name_clip::kEditableCharacters) is shown and edited from its beginning,
+// and only an edit there replaces it. Returns whether the name changed.
+bool name_input(const char* id, std::string& name);
 // The hover text of a case row.
 std::string case_row_hover_text(const case_::CaseRecord& record, bool imperial);
 

@@ -5,8 +5,10 @@
 #include <cstdio>
 
 #include <imgui.h>
+#include <imgui_stdlib.h>
 #include <imgui_internal.h>
 
+#include "name_clip.hpp"
 #include "status.hpp"
 #include "units.hpp"
 #include "ui.hpp"
@@ -65,6 +67,16 @@ std::string case_row_hover_text(const case_::CaseRecord& record, bool imperial) 
     text += " \u00b7 Casters: ";
     text += record.casters ? "Yes" : "No";
     return text;
+}
+
+bool name_input(const char* id, std::string& name) {
+    if (name.size() <= name_clip::kEditableCharacters) return ImGui::InputText(id, &name);
+    // Laying out a huge name costs every frame: the field holds its
+    // beginning, and an edit there becomes the name.
+    std::string field(name_clip::editable(name));
+    if (!ImGui::InputText(id, &field)) return false;
+    name = std::move(field);
+    return true;
 }
 
 bool case_row(engine::GuiState& gui, const case_::CaseRecord& record, std::uint64_t count) {

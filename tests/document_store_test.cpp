@@ -205,6 +205,19 @@ TEST(DocumentStore, EveryReadRuleHasItsMessage) {
          "Cannot read project: Invalid case dimensions, coordinates or group identifier."},
         {"position beyond f32", "UPDATE cases SET x=1e300 WHERE id=0;",
          "Cannot read project: Invalid case dimensions, coordinates or group identifier."},
+        // Finite, but far beyond any truck: the view could never show them.
+        {"position near 1e30", "UPDATE cases SET x=1e30 WHERE id=0;",
+         "Cannot read project: Invalid case dimensions, coordinates or group identifier."},
+        {"position past 10 km", "UPDATE cases SET y=-10000.5 WHERE id=1;",
+         "Cannot read project: Invalid case dimensions, coordinates or group identifier."},
+        {"case over a kilometre", "UPDATE cases SET depth=1000.5 WHERE id=2;",
+         "Cannot read project: Invalid case dimensions, coordinates or group identifier."},
+        {"truck near 1e30", "UPDATE trucks SET x=1e30;",
+         "Cannot read project: Project must contain trucks with finite coordinates and valid internal "
+         "dimensions."},
+        {"truck floor past 10 km", "UPDATE trucks SET z=-20000;",
+         "Cannot read project: Project must contain trucks with finite coordinates and valid internal "
+         "dimensions."},
         {"names differing in letter case",
          "INSERT INTO packs (id,name) VALUES (1,'pack 1');"
          "INSERT INTO trucks (id,name,x,y,z,pack_id,width,length,height,identity)"
@@ -389,6 +402,10 @@ TEST(DocumentStore, ValidationTakesTheRulesInOrder) {
         {"negative depth", [&](P& p) { first(p).placed[0].depth = -0.5f; }, kCases},
         {"NaN height", [&](P& p) { first(p).waiting[0].height = nan; }, kCases},
         {"waiting case far away is fine", [&](P& p) { first(p).waiting[0].position = {1e30f, -1e30f, 0}; }, nullptr},
+        {"placed case near 1e30", [&](P& p) { first(p).placed[0].position = {1e30f, -1e30f, 0}; }, kCases},
+        {"placed case at 10 km", [&](P& p) { first(p).placed[0].position = {10000.0f, -10000.0f, 0}; }, nullptr},
+        {"waiting case over a kilometre", [&](P& p) { first(p).waiting[0].width = 1000.01f; }, kCases},
+        {"case of a kilometre", [&](P& p) { first(p).placed[0].height = 1000.0f; }, nullptr},
         {"position at infinity", [&](P& p) { first(p).placed[1].position.z = -inf; }, kCases},
         {"rotation 1.001", [&](P& p) { first(p).placed[0].rotation = glm::quat(1.001f, 0, 0, 0); }, kCases},
         {"rotation within tolerance", [&](P& p) { first(p).placed[0].rotation = glm::quat(1.00009f, 0, 0, 0); }, nullptr},

@@ -363,33 +363,44 @@ TEST(DocumentActions, AnOpenErrorShowsThePathAndTheMessageAndKeepsTheDocument) {
 }
 
 // A project of more rows than any show has (a crafted one, or ten million
-// cases) is refused with a message; it neither exhausts memory nor ends the
-// program, the open document stays, and an old one gets no backup.
+// cases), or of a few rows with huge texts (megabyte categories), is refused
+// with a message; it neither exhausts memory nor ends the program, the open
+// document stays, and an old one gets no backup.
 TEST(DocumentActions, AProjectTooLargeToOpenIsRefusedAndKeepsTheDocument) {
-    const std::string many_cases =
-        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i < " +
-        std::to_string(document_store::kMaxProjectRows) +
-        ") INSERT INTO cases (id,placed,category,width,depth,height,tipped,start_tipped,casters,colour,x,y,z,pack_id)"
-        " SELECT i,0,'Audio',0.6,0.8,1.2,0,0,1,'red',0,0,0,0 FROM n;";
-    for (const int version : {8, 7}) {
-        SCOPED_TRACE(version);
-        Session s;
-        s.edit();
-        s.docs().saved = packs::all_packs(s.scene());  // no "Save changes?" prompt
-        const case_::CaseScene before = s.scene();
-        const auto path = s.dir() / "huge.pack";
-        docstore_test::make_version_file(
-            path, version,
-            std::string("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;") +
-                "INSERT INTO trucks (id,name,x,y,z,pack_id) VALUES (0,'Truck 1',0,0,0,0);" +
-                (version == 8 ? "UPDATE trucks SET identity='legacy-0';" : "") + many_cases);
+    auto cases = [](std::int64_t count, const std::string& category) {
+        return "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i < " + std::to_string(count) +
+               ") INSERT INTO cases (id,placed,category,width,depth,height,tipped,start_tipped,casters,colour,x,y,z,"
+               "pack_id) SELECT i,0," + category + ",0.6,0.8,1.2,0,0,1,'red',0,0,0,0 FROM n;";
+    };
+    const std::int64_t megabyte_texts = document_store::kMaxProjectTextBytes / (1 << 20) + 1;
+    const std::pair<const char*, std::string> contents[] = {
+        {"too many rows", cases(document_store::kMaxProjectRows, "'Audio'")},
+        {"megabyte categories", cases(megabyte_texts, "hex(zeroblob(524288))")},
+        {"megabyte preset names", cases(megabyte_texts / 2, "'Audio'") +
+                                      "UPDATE cases SET preset_name=hex(zeroblob(1048576));"},
+    };
+    for (const auto& [what, content] : contents) {
+        for (const int version : {8, 7}) {
+            SCOPED_TRACE(what);
+            SCOPED_TRACE(version);
+            Session s;
+            s.edit();
+            s.docs().saved = packs::all_packs(s.scene());  // no "Save changes?" prompt
+            const case_::CaseScene before = s.scene();
+            const auto path = s.dir() / "huge.pack";
+            docstore_test::make_version_file(
+                path, version,
+                std::string("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;") +
+                    "INSERT INTO trucks (id,name,x,y,z,pack_id) VALUES (0,'Truck 1',0,0,0,0);" +
+                    (version == 8 ? "UPDATE trucks SET identity='legacy-0';" : "") + content);
 
-        ASSERT_TRUE(s.request(documents::OpenPath{path}));
-        EXPECT_EQ(s.docs().error, path.string() + "\nThe project is too large to open.");
-        EXPECT_EQ(s.scene(), before);
-        EXPECT_EQ(s.docs().load_counter, 0u);
-        EXPECT_FALSE(s.docs().current_file);
-        EXPECT_EQ(harness::files_below(s.dir()), std::vector<std::string>{"huge.pack"});
+            ASSERT_TRUE(s.request(documents::OpenPath{path}));
+            EXPECT_EQ(s.docs().error, path.string() + "\nThe project is too large to open.");
+            EXPECT_EQ(s.scene(), before);
+            EXPECT_EQ(s.docs().load_counter, 0u);
+            EXPECT_FALSE(s.docs().current_file);
+            EXPECT_EQ(harness::files_below(s.dir()), std::vector<std::string>{"huge.pack"});
+        }
     }
 }
 
@@ -609,8 +620,24 @@ TEST(DocumentActions, SaveAsRemovesTheLeftoversOfCopiesThatNoLongerRun) {
     EXPECT_EQ(harness::files_below(s.dir()), want);
 }
 
+// In a container the program has the same process id every time it runs, so
+// a temporary file named after this process's id is the leftover of an
+// earlier run that crashed: it must neither block Save As nor stay.
+TEST(DocumentActions, SaveAsIsNotBlockedByTheLeftoverOfAnEarlierRunUnderTheSameProcessId) {
+    Session s;
+    s.edit();
+    const std::string leftover = "plan.pack." + std::to_string(::getpid()) + ".tmp";
+    std::ofstream(s.dir() / leftover) << std::string(100000, 'x');
+    std::ofstream(s.dir() / (leftover + "-journal")) << "journal";
+
+    s.answer_file(s.dir() / "plan.pack");
+    ASSERT_TRUE(s.shortcut(Key::S, true));
+    EXPECT_FALSE(s.docs().error) << *s.docs().error;
+    EXPECT_EQ(harness::files_below(s.dir()), std::vector<std::string>{"plan.pack"});
+    EXPECT_EQ(read_back(s.dir() / "plan.pack"), packs::all_packs(s.scene()));
+}
+
 TEST(DocumentActions, AFailedSaveAsLeavesTheTargetAndNoTemporaryFile) {
-    const std::string tmp_suffix = "." + std::to_string(::getpid()) + ".tmp";
     struct Row {
         const char* what;
         std::string chosen;
@@ -627,12 +654,6 @@ TEST(DocumentActions, AFailedSaveAsLeavesTheTargetAndNoTemporaryFile) {
          "Is a directory", {"plan.pack/keep"}},
         {"a folder that does not exist", "missing/plan.pack", [](const fs::path&, auto&) {},
          "No such file or directory", {}},
-        {"someone else's temporary file", "plan.pack",
-         [tmp_suffix](const fs::path& d, auto&) {
-             write_project(d / "plan.pack", project_with_waiting(4));
-             std::ofstream(d / ("plan.pack" + tmp_suffix)) << "not ours";
-         },
-         "File exists", {"plan.pack", "plan.pack" + tmp_suffix}},
         {"a document that breaks the format's rules", "plan.pack",
          [](const fs::path& d, case_::CaseScene& scene) {
              write_project(d / "plan.pack", project_with_waiting(4));

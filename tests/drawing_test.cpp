@@ -671,6 +671,45 @@ TEST(DrawingExportFile, AFailedWriteLeavesNoFileBehind) {
     EXPECT_EQ(*file_io::read_file(path), drawing::render_pdf(pages, e.page));
 }
 
+// An export that dies half-way (here: killed by the file-size limit, as a
+// crash or a power cut would stop it) leaves nothing under the drawing's
+// name, so the retry under the same name works, and it removes what the dead
+// export left beside it.
+TEST(DrawingExportFile, AnExportThatDiesMidWriteLeavesNoDrawingUnderItsName) {
+    const auto path = scratch("crashed.pdf");
+    const auto folder = path.parent_path();
+    auto leftovers = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("crashed.pdf.")) names.push_back(name);
+        }
+        return names;
+    };
+    for (const auto& name : leftovers()) std::filesystem::remove(folder / name);
+    DrawingExport e;
+    e.open = true;
+    e.path = path.string();
+    const std::vector<DrawingPage> pages(3);
+    ASSERT_GT(drawing::render_pdf(pages, e.page).size(), 600u);
+    const std::string outcome = harness::run_in_child([&] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit no_core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        const rlimit limit{512, 512};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit");
+        drawing::export_clicked(e, pages);
+        return std::string("not stopped");
+    });
+    ASSERT_EQ(outcome, "child died");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(leftovers().size(), 1u) << "the dead export's temporary file";
+
+    EXPECT_TRUE(drawing::export_clicked(e, pages)) << e.message;
+    EXPECT_EQ(*file_io::read_file(path), drawing::render_pdf(pages, e.page));
+    EXPECT_TRUE(leftovers().empty());
+}
+
 TEST(DrawingExportFile, WritesTheTrimmedPathAndNamesIt) {
     const auto path = scratch("drawing.pdf");
     DrawingExport e;

@@ -10,6 +10,7 @@
 
 #include "catalogue.hpp"
 #include "inventory_csv.hpp"
+#include "libraries.hpp"
 #include "settings.hpp"
 #include "theme.hpp"
 
@@ -29,6 +30,11 @@ TEST(FuzzSeeds, TextSeedsReadAsTheirNamesSay) {
         EXPECT_FALSE(parsed.cases.empty()) << name;
     }
     EXPECT_TRUE(catalogue::parse_case_csv(seed("case_csv", "broken.csv"), false).error);
+    for (const char* name : {"starter.csv", "quoted.csv"}) {
+        const auto parsed = catalogue::parse_case_csv(seed("library_import", name), true);
+        EXPECT_FALSE(parsed.error) << name << ": " << *parsed.error;
+        EXPECT_FALSE(parsed.cases.empty()) << name;
+    }
 
     for (const char* name : {"export.csv", "no_quantity.csv"}) {
         const auto rows = inventory_csv::import_rows(seed("inventory_csv", name));
@@ -46,6 +52,20 @@ TEST(FuzzSeeds, TextSeedsReadAsTheirNamesSay) {
     EXPECT_EQ(theme::parse_theme_text(seed("theme", "dark")), theme::ThemeMode::Dark);
     EXPECT_EQ(theme::parse_theme_text(seed("theme", "system")), theme::ThemeMode::System);
     EXPECT_EQ(theme::parse_theme_text(seed("theme", "other")), theme::ThemeMode::System);
+}
+
+// The database seeds load as they are (from a copy: loading may write).
+TEST(FuzzSeeds, DatabaseSeedsLoad) {
+    for (const char* name : {"plain.sqlite3", "prefab.sqlite3"}) {
+        const auto copy = std::filesystem::path(::testing::TempDir()) / (std::string("seed-") + name);
+        std::ofstream(copy, std::ios::binary | std::ios::trunc) << seed("app_database", name);
+        const auto libs = libraries::load_libraries_at_start(copy);
+        EXPECT_TRUE(libs.database_available) << name << ": " << libs.error.value_or("");
+        ASSERT_EQ(libs.libraries.size(), 2u) << name;
+        EXPECT_EQ(libs.libraries[1].name, "Tour");
+        EXPECT_EQ(libs.current, 1u);
+        std::filesystem::remove(copy);
+    }
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include "load_bar.hpp"
 #include "documents.hpp"
 #include "history.hpp"
+#include "inventory.hpp"
+#include "libraries.hpp"
 #include "name_clip.hpp"
 #include "packs.hpp"
 #include "snapped_move.hpp"
@@ -184,6 +186,51 @@ TEST_F(PanelsTest, HugeNamesAreLaidOutClippedAndKeptWhole) {
     EXPECT_EQ(scene().truck_set.trucks[0].name, huge);
     EXPECT_EQ(scene().placed.back().preset_name, huge);
     EXPECT_EQ(scene().packs[0].name, huge);
+}
+
+// Names of a megabyte from the application database and from CSV imports:
+// a library, its templates' categories, a prefab and a recent project's
+// path. The catalogue, the inventory editor's library panel and File ▸ Open
+// Recent paint their beginnings only (a path also keeps its end), and the
+// menu stays within the window.
+TEST_F(PanelsTest, HugeNamesFromTheDatabaseAndImportsAreShownClipped) {
+    const std::string huge(1 << 20, 'W');
+    auto& libs = h.res<libraries::Libraries>();
+    libraries::CaseLibrary library;
+    library.name = huge;
+    case_::CaseRecord templ = case_::default_case_record();
+    templ.preset_name = "Rack";
+    templ.category = huge;
+    library.cases.push_back(templ);
+    library.prefabs.push_back({huge, huge, {templ}});
+    libs.libraries.push_back(library);
+    libs.current = libs.libraries.size() - 1;
+    auto& docs = h.res<documents::Documents>();
+    docs.recent = {std::filesystem::path("/" + huge + "/show.pack")};
+    h.step(3);
+    std::string letters = harness::drawn_letters_of_frame();
+    EXPECT_LT(letters.size(), 20'000u) << "the catalogue painted " << letters.size() << " letters";
+    EXPECT_NE(letters.find(std::string(40, 'W')), std::string::npos) << "the category's beginning is shown";
+
+    ASSERT_TRUE(open_menu("File"));
+    const auto recent = find_item(h, "##Menu_00", id_in("##Menu_00", "Open Recent"));
+    ASSERT_TRUE(recent);
+    h.step(3);
+    ImGuiWindow* submenu = window_named_like("##Menu_01");
+    ASSERT_NE(submenu, nullptr);
+    EXPECT_TRUE(painted(submenu, "show.pack"));
+    EXPECT_LT(letters_of(submenu).size(), 1000u);
+    EXPECT_LE(submenu->Pos.x + submenu->Size.x, 1280.0f);
+    h.tap(engine::Key::Escape);
+    h.step();
+
+    auto& inventory = h.res<inventory::InventoryUi>();
+    inventory.draft = std::vector<inventory::InventoryRow>{};
+    inventory.library = libs.current;
+    h.step(3);
+    letters = harness::drawn_letters_of_frame();
+    EXPECT_LT(letters.size(), 20'000u) << "the inventory editor painted " << letters.size() << " letters";
+    EXPECT_EQ(libs.libraries.back().name, huge);
 }
 
 TEST_F(PanelsTest, TheTruckSectionShowsItsPresetFramesTheTruckAndExplainsABlockedDelete) {
