@@ -626,8 +626,10 @@ std::string unsaved_changes_text(const Libraries& libs) {
     }
     for (const CaseLibrary& before : libs.synced)
         if (!index_of(libs.libraries, before.name)) parts.push_back("the removal of " + quoted(before.name));
-    if (current_changed(libs)) {
-        const std::string* name = name_at(libs.libraries, libs.current);
+    const std::string* current = name_at(libs.libraries, libs.current);
+    // A new library that is current needs no second mention.
+    if (current_changed(libs) && !(current && !index_of(libs.synced, *current))) {
+        const std::string* name = current;
         parts.push_back(name ? "the choice of " + quoted(*name) + " as the current library"
                              : std::string("the choice of the current library"));
     }
