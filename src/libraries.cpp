@@ -628,10 +628,10 @@ std::string unsaved_changes_text(const Libraries& libs) {
         if (!index_of(libs.libraries, before.name)) parts.push_back("the removal of " + quoted(before.name));
     const std::string* current = name_at(libs.libraries, libs.current);
     // A new library that is current needs no second mention.
-    if (current_changed(libs) && !(current && !index_of(libs.synced, *current))) {
-        const std::string* name = current;
-        parts.push_back(name ? "the choice of " + quoted(*name) + " as the current library"
-                             : std::string("the choice of the current library"));
+    const bool current_is_new = current && !index_of(libs.synced, *current);
+    if (current_changed(libs) && !current_is_new) {
+        parts.push_back(current ? "the choice of " + quoted(*current) + " as the current library"
+                                : std::string("the choice of the current library"));
     }
     if (parts.empty()) return "this run's changes to the case libraries";
     std::string text;

@@ -331,9 +331,13 @@ TEST(LibrarySync, AnExitSaveThatCannotSucceedOffersToQuitWithoutSavingTheLibrari
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
+        // The unprivileged user makes its scratch folders in here.
+        harness::ScratchDir base;
+        ASSERT_EQ(::chmod(base.path().c_str(), 0777), 0);
         // The error text, then a line saying how the program ended and
         // whether the database kept what it held before the quit.
         const std::string outcome = harness::run_in_child([&]() -> std::string {
+            ::setenv("HAULVANE_TEST_TMP", base.path().c_str(), 1);
             if (!harness::drop_root()) return "cannot drop root";
             harness::Harness h;
             h.step(2);

@@ -5,10 +5,6 @@
 # showing what it read before, and saves: the save is refused, nothing of
 # A's is lost, and B's editor stays open. Cancelled and opened again, B's
 # editor shows what A stored, and B's removal saves beside A's.
-# Then a copy started for the walkthrough adds the starter library, which
-# only its exit saves, while B stores a library of that name: the exit save
-# can never succeed, and the error's "Quit without saving libraries" ends
-# that copy, the database keeping B's library.
 #   library_conflict.sh <haulvane binary> <scratch folder>
 set -euo pipefail
 bin=$(realpath "$1")
@@ -45,11 +41,9 @@ click_at() {
 
 # Window-relative places of the widgets at 1280 x 800: the menu, its items,
 # and in the editor (full with the starter's rows, short for a new library)
-# the name field, the Remove buttons of the first two rows, Save and Cancel.
+# the Remove buttons of the first two rows, Save and Cancel.
 menu_libraries=(279 14)
 item_view_edit=(300 42)
-item_new=(300 64)
-field_name_full=(690 90)
 remove_row_1=(1197 179)
 remove_row_2=(1197 209)
 button_save_full=(72 748)
@@ -57,10 +51,6 @@ button_save_full=(72 748)
 remove_row_1_error=(1190 161)
 button_save_error=(65 768)
 button_cancel_error=(155 768)
-field_name_empty=(690 345)
-button_save_empty=(72 493)
-# The second button of the centred "Unable to complete action" modal.
-button_quit_without=(610 522)
 
 open_editor_item() {
   local w=$1 x=$2 y=$3
@@ -68,22 +58,6 @@ open_editor_item() {
   click_at "$w" "${menu_libraries[@]}"
   click_at "$w" "$x" "$y"
   sleep 0.5
-}
-
-type_library_name() {
-  local w=$1 text=$2 x=$3 y=$4
-  click_at "$w" "$x" "$y"
-  # Each key is held over a few frames: the GUI reads key states once a frame.
-  xdotool keydown ctrl
-  sleep 0.3
-  xdotool keydown a
-  sleep 0.3
-  xdotool keyup a
-  sleep 0.2
-  xdotool keyup ctrl
-  sleep 0.2
-  xdotool type --delay 40 "$text"
-  sleep 0.3
 }
 
 # Waits until the shell expression in $1 holds, or fails with $2.
@@ -136,50 +110,7 @@ wait_until '[ "$(has_row "LED Panel Case - Large")" = 0 ]' "B's removal on the r
 [ "$(has_row "LED Panel Case - Small")" = 0 ] || fail "A's removal was lost"
 [ "$(rows_of "Generic Starter Library")" = $((starter_rows - 2)) ] || fail "the library lost more than two rows"
 
-# B renames the library, so that a copy started for the walkthrough adds the
-# starter library anew; only that copy's exit would save it.
-open_editor_item "$wid_b" "${item_view_edit[@]}"
-type_library_name "$wid_b" "Tour Kit" "${field_name_full[@]}"
-click_at "$wid_b" "${button_save_full[@]}"
-wait_until '[ "$(names)" = "Tour Kit" ]' "B's rename was not saved"
-start_copy c --tutorial-first-launch
-pid_c=$pid wid_c=$wid
-activate "$wid_c"
-xdotool key --clearmodifiers Escape  # "Not now" to the walkthrough
-sleep 1
-
-# Meanwhile B stores a library of that name.
-open_editor_item "$wid_b" "${item_new[@]}"
-type_library_name "$wid_b" "Generic Starter Library" "${field_name_empty[@]}"
-click_at "$wid_b" "${button_save_empty[@]}"
-wait_until '[ "$(names)" = "Tour Kit|Generic Starter Library" ]' "B's new library was not saved"
-
-# C's exit save cannot succeed: the close request leaves it open with the
-# error, which offers to quit without saving the libraries.
-wmctrl -i -c "$wid_c"
-sleep 3
-kill -0 "$pid_c" 2>/dev/null || fail "copy c ended although its library changes could not be saved"
-grep -q 'Cannot save case libraries: Another running copy of the program saved a library named "Generic Starter Library"' \
-  "$work/err-c.log" || fail "copy c logged no refused library save"
-activate "$wid_c"
-sleep 0.5
-import -window root "$work/exit-refused.png"
-[ -n "${E2E_PROBE:-}" ] && exit 0
-click_at "$wid_c" "${button_quit_without[@]}"
-for _ in $(seq 1 50); do
-  kill -0 "$pid_c" 2>/dev/null || break
-  sleep 0.2
-done
-kill -0 "$pid_c" 2>/dev/null && fail "copy c did not end after Quit without saving libraries"
-status=0
-wait "$pid_c" || status=$?
-forget "$pid_c"
-[ "$status" = 0 ] || fail "copy c ended with status $status"
-[ "$(names)" = "Tour Kit|Generic Starter Library" ] || fail "libraries after c quit: $(names)"
-[ "$(rows_of "Generic Starter Library")" = 0 ] || fail "c's starter rows reached the database"
-
 quit_copy "$wid_a" "$pid_a" a
 quit_copy "$wid_b" "$pid_b" b
-[ "$(names)" = "Tour Kit|Generic Starter Library" ] || fail "libraries after a and b quit: $(names)"
-[ "$(rows_of "Tour Kit")" = $((starter_rows - 2)) ] || fail "Tour Kit holds $(rows_of "Tour Kit") rows"
-echo "library conflict test passed: $(names)"
+[ "$(rows_of "Generic Starter Library")" = $((starter_rows - 2)) ] || fail "the library holds $(rows_of "Generic Starter Library") rows after both quit"
+echo "library conflict test passed: $(names), $(rows_of "Generic Starter Library") rows"
