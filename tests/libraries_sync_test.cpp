@@ -146,14 +146,20 @@ TEST(LibrarySync, AChangeOverWhatAnotherCopySavedSinceIsRefusedNamingTheLibrary)
         const auto error = libraries::save_libraries(copies.b);
         const Libraries stored = libraries::load_libraries_at_start(copies.path);
         if (r.refused) {
-            ASSERT_TRUE(error);
+            if (!error) {
+                ADD_FAILURE() << "saved over A's work";
+                continue;
+            }
             EXPECT_NE(error->find("Another running copy"), std::string::npos) << *error;
             EXPECT_NE(error->find(std::string("\"") + r.refused + "\""), std::string::npos) << *error;
             EXPECT_EQ(stored.libraries, after_a.libraries);
             EXPECT_EQ(copies.b.libraries, b_wants);  // B's own work stays in memory
             continue;
         }
-        ASSERT_EQ(error, std::nullopt);
+        if (error) {
+            ADD_FAILURE() << "refused: " << *error;
+            continue;
+        }
         EXPECT_EQ(stored.libraries, copies.b.libraries);
         EXPECT_EQ(stored.libraries.size(), b_wants.size());
         EXPECT_EQ(stored.libraries[0], after_a.libraries[0]);  // A's edit of "Shared" stays
