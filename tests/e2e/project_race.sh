@@ -49,22 +49,47 @@ for w in "$wid_a" "$wid_b"; do
   wait_for_title "$star" 25 || fail "no unsaved change in window $w: '$(title_of "$w")'"
 done
 
+# The other connection holds the write lock until told to let go.
 python3 -c '
-import sqlite3, sys, time
+import os, sqlite3, sys, time
 db = sqlite3.connect(sys.argv[1], isolation_level=None)
 db.execute("BEGIN IMMEDIATE")
 open(sys.argv[2], "w").close()
-time.sleep(1.2)
+for _ in range(200):
+    if os.path.exists(sys.argv[3]):
+        break
+    time.sleep(0.02)
 db.execute("ROLLBACK")
-' "$project" "$work/locked" &
+' "$project" "$work/locked" "$work/release" &
 locker=$!
 pids+=("$locker")
 for _ in $(seq 1 50); do [ -e "$work/locked" ] && break; sleep 0.05; done
 [ -e "$work/locked" ] || fail "the project could not be locked"
-activate "$wid_a"
-chord ctrl s
-activate "$wid_b"
-chord ctrl s
+
+# Whether process P has the project file open: it does while its save
+# waits for the lock.
+has_open() { find /proc/"$1"/fd -lname "$project" 2>/dev/null | grep -q .; }
+
+# Holds Ctrl+S in the copy of window W and process P until that copy's save
+# is seen waiting for the lock; quickly, since a save waits 2 s at most.
+save_and_wait() {
+  local w=$1 p=$2
+  for _ in 1 2; do
+    xdotool windowactivate --sync "$w" 2>/dev/null || xdotool windowfocus --sync "$w"
+    xdotool keydown ctrl keydown s
+    for _ in $(seq 1 40); do
+      has_open "$p" && break
+      sleep 0.02
+    done
+    xdotool keyup s keyup ctrl
+    has_open "$p" && return 0
+  done
+  return 1
+}
+save_and_wait "$wid_a" "$pid_a" || fail "A's save was not seen waiting for the lock"
+save_and_wait "$wid_b" "$pid_b" || fail "B's save was not seen waiting for the lock"
+has_open "$pid_a" || fail "A's save stopped waiting before the lock was let go"
+touch "$work/release"
 wait "$locker" || fail "the locker failed"
 forget "$locker"
 
