@@ -5,6 +5,7 @@
 #include "document_store.hpp"
 
 #include <cerrno>
+#include <functional>
 #include <string>
 
 #include <fcntl.h>
@@ -15,6 +16,9 @@
 
 namespace document_store {
 namespace {
+
+// Only ends a checked write; the caller asks the user instead.
+constexpr const char* kChangedElsewhereNote = "The project file changed since it was last read.";
 
 // Step 4 and the writer name every column they fill, so a file whose tables
 // hold their columns in another physical order is still filled correctly.
@@ -181,6 +185,41 @@ void insert_pack(SQLite::Statement& packs, SQLite::Statement& trucks, SQLite::St
     }
 }
 
+void fill_stamp(FileStamp& s, const struct stat& st) {
+    s.device = static_cast<std::uint64_t>(st.st_dev);
+    s.inode = static_cast<std::uint64_t>(st.st_ino);
+    s.size = static_cast<std::int64_t>(st.st_size);
+    s.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+std::uint32_t big_endian(const unsigned char (&bytes)[4]) {
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
+           std::uint32_t{bytes[3]};
+}
+
+// The stamp of the file `db` has open at `path`, taken while `db` holds its
+// lock. No second descriptor is opened: closing one would drop every lock
+// this process holds on the file. The metadata comes from the path, the
+// change counter through the connection's own file handle.
+std::optional<FileStamp> locked_stamp(SQLite::Database& db, const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    FileStamp s;
+    fill_stamp(s, st);
+    sqlite3_file* file = nullptr;
+    unsigned char counter[4] = {};
+    if (S_ISREG(st.st_mode) &&
+        sqlite3_file_control(db.getHandle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file &&
+        file->pMethods && file->pMethods->xRead(file, counter, sizeof counter, 24) == SQLITE_OK) {
+        s.change_counter = big_endian(counter);
+    }
+    return s;
+}
+
+// Runs after the write lock is taken, before anything is written; a message
+// ends the write with it.
+using LockedCheck = std::function<MaybeError()>;
+
 // `packs` as a file holds them: nothing selected.
 std::vector<case_::PackRecord> stored_form(std::vector<case_::PackRecord> packs) {
     for (auto& pack : packs) {
@@ -253,13 +292,20 @@ MaybeError write_user_version(SQLite::Database& db, int version) {
     return std::nullopt;
 }
 
-MaybeError write_document(SQLite::Database& db, const std::vector<case_::PackRecord>& packs, bool fresh) {
+namespace {
+
+MaybeError write_locked(SQLite::Database& db, const std::vector<case_::PackRecord>& packs, bool fresh,
+                        const LockedCheck& check, const std::function<void()>& committed) {
     if (auto problem = validate_project(packs)) return problem;
     try {
         db.exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;");
         // Declared before the statements so that they are finalised before
-        // a failed write is rolled back.
-        SQLite::Transaction transaction(db, SQLite::TransactionBehavior::DEFERRED);
+        // a failed write is rolled back. The write lock is taken at once, so
+        // what the check sees stays so until the commit.
+        SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+        if (check) {
+            if (auto refused = check()) return refused;
+        }
         if (fresh) {
             for (const auto step : kSchemaSteps) db.exec(std::string(step));
             db.exec("PRAGMA application_id=" + std::to_string(kApplicationId));
@@ -293,6 +339,7 @@ MaybeError write_document(SQLite::Database& db, const std::vector<case_::PackRec
                            : "The project file does not keep the saved values: " + written.error();
         }
         transaction.commit();
+        if (committed) committed();
     } catch (const SQLite::Exception& e) {
         // The transaction, if still open, was rolled back on the way out.
         return e.what();
@@ -300,13 +347,57 @@ MaybeError write_document(SQLite::Database& db, const std::vector<case_::PackRec
     return std::nullopt;
 }
 
+}  // namespace
+
+MaybeError write_document(SQLite::Database& db, const std::vector<case_::PackRecord>& packs, bool fresh) {
+    return write_locked(db, packs, fresh, {}, {});
+}
+
 MaybeError save_document(const std::filesystem::path& path, const std::vector<case_::PackRecord>& packs) {
+    return save_document_unless_changed(path, packs, std::nullopt).error;
+}
+
+CheckedSave save_document_unless_changed(const std::filesystem::path& path,
+                                         const std::vector<case_::PackRecord>& packs,
+                                         const std::optional<FileStamp>& expected) {
+    CheckedSave out;
     auto db = open_document(path);
-    if (!db) return db.error();
+    if (!db) {
+        out.error = db.error();
+        return out;
+    }
     auto version = read_document_header(db.value());
-    if (!version) return version.error();
-    if (version.value() != kCurrentVersion) return "Reopen this project to upgrade it before saving.";
-    return write_document(db.value(), packs, false);
+    if (!version) {
+        out.error = version.error();
+        return out;
+    }
+    if (version.value() != kCurrentVersion) {
+        out.error = "Reopen this project to upgrade it before saving.";
+        return out;
+    }
+    std::optional<FileStamp> found;
+    const LockedCheck check = [&]() -> MaybeError {
+        found = locked_stamp(db.value(), path);
+        if (!expected || found == expected) return std::nullopt;
+        out.changed = true;
+        return std::string(kChangedElsewhereNote);
+    };
+    // Every commit adds one to the change counter; the rest of the stamp is
+    // read at once, before another program could write again, and if one
+    // does, its own commit moves the counter past this one.
+    const auto committed = [&] {
+        auto after = locked_stamp(db.value(), path);
+        if (after && found) after->change_counter = found->change_counter + 1;
+        out.stamp = after;
+    };
+    auto error = write_locked(db.value(), packs, false, check, committed);
+    if (out.changed) {
+        out.stamp = found;
+        return out;
+    }
+    out.error = std::move(error);
+    if (out.error) out.stamp.reset();
+    return out;
 }
 
 std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
@@ -316,16 +407,10 @@ std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
     struct stat st {};
     if (::fstat(fd, &st) == 0) {
         FileStamp s;
-        s.device = static_cast<std::uint64_t>(st.st_dev);
-        s.inode = static_cast<std::uint64_t>(st.st_ino);
-        s.size = static_cast<std::int64_t>(st.st_size);
-        s.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+        fill_stamp(s, st);
         // The big-endian change counter at offset 24 of the header.
         unsigned char counter[4] = {};
-        if (S_ISREG(st.st_mode) && ::pread(fd, counter, sizeof counter, 24) == 4) {
-            s.change_counter = (std::uint32_t{counter[0]} << 24) | (std::uint32_t{counter[1]} << 16) |
-                               (std::uint32_t{counter[2]} << 8) | std::uint32_t{counter[3]};
-        }
+        if (S_ISREG(st.st_mode) && ::pread(fd, counter, sizeof counter, 24) == 4) s.change_counter = big_endian(counter);
         stamp = s;
     }
     ::close(fd);

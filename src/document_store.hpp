@@ -141,6 +141,21 @@ struct FileStamp {
 // The stamp of the file at `path` now; none when it cannot be read.
 std::optional<FileStamp> file_stamp(const std::filesystem::path& path);
 
+// How a save in place that checks the file's stamp first ended.
+struct CheckedSave {
+    MaybeError error;                // the save failed; the file is as it was
+    bool changed = false;            // the file was not in the expected state: nothing was written
+    std::optional<FileStamp> stamp;  // the state the save left, or, when changed, the state found
+};
+
+// Saves into an existing version-8 file in place, unless the file is no
+// longer in the state `expected`. The stamp is compared under the write
+// lock, inside the transaction that then writes, so no other program can
+// save in between. Without an expected state nothing is compared.
+CheckedSave save_document_unless_changed(const std::filesystem::path& path,
+                                         const std::vector<case_::PackRecord>& packs,
+                                         const std::optional<FileStamp>& expected);
+
 // "<document>.v<version>.bak", beside the document.
 std::filesystem::path migration_backup_path(const std::filesystem::path& document, int version);
 

@@ -172,31 +172,38 @@ Outcome open_project(Context& c, const std::optional<std::filesystem::path>& giv
     return done();
 }
 
-// Whether the current file is no longer what this program last opened or
-// saved: another program (or another copy of this one) wrote it meanwhile.
-bool changed_elsewhere(const Documents& docs) {
-    if (!docs.current_file || !docs.current_stamp) return false;
-    return document_store::file_stamp(*docs.current_file) != docs.current_stamp;
-}
-
-Outcome save_project(Context& c, bool save_as) {
+Outcome save_project(Context& c, bool save_as, const std::string& dialog_title = "") {
     auto packs = packs::all_packs(c.scene);
     if (!save_as && c.docs.current_file) {
-        if (changed_elsewhere(c.docs)) {
-            // Replacing would silently drop what the other program saved:
-            // ask, and offer to save this version under another name.
-            auto* dialogs = c.dialogs();
-            if (!dialogs) return cancelled();
-            const std::string question = std::string(kChangedElsewhere) + "\n\nReplace " +
-                                         display_text(*c.docs.current_file) +
-                                         " with this version? Choose No to save it under another name.";
-            if (!dialogs->yes_no("Replace project?", question)) return save_project(c, true);
+        const std::filesystem::path file = *c.docs.current_file;
+        // Deleted or moved away: there is nothing to save into, and a new
+        // file there would not be the one the user meant. Ask where instead.
+        const std::string gone = std::string(kNoLongerThere) + " Save it as\u2026";
+        if (!something_exists(file)) return save_project(c, true, gone);
+        std::optional<document_store::FileStamp> expected = c.docs.current_stamp;
+        for (;;) {
+            auto saved = document_store::save_document_unless_changed(file, packs, expected);
+            if ((saved.error || saved.changed) && !something_exists(file)) return save_project(c, true, gone);
+            if (saved.changed) {
+                // Another program (or another copy of this one) saved it since
+                // this program last read or wrote it; replacing would silently
+                // drop that work. Ask, and offer another name instead.
+                auto* dialogs = c.dialogs();
+                if (!dialogs) return cancelled();
+                const std::string question = std::string(kChangedElsewhere) + "\n\nReplace " + display_text(file) +
+                                             " with this version? Choose No to save it under another name.";
+                if (!dialogs->yes_no("Replace project?", question)) return save_project(c, true);
+                // Replace what was found when asking; a later change asks again.
+                expected = saved.stamp;
+                if (!expected) return save_project(c, true, gone);
+                continue;
+            }
+            if (saved.error) return failed(*saved.error);
+            c.docs.saved = std::move(packs);
+            c.docs.current_stamp = saved.stamp;
+            record_recent_project(c.docs, file);
+            return done();
         }
-        if (auto error = document_store::save_document(*c.docs.current_file, packs)) return failed(*error);
-        c.docs.saved = std::move(packs);
-        c.docs.current_stamp = document_store::file_stamp(*c.docs.current_file);
-        record_recent_project(c.docs, *c.docs.current_file);
-        return done();
     }
 
     auto* dialogs = c.dialogs();
@@ -204,7 +211,7 @@ Outcome save_project(Context& c, bool save_as) {
     const std::string proposed = c.docs.current_file ? c.docs.current_file->filename().string() : "Untitled.pack";
     std::optional<std::filesystem::path> folder;
     if (c.docs.current_file) folder = c.docs.current_file->parent_path();
-    auto chosen = dialogs->save_file("", kProjectFilter, proposed, folder);
+    auto chosen = dialogs->save_file(dialog_title, kProjectFilter, proposed, folder);
     if (!chosen) return cancelled();
 
     const std::filesystem::path target = with_project_extension(*chosen);

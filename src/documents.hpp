@@ -70,6 +70,9 @@ inline const engine::FileFilter kProjectFilter{"Haulvane project", {"pack"}};
 
 // Asked before Save replaces a file another program wrote meanwhile.
 inline constexpr const char* kChangedElsewhere = "The project was changed by another program since it was opened.";
+// Said when Save finds the open project's file deleted or moved away; Save
+// As follows at once.
+inline constexpr const char* kNoLongerThere = "The project file no longer exists where it was opened.";
 
 // Whether the live document differs from the pack list last loaded or saved.
 // Selection is not document content, so selecting alone never counts.

@@ -24,6 +24,7 @@
 #include "engine/services.hpp"
 #include "file_io.hpp"
 #include "models.hpp"
+#include "packs.hpp"
 #include "prefabs.hpp"
 #include "utf8.hpp"
 
@@ -406,6 +407,14 @@ std::optional<std::size_t> index_of(const std::vector<CaseLibrary>& list, const 
     return std::nullopt;
 }
 
+// The library another copy may hold under `name`: library names are told
+// apart as the editor tells them apart, ignoring ASCII letter case.
+std::optional<std::size_t> index_of_name(const std::vector<CaseLibrary>& list, const std::string& name) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (packs::equal_ignoring_ascii_case(list[i].name, name)) return i;
+    return std::nullopt;
+}
+
 const std::string* name_at(const std::vector<CaseLibrary>& list, std::size_t index) {
     return index < list.size() ? &list[index].name : nullptr;
 }
@@ -417,44 +426,66 @@ bool current_changed(const Libraries& libs) {
     return now != before || libs.current != libs.synced_current;
 }
 
+// Why the merge refused: the name of the library and what happened to it.
 struct MergeConflict : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    enum Kind { NameTaken, ChangedElsewhere };
+    MergeConflict(Kind k, std::string library_name, const std::string& message)
+        : std::runtime_error(message), kind(k), library(std::move(library_name)) {}
+    Kind kind;
+    std::string library;
 };
+
+MergeConflict name_taken(const std::string& name) {
+    return {MergeConflict::NameTaken, name,
+            "Another running copy of the program saved a library named \"" + name +
+                "\" meanwhile. Choose another name for this one."};
+}
+
+MergeConflict changed_elsewhere(const std::string& name) {
+    return {MergeConflict::ChangedElsewhere, name,
+            "Another running copy of the program changed the library \"" + name +
+                "\" since this copy read it, so this copy's changes to it were not saved. Open the library "
+                "again to see what the other copy stored."};
+}
 
 }  // namespace
 
 bool has_unsaved_changes(const Libraries& libs) { return libs.libraries != libs.synced || current_changed(libs); }
 
-MergedLibraries merge_library_changes(const Libraries& libs, const std::vector<CaseLibrary>& stored,
-                                      const std::optional<std::string>& stored_current) {
+MergedLibraries merge_library_changes(const Libraries& libs, const std::vector<CaseLibrary>& stored) {
     MergedLibraries out;
     out.libraries = stored;
     std::vector<bool> ours(stored.size(), false);
 
     // Libraries this copy removed (or renamed) since it last synced go; any
-    // other stored library stays, whoever saved it.
+    // other stored library stays, whoever saved it. One another copy changed
+    // meanwhile is not this copy's to remove.
     for (const CaseLibrary& before : libs.synced) {
         if (index_of(libs.libraries, before.name)) continue;
         for (std::size_t i = out.libraries.size(); i-- > 0;) {
             if (out.libraries[i].name != before.name || ours[i]) continue;
+            if (!(out.libraries[i] == before)) throw changed_elsewhere(before.name);
             out.libraries.erase(out.libraries.begin() + static_cast<std::ptrdiff_t>(i));
             ours.erase(ours.begin() + static_cast<std::ptrdiff_t>(i));
         }
     }
 
     // Libraries this copy changed or added replace their stored namesake or
-    // are inserted after the library they follow in this copy's list.
+    // are inserted after the library they follow in this copy's list. A
+    // stored namesake must still be what this copy last read: replacing one
+    // another copy saved since would drop that copy's work unseen.
     for (std::size_t k = 0; k < libs.libraries.size(); ++k) {
         const CaseLibrary& library = libs.libraries[k];
         const auto before = index_of(libs.synced, library.name);
         if (before && libs.synced[*before] == library) continue;
-        const auto stored_at = index_of(out.libraries, library.name);
+        const auto stored_at = index_of_name(out.libraries, library.name);
         if (stored_at && !ours[*stored_at]) {
-            if (!before)
-                throw MergeConflict("Another running copy of the program saved a library named \"" + library.name +
-                                    "\" meanwhile. Choose another name for this one.");
-            out.libraries[*stored_at] = library;
+            CaseLibrary& there = out.libraries[*stored_at];
             ours[*stored_at] = true;
+            if (there == library) continue;  // the other copy stored the very same
+            if (!before) throw name_taken(library.name);
+            if (!(there == libs.synced[*before])) throw changed_elsewhere(library.name);
+            there = library;
             continue;
         }
         // A repeated name of this copy's own is left for the database to refuse.
@@ -469,21 +500,9 @@ MergedLibraries merge_library_changes(const Libraries& libs, const std::vector<C
         ours.insert(ours.begin() + static_cast<std::ptrdiff_t>(at), true);
     }
 
-    // The current library: this copy's choice when it made one, else the
-    // stored choice, followed to where its library now stands.
-    const std::string* own = name_at(libs.libraries, libs.current);
-    if (current_changed(libs)) {
-        const auto at = own ? index_of(out.libraries, *own) : std::nullopt;
-        out.stored_current = std::to_string(at ? *at : libs.current);
-    } else {
-        out.stored_current = stored_current;
-        const std::size_t stored_index = parse_current_library(stored_current);
-        if (stored_current && stored_index < stored.size()) {
-            if (const auto at = index_of(out.libraries, stored[stored_index].name))
-                out.stored_current = std::to_string(*at);
-        }
-    }
-    if (own) {
+    // This copy's current library, followed to where it now stands; the
+    // stored key says the same index this copy then holds.
+    if (const std::string* own = name_at(libs.libraries, libs.current)) {
         // Another copy may have removed it; then the nearest one is current.
         const auto at = index_of(out.libraries, *own);
         out.current = at ? *at : out.libraries.empty() ? 0 : std::min(libs.current, out.libraries.size() - 1);
@@ -493,8 +512,52 @@ MergedLibraries merge_library_changes(const Libraries& libs, const std::vector<C
     return out;
 }
 
-std::optional<std::string> save_libraries(Libraries& libs) {
-    if (!libs.database_available) return std::string(kUnavailableMessage);
+void reload_stored_libraries(Libraries& libs) {
+    if (!libs.database_available) return;
+    std::vector<CaseLibrary> stored;
+    std::optional<std::string> stored_current;
+    MergedLibraries merged;
+    try {
+        auto db = open_connection(libs.database_path);
+        db->exec("BEGIN");
+        stored = read_library_list(*db);
+        stored_current = read_current_library(*db);
+        commit(*db);
+        if (stored == libs.synced) return;
+        merged = merge_library_changes(libs, stored);
+    } catch (const std::exception&) {
+        return;
+    }
+    const bool switched = current_changed(libs);
+    libs.libraries = std::move(merged.libraries);
+    libs.current = merged.current;
+    libs.synced = std::move(stored);
+    // Reading is no switch: a library this copy did not switch to stays
+    // unchanged against the new sync point, one it did switch to stays a
+    // change to store.
+    const std::string* own = name_at(libs.libraries, libs.current);
+    const auto own_stored = own ? index_of(libs.synced, *own) : std::nullopt;
+    if (!switched && own_stored) {
+        libs.synced_current = *own_stored;
+    } else if (!switched) {
+        libs.synced_current = libs.current;
+    } else {
+        libs.synced_current = parse_current_library(stored_current);
+    }
+}
+
+namespace {
+
+// Why a save failed, as the exit save needs it to say what would help.
+struct SaveFailure {
+    std::string message;
+    int code = 0;  // the primary SQLite result code, 0 for anything else
+    std::optional<MergeConflict::Kind> conflict;
+    std::string library;  // the library of a conflict
+};
+
+std::optional<SaveFailure> save_or_explain(Libraries& libs) {
+    if (!libs.database_available) return SaveFailure{kUnavailableMessage};
     if (!has_unsaved_changes(libs)) return std::nullopt;
     MergedLibraries merged;
     try {
@@ -503,26 +566,93 @@ std::optional<std::string> save_libraries(Libraries& libs) {
         // another copy saves can slip in between the read and the write.
         db->exec("BEGIN IMMEDIATE");
         try {
-            merged = merge_library_changes(libs, read_library_list(*db), read_current_library(*db));
+            merged = merge_library_changes(libs, read_library_list(*db));
             db->exec("DELETE FROM cases");
             // The cascades take every prefab and prefab case with their library.
             db->exec("DELETE FROM libraries");
             for (std::size_t i = 0; i < merged.libraries.size(); ++i)
                 insert_library(*db, static_cast<std::int64_t>(i), merged.libraries[i]);
-            if (merged.stored_current) store_current_library(*db, *merged.stored_current);
+            // The stored key always says the index this copy holds after the save.
+            store_current_library(*db, std::to_string(merged.current));
             commit(*db);
         } catch (...) {
             roll_back(*db);
             throw;
         }
+    } catch (const MergeConflict& e) {
+        return SaveFailure{e.what(), 0, e.kind, e.library};
+    } catch (const SQLite::Exception& e) {
+        return SaveFailure{e.what(), e.getErrorCode() & 0xff, std::nullopt, {}};
     } catch (const std::exception& e) {
-        return std::string(e.what());
+        return SaveFailure{e.what()};
     }
     libs.libraries = std::move(merged.libraries);
     libs.current = merged.current;
     libs.synced = libs.libraries;
     libs.synced_current = libs.current;
     return std::nullopt;
+}
+
+std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+
+// What the unsaved changes are, in words: what quitting without saving loses.
+std::string unsaved_changes_text(const Libraries& libs) {
+    std::vector<std::string> parts;
+    for (const CaseLibrary& library : libs.libraries) {
+        const auto before = index_of(libs.synced, library.name);
+        if (!before) {
+            parts.push_back("the library " + quoted(library.name));
+        } else if (!(libs.synced[*before] == library)) {
+            parts.push_back("the changes to " + quoted(library.name));
+        }
+    }
+    for (const CaseLibrary& before : libs.synced)
+        if (!index_of(libs.libraries, before.name)) parts.push_back("the removal of " + quoted(before.name));
+    const std::string* current = name_at(libs.libraries, libs.current);
+    // A new library that is current needs no second mention.
+    const bool current_is_new = current && !index_of(libs.synced, *current);
+    if (current_changed(libs) && !current_is_new) {
+        parts.push_back(current ? "the choice of " + quoted(*current) + " as the current library"
+                                : std::string("the choice of the current library"));
+    }
+    if (parts.empty()) return "this run's changes to the case libraries";
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) text += i + 1 == parts.size() ? " and " : ", ";
+        text += parts[i];
+    }
+    return text;
+}
+
+// What the user can change so that the next Quit saves, where anything can.
+std::optional<std::string> exit_save_advice(const Libraries& libs, const SaveFailure& failure) {
+    if (failure.conflict == MergeConflict::NameTaken)
+        return "To keep this copy's library, switch to it, rename it in \"View / edit current library\u2026\" "
+               "and quit again.";
+    if (failure.conflict) return std::nullopt;  // this copy's version can only replace the other's unseen
+    const std::string where = libs.database_path.string();
+    switch (failure.code) {
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+        case SQLITE_CANTOPEN:
+        case SQLITE_AUTH:
+            return "Make the application database " + where + " and its folder writable, then quit again.";
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return "Another program is using the application database " + where + "; quit again once it is done.";
+        case SQLITE_FULL:
+            return "Free some space on the disk that holds " + where + ", then quit again.";
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> save_libraries(Libraries& libs) {
+    auto failure = save_or_explain(libs);
+    if (!failure) return std::nullopt;
+    return std::move(failure->message);
 }
 
 // ---------------------------------------------------------------------------
@@ -573,15 +703,32 @@ void import_csv_file(Libraries& libs, const std::filesystem::path& path) {
 void save_on_exit(engine::World& world, SaveOnExitLocal& local) {
     if (!local.exit_reader.any(world.messages<engine::AppExit>())) return;
     Libraries& libs = world.resource<Libraries>();
-    if (!libs.database_available) return;
-    libs.error = save_libraries(libs);
-    if (!libs.error) return;
+    if (!libs.database_available || libs.quit_without_saving) return;
+    const std::string lost = unsaved_changes_text(libs);
+    const auto failure = save_or_explain(libs);
+    libs.error.reset();
+    if (!failure) return;
+    libs.error = failure->message;
     logger()->error("Cannot save case libraries: {}", *libs.error);
     // Quitting now would lose this run's library changes: stay open, say
-    // why, and let the next Quit try again.
+    // why and what would help, and let the user choose to lose them.
     world.send(engine::AppExitRefused{});
-    if (auto* docs = world.try_resource<documents::Documents>())
-        docs->error = "Cannot save case libraries: " + *libs.error + "\nClose this message and quit again to retry.";
+    libs.exit_save_refused = true;
+    if (auto* docs = world.try_resource<documents::Documents>()) {
+        std::string text = "Cannot save case libraries: " + failure->message;
+        if (const auto advice = exit_save_advice(libs, *failure)) text += "\n" + *advice;
+        text += "\n\nChoose \"" + std::string(kQuitWithoutSavingLabel) + "\" to quit anyway; " + lost +
+                " will then be lost. Or close this message and quit again to retry.";
+        docs->error = std::move(text);
+    }
+}
+
+void quit_without_saving_libraries(Libraries& libs, documents::Documents& docs) {
+    libs.exit_save_refused = false;
+    libs.quit_without_saving = true;
+    docs.error.reset();
+    // The document was dealt with before this quit was refused.
+    docs.pending = documents::Quit{};
 }
 
 }  // namespace libraries

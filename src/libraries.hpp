@@ -20,6 +20,10 @@
 #include "engine/gui.hpp"
 #include "engine/world.hpp"
 
+namespace documents {
+struct Documents;
+}  // namespace documents
+
 namespace SQLite {
 class Database;
 class Statement;
@@ -74,6 +78,11 @@ struct Libraries {
     // from this, so it never drops what that copy stored.
     std::vector<CaseLibrary> synced;
     std::size_t synced_current = 0;
+
+    // The exit save failed and kept the program open; the error shown then
+    // offers to quit without saving the libraries, which sets the second.
+    bool exit_save_refused = false;
+    bool quit_without_saving = false;
 };
 
 // What every opening of the library editor starts from: Cases tab, no
@@ -124,7 +133,9 @@ case_::CaseModel model_column(SQLite::Statement& row, int index, std::string_vie
 // changed, added or removed, and the current library when it was switched)
 // into the stored list, in one transaction that re-reads that list first,
 // and rewrites the tables with ids 0 to n - 1. Libraries another running
-// copy stored meanwhile are kept. On success the merged list becomes
+// copy stored meanwhile are kept; a library this copy changed or removed
+// that another copy changed too since this copy read it is refused, naming
+// it. On success the merged list becomes
 // `libraries` (and the new sync point) with `current` following its
 // library; on failure memory is untouched. Returns the error text, or none.
 // Nothing to write (no change since the sync) is a success without I/O.
@@ -133,15 +144,21 @@ std::optional<std::string> save_libraries(Libraries& libs);
 // Whether `libraries` or the current library differ from the sync point.
 bool has_unsaved_changes(const Libraries& libs);
 
+// Brings the list up to what is stored now, this copy's unsaved changes
+// kept on top, so that an editor opened next shows what another running
+// copy saved meanwhile. Changes nothing when the database cannot be read or
+// those changes clash with the stored ones (the next save reports that).
+void reload_stored_libraries(Libraries& libs);
+
 struct MergedLibraries {
     std::vector<CaseLibrary> libraries;
-    std::optional<std::string> stored_current;  // the current_library text to store; none: leave the key
-    std::size_t current = 0;                    // this copy's current library in `libraries`
+    std::size_t current = 0;  // this copy's current library in `libraries`
 };
 // The list to store, given what is stored now. Throws std::runtime_error
-// when this copy added a library under a name another copy stored meanwhile.
-MergedLibraries merge_library_changes(const Libraries& libs, const std::vector<CaseLibrary>& stored,
-                                      const std::optional<std::string>& stored_current);
+// when this copy added a library under a name another copy stored meanwhile
+// (names compared ignoring ASCII letter case, as the editor compares them),
+// or changed or removed one that another copy changed since this copy read it.
+MergedLibraries merge_library_changes(const Libraries& libs, const std::vector<CaseLibrary>& stored);
 
 // Inserts one library with its prefabs and template cases under `id`
 // (inside the caller's transaction). Throws SQLite::Exception.
@@ -256,8 +273,16 @@ struct SaveOnExitLocal {
 };
 
 // On the application-exit message, saves the libraries when the database is
-// available; a failure is kept in `error` and logged.
+// available; a failure is kept in `error` and logged, and keeps the program
+// open with a document error that says why, what would let the save
+// succeed, and what quitting without it loses.
 void save_on_exit(engine::World& world, SaveOnExitLocal& local);
+
+inline constexpr const char* kQuitWithoutSavingLabel = "Quit without saving libraries";
+
+// The answer to that error: quits at the end of this frame, the exit save
+// skipped.
+void quit_without_saving_libraries(Libraries& libs, documents::Documents& docs);
 
 // The library name an imported file gives: its stem as UTF-8.
 std::string library_name_from_file(const std::filesystem::path& path);

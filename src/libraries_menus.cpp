@@ -67,8 +67,12 @@ void switch_library_menu(Libraries& libs) {
 
 void library_menu_items(Libraries& libs) {
     if (ImGui::MenuItem("View / edit current library\u2026", nullptr, false, !libs.libraries.empty())) {
-        const std::size_t index = std::min(libs.current, libs.libraries.size() - 1);
-        open_library_editor(libs, libs.libraries[index], index);
+        // Another running copy may have saved this library since it was read.
+        reload_stored_libraries(libs);
+        if (!libs.libraries.empty()) {
+            const std::size_t index = std::min(libs.current, libs.libraries.size() - 1);
+            open_library_editor(libs, libs.libraries[index], index);
+        }
     }
     if (ImGui::MenuItem("New case library\u2026")) open_library_editor(libs, CaseLibrary{}, std::nullopt);
     if (ImGui::MenuItem("Import CSV as library\u2026")) libs.import_requested = true;

@@ -12,6 +12,8 @@ namespace {
 
 // The editor on a copy of the current library, or on a new one without any.
 void open_on_current_library(Libraries& libs) {
+    // Another running copy may have saved this library since it was read.
+    reload_stored_libraries(libs);
     if (libs.current < libs.libraries.size()) {
         open_library_editor(libs, libs.libraries[libs.current], libs.current);
     } else {

@@ -329,7 +329,13 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     document_shortcuts(f, menu_flags);
     if (f.docs.error) {
         const std::string error = *f.docs.error;
-        document_error_modal_host(gui, modal_for_id(gui, "document_error"), error, f.docs.error);
+        auto& libs = world.resource<libraries::Libraries>();
+        const char* quit = libs.exit_save_refused ? libraries::kQuitWithoutSavingLabel : nullptr;
+        if (document_error_modal_host(gui, modal_for_id(gui, "document_error"), error, f.docs.error, quit)) {
+            libraries::quit_without_saving_libraries(libs, f.docs);
+        } else if (!f.docs.error) {
+            libs.exit_save_refused = false;
+        }
         return;
     }
     if (f.docs.waiting) {

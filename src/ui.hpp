@@ -55,10 +55,13 @@ inline constexpr float kCasePaneDefaultWidth = 340.0f;
 engine::ModalDesc modal_for_id(engine::GuiState& gui, std::string_view id_text);
 // The title at size 19 in the strong text colour, then 8 points of space.
 void modal_heading(engine::GuiState& gui, std::string_view title);
-// "Unable to complete action": closed only by its "OK" button.
-void document_error_modal_host(engine::GuiState& gui, const engine::ModalDesc& modal, const std::string& error,
-                               std::optional<std::string>& error_slot);
-void document_error_modal(engine::GuiState& gui, const std::string& error, std::optional<std::string>& error_slot);
+// "Unable to complete action": closed only by its "OK" button, or by a
+// second button after it when `second_button` names one; returns whether
+// that one was clicked.
+bool document_error_modal_host(engine::GuiState& gui, const engine::ModalDesc& modal, const std::string& error,
+                               std::optional<std::string>& error_slot, const char* second_button = nullptr);
+bool document_error_modal(engine::GuiState& gui, const std::string& error, std::optional<std::string>& error_slot,
+                          const char* second_button = nullptr);
 // The "new_pack" modal with the New pack dialog as its content.
 struct NewPackModalResponse {
     bool create = false;

@@ -36,19 +36,27 @@ void modal_heading(engine::GuiState& gui, std::string_view title) {
     ImGui::Dummy(ImVec2(0.0f, 8.0f));
 }
 
-void document_error_modal(engine::GuiState& gui, const std::string& error, std::optional<std::string>& error_slot) {
+bool document_error_modal(engine::GuiState& gui, const std::string& error, std::optional<std::string>& error_slot,
+                          const char* second_button) {
     modal_heading(gui, "Unable to complete action");
     ImGui::TextWrapped("%s", error.c_str());
     ImGui::Separator();
     if (ImGui::Button("OK")) error_slot.reset();
+    if (!second_button) return false;
+    ImGui::SameLine();
+    if (!ImGui::Button(second_button)) return false;
+    error_slot.reset();
+    return true;
 }
 
-void document_error_modal_host(engine::GuiState& gui, const engine::ModalDesc& modal, const std::string& error,
-                               std::optional<std::string>& error_slot) {
+bool document_error_modal_host(engine::GuiState& gui, const engine::ModalDesc& modal, const std::string& error,
+                               std::optional<std::string>& error_slot, const char* second_button) {
     engine::ModalDesc desc = modal;
     desc.width = 360.0f;
-    // Neither Escape nor a backdrop click closes it: only "OK" does.
-    engine::show_modal(gui, desc, [&] { document_error_modal(gui, error, error_slot); });
+    // Neither Escape nor a backdrop click closes it: only its buttons do.
+    bool second = false;
+    engine::show_modal(gui, desc, [&] { second = document_error_modal(gui, error, error_slot, second_button); });
+    return second;
 }
 
 std::string case_row_hover_text(const case_::CaseRecord& record, bool imperial) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <sys/stat.h>
@@ -488,6 +489,96 @@ TEST(DocumentActions, SaveAsksBeforeReplacingAFileAnotherProgramChanged) {
         ASSERT_TRUE(s.shortcut(Key::S));
         EXPECT_EQ(s.dialogs().calls.size(), asked);
         EXPECT_EQ(s.docs().save_counter, 2u);
+    }
+}
+
+// Another program holds the file's write lock when Save starts, and commits
+// its own save while this program waits for the lock: this program's save
+// must not go through unasked over what the other one just wrote.
+TEST(DocumentActions, SaveAsksWhenAnotherProgramSavesWhileThisSaveWaitsForTheLock) {
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "Yes" : "No");
+        Session s;
+        const auto path = s.dir() / "show.pack";
+        write_project(path, project_with_waiting(1));
+        s.request(documents::OpenPath{path});
+        s.edit();
+
+        int locked[2];
+        ASSERT_EQ(::pipe(locked), 0);
+        const pid_t other = ::fork();
+        if (other == 0) {
+            ::close(locked[0]);
+            int code = 1;
+            try {
+                SQLite::Database db(path, SQLite::OPEN_READWRITE);
+                db.exec("BEGIN IMMEDIATE");
+                if (::write(locked[1], "x", 1) == 1) {
+                    ::usleep(300'000);
+                    db.exec("UPDATE packs SET name='Theirs'");
+                    db.exec("COMMIT");
+                    code = 0;
+                }
+            } catch (...) {
+            }
+            ::_exit(code);
+        }
+        ASSERT_GT(other, 0);
+        ::close(locked[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(locked[0], &byte, 1), 1);
+        ::close(locked[0]);
+
+        s.dialogs().yes_no_answers.push_back(replace);
+        ASSERT_TRUE(s.shortcut(Key::S));
+        int status = -1;
+        ASSERT_EQ(::waitpid(other, &status, 0), other);
+        EXPECT_EQ(status, 0);
+        ASSERT_FALSE(s.dialogs().calls.empty());
+        EXPECT_EQ(s.dialogs().calls[0].kind, "yes_no");
+        EXPECT_EQ(s.dialogs().calls[0].text.rfind(documents::kChangedElsewhere, 0), 0u) << s.dialogs().calls[0].text;
+        const auto stored = read_back(path);
+        ASSERT_EQ(stored.size(), 1u);
+        if (replace) {
+            EXPECT_EQ(stored, project_with_waiting(2));
+            EXPECT_FALSE(s.modified());
+        } else {
+            EXPECT_EQ(stored[0].name, "Theirs");  // No, and the Save As dialog cancelled
+            EXPECT_TRUE(s.modified());
+        }
+    }
+}
+
+// The open file deleted, or moved away, while the program runs: Save says so
+// and asks at once where to save instead.
+TEST(DocumentActions, SaveOfAFileNoLongerWhereItWasOpenedGoesStraightToSaveAs) {
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "moved" : "deleted");
+        Session s;
+        const auto path = s.dir() / "show.pack";
+        const auto again = s.dir() / "again.pack";
+        write_project(path, project_with_waiting(1));
+        s.request(documents::OpenPath{path});
+        s.edit();
+        if (moved) {
+            fs::create_directories(s.dir() / "archive");
+            fs::rename(path, s.dir() / "archive" / "show.pack");
+        } else {
+            fs::remove(path);
+        }
+
+        s.answer_file(again);
+        ASSERT_TRUE(s.shortcut(Key::S));
+        EXPECT_FALSE(s.docs().error) << s.docs().error.value_or("");
+        ASSERT_EQ(s.dialogs().calls.size(), 1u);
+        EXPECT_EQ(s.dialogs().calls[0].kind, "save");
+        EXPECT_NE(s.dialogs().calls[0].title.find(documents::kNoLongerThere), std::string::npos)
+            << s.dialogs().calls[0].title;
+        EXPECT_EQ(s.dialogs().calls[0].text, "show.pack");
+        EXPECT_EQ(read_back(again), project_with_waiting(2));
+        EXPECT_EQ(s.docs().current_file, real(again));
+        EXPECT_FALSE(s.modified());
+        EXPECT_FALSE(fs::exists(path));
     }
 }
 

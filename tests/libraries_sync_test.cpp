@@ -5,11 +5,18 @@
 // Each copy is a real connection of its own (or the real application).
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <sys/stat.h>
+
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include "documents.hpp"
 #include "libraries.hpp"
 #include "support/harness.hpp"
+#include "support/process.hpp"
 #include "support/painted_text.hpp"
 
 namespace {
@@ -74,11 +81,11 @@ TEST(LibrarySync, ASaveKeepsWhatAnotherCopyStoredMeanwhile) {
     const Libraries stored = libraries::load_libraries_at_start(copies.path);
     EXPECT_EQ(stored.libraries[0].cases[0].category, "Edited by A");
     EXPECT_EQ(stored.libraries[1].cases.size(), 1u);  // B's edit of a library A left alone
-    // A never switched: B's choice stays, at its library's new index.
-    EXPECT_EQ(stored_current(copies.path), "3");
-    // A now holds the merged list, its current library still its own.
+    // A now holds the merged list, its current library still its own, and
+    // the stored key says the index A holds.
     EXPECT_EQ(copies.a.libraries, stored.libraries);
     EXPECT_EQ(copies.a.current, 0u);
+    EXPECT_EQ(stored_current(copies.path), "0");
 
     // A switching its library stores its own choice.
     copies.a.current = 1;
@@ -97,6 +104,120 @@ TEST(LibrarySync, ANewLibraryUnderANameAnotherCopyJustStoredIsRefused) {
     EXPECT_NE(error->find("\"Stage\""), std::string::npos) << *error;
     EXPECT_EQ(libraries::load_libraries_at_start(copies.path).libraries.back(), copies.b.libraries.back());
     EXPECT_EQ(copies.a.libraries.back().cases[0].preset_name, "a");  // memory untouched
+}
+
+// Each row: what A saves first, then what B, which read the libraries before
+// A's save, tries to save. B may not replace or remove what A changed since
+// B read it, nor add a name A took (in any ASCII letter case); what it may
+// save keeps A's work beside its own.
+TEST(LibrarySync, AChangeOverWhatAnotherCopySavedSinceIsRefusedNamingTheLibrary) {
+    using Change = std::function<void(Libraries&)>;
+    const Change widen_shared = [](Libraries& l) { l.libraries[0].cases[0].width = 0.601f; };
+    struct Row {
+        const char* what;
+        Change a, b;
+        const char* refused;  // the library named in B's refusal; none: B's save goes through
+    };
+    const std::vector<Row> rows = {
+        {"both edit one library", widen_shared,
+         [](Libraries& l) { l.libraries[0].cases.push_back(row("b")); }, "Shared"},
+        {"B renames what A edited", [](Libraries& l) { l.libraries[2].cases.push_back(row("a")); },
+         [](Libraries& l) { l.libraries[2].name = "Tail by B"; }, "Tail"},
+        {"B edits what A renamed in letter case only", [](Libraries& l) { l.libraries[1].name = "OLD"; },
+         [](Libraries& l) { l.libraries[1].cases.push_back(row("b")); }, "Old"},
+        {"both add one name in other letter case",
+         [](Libraries& l) { l.libraries.push_back({"Stage", {row("a")}, {}}); },
+         [](Libraries& l) { l.libraries.push_back({"stage", {row("b")}, {}}); }, "stage"},
+        {"edits of two libraries", widen_shared, [](Libraries& l) { l.libraries[1].cases.push_back(row("b")); },
+         nullptr},
+        {"the same edit in both", widen_shared, widen_shared, nullptr},
+        {"the same new library in both", [](Libraries& l) { l.libraries.push_back({"Stage", {row("s")}, {}}); },
+         [](Libraries& l) { l.libraries.push_back({"Stage", {row("s")}, {}}); }, nullptr},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        TwoCopies copies;
+        r.a(copies.a);
+        ASSERT_EQ(libraries::save_libraries(copies.a), std::nullopt);
+        const Libraries after_a = libraries::load_libraries_at_start(copies.path);
+        r.b(copies.b);
+        const std::vector<CaseLibrary> b_wants = copies.b.libraries;
+
+        const auto error = libraries::save_libraries(copies.b);
+        const Libraries stored = libraries::load_libraries_at_start(copies.path);
+        if (r.refused) {
+            if (!error) {
+                ADD_FAILURE() << "saved over A's work";
+                continue;
+            }
+            EXPECT_NE(error->find("Another running copy"), std::string::npos) << *error;
+            EXPECT_NE(error->find(std::string("\"") + r.refused + "\""), std::string::npos) << *error;
+            EXPECT_EQ(stored.libraries, after_a.libraries);
+            EXPECT_EQ(copies.b.libraries, b_wants);  // B's own work stays in memory
+            continue;
+        }
+        if (error) {
+            ADD_FAILURE() << "refused: " << *error;
+            continue;
+        }
+        EXPECT_EQ(stored.libraries, copies.b.libraries);
+        EXPECT_EQ(stored.libraries.size(), b_wants.size());
+        EXPECT_EQ(stored.libraries[0], after_a.libraries[0]);  // A's edit of "Shared" stays
+        if (b_wants[1] != after_a.libraries[1]) {
+            EXPECT_EQ(stored.libraries[1], b_wants[1]);
+        }
+    }
+}
+
+// B's editor was opened before A saved: its Save is refused and keeps the
+// draft. Opened again, the editor shows what A stored, and saving from there
+// keeps both copies' changes.
+TEST(LibrarySync, TheEditorOpensOnWhatAnotherCopyStoredAndItsStaleSaveIsRefused) {
+    TwoCopies copies;
+    Libraries& b = copies.b;
+    libraries::open_library_editor(b, b.libraries[0], 0);
+    copies.a.libraries[0].cases[0].width = 0.601f;
+    ASSERT_EQ(libraries::save_libraries(copies.a), std::nullopt);
+
+    b.draft->cases.push_back(row("b"));
+    const CaseLibrary draft = *b.draft;
+    EXPECT_FALSE(libraries::save_library_draft(b));
+    ASSERT_TRUE(b.error);
+    EXPECT_NE(b.error->find("\"Shared\""), std::string::npos) << *b.error;
+    ASSERT_TRUE(b.draft);
+    EXPECT_EQ(*b.draft, draft);
+    EXPECT_EQ(libraries::load_libraries_at_start(copies.path).libraries[0].cases.size(), 1u);
+
+    // Cancelled, then a case added to the current library from the view:
+    // the editor opens on the stored library.
+    b.draft.reset();
+    CaseRecord placed = row("placed");
+    placed.preset_name.reset();
+    libraries::add_case_to_current_library(b, placed);
+    ASSERT_TRUE(b.draft);
+    ASSERT_EQ(b.draft->cases.size(), 2u);
+    EXPECT_EQ(b.draft->cases[0].width, 0.601f);
+    b.draft->cases[1].preset_name = "From B";
+    ASSERT_TRUE(libraries::save_library_draft(b)) << b.error.value_or("");
+    const auto shared = libraries::load_libraries_at_start(copies.path).libraries[0];
+    ASSERT_EQ(shared.cases.size(), 2u);
+    EXPECT_EQ(shared.cases[0].width, 0.601f);
+    EXPECT_EQ(shared.cases[1].preset_name, "From B");
+}
+
+// The stored key is the index this copy holds after every save, also when
+// the stored text was one the start-up had to clamp.
+TEST(LibrarySync, EverySaveStoresTheCurrentLibraryThisCopyHolds) {
+    TwoCopies copies;
+    {
+        SQLite::Database db(copies.path, SQLite::OPEN_READWRITE);
+        db.exec("UPDATE settings SET value='7' WHERE key='current_library'");
+    }
+    Libraries libs = libraries::load_libraries_at_start(copies.path);
+    ASSERT_EQ(libs.current, 3u);
+    libs.libraries[0].cases[0].category = "Edited";
+    ASSERT_EQ(libraries::save_libraries(libs), std::nullopt);
+    EXPECT_EQ(stored_current(copies.path), "3");
 }
 
 TEST(LibrarySync, TheExitSaveOfTheApplicationKeepsAnotherCopysLibrary) {
@@ -150,4 +271,107 @@ TEST(LibrarySync, AnExitSaveBlockedByAnotherCopyKeepsTheProgramOpenUntilQuitAgai
     EXPECT_FALSE(running);
     EXPECT_EQ(libraries::load_libraries_at_start(libs.database_path).libraries[0].cases[0].category,
               "Changed in this run");
+}
+
+namespace {
+
+// Clicks the button after "OK" in the "Unable to complete action" modal,
+// found where the toolkit laid it out in the last frame. False when the
+// modal or the button is not there.
+bool click_second_error_button(harness::Harness& h, const char* label) {
+    h.step();  // a modal that just appeared settles its place in its second frame
+    ImGuiWindow* modal = ImGui::FindWindowByName("document_error##modal");
+    if (!modal || !modal->WasActive) return false;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float ok = ImGui::CalcTextSize("OK").x + style.FramePadding.x * 2.0f;
+    const float width = ImGui::CalcTextSize(label).x + style.FramePadding.x * 2.0f;
+    const float x = modal->DC.CursorStartPos.x + ok + style.ItemSpacing.x + width * 0.5f;
+    const float y = modal->DC.CursorMaxPos.y - ImGui::GetFrameHeight() * 0.5f;
+    h.move_pointer(x, y);
+    h.step();
+    if (GImGui->HoveredId != ImHashStr(label, 0, modal->ID)) return false;
+    h.press();
+    h.step();
+    h.release();
+    return true;
+}
+
+}  // namespace
+
+// An exit save that fails for a reason that stays: the error says what
+// would let it succeed where anything would, and what quitting loses; its
+// second button quits without the save, leaving the database as it was.
+// Each row runs as an unprivileged user, for whom file permissions hold.
+TEST(LibrarySync, AnExitSaveThatCannotSucceedOffersToQuitWithoutSavingTheLibraries) {
+    struct Row {
+        const char* what;
+        // Brings the failure about; false when it could not.
+        std::function<bool(Libraries& mine, const fs::path& path)> cause;
+        const char* reason;  // in the error, after "Cannot save case libraries: "
+        const char* advice;  // what to change; none when nothing would help
+        const char* lost;
+    };
+    const std::vector<Row> rows = {
+        {"the database is read-only",
+         [](Libraries& mine, const fs::path& path) {
+             mine.libraries[0].cases[0].category = "Changed in this run";
+             return ::chmod(path.c_str(), 0444) == 0 && ::chmod(path.parent_path().c_str(), 0555) == 0;
+         },
+         "readonly database", "writable, then quit again", "the changes to \"Generic Starter Library\""},
+        {"another copy stored the name of a library this copy added",
+         [](Libraries& mine, const fs::path& path) {
+             mine.libraries.push_back({"Stage", {row("mine")}, {}});
+             Libraries other = libraries::load_libraries_at_start(path);
+             other.libraries.push_back({"STAGE", {row("theirs")}, {}});
+             return !libraries::save_libraries(other);
+         },
+         "saved a library named \"Stage\"", "rename it", "the library \"Stage\""},
+        {"another copy changed a library this copy changed",
+         [](Libraries& mine, const fs::path& path) {
+             mine.libraries[0].cases[0].category = "Changed in this run";
+             Libraries other = libraries::load_libraries_at_start(path);
+             other.libraries[0].cases[1].category = "Changed by the other copy";
+             return !libraries::save_libraries(other);
+         },
+         "changed the library \"Generic Starter Library\"", nullptr, "the changes to \"Generic Starter Library\""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        // The unprivileged user makes its scratch folders in here.
+        harness::ScratchDir base;
+        ASSERT_EQ(::chmod(base.path().c_str(), 0777), 0);
+        // The error text, then a line saying how the program ended and
+        // whether the database kept what it held before the quit.
+        const std::string outcome = harness::run_in_child([&]() -> std::string {
+            ::setenv("HAULVANE_TEST_TMP", base.path().c_str(), 1);
+            if (!harness::drop_root()) return "cannot drop root";
+            harness::Harness h;
+            h.step(2);
+            auto& libs = h.res<Libraries>();
+            const fs::path path = libs.database_path;
+            if (!r.cause(libs, path)) return "no cause";
+            const auto stored_before = libraries::load_libraries_at_start(path).libraries;
+
+            h.request_close();
+            bool running = true;
+            for (int i = 0; i < 3 && running; ++i) running = h.step();
+            if (!running) return "quit although the save failed";
+            const std::string error = h.res<documents::Documents>().error.value_or("no error");
+            if (!click_second_error_button(h, libraries::kQuitWithoutSavingLabel)) return error + "\nno button";
+            for (int i = 0; i < 5 && running; ++i) running = h.step();
+            const bool kept = libraries::load_libraries_at_start(path).libraries == stored_before;
+            ::chmod(path.parent_path().c_str(), 0755);
+            return error + "\n" + (running ? "still running" : "ended") + (kept ? ", database kept" : ", database changed");
+        });
+        EXPECT_EQ(outcome.rfind("Cannot save case libraries: ", 0), 0u) << outcome;
+        EXPECT_NE(outcome.find(r.reason), std::string::npos) << outcome;
+        if (r.advice) {
+            EXPECT_NE(outcome.find(r.advice), std::string::npos) << outcome;
+        } else {
+            EXPECT_EQ(outcome.find("quit again."), std::string::npos) << outcome;
+        }
+        EXPECT_NE(outcome.find(std::string(r.lost) + " will then be lost"), std::string::npos) << outcome;
+        EXPECT_NE(outcome.find(libraries::kQuitWithoutSavingLabel), std::string::npos) << outcome;
+        EXPECT_TRUE(outcome.ends_with("\nended, database kept")) << outcome;
+    }
 }
