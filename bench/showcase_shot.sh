@@ -4,7 +4,9 @@
 # File > Open with case names on, clicks once at the given window point (to
 # select a case), waits for the view to settle and saves the screen.
 #   showcase_shot.sh <haulvane binary> <file.pack> <out.png> [x y]
-# ZOOM=n in the environment zooms in n wheel notches over the cases first.
+# ZOOM=n in the environment zooms in n wheel notches over the cases first;
+# PRESET=k (1 to 7: Front, Back, Left, Right, Top, Bottom, Isometric) turns
+# the view to that preset with its digit key before the shot.
 # Compare two shots with `compare -metric AE a.png b.png diff.png`.
 set -euo pipefail
 bin=$(realpath "$1")
@@ -40,7 +42,21 @@ for _ in $(seq 1 "${ZOOM:-0}"); do
   xdotool click 4
   sleep 0.2
 done
+if [ -n "${PRESET:-}" ]; then
+  xdotool mousemove --window "$wid" 250 620
+  sleep 0.2
+  xdotool key --clearmodifiers "$PRESET"
+  sleep 3
+fi
 # Off the view, so no hover shows.
 xdotool mousemove --window "$wid" 1200 700
 sleep 2
+# Settled once two shots a second apart are alike (a loaded machine draws
+# slowly, and the camera eases for several frames).
 import -window root "$out"
+for _ in $(seq 1 60); do
+  sleep 1
+  import -window root "$work/again.png"
+  [ "$(compare -metric AE "$out" "$work/again.png" /dev/null 2>&1 || true)" = 0 ] && break
+  mv "$work/again.png" "$out"
+done
