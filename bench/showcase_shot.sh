@@ -6,7 +6,7 @@
 #   showcase_shot.sh <haulvane binary> <file.pack> <out.png> [x y]
 # ZOOM=n in the environment zooms in n wheel notches over the cases first;
 # PRESET=k (1 to 7: Front, Back, Left, Right, Top, Bottom, Isometric) turns
-# the view to that preset with its digit key before the shot.
+# the view to that preset with Ctrl and its digit key before the shot.
 # Compare two shots with `compare -metric AE a.png b.png diff.png`.
 set -euo pipefail
 bin=$(realpath "$1")
@@ -29,7 +29,7 @@ activate
 type_into_open_dialog "$pack"
 xdotool key --clearmodifiers Return
 name=$(basename "$pack")
-wait_for_title "$name — Haulvane" 300 0.1 || true
+wait_for_title "$name — Haulvane" 1200 0.1 || true
 sleep 2
 if [ -n "$x" ]; then
   xdotool mousemove --window "$wid" "$x" "$y"
@@ -43,10 +43,14 @@ for _ in $(seq 1 "${ZOOM:-0}"); do
   sleep 0.2
 done
 if [ -n "${PRESET:-}" ]; then
+  xdotool windowactivate --sync "$wid" 2>/dev/null || true
   xdotool mousemove --window "$wid" 250 620
   sleep 0.2
-  xdotool key --clearmodifiers "$PRESET"
-  sleep 3
+  # Held across a frame or two: a loaded machine draws slowly.
+  xdotool keydown ctrl "$PRESET"
+  sleep 1
+  xdotool keyup "$PRESET" ctrl
+  sleep 2
 fi
 # Off the view, so no hover shows.
 xdotool mousemove --window "$wid" 1200 700
