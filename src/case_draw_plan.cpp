@@ -87,7 +87,7 @@ bool in_grid_range(glm::vec3 v) {
 
 }  // namespace
 
-std::vector<std::uint8_t> covered_sides(const std::vector<CoverBox>& boxes) {
+std::vector<std::uint8_t> covered_sides(const std::vector<CoverBox>& boxes, float max_gap) {
     std::vector<std::uint8_t> covered(boxes.size(), 0);
     // Every covering box under each cell its solid part touches, sorted by cell.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> cells;
@@ -116,7 +116,7 @@ std::vector<std::uint8_t> covered_sides(const std::vector<CoverBox>& boxes) {
                 // A cover starting within the gap and thicker than it holds
                 // this point just beyond the gap.
                 glm::vec3 probe = centre;
-                probe[axis] = face + static_cast<float>(sign) * (kCoverGap + 2.0f * tol);
+                probe[axis] = face + static_cast<float>(sign) * (max_gap + 2.0f * tol);
                 const std::uint64_t key = cell_key(cell_of(probe.x), cell_of(probe.y), cell_of(probe.z));
                 auto it = std::lower_bound(cells.begin(), cells.end(), std::make_pair(key, std::uint32_t{0}));
                 for (; it != cells.end() && it->first == key; ++it) {
@@ -125,7 +125,7 @@ std::vector<std::uint8_t> covered_sides(const std::vector<CoverBox>& boxes) {
                     // The cover's near side: from touching to the largest gap.
                     const float near = sign > 0 ? b.solid_min[axis] - face : face - b.solid_max[axis];
                     const float far = sign > 0 ? b.solid_max[axis] - face : face - b.solid_min[axis];
-                    if (!(near >= -tol && near <= kCoverGap + tol && far > near)) continue;
+                    if (!(near >= -tol && near <= max_gap + tol && far > near)) continue;
                     bool spans = true;
                     for (int other = 0; other < 3 && spans; ++other) {
                         if (other == axis) continue;
@@ -181,6 +181,7 @@ void update_draw_plan(CaseDrawPlan& plan, const CaseScene& scene, bool complex_m
     bool remake = boxes != plan.cover_boxes;
     if (remake) {
         plan.covered = covered_sides(boxes);
+        plan.touching = covered_sides(boxes, 0.0f);
         plan.cover_boxes = std::move(boxes);
         ++plan.cover_passes;
     }
@@ -195,7 +196,16 @@ void update_draw_plan(CaseDrawPlan& plan, const CaseScene& scene, bool complex_m
     if (!have_view) return;
     const std::uint8_t facing = facing_sides(towards_viewer);
     if (!facing) return;
-    for (std::size_t i = 0; i < n; ++i) plan.hidden[i] = (plan.covered[i] & facing) == facing;
+    // The facing sides whose gapped covers count in this view.
+    std::uint8_t oblique = 0;
+    const glm::vec3 d = glm::abs(towards_viewer);
+    for (int axis = 0; axis < 3; ++axis)
+        if (d[(axis + 1) % 3] >= kObliqueDot && d[(axis + 2) % 3] >= kObliqueDot)
+            oblique |= static_cast<std::uint8_t>(3u << (axis * 2));
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t covered = static_cast<std::uint8_t>(plan.touching[i] | (plan.covered[i] & oblique));
+        plan.hidden[i] = (covered & facing) == facing;
+    }
 }
 
 void plan_drawing(engine::World& world) {

@@ -32,6 +32,12 @@ inline constexpr float kCoverTolerance = 0.0005f;
 // A side faces the camera when the dot product of its normal and the
 // direction towards the viewer is above this.
 inline constexpr float kFacingDot = 1e-6f;
+// Seen nearly along a gap, the eye looks deep into it, and the lines of a
+// covered case show at its edges. A cover across a gap counts only while
+// the view crosses both directions along the side by at least this share
+// (the direction's components along them, for a unit direction); touching
+// covers count from every side.
+inline constexpr float kObliqueDot = 0.3f;
 
 // Level of detail: a case whose largest side spans fewer framebuffer pixels
 // than kBoxedBelowPixels is drawn as its box; it gets its model back once
@@ -57,9 +63,10 @@ enum Side : std::uint8_t {
 };
 
 // For each box, the sides of its whole box that lie against a covering
-// side of another box: that other box's solid part starts within kCoverGap
-// beyond the side and spans all of it. Boxes that may not be hidden get 0.
-std::vector<std::uint8_t> covered_sides(const std::vector<CoverBox>& boxes);
+// side of another box: that other box's solid part starts within
+// `max_gap` beyond the side and spans all of it. Boxes that may not be
+// hidden get 0.
+std::vector<std::uint8_t> covered_sides(const std::vector<CoverBox>& boxes, float max_gap = kCoverGap);
 
 // The sides of an axis-aligned box that face a viewer in direction
 // `towards_viewer` (unit, from the scene to the viewer).
@@ -72,7 +79,8 @@ struct CaseDrawPlan {
 
     // What the plan was last made from.
     std::vector<CoverBox> cover_boxes;
-    std::vector<std::uint8_t> covered;
+    std::vector<std::uint8_t> covered;   // across a gap of up to kCoverGap
+    std::vector<std::uint8_t> touching;  // with no gap
     glm::vec3 towards_viewer{0.0f};
     bool have_view = false;
     std::size_t cover_passes = 0;  // times the covers were worked out, for tests

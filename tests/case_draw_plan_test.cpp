@@ -70,18 +70,28 @@ std::vector<std::size_t> where(Keep keep) {
 }
 
 TEST(CaseDrawPlan, ACaseIsHiddenWhenEverySideTurnedToTheViewerLiesAgainstANeighbour) {
-    const case_::CaseScene scene = stack();
+    const case_::CaseScene touching = stack(0.55f);
+    const case_::CaseScene gapped = stack();
+    const auto inner_iso = where([](int x, int y, int z) { return x < 2 && y > 0 && z < 2; });
     // Isometric: the sides +X, -Y and +Z face the viewer.
-    EXPECT_EQ(plan_hidden(scene, kIsometric), where([](int x, int y, int z) { return x < 2 && y > 0 && z < 2; }));
-    EXPECT_EQ(plan_hidden(scene, kTop), where([](int, int, int z) { return z < 2; }));
-    EXPECT_EQ(plan_hidden(scene, kFront), where([](int, int y, int) { return y > 0; }));
+    EXPECT_EQ(plan_hidden(touching, kIsometric), inner_iso);
+    EXPECT_EQ(plan_hidden(touching, kTop), where([](int, int, int z) { return z < 2; }));
+    EXPECT_EQ(plan_hidden(touching, kFront), where([](int, int y, int) { return y > 0; }));
     // The truck floor is translucent: from below the lowest layer shows.
-    EXPECT_EQ(plan_hidden(scene, kBottom), where([](int, int, int z) { return z > 0; }));
-    // In wireframe mode nothing covers anything.
-    EXPECT_TRUE(plan_hidden(scene, kIsometric, true, true).empty());
+    EXPECT_EQ(plan_hidden(touching, kBottom), where([](int, int, int z) { return z > 0; }));
+
+    // Across the 5 cm gaps only while the view looks across them: seen
+    // along a gap, the lines of the cases behind show at its edges.
+    EXPECT_EQ(plan_hidden(gapped, kIsometric), inner_iso);
+    EXPECT_EQ(plan_hidden(gapped, glm::normalize(glm::vec3(0.5f, -1.0f, 0.8f))), inner_iso);
+    EXPECT_TRUE(plan_hidden(gapped, kTop).empty());
+    EXPECT_TRUE(plan_hidden(gapped, glm::normalize(glm::vec3(0.2f, -1.0f, 0.8f))).empty());
     // Gaps wider than the cover gap hide nothing.
     EXPECT_TRUE(plan_hidden(stack(0.62f), kIsometric).empty());
-    EXPECT_TRUE(plan_hidden(scene, glm::vec3(0.0f)).empty()) << "no camera, no culling";
+
+    // In wireframe mode nothing covers anything.
+    EXPECT_TRUE(plan_hidden(touching, kIsometric, true, true).empty());
+    EXPECT_TRUE(plan_hidden(touching, glm::vec3(0.0f)).empty()) << "no camera, no culling";
 }
 
 TEST(CaseDrawPlan, OnlyOpaqueSolidNeighboursCoverAndSelectedOrTurnedCasesStayDrawn) {
@@ -122,7 +132,7 @@ TEST(CaseDrawPlan, OnlyOpaqueSolidNeighboursCoverAndSelectedOrTurnedCasesStayDra
 }
 
 TEST(CaseDrawPlan, CoversAreWorkedOutAgainOnlyWhenTheCasesChange) {
-    case_::CaseScene scene = stack();
+    case_::CaseScene scene = stack(0.55f);
     case_::CaseDrawPlan plan;
     case_::update_draw_plan(plan, scene, true, false, {}, kIsometric, 100.0f);
     EXPECT_EQ(plan.cover_passes, 1u);
