@@ -47,6 +47,9 @@ bool axis_aligned(const glm::mat3& turn) {
 
 CoverBox cover_box(const CaseScene& scene, const CaseRecord& record, CaseModel kind, bool moving, bool wireframe) {
     CoverBox box;
+    // A case of a move in progress is shown translucent and changes every
+    // frame: it takes no part, so that the covers stay as they are.
+    if (moving || wireframe) return box;
     const glm::mat3 turn = glm::mat3_cast(case_orientation(record));
     if (!axis_aligned(turn)) return box;
     const CaseBox whole = case_box(record);
@@ -57,13 +60,11 @@ CoverBox cover_box(const CaseScene& scene, const CaseRecord& record, CaseModel k
     turned_box(turn, whole.centre, {0.0f, 0.0f, lift * 0.5f}, {w, d, h - lift}, made.solid_min, made.solid_max);
     if (!finite(made.min) || !finite(made.max) || !finite(made.solid_min) || !finite(made.solid_max)) return box;
     if (!(made.min.x < made.max.x && made.min.y < made.max.y && made.min.z < made.max.z)) return box;
-    // A translucent case shows what lies behind it; a moving one changes
-    // every frame and is shown translucent too.
-    made.covers = !wireframe && !moving && solid_kind(kind) &&
-                  case_tint(scene, record, false).alpha_mode == engine::AlphaMode::Opaque;
+    // A translucent case shows what lies behind it.
+    made.covers = solid_kind(kind) && case_tint(scene, record, false).alpha_mode == engine::AlphaMode::Opaque;
     // A selected case stays drawn: its thick outline shows through the
     // gaps between its neighbours.
-    made.hideable = !wireframe && !moving && !record.selected;
+    made.hideable = !record.selected;
     return made;
 }
 

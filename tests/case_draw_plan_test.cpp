@@ -144,12 +144,16 @@ TEST(CaseDrawPlan, CoversAreWorkedOutAgainOnlyWhenTheCasesChange) {
     case_::update_draw_plan(plan, scene, true, false, {}, kTop, 100.0f);
     EXPECT_EQ(plan.cover_passes, 2u);
     EXPECT_FALSE(plan.is_hidden(at(1, 1, 1)));
-    // A case of a move in progress is shown translucent and covers nothing.
+    // A case of a move in progress is shown translucent and covers nothing;
+    // while it moves on, the covers stay as they are.
     std::vector<bool> moving(scene.placed.size(), false);
     moving[at(0, 0, 2)] = true;
     case_::update_draw_plan(plan, scene, true, false, moving, kTop, 100.0f);
     EXPECT_EQ(plan.cover_passes, 3u);
     EXPECT_FALSE(plan.is_hidden(at(0, 0, 1)));
+    scene.placed[at(0, 0, 2)].position.y += 0.3f;
+    case_::update_draw_plan(plan, scene, true, false, moving, kTop, 100.0f);
+    EXPECT_EQ(plan.cover_passes, 3u);
 }
 
 TEST(CaseDrawPlan, ASmallCaseOnScreenIsBoxedWithHysteresis) {
