@@ -155,8 +155,8 @@ if [ "${PLACE:-}" = 1 ]; then
     sleep 0.02
   done
   t1=$(ticks); s1=$(swaps); w1=$(date +%s.%N)
-  xdotool key Escape
   import -window root "$work/place.png"
+  xdotool key Escape
   frames=$((s1 - s0))
   [ "$frames" -gt 0 ] || fail "no frame was drawn while placing"
   awk -v f="$frames" -v a="$w0" -v b="$w1" -v m="$(((t1 - t0) * 1000 / hz))" \
