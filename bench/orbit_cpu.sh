@@ -6,7 +6,12 @@
 # /proc/<pid>/task/<pid>/stat, so the software renderer's own threads are
 # left out; frames are counted by a small preloaded wrapper around the
 # buffer swap.
-#   orbit_cpu.sh <haulvane binary> <file.pack> [scratch folder] [seconds]
+#   orbit_cpu.sh <haulvane binary> <file.pack | number of cases> [scratch folder] [seconds]
+# Given a number of cases instead of a file (5000, 20000), the script writes
+# that scene first with the app frame benchmark built next to the binary.
+# PLACE=1 in the environment times placing a case instead of the drag: N
+# over the view, then the pointer moves to and fro, and the frames a second
+# are printed.
 # Prints the time from the moment the open dialog has closed (the program
 # has the file's name) to the first frame drawn after the file opened, the
 # main thread's CPU in it, and the time from the dialog's Return key (which
@@ -17,11 +22,16 @@
 # command thread off, as the program would otherwise ask for it.
 set -euo pipefail
 bin=$(realpath "$1")
-pack=$(realpath "$2")
 work=${E2E_WORK:-${3:-$(mktemp -d)}}
+pack=$(realpath -m "$2")
 seconds=${4:-4}
 source "$(dirname "$0")/../tests/e2e/lib/session.sh"
 start_session "$@"
+# Inside the session, whose start empties the scratch folder.
+if [[ "$2" =~ ^[0-9]+$ ]]; then
+  pack=$work/cases-$2.pack
+  "$(dirname "$bin")/bench_app_frame_bench" --write-pack="$pack" --cases="$2"
+fi
 trap 'xdotool keyup shift mouseup 2 2>/dev/null || true; end_session' EXIT
 [ "${GLTHREAD:-}" = 0 ] && export mesa_glthread=false
 skip_walkthrough
@@ -135,6 +145,24 @@ xdotool click 1
 sleep 1.5
 xdotool mousemove --window "$wid" 500 450
 sleep 0.3
+if [ "${PLACE:-}" = 1 ]; then
+  xdotool key --clearmodifiers n
+  sleep 1
+  t0=$(ticks); s0=$(swaps); w0=$(date +%s.%N)
+  steps=$((seconds * 50))
+  for i in $(seq 1 $steps); do
+    if [ $(((i / 25) % 2)) = 0 ]; then xdotool mousemove_relative -- 3 1; else xdotool mousemove_relative -- -3 -1; fi
+    sleep 0.02
+  done
+  t1=$(ticks); s1=$(swaps); w1=$(date +%s.%N)
+  import -window root "$work/place.png"
+  xdotool key Escape
+  frames=$((s1 - s0))
+  [ "$frames" -gt 0 ] || fail "no frame was drawn while placing"
+  awk -v f="$frames" -v a="$w0" -v b="$w1" -v m="$(((t1 - t0) * 1000 / hz))" \
+    'BEGIN { printf "placing frames %d frames_per_second %.1f main_thread_ms_per_frame %.1f\n", f, f / (b - a), m / f }'
+  exit 0
+fi
 xdotool keydown shift
 xdotool mousedown 2
 sleep 0.2

@@ -10,6 +10,7 @@
 #include <memory>
 #include <utility>
 
+#include "case_draw_plan.hpp"
 #include "models.hpp"
 #include "snapped_move.hpp"
 #include "truck.hpp"
@@ -113,8 +114,13 @@ void sync_meshes(engine::World& world) {
     if (!scene) return;
     const auto* view_settings = world.try_resource<view::ViewSettings>();
     const bool complex_models = !view_settings || view_settings->complex_models;
+    const auto* plan = world.try_resource<CaseDrawPlan>();
     const auto& placed = scene->placed;
     const std::size_t n = placed.size();
+    // A case too small on screen for its model to show is drawn as its box.
+    auto shown_at = [&](std::size_t i) {
+        return shown_case(placed[i], complex_models && !(plan && plan->is_boxed(i)));
+    };
 
     std::vector<bool> moving(n, false);
     if (const auto* move = world.try_resource<snapped_move::SnappedMove>(); move && move->moving) {
@@ -136,7 +142,7 @@ void sync_meshes(engine::World& world) {
         const std::size_t i = static_cast<std::size_t>(entity.index);
         seen[i] = true;
         const CaseRecord& record = placed[i];
-        const CaseRecord shown = shown_case(record, complex_models);
+        const CaseRecord shown = shown_at(i);
 
         if (auto* transform = world.get<engine::Transform>(e)) *transform = case_entity_transform(shown);
 
@@ -158,7 +164,7 @@ void sync_meshes(engine::World& world) {
     });
 
     for (std::size_t i = 0; i < n; ++i)
-        if (!seen[i]) spawn_case_mesh(commands, i, shown_case(placed[i], complex_models), cache);
+        if (!seen[i]) spawn_case_mesh(commands, i, shown_at(i), cache);
 }
 
 }  // namespace case_
@@ -250,15 +256,19 @@ void sync_surfaces(engine::World& world) {
 
 namespace view {
 
-std::size_t apply_wireframe(engine::World& world, bool wireframe) {
-    const engine::Visibility wanted = wireframe ? engine::Visibility::Hidden : engine::Visibility::Inherited;
+std::size_t apply_wireframe(engine::World& world, bool wireframe, const case_::CaseDrawPlan* plan) {
+    const engine::Visibility shown = wireframe ? engine::Visibility::Hidden : engine::Visibility::Inherited;
+    auto* cases = plan ? world.storage<case_::CaseEntity>() : nullptr;
     std::size_t written = 0;
-    std::vector<engine::Entity> without;
+    std::vector<std::pair<engine::Entity, engine::Visibility>> without;
     world.each<engine::Mesh>([&](engine::Entity e, const engine::Mesh&) {
+        engine::Visibility wanted = shown;
+        if (const auto* c = cases ? cases->find(e.index) : nullptr; c && plan->is_hidden(c->index))
+            wanted = engine::Visibility::Hidden;
         auto* visibility = world.get<engine::Visibility>(e);
         if (!visibility) {
             // No visibility counts as inherited.
-            if (wanted != engine::Visibility::Inherited) without.push_back(e);
+            if (wanted != engine::Visibility::Inherited) without.emplace_back(e, wanted);
             return;
         }
         if (*visibility != wanted) {
@@ -266,14 +276,14 @@ std::size_t apply_wireframe(engine::World& world, bool wireframe) {
             written++;
         }
     });
-    for (const engine::Entity e : without) world.insert(e, wanted);
+    for (const auto& [e, wanted] : without) world.insert(e, wanted);
     return written + without.size();
 }
 
 void sync_wireframe(engine::World& world) {
     const auto* view_settings = world.try_resource<ViewSettings>();
     if (!view_settings) return;
-    apply_wireframe(world, view_settings->wireframe);
+    apply_wireframe(world, view_settings->wireframe, world.try_resource<case_::CaseDrawPlan>());
 }
 
 }  // namespace view

@@ -23,6 +23,8 @@
 
 namespace case_ {
 
+struct CaseDrawPlan;
+
 // The position in CaseScene::placed of the case an entity shows.
 struct CaseEntity {
     std::uint64_t index = 0;
@@ -132,9 +134,10 @@ void sync_surfaces(engine::World& world);
 
 namespace view {
 
-// Hides every mesh entity in wireframe mode and shows it otherwise, writing
-// only visibilities that differ. Returns how many it wrote.
-std::size_t apply_wireframe(engine::World& world, bool wireframe);
+// Hides every mesh entity in wireframe mode and shows it otherwise, the
+// cases that `plan` hides excepted, writing only visibilities that differ.
+// Returns how many it wrote.
+std::size_t apply_wireframe(engine::World& world, bool wireframe, const case_::CaseDrawPlan* plan = nullptr);
 
 // Post-update system, after every mirror that spawns meshes.
 void sync_wireframe(engine::World& world);

@@ -12,6 +12,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat3x3.hpp>
 
+#include "case_draw_plan.hpp"
 #include "models.hpp"
 #include "startup_scene.hpp"
 #include "theme.hpp"
@@ -329,114 +330,161 @@ void publish(std::shared_ptr<engine::LineBlock>& block, std::vector<engine::Line
     block->version = engine::LineBlock::next_version();
     block->base_version = 0;
     block->dirty_first = block->dirty_count = 0;
+    block->fit_bounds();
+}
+
+// Marks the lines in [lo, hi) of an unchanged length as rewritten.
+void bump(engine::LineBlock& block, std::size_t lo, std::size_t hi) {
+    if (hi <= lo) return;
+    block.base_version = block.version;
+    block.version = engine::LineBlock::next_version();
+    block.dirty_first = lo;
+    block.dirty_count = hi - lo;
+    block.fit_bounds();
+}
+
+void append_range(std::vector<engine::Line>& to, const engine::LineBlock& from, std::size_t first, std::size_t count) {
+    to.insert(to.end(), from.lines.begin() + static_cast<std::ptrdiff_t>(first),
+              from.lines.begin() + static_cast<std::ptrdiff_t>(first + count));
 }
 
 }  // namespace
 
 void update_outline_cache(OutlineCache& cache, const CaseScene& scene, const view::ViewSettings& view_settings,
-                          bool dark) {
+                          bool dark, const CaseDrawPlan* plan) {
     const std::vector<CaseRecord>& placed = scene.placed;
     const std::size_t n = placed.size();
+    const std::size_t old_n = cache.entries.size();
     cache.cases_made = 0;
-    if (!cache.plain) publish(cache.plain, {});
-    if (!cache.selection) publish(cache.selection, {});
 
     std::vector<OutlineKey> keys;
+    std::vector<bool> drawn(n, true);
     keys.reserve(n);
-    for (const CaseRecord& record : placed) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const CaseRecord& record = placed[i];
         const CaseLineColours colours =
             case_line_colours(record, case_active(scene, record), view_settings.wireframe, dark);
-        keys.push_back(outline_key(record, shown_kind(record, view_settings.complex_models), colours));
+        const bool boxed = plan && plan->is_boxed(i);
+        keys.push_back(outline_key(record, boxed ? kTruss : shown_kind(record, view_settings.complex_models), colours));
+        drawn[i] = !(plan && plan->is_hidden(i));
     }
 
     std::vector<engine::Line> plain, selection;
     auto make = [&](std::size_t i) {
         plain.clear();
         selection.clear();
-        const CaseRecord& record = placed[i];
-        case_outline(record, keys[i].kind, keys[i].colours, plain, selection);
+        case_outline(placed[i], keys[i].kind, keys[i].colours, plain, selection);
         ++cache.cases_made;
     };
 
-    // In place: the same cases, and every changed one keeps its number of
-    // lines in both groups.
+    const std::size_t run_count = (n + kOutlineRunCases - 1) / kOutlineRunCases;
+    const std::size_t old_runs = cache.runs.size();
+    cache.runs.resize(run_count);
+    std::vector<OutlineCache::Entry> entries(n);
     std::vector<std::size_t> changed;
     std::vector<std::pair<std::vector<engine::Line>, std::vector<engine::Line>>> made;
-    if (cache.entries.size() == n) {
-        for (std::size_t i = 0; i < n; ++i)
-            if (!(cache.entries[i].key == keys[i])) changed.push_back(i);
-        if (changed.empty()) return;
-        bool fits = true;
-        made.reserve(changed.size());
-        for (std::size_t i : changed) {
-            make(i);
-            const auto& e = cache.entries[i];
-            fits = fits && plain.size() == e.plain_count && selection.size() == e.selection_count;
-            made.emplace_back(plain, selection);
-        }
-        if (fits) {
-            auto rewrite = [](engine::LineBlock& block, std::size_t first, const std::vector<engine::Line>& lines,
-                              std::size_t& lo, std::size_t& hi) {
-                if (lines.empty()) return;
-                std::copy(lines.begin(), lines.end(), block.lines.begin() + static_cast<std::ptrdiff_t>(first));
-                lo = std::min(lo, first);
-                hi = std::max(hi, first + lines.size());
-            };
-            std::size_t plain_lo = SIZE_MAX, plain_hi = 0, selection_lo = SIZE_MAX, selection_hi = 0;
-            for (std::size_t k = 0; k < changed.size(); ++k) {
-                auto& e = cache.entries[changed[k]];
-                rewrite(*cache.plain, e.plain_first, made[k].first, plain_lo, plain_hi);
-                rewrite(*cache.selection, e.selection_first, made[k].second, selection_lo, selection_hi);
-                e.key = keys[changed[k]];
-            }
-            auto bump = [](engine::LineBlock& block, std::size_t lo, std::size_t hi) {
-                if (hi <= lo) return;
-                block.base_version = block.version;
-                block.version = engine::LineBlock::next_version();
-                block.dirty_first = lo;
-                block.dirty_count = hi - lo;
-            };
-            bump(*cache.plain, plain_lo, plain_hi);
-            bump(*cache.selection, selection_lo, selection_hi);
-            return;
-        }
-    }
+    for (std::size_t r = 0; r < run_count; ++r) {
+        OutlineCache::Run& run = cache.runs[r];
+        const std::size_t first = r * kOutlineRunCases;
+        const std::size_t last = std::min(n, first + kOutlineRunCases);
+        const bool existed = r < old_runs && run.plain && run.selection;
+        // The run held these very cases before (by place in the list).
+        const bool same_cases = existed && std::min(old_n, first + kOutlineRunCases) == last;
+        auto unchanged = [&](std::size_t i) {
+            return i < old_n && cache.entries[i].key == keys[i] && cache.entries[i].drawn == drawn[i];
+        };
 
-    // Anew: unchanged cases copy their ranges from the old blocks.
-    std::vector<engine::Line> new_plain, new_selection;
-    new_plain.reserve(cache.plain->lines.size());
-    new_selection.reserve(cache.selection->lines.size());
-    std::vector<OutlineCache::Entry> entries(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        OutlineCache::Entry& e = entries[i];
-        e.key = keys[i];
-        e.plain_first = new_plain.size();
-        e.selection_first = new_selection.size();
-        // The lines made for the in-place attempt, when there was one.
-        const auto already = std::lower_bound(changed.begin(), changed.end(), i);
-        if (already != changed.end() && *already == i) {
-            const auto& lines = made[static_cast<std::size_t>(already - changed.begin())];
-            new_plain.insert(new_plain.end(), lines.first.begin(), lines.first.end());
-            new_selection.insert(new_selection.end(), lines.second.begin(), lines.second.end());
-        } else if (i < cache.entries.size() && cache.entries[i].key == keys[i]) {
-            const OutlineCache::Entry& old = cache.entries[i];
-            const auto& op = cache.plain->lines;
-            const auto& os = cache.selection->lines;
-            new_plain.insert(new_plain.end(), op.begin() + static_cast<std::ptrdiff_t>(old.plain_first),
-                             op.begin() + static_cast<std::ptrdiff_t>(old.plain_first + old.plain_count));
-            new_selection.insert(new_selection.end(), os.begin() + static_cast<std::ptrdiff_t>(old.selection_first),
-                                 os.begin() + static_cast<std::ptrdiff_t>(old.selection_first + old.selection_count));
-        } else {
-            make(i);
-            new_plain.insert(new_plain.end(), plain.begin(), plain.end());
-            new_selection.insert(new_selection.end(), selection.begin(), selection.end());
+        changed.clear();
+        made.clear();
+        if (same_cases) {
+            for (std::size_t i = first; i < last; ++i)
+                if (!unchanged(i)) changed.push_back(i);
+            if (changed.empty()) {
+                std::copy(cache.entries.begin() + static_cast<std::ptrdiff_t>(first),
+                          cache.entries.begin() + static_cast<std::ptrdiff_t>(last),
+                          entries.begin() + static_cast<std::ptrdiff_t>(first));
+                continue;
+            }
+            // In place: every changed case stays drawn or hidden as it was and
+            // keeps its number of lines in both groups.
+            bool fits = true;
+            made.reserve(changed.size());
+            for (std::size_t i : changed) {
+                const auto& e = cache.entries[i];
+                if (e.drawn != drawn[i]) {
+                    fits = false;
+                    break;
+                }
+                if (!drawn[i]) {
+                    made.emplace_back();
+                    continue;
+                }
+                make(i);
+                fits = fits && plain.size() == e.plain_count && selection.size() == e.selection_count;
+                made.emplace_back(plain, selection);
+            }
+            if (fits) {
+                std::copy(cache.entries.begin() + static_cast<std::ptrdiff_t>(first),
+                          cache.entries.begin() + static_cast<std::ptrdiff_t>(last),
+                          entries.begin() + static_cast<std::ptrdiff_t>(first));
+                auto rewrite = [](engine::LineBlock& block, std::size_t at, const std::vector<engine::Line>& lines,
+                                  std::size_t& lo, std::size_t& hi) {
+                    if (lines.empty()) return;
+                    std::copy(lines.begin(), lines.end(), block.lines.begin() + static_cast<std::ptrdiff_t>(at));
+                    lo = std::min(lo, at);
+                    hi = std::max(hi, at + lines.size());
+                };
+                std::size_t plain_lo = SIZE_MAX, plain_hi = 0, selection_lo = SIZE_MAX, selection_hi = 0;
+                for (std::size_t k = 0; k < changed.size(); ++k) {
+                    auto& e = entries[changed[k]];
+                    rewrite(*run.plain, e.plain_first, made[k].first, plain_lo, plain_hi);
+                    rewrite(*run.selection, e.selection_first, made[k].second, selection_lo, selection_hi);
+                    e.key = keys[changed[k]];
+                }
+                bump(*run.plain, plain_lo, plain_hi);
+                bump(*run.selection, selection_lo, selection_hi);
+                continue;
+            }
         }
-        e.plain_count = new_plain.size() - e.plain_first;
-        e.selection_count = new_selection.size() - e.selection_first;
+
+        // Anew: unchanged cases copy their ranges from the run's old blocks.
+        std::vector<engine::Line> new_plain, new_selection;
+        if (existed) {
+            new_plain.reserve(run.plain->lines.size());
+            new_selection.reserve(run.selection->lines.size());
+        }
+        for (std::size_t i = first; i < last; ++i) {
+            OutlineCache::Entry& e = entries[i];
+            e.key = keys[i];
+            e.drawn = drawn[i];
+            e.plain_first = new_plain.size();
+            e.selection_first = new_selection.size();
+            // The lines made for the in-place attempt, when there was one.
+            const auto already = std::lower_bound(changed.begin(), changed.end(), i);
+            const bool tried = already != changed.end() && *already == i &&
+                               static_cast<std::size_t>(already - changed.begin()) < made.size();
+            if (!drawn[i]) {
+                // Hidden: no lines.
+            } else if (tried && cache.entries[i].drawn == drawn[i]) {
+                const auto& lines = made[static_cast<std::size_t>(already - changed.begin())];
+                new_plain.insert(new_plain.end(), lines.first.begin(), lines.first.end());
+                new_selection.insert(new_selection.end(), lines.second.begin(), lines.second.end());
+            } else if (existed && i < old_n && cache.entries[i].key == keys[i] && cache.entries[i].drawn) {
+                const OutlineCache::Entry& old = cache.entries[i];
+                append_range(new_plain, *run.plain, old.plain_first, old.plain_count);
+                append_range(new_selection, *run.selection, old.selection_first, old.selection_count);
+            } else {
+                make(i);
+                new_plain.insert(new_plain.end(), plain.begin(), plain.end());
+                new_selection.insert(new_selection.end(), selection.begin(), selection.end());
+            }
+            e.plain_count = new_plain.size() - e.plain_first;
+            e.selection_count = new_selection.size() - e.selection_first;
+        }
+        publish(run.plain, std::move(new_plain));
+        publish(run.selection, std::move(new_selection));
     }
     cache.entries = std::move(entries);
-    publish(cache.plain, std::move(new_plain));
-    publish(cache.selection, std::move(new_selection));
 }
 
 void draw_cached(engine::World& world, OutlineCache& cache) {
@@ -444,11 +492,16 @@ void draw_cached(engine::World& world, OutlineCache& cache) {
     auto* groups = world.try_resource<engine::LineGroups>();
     if (!scene || !groups) return;
     const auto* view_settings = world.try_resource<view::ViewSettings>();
-    update_outline_cache(cache, *scene, view_settings ? *view_settings : view::ViewSettings{}, dark_theme(world));
+    update_outline_cache(cache, *scene, view_settings ? *view_settings : view::ViewSettings{}, dark_theme(world),
+                         world.try_resource<CaseDrawPlan>());
     // Looked up after creating both, as in `draw`.
     line_targets(*groups);
-    groups->group("default").add_block(cache.plain);
-    groups->group(kSelectionOutline).add_block(cache.selection);
+    auto& plain = groups->group("default");
+    auto& selection = groups->group(kSelectionOutline);
+    for (const OutlineCache::Run& run : cache.runs) {
+        if (!run.plain->lines.empty()) plain.add_block(run.plain);
+        if (!run.selection->lines.empty()) selection.add_block(run.selection);
+    }
 }
 
 }  // namespace case_

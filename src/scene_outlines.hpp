@@ -132,29 +132,42 @@ struct OutlineKey {
 
 OutlineKey outline_key(const CaseRecord& record, CaseModel kind, const CaseLineColours& colours);
 
-// The case outlines kept between frames: one retained line block for the
-// default group and one for the selection group, holding the cases' lines
-// in list order, each case's lines a range of them.
+struct CaseDrawPlan;
+
+// The case outlines kept between frames, in runs of kOutlineRunCases
+// consecutive cases: each run has one retained line block for the default
+// group and one for the selection group, holding the lines of its drawn
+// cases in list order, each case's lines a range of them, and a box around
+// them so that a renderer can skip a run out of view.
+inline constexpr std::size_t kOutlineRunCases = 64;
+
 struct OutlineCache {
     struct Entry {
         OutlineKey key;
-        std::size_t plain_first = 0, plain_count = 0;
+        bool drawn = true;
+        std::size_t plain_first = 0, plain_count = 0;  // in its run's blocks
         std::size_t selection_first = 0, selection_count = 0;
     };
+    struct Run {
+        std::shared_ptr<engine::LineBlock> plain;
+        std::shared_ptr<engine::LineBlock> selection;
+    };
     std::vector<Entry> entries;  // by index in `placed`
-    std::shared_ptr<engine::LineBlock> plain;
-    std::shared_ptr<engine::LineBlock> selection;
+    std::vector<Run> runs;       // run r holds the cases from r * kOutlineRunCases on
     std::size_t cases_made = 0;  // cases whose lines were made by the last update, for tests
 };
 
 // Brings the cache up to the scene: makes the lines of the cases whose key
 // changed (rewriting them in place when their number of lines stayed),
-// copies the rest. The blocks then hold exactly what case_outlines gives.
+// copies the rest. Without a plan the blocks then hold exactly what
+// case_outlines gives; with one, the cases it hides have no lines and the
+// cases it boxes are drawn as plain boxes.
 void update_outline_cache(OutlineCache& cache, const CaseScene& scene, const view::ViewSettings& view_settings,
-                          bool dark);
+                          bool dark, const CaseDrawPlan* plan = nullptr);
 
-// Post-update system with the same output as `draw`, its lines submitted as
-// the cache's two retained blocks.
+// Post-update system with the output of `draw` (less what the world's
+// CaseDrawPlan leaves out), its lines submitted as the cache's retained
+// blocks, run by run.
 void draw_cached(engine::World& world, OutlineCache& cache);
 
 }  // namespace case_

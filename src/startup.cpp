@@ -4,6 +4,7 @@
 #include "startup.hpp"
 
 #include "branding.hpp"
+#include "case_draw_plan.hpp"
 #include "camera.hpp"
 #include "case_.hpp"
 #include "documents.hpp"
@@ -163,7 +164,12 @@ void assemble(engine::App& app, const Options& options, const engine::Services& 
     const auto mirror = SystemOrder{}.run_after(engine::kUiOutput).run_before(engine::kPropagateTransforms);
     app.add_system(Stage::PostUpdate, "truck::sync_surfaces", truck::sync_surfaces, mirror);
     app.add_system(Stage::PostUpdate, "load_bar::sync_meshes", load_bar::sync_meshes, mirror);
-    app.add_system(Stage::PostUpdate, "case::sync_meshes", case_::sync_meshes, mirror);
+    // The draw plan follows the camera's move of this frame and leads the
+    // mesh mirror and the case outlines that read it.
+    app.add_system(Stage::PostUpdate, "case::plan_drawing", case_::plan_drawing,
+                   SystemOrder(mirror).run_after("camera::animate_camera"));
+    app.add_system(Stage::PostUpdate, "case::sync_meshes", case_::sync_meshes,
+                   SystemOrder(mirror).run_after("case::plan_drawing"));
     app.add_system(Stage::PostUpdate, "view::sync_wireframe", view::sync_wireframe,
                    SystemOrder(mirror)
                        .run_after("truck::sync_surfaces")
@@ -175,7 +181,7 @@ void assemble(engine::App& app, const Options& options, const engine::Services& 
     app.add_system(Stage::PostUpdate, "truck::draw", truck::draw, lines);
     app.add_system(Stage::PostUpdate, "case::draw",
                    [cache = case_::OutlineCache{}](engine::World& w) mutable { case_::draw_cached(w, cache); },
-                   lines);
+                   SystemOrder(lines).run_after("case::plan_drawing"));
     app.add_system(Stage::PostUpdate, "snapped_move::draw_preview", snapped_move::draw_preview, lines);
     app.add_system(Stage::PostUpdate, "load_bar::draw", load_bar::draw, lines);
 }

@@ -110,6 +110,28 @@ TEST_F(BlockFrame, ABlockSubmittedPastTheEndOfItsGroupsLinesComesLast) {
     EXPECT_TRUE(lists.line_runs[1].block);
 }
 
+TEST_F(BlockFrame, ABoundedBlockWhollyOutOfViewIsSkipped) {
+    // The view spans x from -10 to 10 and y from -5 to 5; a 2-pixel line
+    // reaches 1 pixel (0.025 m) beyond its ends and sides.
+    auto vertical = [](float x) { return Line{{x, -1, 0}, {x, 1, 0}, glm::vec4(1.0f)}; };
+    auto bounded = [](std::vector<Line> lines) {
+        auto b = block_of(std::move(lines));
+        b->fit_bounds();
+        return b;
+    };
+    const auto edge = bounded({vertical(10.02f)});
+    const auto right = bounded({vertical(10.1f)});
+    const auto above = bounded({{{0, 5.1f, 0}, {1, 5.1f, 0}, glm::vec4(1.0f)}});
+    const auto across = bounded({vertical(-12.0f), vertical(12.0f)});
+    const auto unbounded = block_of({vertical(10.1f)});
+    auto& plain = world.resource<engine::LineGroups>().group("default");
+    for (const auto& b : {edge, right, above, across, unbounded}) plain.add_block(b);
+    build();
+    std::vector<const LineBlock*> drawn;
+    for (const auto& run : lists.line_runs) drawn.push_back(run.block);
+    EXPECT_EQ(drawn, (std::vector<const LineBlock*>{edge.get(), across.get(), unbounded.get()}));
+}
+
 // ---------------------------------------------------------------------------
 // The case outline cache
 
@@ -140,10 +162,18 @@ struct Cache : ::testing::Test {
                 if (a[i].a != b[i].a || a[i].b != b[i].b || a[i].srgba != b[i].srgba) return false;
             return true;
         };
-        EXPECT_TRUE(same(cache.plain->lines, plain)) << what << ": " << cache.plain->lines.size() << " vs "
-                                                     << plain.size();
-        EXPECT_TRUE(same(cache.selection->lines, selection)) << what;
+        EXPECT_TRUE(same(cached_plain(), plain)) << what << ": " << cached_plain().size() << " vs " << plain.size();
+        EXPECT_TRUE(same(cached_selection(), selection)) << what;
     }
+
+    // The lines of every run, in run order.
+    std::vector<Line> cached(std::shared_ptr<LineBlock> case_::OutlineCache::Run::*block) const {
+        std::vector<Line> all;
+        for (const auto& run : cache.runs) all.insert(all.end(), ((run.*block)->lines).begin(), (run.*block)->lines.end());
+        return all;
+    }
+    std::vector<Line> cached_plain() const { return cached(&case_::OutlineCache::Run::plain); }
+    std::vector<Line> cached_selection() const { return cached(&case_::OutlineCache::Run::selection); }
 };
 
 TEST_F(Cache, HoldsWhatTheImmediateOutlinesGiveAndRemakesOnlyChangedCases) {
@@ -194,12 +224,13 @@ TEST_F(Cache, HoldsWhatTheImmediateOutlinesGiveAndRemakesOnlyChangedCases) {
 
 TEST_F(Cache, AChangeThatKeepsTheNumberOfLinesIsAnInPlaceRewriteOfItsRange) {
     case_::update_outline_cache(cache, scene, view, dark);
-    const LineBlock* block = cache.plain.get();
+    ASSERT_EQ(cache.runs.size(), 1u);
+    const LineBlock* block = cache.runs[0].plain.get();
     const std::uint64_t version = block->version;
 
     scene.placed[6].position.y += 0.1f;
     case_::update_outline_cache(cache, scene, view, dark);
-    EXPECT_EQ(cache.plain.get(), block) << "the same block, changed in place";
+    EXPECT_EQ(cache.runs[0].plain.get(), block) << "the same block, changed in place";
     EXPECT_NE(block->version, version);
     EXPECT_EQ(block->base_version, version);
     const auto& entry = cache.entries[6];
@@ -243,7 +274,7 @@ TEST(CachedOutlineSystem, SubmitsBothBlocksAfterTheTruckLines) {
     case_::draw_cached(world, cache);
     ASSERT_EQ(groups.group("default").blocks.size(), 1u);
     EXPECT_EQ(groups.group("default").blocks[0].after, truck_lines);
-    EXPECT_EQ(groups.group("default").blocks[0].block, cache.plain);
+    EXPECT_EQ(groups.group("default").blocks[0].block, cache.runs[0].plain);
     ASSERT_EQ(groups.group(kSelectionOutline).blocks.size(), 1u);
     EXPECT_EQ(groups.group(kSelectionOutline).blocks[0].block->lines.size(), 12u);
 }

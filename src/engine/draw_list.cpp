@@ -89,6 +89,7 @@ void collect_meshes(World& world, const CameraView& camera, const BoundsLookup& 
 void collect_lines(World& world, const CameraView& camera, glm::vec2 framebuffer, FrameLists& out) {
     auto* groups = world.try_resource<LineGroups>();
     if (!groups) return;
+    const bool cull = affine(camera.view_projection);
     float scale = 1.0f;
     if (const auto* window = world.try_resource<Window>();
         window && window->scale_factor > 0.0f && std::isfinite(window->scale_factor))
@@ -109,7 +110,12 @@ void collect_lines(World& world, const CameraView& camera, glm::vec2 framebuffer
             const std::size_t at = std::min(b.after, group.lines.size());
             immediate(next, at);
             next = std::max(next, at);
-            if (b.block && !b.block->lines.empty())
+            // A line reaches half its width (and its square cap) beyond its
+            // ends in every direction on screen.
+            if (b.block && !b.block->lines.empty() &&
+                !(cull && b.block->bounded &&
+                  outside_view(Bounds{b.block->bounds_min, b.block->bounds_max}, camera.view_projection,
+                               glm::vec2(width) / framebuffer)))
                 out.line_runs.push_back({width, group.config.depth_bias, nullptr, b.block.get(), 0,
                                          b.block->lines.size()});
         }
@@ -223,6 +229,21 @@ bool outside_clip_volume(const Bounds& bounds, const glm::mat4& m) {
     for (int row = 0; row < 3; ++row) {
         const float reach = std::abs(m[0][row]) * extent.x + std::abs(m[1][row]) * extent.y +
                             std::abs(m[2][row]) * extent.z;
+        if (c[row] - reach > 1.0f || c[row] + reach < -1.0f) return true;
+    }
+    return false;
+}
+
+bool outside_view(const Bounds& bounds, const glm::mat4& m, glm::vec2 margin) {
+    if (!affine(m) || !finite(bounds.min) || !finite(bounds.max) || !std::isfinite(margin.x) ||
+        !std::isfinite(margin.y))
+        return false;
+    const glm::vec3 centre = 0.5f * (bounds.min + bounds.max);
+    const glm::vec3 extent = 0.5f * (bounds.max - bounds.min);
+    const glm::vec4 c = m * glm::vec4(centre, 1.0f);
+    for (int row = 0; row < 2; ++row) {
+        const float reach = std::abs(m[0][row]) * extent.x + std::abs(m[1][row]) * extent.y +
+                            std::abs(m[2][row]) * extent.z + std::max(margin[row], 0.0f);
         if (c[row] - reach > 1.0f || c[row] + reach < -1.0f) return true;
     }
     return false;

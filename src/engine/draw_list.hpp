@@ -180,6 +180,12 @@ std::optional<std::array<glm::vec4, 4>> expand_line(glm::vec4 a, glm::vec4 b, fl
 // matrix (not tested) and for boxes that are not finite.
 bool outside_clip_volume(const Bounds& bounds, const glm::mat4& model_view_projection);
 
+// True when the world box, under a view-projection without perspective,
+// lies wholly left, right, above or below the view, by more than `margin`
+// (in normalised device units) beyond its edges; depth is not tested. False
+// for a perspective matrix and for boxes that are not finite.
+bool outside_view(const Bounds& bounds, const glm::mat4& view_projection, glm::vec2 margin);
+
 // Orders blended meshes farthest first; equal depths keep their order.
 void sort_back_to_front(std::vector<MeshDraw>& draws);
 

@@ -113,6 +113,23 @@ void LineGroups::clear_lines() {
     }
 }
 
+void LineBlock::fit_bounds() {
+    auto finite = [](const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    bool any = false;
+    glm::vec3 lo(0.0f), hi(0.0f);
+    for (const Line& line : lines) {
+        for (const glm::vec3& p : {line.a, line.b}) {
+            if (!finite(p)) continue;
+            lo = any ? glm::min(lo, p) : p;
+            hi = any ? glm::max(hi, p) : p;
+            any = true;
+        }
+    }
+    bounded = any;
+    bounds_min = lo;
+    bounds_max = hi;
+}
+
 std::uint64_t LineBlock::next_version() {
     static std::atomic<std::uint64_t> last{0};
     return ++last;

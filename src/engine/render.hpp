@@ -188,6 +188,14 @@ struct LineBlock {
     std::uint64_t base_version = 0;  // 0: the whole block changed
     std::size_t dirty_first = 0;
     std::size_t dirty_count = 0;
+    // A world box around every finite line end, when the producer keeps
+    // one: a renderer skips a block whose box lies wholly outside the view.
+    bool bounded = false;
+    glm::vec3 bounds_min{0.0f};
+    glm::vec3 bounds_max{0.0f};
+
+    // Sets the box from the lines; none when no line end is finite.
+    void fit_bounds();
 
     // A version no block had before.
     static std::uint64_t next_version();

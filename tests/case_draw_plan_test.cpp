@@ -1,0 +1,294 @@
+// The draw plan of the 3D view: which cases are hidden behind their
+// neighbours, which are drawn as plain boxes for their size on screen, and
+// what the mesh mirror and the outline cache make of it.
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <glm/geometric.hpp>
+#include <gtest/gtest.h>
+
+#include "camera.hpp"
+#include "case_.hpp"
+#include "case_draw_plan.hpp"
+#include "engine/render.hpp"
+#include "scene_mirror.hpp"
+#include "scene_outlines.hpp"
+#include "support/harness.hpp"
+#include "support/scene_builders.hpp"
+#include "view.hpp"
+
+namespace {
+
+const glm::vec3 kIsometric = glm::normalize(glm::vec3(1.0f, -1.0f, 1.0f));
+const glm::vec3 kTop{0.0f, 0.0f, 1.0f};
+const glm::vec3 kBottom{0.0f, 0.0f, -1.0f};
+const glm::vec3 kFront{0.0f, -1.0f, 0.0f};
+
+// 27 flightcases without casters, cubes of 0.55 m, 0.6 m apart (5 cm gaps), three by three by three on
+// the floor of the first truck; case (x, y, z) at index x + 3y + 9z.
+case_::CaseScene stack(float pitch = 0.6f) {
+    case_::CaseScene scene = case_::default_scene();
+    const auto& truck = scene.truck_set.trucks[0];
+    for (int z = 0; z < 3; ++z)
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 3; ++x)
+                scene.placed.push_back(test_scene::box(0.55f, 0.55f, 0.55f, truck.x + pitch * static_cast<float>(x - 1),
+                                                       truck.y + pitch * static_cast<float>(y - 1),
+                                                       pitch * static_cast<float>(z)));
+    for (auto& r : scene.placed) r.casters = false;
+    return scene;
+}
+
+constexpr std::size_t at(int x, int y, int z) { return static_cast<std::size_t>(x + 3 * y + 9 * z); }
+
+std::vector<std::size_t> hidden_of(const case_::CaseDrawPlan& plan) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < plan.hidden.size(); ++i)
+        if (plan.hidden[i]) out.push_back(i);
+    return out;
+}
+
+std::vector<std::size_t> plan_hidden(const case_::CaseScene& scene, glm::vec3 towards_viewer, bool complex = true,
+                                     bool wireframe = false) {
+    case_::CaseDrawPlan plan;
+    case_::update_draw_plan(plan, scene, complex, wireframe, {}, towards_viewer, 100.0f);
+    return hidden_of(plan);
+}
+
+// Every case of the stack whose grid place satisfies `keep`.
+template <class Keep>
+std::vector<std::size_t> where(Keep keep) {
+    std::vector<std::size_t> out;
+    for (int z = 0; z < 3; ++z)
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 3; ++x)
+                if (keep(x, y, z)) out.push_back(at(x, y, z));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(CaseDrawPlan, ACaseIsHiddenWhenEverySideTurnedToTheViewerLiesAgainstANeighbour) {
+    const case_::CaseScene touching = stack(0.55f);
+    const case_::CaseScene gapped = stack();
+    const auto inner_iso = where([](int x, int y, int z) { return x < 2 && y > 0 && z < 2; });
+    // Isometric: the sides +X, -Y and +Z face the viewer.
+    EXPECT_EQ(plan_hidden(touching, kIsometric), inner_iso);
+    EXPECT_EQ(plan_hidden(touching, kTop), where([](int, int, int z) { return z < 2; }));
+    EXPECT_EQ(plan_hidden(touching, kFront), where([](int, int y, int) { return y > 0; }));
+    // The truck floor is translucent: from below the lowest layer shows.
+    EXPECT_EQ(plan_hidden(touching, kBottom), where([](int, int, int z) { return z > 0; }));
+
+    // Across the 5 cm gaps only while the view looks across them: seen
+    // along a gap, the lines of the cases behind show at its edges.
+    EXPECT_EQ(plan_hidden(gapped, kIsometric), inner_iso);
+    EXPECT_EQ(plan_hidden(gapped, glm::normalize(glm::vec3(0.5f, -1.0f, 0.8f))), inner_iso);
+    EXPECT_TRUE(plan_hidden(gapped, kTop).empty());
+    EXPECT_TRUE(plan_hidden(gapped, glm::normalize(glm::vec3(0.2f, -1.0f, 0.8f))).empty());
+    // Gaps wider than the cover gap hide nothing.
+    EXPECT_TRUE(plan_hidden(stack(0.62f), kIsometric).empty());
+
+    // In wireframe mode nothing covers anything.
+    EXPECT_TRUE(plan_hidden(touching, kIsometric, true, true).empty());
+    EXPECT_TRUE(plan_hidden(touching, glm::vec3(0.0f)).empty()) << "no camera, no culling";
+}
+
+TEST(CaseDrawPlan, OnlyOpaqueSolidNeighboursCoverAndSelectedOrTurnedCasesStayDrawn) {
+    const std::size_t centre = at(1, 1, 1);
+    struct Case {
+        const char* what;
+        void (*edit)(case_::CaseScene&);
+        bool complex_models;
+        bool centre_hidden;
+    };
+    const Case cases[] = {
+        {"as stacked", [](case_::CaseScene&) {}, true, true},
+        {"a quarter turn keeps its box", [](case_::CaseScene& s) { s.placed[at(1, 1, 1)].rotation = test_scene::turn_z(1); },
+         true, true},
+        {"selected", [](case_::CaseScene& s) { s.placed[at(1, 1, 1)].selected = true; }, true, false},
+        {"turned off the axes", [](case_::CaseScene& s) {
+             s.placed[at(1, 1, 1)].rotation = glm::angleAxis(0.3f, glm::vec3(0, 0, 1));
+         }, true, false},
+        // The wheels of a flightcase on casters leave the foot of the side open.
+        {"neighbour on casters", [](case_::CaseScene& s) { s.placed[at(2, 1, 1)].casters = true; }, true, false},
+        {"neighbour without casters", [](case_::CaseScene& s) { s.placed[at(2, 1, 1)].casters = false; }, true, true},
+        // A set cart is a frame with gaps, unless it is drawn as a box.
+        {"set cart neighbour", [](case_::CaseScene& s) { s.placed[at(1, 1, 2)].model = case_::kSetCart; }, true, false},
+        {"set cart neighbour, plain boxes", [](case_::CaseScene& s) { s.placed[at(1, 1, 2)].model = case_::kSetCart; },
+         false, true},
+        // Outside the open group the neighbours are drawn translucent.
+        {"open group", [](case_::CaseScene& s) {
+             s.placed[at(1, 1, 1)].group = 4;
+             s.open_group = 4;
+         }, true, false},
+    };
+    for (const Case& c : cases) {
+        case_::CaseScene scene = stack();
+        c.edit(scene);
+        const auto hidden = plan_hidden(scene, kIsometric, c.complex_models);
+        EXPECT_EQ(std::count(hidden.begin(), hidden.end(), centre) == 1, c.centre_hidden) << c.what;
+    }
+}
+
+TEST(CaseDrawPlan, CoversAreWorkedOutAgainOnlyWhenTheCasesChange) {
+    case_::CaseScene scene = stack(0.55f);
+    case_::CaseDrawPlan plan;
+    case_::update_draw_plan(plan, scene, true, false, {}, kIsometric, 100.0f);
+    EXPECT_EQ(plan.cover_passes, 1u);
+    case_::update_draw_plan(plan, scene, true, false, {}, kIsometric, 100.0f);
+    case_::update_draw_plan(plan, scene, true, false, {}, kTop, 100.0f);
+    EXPECT_EQ(plan.cover_passes, 1u) << "a new view direction reuses the covers";
+    EXPECT_EQ(hidden_of(plan).size(), 18u);
+    scene.placed[at(1, 1, 2)].position.x += 0.2f;  // off the top of the centre
+    case_::update_draw_plan(plan, scene, true, false, {}, kTop, 100.0f);
+    EXPECT_EQ(plan.cover_passes, 2u);
+    EXPECT_FALSE(plan.is_hidden(at(1, 1, 1)));
+    // A case of a move in progress is shown translucent and covers nothing;
+    // while it moves on, the covers stay as they are.
+    std::vector<bool> moving(scene.placed.size(), false);
+    moving[at(0, 0, 2)] = true;
+    case_::update_draw_plan(plan, scene, true, false, moving, kTop, 100.0f);
+    EXPECT_EQ(plan.cover_passes, 3u);
+    EXPECT_FALSE(plan.is_hidden(at(0, 0, 1)));
+    scene.placed[at(0, 0, 2)].position.y += 0.3f;
+    case_::update_draw_plan(plan, scene, true, false, moving, kTop, 100.0f);
+    EXPECT_EQ(plan.cover_passes, 3u);
+}
+
+TEST(CaseDrawPlan, ASmallCaseOnScreenIsBoxedWithHysteresis) {
+    case_::CaseScene scene = case_::default_scene();
+    case_::CaseRecord rig = test_scene::box(0.4f, 0.5f, 0.3f);
+    rig.model = case_::kPreRig;
+    scene.placed = {rig};
+    case_::CaseDrawPlan plan;
+    // Pixels across the largest side (0.5 m) as the view zooms out and in again.
+    const struct {
+        float pixels;
+        bool boxed;
+    } steps[] = {{30, false}, {18, false}, {15, true}, {18, true}, {20, true}, {21, false}, {17, false}, {10, true}};
+    for (const auto& s : steps) {
+        case_::update_draw_plan(plan, scene, true, false, {}, kIsometric, s.pixels / 0.5f);
+        EXPECT_EQ(plan.is_boxed(0), s.boxed) << s.pixels << " pixels";
+    }
+    case_::update_draw_plan(plan, scene, false, false, {}, kIsometric, 1.0f);
+    EXPECT_FALSE(plan.is_boxed(0)) << "with plain boxes for all, nothing is boxed by size";
+}
+
+// ---------------------------------------------------------------------------
+// What the outlines and the mirror make of the plan
+
+bool same_lines(const std::vector<engine::Line>& a, const std::vector<engine::Line>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].a != b[i].a || a[i].b != b[i].b || a[i].srgba != b[i].srgba) return false;
+    return true;
+}
+
+std::vector<engine::Line> cached_plain(const case_::OutlineCache& cache) {
+    std::vector<engine::Line> all;
+    for (const auto& run : cache.runs) all.insert(all.end(), run.plain->lines.begin(), run.plain->lines.end());
+    return all;
+}
+
+// The immediate outlines of the scene without its hidden cases.
+std::vector<engine::Line> expected_plain(case_::CaseScene scene, const case_::CaseDrawPlan& plan,
+                                         const view::ViewSettings& view) {
+    std::vector<case_::CaseRecord> kept;
+    for (std::size_t i = 0; i < scene.placed.size(); ++i)
+        if (!plan.is_hidden(i)) kept.push_back(scene.placed[i]);
+    scene.placed = kept;
+    std::vector<engine::Line> plain, selection;
+    case_::case_outlines(scene, view, true, plain, selection);
+    return plain;
+}
+
+TEST(CaseDrawPlan, TheOutlineCacheLeavesOutHiddenCasesAndDrawsBoxedOnesAsBoxes) {
+    // Three stacks, so that the cases fill more than one run of the cache.
+    case_::CaseScene scene = stack();
+    for (float dx : {-1.0f, 1.0f}) {
+        for (std::size_t i = 0; i < 27; ++i) {
+            case_::CaseRecord r = scene.placed[i];
+            r.position.x += dx * 0.7f;
+            r.position.y += dx * 3.0f;
+            r.model = static_cast<case_::CaseModel>(scene.placed.size() % case_::kModelCount);
+            r.casters = r.model == case_::kFlightcase;
+            scene.placed.push_back(r);
+        }
+    }
+    ASSERT_GT(scene.placed.size(), case_::kOutlineRunCases);
+    view::ViewSettings view;
+    case_::CaseDrawPlan plan;
+    case_::OutlineCache cache;
+    auto check = [&](glm::vec3 towards_viewer, float pixels_per_metre, const std::string& what) -> std::size_t {
+        case_::update_draw_plan(plan, scene, true, false, {}, towards_viewer, pixels_per_metre);
+        case_::update_outline_cache(cache, scene, view, true, &plan);
+        const auto plain = cached_plain(cache);
+        EXPECT_TRUE(same_lines(plain, expected_plain(scene, plan, view))) << what;
+        for (const auto& run : cache.runs) {
+            if (run.plain->lines.empty()) continue;
+            EXPECT_TRUE(run.plain->bounded) << what;
+            for (const auto& line : run.plain->lines)
+                for (const glm::vec3& p : {line.a, line.b})
+                    EXPECT_TRUE(glm::all(glm::greaterThanEqual(p, run.plain->bounds_min)) &&
+                                glm::all(glm::lessThanEqual(p, run.plain->bounds_max)))
+                        << what;
+        }
+        return plain.size();
+    };
+    const std::size_t all = check(glm::vec3(0.0f), 1000.0f, "no view");
+    EXPECT_LT(check(kIsometric, 1000.0f, "isometric"), all);
+    EXPECT_GT(std::count(plan.hidden.begin(), plan.hidden.end(), 1), 0);
+    check(kTop, 1000.0f, "top");
+    EXPECT_EQ(check(glm::vec3(0.0f), 1000.0f, "no view again"), all);
+
+    // Boxed: the lines of the plain boxes that complex models off gives.
+    case_::update_draw_plan(plan, scene, true, false, {}, glm::vec3(0.0f), 10.0f);
+    case_::update_outline_cache(cache, scene, view, true, &plan);
+    view::ViewSettings boxes = view;
+    boxes.complex_models = false;
+    std::vector<engine::Line> plain, selection;
+    case_::case_outlines(scene, boxes, true, plain, selection);
+    EXPECT_TRUE(same_lines(cached_plain(cache), plain));
+}
+
+TEST(CaseDrawPlan, TheWholeApplicationHidesCoveredCasesAndBoxesSmallOnes) {
+    harness::Harness h;
+    h.step(3);
+    auto& scene = h.res<case_::CaseScene>();
+    scene.placed = stack().placed;
+    for (auto& r : scene.placed) r.model = case_::kPreRig;
+    h.step(3);
+    // The start view is the isometric one.
+    std::vector<std::size_t> hidden_entities;
+    std::size_t boxed_meshes = 0;
+    h.world().each<case_::CaseEntity, engine::Visibility>(
+        [&](engine::Entity, const case_::CaseEntity& c, const engine::Visibility& v) {
+            if (v == engine::Visibility::Hidden) hidden_entities.push_back(static_cast<std::size_t>(c.index));
+        });
+    std::sort(hidden_entities.begin(), hidden_entities.end());
+    // Pre-rigs have open frames: only plain boxes cover. Zoomed out far
+    // enough they are drawn as boxes and then hide each other.
+    EXPECT_TRUE(hidden_entities.empty());
+
+    h.world().each<camera::CadCamera>([](engine::Entity, camera::CadCamera& cam) { cam.target_scale *= 8.0f; });
+    h.step(40);
+    hidden_entities.clear();
+    h.world().each<case_::CaseEntity, engine::Visibility>(
+        [&](engine::Entity, const case_::CaseEntity& c, const engine::Visibility& v) {
+            if (v == engine::Visibility::Hidden) hidden_entities.push_back(static_cast<std::size_t>(c.index));
+        });
+    h.world().each<case_::CaseEntity, case_::GeometryKey>(
+        [&](engine::Entity, const case_::CaseEntity&, const case_::GeometryKey& key) {
+            boxed_meshes += key.model == case_::kFullBoxModel;
+        });
+    std::sort(hidden_entities.begin(), hidden_entities.end());
+    EXPECT_EQ(boxed_meshes, 27u);
+    EXPECT_EQ(hidden_entities, where([](int x, int y, int z) { return x < 2 && y > 0 && z < 2; }));
+    // Their lines are left out too: 12 edges for each case still drawn.
+    std::size_t lines = 0;
+    for (const auto& block : h.res<engine::LineGroups>().group("default").blocks) lines += block.block->lines.size();
+    EXPECT_EQ(lines, 12u * (27u - hidden_entities.size()));
+}
+
+}  // namespace
