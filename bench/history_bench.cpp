@@ -2,8 +2,9 @@
 // project of 5,000 or 20,000 cases: cloning the scene as the pending
 // snapshot and committing it, with no change, with one moved case (an entry
 // pushed, the undo list at its cap), and with an added case carried over to
-// a second pack of as many cases. The commit of a one-case move is also
-// timed alone, without the clone before it.
+// a second pack of as many cases. The snapshot is taken as the UI takes it,
+// into the storage of the one the last commit consumed. The commit of a
+// one-case move is also timed alone, without the snapshot before it.
 #include <benchmark/benchmark.h>
 
 #include "case_.hpp"
@@ -43,7 +44,7 @@ void BM_CommitNoChange(benchmark::State& state) {
     case_::CaseScene scene = large_scene(cases_of(state));
     history::History h;
     for (auto _ : state) {
-        h.pending = scene;
+        history::take_snapshot(h, scene);
         history::commit(h, scene, false);
     }
     if (!h.undo.empty()) state.SkipWithError("a commit without change pushed an entry");
@@ -56,7 +57,7 @@ void BM_CommitMovedCase(benchmark::State& state) {
     history::History h;
     float x = 0.0f;
     for (auto _ : state) {
-        h.pending = scene;
+        history::take_snapshot(h, scene);
         x = x == 0.0f ? 0.5f : 0.0f;
         scene.placed[scene.placed.size() / 2].position.x = x;
         history::commit(h, scene, false);
@@ -74,7 +75,7 @@ void BM_CommitOneCaseEditAlone(benchmark::State& state) {
     float x = 0.0f;
     for (auto _ : state) {
         state.PauseTiming();
-        h.pending = scene;
+        history::take_snapshot(h, scene);
         x = x == 0.0f ? 0.5f : 0.0f;
         scene.placed[scene.placed.size() / 2].position.x = x;
         state.ResumeTiming();
@@ -92,7 +93,7 @@ void BM_CommitCarriedOverToSecondPack(benchmark::State& state) {
     history::History h;
     const case_::CaseRecord added = scene.placed.front();
     for (auto _ : state) {
-        h.pending = scene;
+        history::take_snapshot(h, scene);
         // Add a case, and take it away again in the next round, so that the
         // second pack keeps its size.
         if (scene.waiting.back() == added) {
