@@ -15,6 +15,7 @@
 // `--showcase` instead a small fixed scene of every model, for screenshots.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -268,17 +269,21 @@ void BM_UndoEntries(benchmark::State& state) {
         const double before_mb = resident_mb();
         const double heap_before_mb = heap_in_use_mb();
         double commit_s = 0.0;
+        double fastest_s = 1e9;  // on a shared machine the least disturbed commit
         for (std::size_t i = 0; i < history::kMaxUndoEntries; ++i) {
             history::begin(history, scene);
             scene.placed[(i * 37) % scene.placed.size()].position.x += 0.01f;
             const auto start = std::chrono::steady_clock::now();
             history::commit(history, scene, false);
-            commit_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            commit_s += took;
+            fastest_s = std::min(fastest_s, took);
         }
         const double after_mb = resident_mb();
         const double heap_after_mb = heap_in_use_mb();
         if (history.undo.size() != history::kMaxUndoEntries) state.SkipWithError("not every edit was an entry");
         state.counters["commit_ms"] = commit_s * 1000.0 / static_cast<double>(history::kMaxUndoEntries);
+        state.counters["fastest_commit_ms"] = fastest_s * 1000.0;
         state.counters["undo_resident_MB"] = after_mb - before_mb;
         state.counters["undo_heap_MB"] = heap_after_mb - heap_before_mb;
         state.counters["heap_MB_per_entry"] =
