@@ -1,6 +1,7 @@
-// The whole application at scale: a real .pack file of 100, 1,000 or 5,000
-// cases in 15 trucks, written by the document store and opened the way the
-// recent-projects menu opens it, one case selected. Times
+// The whole application at scale: a real .pack file of 100, 1,000, 5,000 or
+// 20,000 cases in 15 trucks, written by the document store and opened the
+// way the recent-projects menu opens it, one case selected, the camera
+// settled on the framing the open asks for. Times
 // - the first frame after the open request (reading the file, building the
 //   mirror and the first render data),
 // - a whole headless frame afterwards (the UI pass with its panels, every
@@ -14,6 +15,7 @@
 // `--showcase` instead a small fixed scene of every model, for screenshots.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -167,6 +169,22 @@ struct OpenApp {
         if (scene.placed.empty()) std::fprintf(stderr, "the file did not open\n");
         if (!scene.placed.empty()) scene.placed[scene.placed.size() / 2].selected = true;
         frame();
+        settle();
+    }
+
+    // The open asks for a framing of the whole pack, which the camera eases
+    // into; a still frame is one drawn after the ease has ended.
+    void settle() {
+        for (int i = 0; i < 600; ++i) {
+            bool easing = false;
+            h.world().each<camera::CadCamera>([&](engine::Entity, const camera::CadCamera& cad) {
+                easing = cad.rotation != cad.target_rotation || cad.focus != cad.target_focus ||
+                         cad.scale != cad.target_scale;
+            });
+            if (!easing) break;
+            frame();
+        }
+        frame();  // the names painted where the camera stopped
     }
 
     void frame() {
@@ -197,7 +215,7 @@ void BM_OpenFirstFrame(benchmark::State& state) {
     }
     state.counters["cases"] = cases;
 }
-BENCHMARK(BM_OpenFirstFrame)->Arg(100)->Arg(1000)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenFirstFrame)->Arg(100)->Arg(1000)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void whole_frame(benchmark::State& state, bool names) {
     const int cases = static_cast<int>(state.range(0));
@@ -226,13 +244,13 @@ void turning_frame(benchmark::State& state, bool names) {
 }
 void BM_TurningFrameNamesOff(benchmark::State& state) { turning_frame(state, false); }
 void BM_TurningFrameNamesOn(benchmark::State& state) { turning_frame(state, true); }
-BENCHMARK(BM_TurningFrameNamesOff)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TurningFrameNamesOn)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TurningFrameNamesOff)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TurningFrameNamesOn)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_WholeFrameNamesOff(benchmark::State& state) { whole_frame(state, false); }
 void BM_WholeFrameNamesOn(benchmark::State& state) { whole_frame(state, true); }
-BENCHMARK(BM_WholeFrameNamesOff)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WholeFrameNamesOn)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeFrameNamesOff)->Arg(100)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeFrameNamesOn)->Arg(100)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // 200 one-case moves through the history, as the UI does them: a snapshot
 // before, the edit, the commit. Reports the commit's time, the resident
@@ -251,17 +269,21 @@ void BM_UndoEntries(benchmark::State& state) {
         const double before_mb = resident_mb();
         const double heap_before_mb = heap_in_use_mb();
         double commit_s = 0.0;
+        double fastest_s = 1e9;  // on a shared machine the least disturbed commit
         for (std::size_t i = 0; i < history::kMaxUndoEntries; ++i) {
             history::begin(history, scene);
             scene.placed[(i * 37) % scene.placed.size()].position.x += 0.01f;
             const auto start = std::chrono::steady_clock::now();
             history::commit(history, scene, false);
-            commit_s += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            commit_s += took;
+            fastest_s = std::min(fastest_s, took);
         }
         const double after_mb = resident_mb();
         const double heap_after_mb = heap_in_use_mb();
         if (history.undo.size() != history::kMaxUndoEntries) state.SkipWithError("not every edit was an entry");
         state.counters["commit_ms"] = commit_s * 1000.0 / static_cast<double>(history::kMaxUndoEntries);
+        state.counters["fastest_commit_ms"] = fastest_s * 1000.0;
         state.counters["undo_resident_MB"] = after_mb - before_mb;
         state.counters["undo_heap_MB"] = heap_after_mb - heap_before_mb;
         state.counters["heap_MB_per_entry"] =
@@ -271,7 +293,7 @@ void BM_UndoEntries(benchmark::State& state) {
     }
     state.counters["cases"] = cases;
 }
-BENCHMARK(BM_UndoEntries)->Arg(5000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoEntries)->Arg(5000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

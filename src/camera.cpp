@@ -158,8 +158,13 @@ glm::quat ease_rotation(const glm::quat& from, glm::quat to, float t) {
     return glm::normalize(from * (std::sin((1.0f - t) * theta) / s) + to * (std::sin(t * theta) / s));
 }
 
-float rotation_angle(const glm::quat& a, const glm::quat& b) {
-    return 2.0f * std::acos(std::min(std::abs(glm::dot(a, b)), 1.0f));
+// The angle between two rotations, from the chord between their
+// quaternions: exact down to the smallest turns, where the arc cosine of
+// their dot product rounds to zero or to its first step of about 7e-4.
+float rotation_angle(const glm::quat& a, glm::quat b) {
+    if (glm::dot(a, b) < 0.0f) b = -b;
+    const glm::vec4 chord(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w);
+    return 4.0f * std::asin(std::min(0.5f * glm::length(chord), 1.0f));
 }
 
 // ---- framing
@@ -493,9 +498,24 @@ void apply_view_request(engine::World& world, ViewRequestLocal& local) {
     frame_box(*cam, box, rect, size);
 }
 
+float remaining_pixels(const CadCamera& cam, glm::vec2 window_pixels) {
+    if (!(window_pixels.x > 0.0f && window_pixels.y > 0.0f)) return 0.0f;
+    // Measured at the nearer of the two zooms, where a metre spans more.
+    const float scale = std::min(cam.scale, cam.target_scale);
+    const float pixels_per_metre = window_pixels.y / (kVerticalExtent * scale);
+    // The view's corners are the points farthest from its centre, about
+    // which it turns and zooms.
+    const float reach = 0.5f * glm::length(window_pixels);
+    const float way = glm::distance(cam.focus, cam.target_focus) * pixels_per_metre;
+    const float turn = rotation_angle(cam.rotation, cam.target_rotation) * reach;
+    const float zoom = std::abs(cam.scale - cam.target_scale) / scale * reach;
+    return way + turn + zoom;
+}
+
 void animate_camera(engine::World& world) {
     const auto entity = camera_entity(world);
-    if (!entity || !world.has<engine::Window>()) return;
+    const engine::Window* window = world.try_resource<engine::Window>();
+    if (!entity || !window) return;
     CadCamera& cam = *world.get<CadCamera>(*entity);
     const auto* time = world.try_resource<engine::Time>();
     const float dt = time ? static_cast<float>(std::max(time->delta_seconds, 0.0)) : 0.0f;
@@ -507,26 +527,35 @@ void animate_camera(engine::World& world) {
     cam.scale += (cam.target_scale - cam.scale) * t;
     cam.distance += (target_distance - cam.distance) * t;
 
-    const bool settled = glm::distance(cam.focus, cam.target_focus) < kSnapFocus &&
-                         rotation_angle(cam.rotation, cam.target_rotation) < kSnapAngle &&
-                         std::abs(cam.scale - cam.target_scale) < kSnapRelative * cam.target_scale &&
-                         std::abs(cam.distance - target_distance) < kSnapRelative * target_distance;
+    // Each frame closes the same share of every gap, so the distance is as
+    // nearly there as the rest when the picture stops moving visibly.
+    const bool settled = remaining_pixels(cam, window->logical_size * window->scale_factor) < kSnapPixels;
     if (settled) {
         cam.rotation = cam.target_rotation;
         cam.focus = cam.target_focus;
         cam.scale = cam.target_scale;
         cam.distance = target_distance;
-    } else if (auto* redraw = world.try_resource<engine::RedrawRequest>()) {
-        redraw->continuous = true;
     }
 
+    // The GUI painted this frame's case names with the view as it was before
+    // this step, so a view that moved asks for one frame more, the one that
+    // paints them where the camera now stands; that takes in the step in
+    // which the ease ends.
+    bool moved = false;
     if (auto* transform = world.get<engine::Transform>(*entity)) {
+        const glm::vec3 translation = cam.focus + (cam.rotation * glm::vec3(0.0f, 0.0f, 1.0f)) * cam.distance;
+        moved = moved || transform->rotation != cam.rotation || transform->translation != translation;
         transform->rotation = cam.rotation;
-        transform->translation = cam.focus + (cam.rotation * glm::vec3(0.0f, 0.0f, 1.0f)) * cam.distance;
+        transform->translation = translation;
     }
     if (auto* projection = world.get<engine::OrthographicCamera>(*entity)) {
+        const float far_plane = std::max(4.0f * cam.distance, kMinFarPlane);
+        moved = moved || projection->scale != cam.scale || projection->far_plane != far_plane;
         projection->scale = cam.scale;
-        projection->far_plane = std::max(4.0f * cam.distance, kMinFarPlane);
+        projection->far_plane = far_plane;
+    }
+    if (!settled || moved) {
+        if (auto* redraw = world.try_resource<engine::RedrawRequest>()) redraw->continuous = true;
     }
 }
 

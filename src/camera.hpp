@@ -37,9 +37,9 @@ inline constexpr float kSelectionRadiusFactor = 2.598076f;
 inline constexpr float kOrbitRate = 0.006f;         // radians per point
 inline constexpr float kWheelZoomPerLine = 0.12f;   // scale factor exp(-0.12) per line
 inline constexpr float kEasingRate = 16.0f;         // per second
-inline constexpr float kSnapFocus = 0.0001f;        // metres
-inline constexpr float kSnapAngle = 0.0001f;        // radians
-inline constexpr float kSnapRelative = 0.00001f;    // of the scale and the distance
+// The ease ends, the shown values taking their targets, once what is left of
+// the move would shift the picture by less than this on screen.
+inline constexpr float kSnapPixels = 0.5f;
 inline constexpr case_::TruckSize kDefaultTruckSize{2.472f, 13.58f, 2.936f};
 
 // ---- view presets
@@ -110,6 +110,13 @@ void setup(engine::World& world);
 void control_camera(engine::World& world, ControlLocal& local);
 void apply_view_request(engine::World& world, ViewRequestLocal& local);
 void animate_camera(engine::World& world);
+
+// How far the picture still has to move on screen, in pixels of a window
+// `window_pixels` in size, for the shown view to reach the target view: an
+// upper bound for the points within the view, from the focus's way, the turn
+// left and the zoom left. The distance plays no part: the projection is
+// orthographic.
+float remaining_pixels(const CadCamera& cam, glm::vec2 window_pixels);
 
 // ---- shared functions
 

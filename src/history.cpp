@@ -46,6 +46,74 @@ bool same_cases(const std::vector<CaseRecord>& a, const std::vector<CaseRecord>&
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), same_case_ignoring_selection);
 }
 
+// ---- what changed, chunk by chunk
+//
+// A commit compares the live case lists with the snapshot's once, field for
+// field, in the chunks of SharedCases. What it finds serves the content
+// test, the label (only the chunks that changed can differ) and the entry's
+// "after" (every chunk found equal is taken from "before" without comparing
+// again). An edit of one case in a large project thus costs one pass over
+// its lists, where each of these steps used to make its own.
+
+constexpr std::size_t kChunk = SharedCases::kChunk;
+
+// Of two lists of the same length, which chunks hold the same cases field
+// for field; nothing is known of lists of different lengths.
+struct ChunkMatch {
+    bool known = false;
+    std::vector<bool> equal;
+};
+
+ChunkMatch match_chunks(const std::vector<CaseRecord>& live, const std::vector<CaseRecord>& snapshot) {
+    ChunkMatch m;
+    if (live.size() != snapshot.size()) return m;
+    m.known = true;
+    m.equal.reserve((live.size() + kChunk - 1) / kChunk);
+    for (std::size_t first = 0; first < live.size(); first += kChunk) {
+        const auto count = static_cast<std::ptrdiff_t>(std::min(kChunk, live.size() - first));
+        const auto from = live.begin() + static_cast<std::ptrdiff_t>(first);
+        m.equal.push_back(std::equal(from, from + count, snapshot.begin() + static_cast<std::ptrdiff_t>(first)));
+    }
+    return m;
+}
+
+// The live lists against the snapshot's, and, when both hold as many packs,
+// the lists of every pack but the active one (whose slot the content test
+// does not read).
+struct SceneMatch {
+    ChunkMatch placed, waiting;
+    std::vector<ChunkMatch> pack_placed, pack_waiting;  // by pack; unknown for the active one
+};
+
+SceneMatch match_scene(const CaseScene& live, const CaseScene& snapshot) {
+    SceneMatch m;
+    m.placed = match_chunks(live.placed, snapshot.placed);
+    m.waiting = match_chunks(live.waiting, snapshot.waiting);
+    if (live.packs.size() != snapshot.packs.size()) return m;
+    m.pack_placed.resize(live.packs.size());
+    m.pack_waiting.resize(live.packs.size());
+    for (std::size_t i = 0; i < live.packs.size(); ++i) {
+        if (i == live.active_pack || i == snapshot.active_pack) continue;
+        m.pack_placed[i] = match_chunks(live.packs[i].content.placed, snapshot.packs[i].content.placed);
+        m.pack_waiting[i] = match_chunks(live.packs[i].content.waiting, snapshot.packs[i].content.waiting);
+    }
+    return m;
+}
+
+// Equal but for the selection, with the exact equality of the chunks known.
+bool same_cases(const std::vector<CaseRecord>& a, const std::vector<CaseRecord>& b, const ChunkMatch& m) {
+    if (!m.known) return same_cases(a, b);
+    for (std::size_t j = 0; j < m.equal.size(); ++j) {
+        if (m.equal[j]) continue;
+        const std::size_t first = j * kChunk;
+        const auto count = static_cast<std::ptrdiff_t>(std::min(kChunk, a.size() - first));
+        const auto from = a.begin() + static_cast<std::ptrdiff_t>(first);
+        if (!std::equal(from, from + count, b.begin() + static_cast<std::ptrdiff_t>(first), same_case_ignoring_selection))
+            return false;
+    }
+    return true;
+}
+
 // The content of pack `index`: the live fields for the active pack.
 struct ContentView {
     const std::vector<case_::TruckRecord>& trucks;
@@ -61,16 +129,25 @@ ContentView pack_content(const CaseScene& scene, std::size_t index) {
     return {c.trucks, c.placed, c.waiting, c.bars};
 }
 
-bool same_project_content(const CaseScene& a, const CaseScene& b) {
+bool is_live(const CaseScene& scene, std::size_t index) { return scene.packs.empty() || index == scene.active_pack; }
+
+// `m` matches b's lists against a's.
+bool same_project_content(const CaseScene& a, const CaseScene& b, const SceneMatch& m) {
     const std::size_t count = pack_count(a);
     if (count != pack_count(b)) return false;
     for (std::size_t i = 0; i < count; ++i) {
         if (pack_name(a, i) != pack_name(b, i)) return false;
         const ContentView ca = pack_content(a, i);
         const ContentView cb = pack_content(b, i);
-        if (ca.trucks != cb.trucks || ca.bars != cb.bars || !same_cases(ca.placed, cb.placed) ||
-            !same_cases(ca.waiting, cb.waiting))
-            return false;
+        if (ca.trucks != cb.trucks || ca.bars != cb.bars) return false;
+        // What was matched compares the same pack on both sides: the live
+        // lists, or two stored packs in the same place.
+        static const ChunkMatch kUnknown;
+        const bool live = is_live(a, i) && is_live(b, i);
+        const bool stored = !is_live(a, i) && !is_live(b, i) && i < m.pack_placed.size();
+        const ChunkMatch& placed = live ? m.placed : stored ? m.pack_placed[i] : kUnknown;
+        const ChunkMatch& waiting = live ? m.waiting : stored ? m.pack_waiting[i] : kUnknown;
+        if (!same_cases(ca.placed, cb.placed, placed) || !same_cases(ca.waiting, cb.waiting, waiting)) return false;
     }
     return true;
 }
@@ -82,14 +159,23 @@ bool rotation_differs(const CaseRecord& a, const CaseRecord& b) {
            a.rotation.z != b.rotation.z || a.rotation.w != b.rotation.w;
 }
 
+// Whether some pair at the same index differs; only the chunks not known
+// to be equal are looked at.
 template <class Pred>
-bool any_pair(const std::vector<CaseRecord>& a, const std::vector<CaseRecord>& b, Pred differs) {
-    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+bool any_pair(const std::vector<CaseRecord>& a, const std::vector<CaseRecord>& b, const ChunkMatch& m, Pred differs) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (m.known && i % kChunk == 0 && m.equal[i / kChunk]) {
+            i += kChunk - 1;
+            continue;
+        }
         if (differs(a[i], b[i])) return true;
+    }
     return false;
 }
 
-const char* label_of_change(const CaseScene& before, const CaseScene& after) {
+// `placed` matches after's placed cases against before's.
+const char* label_of_change(const CaseScene& before, const CaseScene& after, const ChunkMatch& placed) {
     const std::size_t packs_count = pack_count(before);
     if (packs_count != pack_count(after)) return "Create pack";
     for (std::size_t i = 0; i < packs_count; ++i)
@@ -109,12 +195,12 @@ const char* label_of_change(const CaseScene& before, const CaseScene& after) {
     const auto& pa = after.placed;
     if (pa.size() > pb.size()) return "Add cases";
     if (pa.size() < pb.size()) return "Delete cases";
-    if (any_pair(pb, pa, [](const CaseRecord& x, const CaseRecord& y) { return x.group != y.group; }))
+    if (any_pair(pb, pa, placed, [](const CaseRecord& x, const CaseRecord& y) { return x.group != y.group; }))
         return "Edit groups";
-    if (any_pair(pb, pa, rotation_differs)) return "Rotate cases";
-    if (any_pair(pb, pa, [](const CaseRecord& x, const CaseRecord& y) { return x.position != y.position; }))
+    if (any_pair(pb, pa, placed, rotation_differs)) return "Rotate cases";
+    if (any_pair(pb, pa, placed, [](const CaseRecord& x, const CaseRecord& y) { return x.position != y.position; }))
         return "Move cases";
-    if (any_pair(pb, pa, [](const CaseRecord& x, const CaseRecord& y) {
+    if (any_pair(pb, pa, placed, [](const CaseRecord& x, const CaseRecord& y) {
             return x.width != y.width || x.depth != y.depth || x.height != y.height;
         }))
         return "Resize cases";
@@ -302,6 +388,34 @@ SharedCases SharedCases::sharing(const std::vector<CaseRecord>& cases, std::init
     return out;
 }
 
+SharedCases SharedCases::sharing(const std::vector<CaseRecord>& cases, const SharedCases& known,
+                                 const std::vector<bool>& equal, std::initializer_list<const SharedCases*> likes) {
+    SharedCases out;
+    out.size_ = cases.size();
+    out.chunks_.reserve((cases.size() + kChunk - 1) / kChunk);
+    for (std::size_t first = 0; first < cases.size(); first += kChunk) {
+        const std::size_t count = std::min(kChunk, cases.size() - first);
+        const std::size_t j = first / kChunk;
+        if (j < equal.size() && equal[j] && j < known.chunks_.size() && known.chunks_[j]->size() == count) {
+            out.chunks_.push_back(known.chunks_[j]);
+            continue;
+        }
+        const auto from = cases.begin() + static_cast<std::ptrdiff_t>(first);
+        const auto to = from + static_cast<std::ptrdiff_t>(count);
+        Chunk found;
+        for (const SharedCases* like : likes) {
+            if (!like || j >= like->chunks_.size()) continue;
+            const Chunk& c = like->chunks_[j];
+            if (c->size() == count && std::equal(from, to, c->begin())) {
+                found = c;
+                break;
+            }
+        }
+        out.chunks_.push_back(found ? found : std::make_shared<const std::vector<CaseRecord>>(from, to));
+    }
+    return out;
+}
+
 std::vector<CaseRecord> SharedCases::to_vector() const {
     std::vector<CaseRecord> out;
     out.reserve(size_);
@@ -335,7 +449,17 @@ bool SharedCases::operator==(const SharedCases& other) const {
 
 StoredScene::StoredScene(const CaseScene& scene) { *this = sharing(scene, nullptr); }
 
-StoredScene StoredScene::sharing(const CaseScene& scene, const StoredScene* like) {
+namespace {
+
+// The scene as stored, sharing its chunks with `like` where they are equal;
+// with a `match` of the scene against the scene `like` was made from, the
+// chunks it found equal are taken from `like` without comparing.
+StoredScene stored_scene(const CaseScene& scene, const StoredScene* like, const SceneMatch* match) {
+    auto list = [&](const std::vector<CaseRecord>& cases, const ChunkMatch* m, const SharedCases* same,
+                    const SharedCases* other) {
+        if (m && m->known && same) return SharedCases::sharing(cases, *same, m->equal, {other});
+        return SharedCases::sharing(cases, {other, same});
+    };
     StoredScene out;
     out.open_group = scene.open_group;
     out.truck_set = scene.truck_set;
@@ -343,25 +467,32 @@ StoredScene StoredScene::sharing(const CaseScene& scene, const StoredScene* like
     out.bars = scene.bars;
     out.selected_bars = scene.selected_bars;
     out.pack_mode = scene.pack_mode;
-    out.placed = SharedCases::sharing(scene.placed, {like ? &like->placed : nullptr});
-    out.waiting = SharedCases::sharing(scene.waiting, {like ? &like->waiting : nullptr});
+    out.placed = list(scene.placed, match ? &match->placed : nullptr, like ? &like->placed : nullptr, nullptr);
+    out.waiting = list(scene.waiting, match ? &match->waiting : nullptr, like ? &like->waiting : nullptr, nullptr);
     out.packs.reserve(scene.packs.size());
     for (std::size_t i = 0; i < scene.packs.size(); ++i) {
         const case_::PackRecord& pack = scene.packs[i];
         const StoredPack* same = like && i < like->packs.size() ? &like->packs[i] : nullptr;
         // The active pack's slot mostly holds what is live: share with that too.
         const bool active = i == scene.active_pack;
+        const bool matched = match && i < match->pack_placed.size();
         StoredPack stored;
         stored.name = pack.name;
         stored.content.trucks = pack.content.trucks;
         stored.content.bars = pack.content.bars;
-        stored.content.placed = SharedCases::sharing(
-            pack.content.placed, {active ? &out.placed : nullptr, same ? &same->content.placed : nullptr});
-        stored.content.waiting = SharedCases::sharing(
-            pack.content.waiting, {active ? &out.waiting : nullptr, same ? &same->content.waiting : nullptr});
+        stored.content.placed = list(pack.content.placed, matched ? &match->pack_placed[i] : nullptr,
+                                     same ? &same->content.placed : nullptr, active ? &out.placed : nullptr);
+        stored.content.waiting = list(pack.content.waiting, matched ? &match->pack_waiting[i] : nullptr,
+                                      same ? &same->content.waiting : nullptr, active ? &out.waiting : nullptr);
         out.packs.push_back(std::move(stored));
     }
     return out;
+}
+
+}  // namespace
+
+StoredScene StoredScene::sharing(const CaseScene& scene, const StoredScene* like) {
+    return stored_scene(scene, like, nullptr);
 }
 
 CaseScene StoredScene::scene() const {
@@ -398,26 +529,44 @@ bool StoredScene::operator==(const CaseScene& s) const {
 
 void begin(History& history, CaseScene& scene) {
     commit(history, scene, false);
-    history.pending = scene;
+    take_snapshot(history, scene);
 }
 
-void commit(History& history, CaseScene& scene, bool keep_pending) {
-    if (keep_pending || !history.pending) return;
-    CaseScene snapshot = std::move(*history.pending);
-    history.pending.reset();
+void take_snapshot(History& history, const CaseScene& scene) {
+    if (!history.pending) history.pending.swap(history.spare);
+    if (history.pending) {
+        *history.pending = scene;
+    } else {
+        history.pending = scene;
+    }
+}
 
+namespace {
+
+void push_entry_if_changed(History& history, const CaseScene& snapshot, CaseScene& scene) {
     if (carries_over(snapshot, scene)) carry_over_case_changes(snapshot, scene);
-    if (same_project_content(snapshot, scene)) return;
+    const SceneMatch match = match_scene(scene, snapshot);
+    if (same_project_content(snapshot, scene, match)) return;
 
-    const char* label = label_of_change(snapshot, scene);
+    const char* label = label_of_change(snapshot, scene, match.placed);
     // The snapshot is mostly the newest entry's "after"; the live scene is
-    // mostly the snapshot.
+    // mostly the snapshot, as the match tells.
     const StoredScene* newest = history.undo.empty() ? nullptr : &history.undo.back().after;
     StoredScene before = StoredScene::sharing(snapshot, newest);
-    StoredScene after = StoredScene::sharing(scene, &before);
+    StoredScene after = stored_scene(scene, &before, &match);
     history.undo.push_back(HistoryEntry{std::move(before), std::move(after), label});
     if (history.undo.size() > kMaxUndoEntries) history.undo.erase(history.undo.begin());
     history.redo.clear();
+}
+
+}  // namespace
+
+void commit(History& history, CaseScene& scene, bool keep_pending) {
+    if (keep_pending || !history.pending) return;
+    push_entry_if_changed(history, *history.pending, scene);
+    // The snapshot is consumed; its storage waits for the next one.
+    history.spare = std::move(history.pending);
+    history.pending.reset();
 }
 
 void cancel(History& history, CaseScene& scene) {

@@ -34,6 +34,11 @@ public:
     // one of `likes` (the first that matches).
     static SharedCases sharing(const std::vector<case_::CaseRecord>& cases,
                                std::initializer_list<const SharedCases*> likes);
+    // As above, where it is already known which chunks equal those of
+    // `known` at the same place (`equal`, one flag per chunk): those are
+    // taken from it without comparing, the others compared with `likes`.
+    static SharedCases sharing(const std::vector<case_::CaseRecord>& cases, const SharedCases& known,
+                               const std::vector<bool>& equal, std::initializer_list<const SharedCases*> likes);
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
@@ -97,6 +102,10 @@ struct History {
     std::optional<case_::CaseScene> pending;  // taken before the edit in progress
     std::vector<HistoryEntry> undo;           // oldest first, at most kMaxUndoEntries
     std::vector<HistoryEntry> redo;           // most recently undone last
+    // The snapshot the last commit consumed, kept so that the next one is
+    // copied into its storage instead of allocated anew (and the commit does
+    // not spend its time freeing a whole document).
+    std::optional<case_::CaseScene> spare;
 };
 
 // The protocol: `begin` before a discrete edit and `begin` (or `commit`)
@@ -106,6 +115,9 @@ struct History {
 
 // Commits, then takes a fresh snapshot of the scene.
 void begin(History& history, case_::CaseScene& scene);
+// Takes a snapshot of the scene as the pending one, in the storage of the
+// one the last commit consumed.
+void take_snapshot(History& history, const case_::CaseScene& scene);
 // With `keep_pending` nothing happens. Otherwise consumes the pending
 // snapshot and pushes one entry when the project content differs from it.
 void commit(History& history, case_::CaseScene& scene, bool keep_pending);

@@ -214,7 +214,18 @@ TextLayout layout_text(const ImFont& font, std::string_view text, float size) {
 // Projection
 
 ViewProjector::ViewProjector(const engine::OrthographicCamera& camera, const engine::GlobalTransform& transform)
-    : world_to_clip_(camera.projection * glm::inverse(transform.matrix)), viewport_(camera.viewport_size) {}
+    : world_to_clip_(camera.projection * glm::inverse(transform.matrix)), viewport_(camera.viewport_size) {
+    const glm::mat4& m = world_to_clip_;
+    if (m[0][3] != 0.0f || m[1][3] != 0.0f || m[2][3] != 0.0f || m[3][3] != 1.0f) return;
+    // Without perspective a world step d moves a point by (a·d, b·d) on
+    // screen; the longest such move per metre is the larger singular value
+    // of the rows a and b.
+    const glm::vec3 a = glm::vec3(m[0][0], m[1][0], m[2][0]) * (0.5f * viewport_.x);
+    const glm::vec3 b = glm::vec3(m[0][1], m[1][1], m[2][1]) * (0.5f * viewport_.y);
+    const float aa = glm::dot(a, a), bb = glm::dot(b, b), ab = glm::dot(a, b);
+    const float largest = 0.5f * (aa + bb) + std::sqrt(0.25f * (aa - bb) * (aa - bb) + ab * ab);
+    if (std::isfinite(largest)) max_points_per_metre_ = std::sqrt(largest);
+}
 
 std::optional<glm::vec2> ViewProjector::project(glm::vec3 world) const {
     const glm::vec4 clip = world_to_clip_ * glm::vec4(world, 1.0f);
@@ -532,6 +543,35 @@ bool worth_painting(const ViewProjector& projector, const NameFace& face, glm::v
     return hi.x >= view.min_x && hi.y >= view.min_y && lo.x <= view.max_x && lo.y <= view.max_y;
 }
 
+// Whether any name on the box could pass worth_painting, whatever its text:
+// tested before the text is looked up and laid out, which most names of a
+// large scene seen whole never need. On every face a name stands at most
+// kCaseNameHeightShare of the face's height tall and is at most
+// kCaseNameWidthShare of its width wide, so everything worth_painting
+// measures lies within a reach of the box's centre that the box's largest
+// side bounds. Leaves out only what worth_painting would leave out too.
+bool name_may_show(const ViewProjector& projector, const LabelBox& box, const NameCulling& culling) {
+    if (!(culling.min_height > 0.0f) && !culling.view) return true;
+    const std::optional<float> stretch = projector.max_points_per_metre();
+    const float side = std::max({box.size.x, box.size.y, box.size.z});
+    if (!stretch || !std::isfinite(side)) return true;
+    // A little to spare for the rounding of the projections worth_painting makes.
+    const float points_per_metre = *stretch * 1.001f;
+    if (kCaseNameHeightShare * side * points_per_metre < culling.min_height) return false;
+    if (!culling.view) return true;
+    const auto centre = projector.project(box.centre);
+    if (!centre) return true;
+    // From the box's centre to a face's centre, then to a corner of the text
+    // rectangle as worth_painting widens it: half its width plus its height
+    // across, one and a half times its height up.
+    const float across = 0.5f * kCaseNameWidthShare * side + kCaseNameHeightShare * side;
+    const float up = 1.5f * kCaseNameHeightShare * side;
+    const float reach = (0.5f * side + kCaseNameLift + std::hypot(across, up)) * points_per_metre;
+    const Rect& view = *culling.view;
+    return centre->x + reach >= view.min_x && centre->y + reach >= view.min_y && centre->x - reach <= view.max_x &&
+           centre->y - reach <= view.max_y;
+}
+
 }  // namespace
 
 std::vector<NameMesh> case_name_meshes(const ImFont& font, const case_::CaseScene& scene,
@@ -557,7 +597,7 @@ std::vector<NameMesh> case_name_meshes(const ImFont& font, const case_::CaseScen
     for (std::size_t i = 0; i < scene.placed.size(); ++i) {
         const case_::CaseRecord& record = scene.placed[i];
         const auto largest = largest_label_box(boxes[i]);
-        if (!largest) continue;
+        if (!largest || !name_may_show(projector, boxes[i][*largest], culling)) continue;
         const TextLayout& layout = layouts.get(font, name_clip::shown(case_name_text(record)));
         const glm::vec2 text_size(layout.width, layout.height);
         const Rgba8 colour = case_name_colour(record, case_::case_active(scene, record));

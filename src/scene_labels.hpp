@@ -104,9 +104,15 @@ public:
 
     glm::vec2 viewport() const { return viewport_; }
 
+    // For a projection without perspective (every orthographic one): the
+    // most GUI points a metre spans on screen, in whatever direction it
+    // lies. None for a perspective projection.
+    std::optional<float> max_points_per_metre() const { return max_points_per_metre_; }
+
 private:
     glm::mat4 world_to_clip_{1.0f};
     glm::vec2 viewport_{0.0f};
+    std::optional<float> max_points_per_metre_;
 };
 
 // A painted mesh: GUI points, atlas coordinates and triangles.

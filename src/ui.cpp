@@ -126,7 +126,7 @@ void perform_undo_request(Frame& f, ItemUiLocal& local, UndoRequest request) {
     f.gizmo = {};
     local.selection_drag = {};
     local.dimension_error.reset();
-    if (!f.history.pending) f.history.pending = f.scene;
+    if (!f.history.pending) history::take_snapshot(f.history, f.scene);
 }
 
 // Ctrl+Shift+S, Ctrl+S, Ctrl+O and Ctrl+N (or with Command), tried in that
@@ -266,10 +266,10 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
 
     // History checkpoint: a snapshot is always pending, and a press with no
     // tool active closes any change made before it as its own undo step.
-    if (!f.history.pending) f.history.pending = f.scene;
+    if (!f.history.pending) history::take_snapshot(f.history, f.scene);
     if (!f.tool_active() && gui.input.button(engine::MouseButton::Left).pressed) {
         history::commit(f.history, f.scene, false);
-        if (!f.history.pending) f.history.pending = f.scene;
+        if (!f.history.pending) history::take_snapshot(f.history, f.scene);
     }
     UndoRequest undo_request = read_undo_keys(f);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <glm/geometric.hpp>
+#include <imgui.h>
 
 #include "camera.hpp"
 #include "case_.hpp"
@@ -555,6 +556,95 @@ TEST_F(CameraTest, EasingClosesItsShareOfTheGapEachFrameAndEndsExactlyOnTarget) 
     redraw.continuous = false;
     h.step();
     EXPECT_FALSE(redraw.continuous);
+}
+
+// The frames a window runs for a change of the view: each one asked for by
+// the one before, as the windowed loop runs them. For each frame, how far the
+// corners of the truck moved on screen in it (points), and whether the
+// camera was settled at its end.
+struct EasedFrame {
+    float moved = 0.0f;
+    bool settled = false;
+};
+std::vector<EasedFrame> frames_until_idle(Harness& h, const std::function<void()>& change) {
+    auto& redraw = h.res<engine::RedrawRequest>();
+    const case_::TruckRecord t = h.res<case_::CaseScene>().truck_set.trucks[0];
+    std::vector<glm::vec3> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.push_back({t.x + (i & 1 ? 0.5f : -0.5f) * t.width, t.y + (i & 2 ? 0.5f : -0.5f) * t.length,
+                           t.z + (i & 4 ? t.height : 0.0f)});
+    auto where = [&] {
+        std::vector<glm::vec2> at;
+        for (const glm::vec3& c : corners) at.push_back(on_screen(h, c));
+        return at;
+    };
+    std::vector<EasedFrame> frames;
+    std::vector<glm::vec2> before = where();
+    change();
+    do {
+        redraw.continuous = false;
+        h.step();
+        const std::vector<glm::vec2> now = where();
+        EasedFrame f;
+        for (std::size_t i = 0; i < now.size(); ++i) f.moved = std::max(f.moved, glm::distance(now[i], before[i]));
+        f.settled = settled(cad(h));
+        frames.push_back(f);
+        before = now;
+    } while (redraw.continuous && frames.size() < 600);
+    return frames;
+}
+
+TEST_F(CameraTest, TheEaseEndsOnceWhatIsLeftWouldMoveThePictureByLessThanHalfAPixel) {
+    ASSERT_EQ(h.res<engine::Window>().scale_factor, 1.0f) << "points are pixels here";
+    const std::vector<std::pair<std::string, std::function<void()>>> changes{
+        {"wheel zoom", [&] { h.scroll_lines(3.0f); }},
+        {"turn to Top", [&] { h.res<view::ViewSettings>().request = view::Orientation{4}; }},
+        {"turn back and fit all", [&] {
+             cad(h).target_rotation = camera::preset_rotation(camera::kIsometric);
+             h.res<view::ViewSettings>().request = view::FitAll{};
+         }},
+        {"pan", [&] { camera::pan_camera(cad(h), {-300.0f, 120.0f}, 800.0f); }},
+    };
+    for (const auto& [what, change] : changes) {
+        settle(h);
+        h.step();
+        const std::vector<EasedFrame> frames = frames_until_idle(h, change);
+        ASSERT_GE(frames.size(), 3u) << what;
+        // The ease ends in the last frame but one; the last one, asked for by
+        // it, moves nothing and asks for no more.
+        const EasedFrame& snap = frames[frames.size() - 2];
+        EXPECT_TRUE(snap.settled) << what;
+        EXPECT_LT(snap.moved, 0.7f) << what << ": the step that ends the ease shows no jump";
+        EXPECT_EQ(frames.back().moved, 0.0f) << what;
+        for (std::size_t i = 0; i + 2 < frames.size(); ++i) {
+            EXPECT_FALSE(frames[i].settled) << what << ", frame " << i;
+            EXPECT_GT(frames[i].moved, 0.02f) << what << ", frame " << i << " of " << frames.size()
+                                               << ": a frame drawn while the picture no longer visibly moves";
+        }
+    }
+}
+
+// Every vertex of the background layer, where the case and truck names lie.
+std::vector<glm::vec2> painted_background() {
+    std::vector<glm::vec2> points;
+    for (const ImDrawVert& v : ImGui::GetBackgroundDrawList()->VtxBuffer) points.push_back({v.pos.x, v.pos.y});
+    return points;
+}
+
+TEST_F(CameraTest, TheFrameAfterTheEaseEndsPaintsTheNamesWhereTheCameraStopped) {
+    auto amp = test_scene::box(0.6f, 1.2f, 0.9f);
+    amp.preset_name = "Amp";
+    scene().placed = {amp};
+    h.res<view::ViewSettings>().case_names = true;
+    settle(h);
+    h.step();
+    for (float lines : {2.0f, -3.0f}) {
+        frames_until_idle(h, [&] { h.scroll_lines(lines); });
+        const std::vector<glm::vec2> idle = painted_background();
+        ASSERT_FALSE(idle.empty());
+        h.step();
+        EXPECT_EQ(painted_background(), idle) << lines << ": the window went idle with the names of a moving view";
+    }
 }
 
 TEST_F(CameraTest, FarZoomPushesTheCameraBackAndTheFarPlaneWithIt) {

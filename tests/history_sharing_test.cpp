@@ -131,4 +131,49 @@ TEST(History, EntriesOfOneCaseEditsShareAllButTheChangedChunk) {
     }
 }
 
+TEST(History, AnEditAnywhereInALongListIsFoundLabelledAndStoredOnce) {
+    struct Edit {
+        const char* label;  // none: no entry
+        bool same_kind;     // else the other pack trades a case of the old kind for one of the new
+        void (*apply)(CaseRecord&);
+    };
+    const Edit edits[] = {
+        {"Edit groups", true, [](CaseRecord& c) { c.group = 9; }},
+        {"Rotate cases", true, [](CaseRecord& c) { c.tipped = !c.tipped; }},
+        {"Move cases", true, [](CaseRecord& c) { c.position.z += 0.5f; }},
+        {"Resize cases", false, [](CaseRecord& c) { c.depth += 0.1f; }},
+        {"Edit cases", false, [](CaseRecord& c) { c.colour = case_::CaseColour::Red; }},
+        {nullptr, true, [](CaseRecord& c) { c.selected = !c.selected; }},
+    };
+    const std::size_t n = 6 * SharedCases::kChunk + 9;
+    for (std::size_t at : {std::size_t{0}, SharedCases::kChunk - 1, SharedCases::kChunk, 3 * SharedCases::kChunk + 5, n - 1}) {
+        for (const Edit& edit : edits) {
+            CaseScene scene = scene_of(n);
+            scene.packs = packs::all_packs(scene);
+            scene.packs.push_back({"Pack 2", scene.packs[0].content});
+            history::History h;
+            history::begin(h, scene);
+            edit.apply(scene.placed[at]);
+            history::commit(h, scene, false);
+            const std::string what = std::string(edit.label ? edit.label : "selection") + " of case " + std::to_string(at);
+            if (!edit.label) {
+                EXPECT_TRUE(h.undo.empty()) << what;
+                continue;
+            }
+            ASSERT_EQ(h.undo.size(), 1u) << what;
+            const auto& e = h.undo[0];
+            EXPECT_EQ(e.label, edit.label) << what;
+            const std::size_t chunk = std::min(SharedCases::kChunk, n - at / SharedCases::kChunk * SharedCases::kChunk);
+            EXPECT_EQ(e.after.placed.cases_not_shared_with(e.before.placed), chunk) << what;
+            if (edit.same_kind) {
+                EXPECT_EQ(e.after.packs[1].content.placed.cases_not_shared_with(e.before.packs[1].content.placed), 0u)
+                    << what;
+            }
+            EXPECT_EQ(e.after.scene(), scene) << what;
+            history::undo(h, scene);
+            EXPECT_EQ(scene.placed, scene_of(n).placed) << what;
+        }
+    }
+}
+
 }  // namespace

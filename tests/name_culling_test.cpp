@@ -130,6 +130,25 @@ TEST_F(Painter, KeepsEachTextsLayoutForItsFont) {
     EXPECT_EQ(layouts.by_text.at("Amp").width, view::layout_text(font, "Amp").width);
 }
 
+TEST_F(Painter, LooksUpAndLaysOutOnlyTheNamesItMayPaint) {
+    CaseRecord amp = box(0.6f, 0.6f, 0.6f);
+    amp.preset_name = "Amp";
+    CaseRecord far = amp;
+    far.preset_name = "Far away";
+    far.position = {40.0f, 0.0f, 0.0f};
+    CaseRecord tiny = box(0.05f, 0.05f, 0.05f, 1.0f, 0.0f, 0.0f);
+    tiny.preset_name = "Tiny";
+    CaseRecord edge = amp;  // half in view: its name shows in part
+    edge.preset_name = "Edge";
+    edge.position = {5.0f, 0.0f, 0.0f};
+    scene.placed = {amp, far, tiny, edge};
+    const view::NameCulling painter{view::kMinReadableNameHeight, view::Rect{0.0f, 0.0f, 1000.0f, 800.0f}};
+    EXPECT_EQ(names(TopCamera(10.0f), painter), 2u);
+    EXPECT_EQ(layouts.by_text.size(), 2u);
+    EXPECT_TRUE(layouts.by_text.contains("Amp"));
+    EXPECT_TRUE(layouts.by_text.contains("Edge"));
+}
+
 // Font triangles painted on the background layer in the last pass, within
 // the view's clip rectangle.
 std::size_t name_vertices(const view::Rect& viewport) {

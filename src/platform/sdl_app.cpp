@@ -357,15 +357,20 @@ int run(engine::App& app) {
                 got_event = true;
             }
             idle_frames = got_event ? 0 : idle_frames + 1;
+            const bool animating = redraw.continuous;
             redraw.continuous = false;
 
             loop.update_window();
             auto now = std::chrono::steady_clock::now();
             auto& time = world.resource<engine::Time>();
             // Time spent waiting for input is not frame time: an animation or
-            // an eased move that starts after an idle pause must not jump.
-            time.delta_seconds = waits ? 1.0 / 60.0
-                                       : std::min(std::chrono::duration<double>(now - last).count(), 0.1);
+            // an eased move that starts after an idle pause must not jump, nor
+            // one that starts after a long frame (a file read, a blocking
+            // dialog). Once one runs, each frame advances it by the frame's
+            // whole length, so that it lasts as long on a slow renderer as on
+            // a fast one instead of taking as many frames, each one slow.
+            const double since_last = std::chrono::duration<double>(now - last).count();
+            time.delta_seconds = waits ? 1.0 / 60.0 : animating ? since_last : std::min(since_last, 0.1);
             time.elapsed_seconds = std::chrono::duration<double>(now - start).count();
             last = now;
 
