@@ -53,9 +53,13 @@ PY
 target=$work/docs/truck-1to50.pdf
 # The path field: above the message line, the separator and the buttons.
 click_at 400 $((edge - 16 - 28 - 8 - 1 - 8 - 16 - 8 - 14))
-# The field's old text goes key by key: End, then as many Backspaces.
-xdotool key End
-xdotool key --repeat 160 --delay 5 BackSpace
+# Ctrl is held over a few frames, so the frame that sees A sees it held.
+xdotool keydown ctrl
+sleep 0.3
+xdotool key a
+sleep 0.3
+xdotool keyup ctrl
+sleep 0.3
 xdotool type --delay 20 "$target"
 sleep 0.3
 shot typed
