@@ -163,6 +163,7 @@ RowResult parse_case_row(const std::vector<std::string>& fields, const CaseColum
 
 ParseResult parse_case_csv(std::string_view text, bool unique_names) {
     auto fail = [](std::string message) { return ParseResult{{}, std::move(message)}; };
+    if (csv::semicolon_separated(text)) return fail(std::string(csv::kSemicolonMessage));
     csv::Reader reader(text);
 
     std::vector<std::string> headers;

@@ -9,6 +9,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "engine/gui_widgets.hpp"
 #include "groups.hpp"
 #include "name_clip.hpp"
 #include "snapped_move_geometry.hpp"
@@ -151,8 +152,18 @@ void place_prefab_button(CatalogueContext& c, const std::vector<const libraries:
         const bool enabled = !c.interaction && !c.context_menu_open && !c.move.moving;
         ImGui::PushID(static_cast<int>(i));
         ImGui::BeginDisabled(!enabled);
+        // A name too long for the panel is cut with "…", and the count of
+        // cases after it stays whole; the id is made from the whole label.
         const std::string label = prefab_button_label(prefab);
-        const bool clicked = ImGui::Button(label.c_str());
+        const float room = ImGui::GetContentRegionAvail().x - ImGui::GetStyle().FramePadding.x * 2.0f;
+        std::string shown = engine::one_line(label);
+        if (ImGui::CalcTextSize(shown.c_str()).x > room) {
+            const std::string count = fmt::format(" \u00b7 {} cases", prefab.cases.size());
+            shown = engine::fit_text(prefab.name, room - ImGui::CalcTextSize(count.c_str()).x) + count;
+        }
+        ImGui::PushID(label.c_str());
+        const bool clicked = ImGui::Button((shown + "###prefab").c_str());
+        ImGui::PopID();
         ImGui::EndDisabled();
         if (enabled && ImGui::IsItemHovered()) ImGui::SetTooltip("Place as a group");
         ImGui::PopID();
@@ -203,9 +214,16 @@ void catalogue_panel(CatalogueContext& c) {
         previous_kind = waiting;
         const std::string id =
             fmt::format("{}/{}/{}/{}", key, c.scene.pack_mode ? 1 : 0, waiting ? "waiting" : "library", category);
-        if (force_open) ImGui::SetNextItemOpen(true);
-        if (section(name_clip::shown(category), id, 0))
-            catalogue_case_button(c, std::span<const CatalogueRow>(rows.data() + begin, end - begin));
+        // A section held open keeps the state the user left it in: the
+        // walkthrough's steps open the sections under their usual ids, which
+        // close again as the user had them once the step is over.
+        ImGuiStorage* storage = ImGui::GetStateStorage();
+        const ImGuiID section_id = ImGui::GetCurrentWindow()->GetID(id.c_str());
+        const int was_open = storage->GetInt(section_id, 0);
+        if (force_open) ImGui::SetNextItemOpen(true, ImGuiCond_Always);
+        const bool open = section(engine::one_line(name_clip::shown(category)), id, 0);
+        if (force_open) storage->SetInt(section_id, was_open);
+        if (open) catalogue_case_button(c, std::span<const CatalogueRow>(rows.data() + begin, end - begin));
         begin = end;
     }
 }

@@ -112,4 +112,10 @@ std::optional<Reader::Record> Reader::read_one() {
     }
 }
 
+bool semicolon_separated(std::string_view text) {
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
+    const std::string_view header = text.substr(0, std::min(text.find_first_of("\r\n"), text.size()));
+    return header.find(';') != std::string_view::npos && header.find(',') == std::string_view::npos;
+}
+
 }  // namespace csv

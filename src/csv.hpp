@@ -44,4 +44,12 @@ private:
     bool stopped_ = false;
 };
 
+// Spreadsheets in locales with a decimal comma write semicolons between
+// fields. A file whose header line holds semicolons and no comma is such a
+// file: read as CSV it is one column, and its rows would be refused for a
+// missing column that is in fact there.
+bool semicolon_separated(std::string_view text);
+inline constexpr std::string_view kSemicolonMessage =
+    "The file must use commas between fields; this one uses semicolons.";
+
 }  // namespace csv

@@ -44,7 +44,6 @@ inline constexpr std::array<std::string_view, 3> kScaleNames{"Easy read (expande
 struct DrawingExport {
     std::string path = "haulvane.pdf";
     std::string message;
-    bool exported = false;  // the message reports the export that just succeeded, not a failure
     std::uint64_t pack = 0;
     float split = 0.15f;
     bool open = false;
@@ -154,9 +153,9 @@ bool has_pdf_file_name(std::string_view path);
 // existing file. Returns the message for the dialog, or none on success.
 std::optional<std::string> export_pdf(const DrawingExport& options, const std::vector<DrawingPage>& pages);
 
-// What the Export button does to the dialog state: on success the message
-// names the file written and the dialog stays open to show it; on failure
-// the message is the failure. Returns whether the file was written.
+// What the Export button does to the dialog state: on success the dialog
+// closes with no message; on failure it stays open and the message is the
+// failure. Returns whether the file was written.
 bool export_clicked(DrawingExport& options, const std::vector<DrawingPage>& pages);
 
 // The dialog's last row: "Export" (walkthrough anchor 15) and "Cancel".

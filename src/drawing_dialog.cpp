@@ -23,6 +23,10 @@
 namespace drawing {
 namespace {
 
+// The least room the dialog leaves between itself and the window's top and
+// bottom edges.
+constexpr float kScreenMargin = 8.0f;
+
 std::string_view trimmed(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
     while (!text.empty() && blank(text.front())) text.remove_prefix(1);
@@ -126,7 +130,6 @@ void open_export(DrawingExport& options, const case_::CaseScene& scene, const en
     options.documents = services && services->folders ? services->folders->documents() : std::nullopt;
     options.pack = scene.pack_mode ? scene.active_pack : 0;
     options.message.clear();
-    options.exported = false;
 }
 
 void resolve_export_path(DrawingExport& options, const std::optional<std::filesystem::path>& documents) {
@@ -214,7 +217,6 @@ void browse_clicked(DrawingExport& options, engine::DialogProvider& dialogs) {
     if (chosen_name.find('.', 1) == std::string::npos) path += ".pdf";
     options.path = std::move(path);
     options.message.clear();
-    options.exported = false;
 }
 
 void browse_button(ExportDialogContext& c) {
@@ -266,7 +268,29 @@ bool export_dialog(ExportDialogContext& c) {
     ImGui::Text("All %zu trucks \u00b7 one truck per page", pages.size());
 
     ImGui::Dummy(ImVec2(0.0f, 12.0f));
-    const float preview_height = std::max(c.screen_height - 320.0f, 100.0f);
+    // The message under the path row has room of one line even when there
+    // is none, so one that appears moves nothing; a longer one takes its
+    // lines from the preview.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float line = ImGui::GetTextLineHeight();
+    float message_room = line;
+    if (!o.message.empty()) {
+        const float wrap = ImGui::GetContentRegionAvail().x;
+        message_room = std::max(line, ImGui::CalcTextSize(o.message.c_str(), nullptr, false, wrap).y);
+    }
+    // What the dialog lays out below the preview: the 12 points of space,
+    // the path row, the message, the separator with its 3 points on either
+    // side, the buttons and the window's margin.
+    const float frame = ImGui::GetFrameHeight();
+    const float spacing = style.ItemSpacing.y;
+    const float below = spacing + 12.0f + spacing + frame + spacing + message_room + spacing + 3.0f + spacing +
+                        spacing + 3.0f + spacing + frame + style.WindowPadding.y;
+    // The preview takes what the options, the scale note and the message
+    // leave, so Export and Cancel stay inside the window at every scale
+    // and page size.
+    const float above = ImGui::GetCursorPosY();
+    const float fits = c.screen_height - 2.0f * kScreenMargin - above - below;
+    const float preview_height = std::max(std::min(c.screen_height - 320.0f, fits), 100.0f);
     if (ImGui::BeginChild("export_preview", ImVec2(0.0f, preview_height), false)) {
         paint_drawing_preview(c.gui, o.page, pages);
     }
@@ -274,20 +298,14 @@ bool export_dialog(ExportDialogContext& c) {
 
     ImGui::Dummy(ImVec2(0.0f, 12.0f));
     browse_button(c);
-    // The message has room of two lines kept for it, so that Export and
-    // Cancel stay where they are when one appears.
-    const float message_room = ImGui::GetTextLineHeightWithSpacing() * 2.0f;
-    const float message_top = ImGui::GetCursorPosY();
-    if (!o.message.empty() && o.exported) {
-        ImGui::TextWrapped("%s", o.message.c_str());
-    } else if (!o.message.empty()) {
+    if (!o.message.empty()) {
         const theme::Rgb e = theme::palette(c.dark).error;
         ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(e.r / 255.0f, e.g / 255.0f, e.b / 255.0f, 1.0f));
         ImGui::TextWrapped("%s", o.message.c_str());
         ImGui::PopStyleColor();
+    } else {
+        ImGui::Dummy(ImVec2(0.0f, message_room));
     }
-    const float message_used = ImGui::GetCursorPosY() - message_top;
-    if (message_used < message_room) ImGui::Dummy(ImVec2(0.0f, message_room - message_used));
     ImGui::Dummy(ImVec2(0.0f, 3.0f));
     ImGui::Separator();
     ImGui::Dummy(ImVec2(0.0f, 3.0f));

@@ -234,16 +234,12 @@ std::optional<std::string> export_pdf(const DrawingExport& options, const std::v
 bool export_clicked(DrawingExport& options, const std::vector<DrawingPage>& pages) {
     if (auto failure = export_pdf(options, pages)) {
         options.message = std::move(*failure);
-        options.exported = false;
         return false;
     }
-    // The dialog stays open with the file's full name, so the user sees
-    // where the drawing went.
-    std::error_code ec;
-    const std::filesystem::path written(std::string(trimmed(options.path)));
-    const auto absolute = std::filesystem::absolute(written, ec);
-    options.message = "Exported the drawing to " + utf8::lossy((ec ? written : absolute).native());
-    options.exported = true;
+    // The task is done: the dialog closes. The field showed the file's full
+    // name before the export, so the user knows where the drawing went.
+    options.message.clear();
+    options.open = false;
     return true;
 }
 

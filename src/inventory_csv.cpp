@@ -43,6 +43,7 @@ std::optional<std::uint64_t> whole_quantity(std::string_view field) {
 }  // namespace
 
 Result<std::vector<std::uint64_t>> read_quantities(std::string_view text) {
+    if (csv::semicolon_separated(text)) return {std::nullopt, std::string(csv::kSemicolonMessage)};
     CsvReader reader(text);
     std::vector<std::string> header;
     if (auto first = reader.next()) {

@@ -3,7 +3,9 @@
 // The table lays out only the rows in view, so a draft of thousands of rows
 // costs what a screenful costs.
 #include <algorithm>
+#include <array>
 #include <cfloat>
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -11,6 +13,7 @@
 
 #include "engine/gui_widgets.hpp"
 #include "inventory.hpp"
+#include "models.hpp"
 #include "tutorial_anchor.hpp"
 #include "tutorial_events.hpp"
 #include "ui.hpp"
@@ -47,10 +50,35 @@ constexpr Column kColumns[] = {
     {"Casters", "Casters", 42.0f, 0.0f},
     {"", "", 54.0f, 0.0f},
 };
+constexpr int kModelColumn = 2;
+constexpr int kFirstSizeColumn = 4;
+constexpr int kColourColumn = 7;
 constexpr int kRemoveColumn = 10;
 constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
 constexpr int kQtyColumn = 3;
 constexpr engine::UiId kQtyDigitsId = engine::ui_id("inventory_qty_digits");
+constexpr engine::UiId kSizeWidthId = engine::ui_id("inventory_size_width");
+
+// A combo box as wide as its widest entry needs: the text, the frame's
+// padding and the arrow button.
+template <class Names>
+float combo_width(const Names& names) {
+    float widest = 0.0f;
+    for (const std::string_view name : names) widest = std::max(widest, ImGui::CalcTextSize(name.data(), name.data() + name.size()).x);
+    return std::ceil(widest + ImGui::GetStyle().FramePadding.x * 2.0f + ImGui::GetFrameHeight());
+}
+
+// The widest word of a header: a header of several words wraps, a word does not.
+float widest_word(std::string_view text) {
+    float widest = 0.0f;
+    while (!text.empty()) {
+        const std::size_t blank = text.find(' ');
+        const std::string_view word = text.substr(0, blank);
+        widest = std::max(widest, ImGui::CalcTextSize(word.data(), word.data() + word.size()).x);
+        text.remove_prefix(blank == std::string_view::npos ? text.size() : blank + 1);
+    }
+    return std::ceil(widest);
+}
 
 void anchor_last_item(std::uint32_t key) {
     tutorial::register_anchor(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), {key});
@@ -60,10 +88,26 @@ void strong_text(const char* text) { ImGui::TextUnformatted(text); }
 
 void weak_text(const char* text) { ImGui::TextDisabled("%s", text); }
 
+// The status line has room of one line even when there is none, so a
+// message that appears does not move the window; one of more lines takes
+// them from the two areas below it.
+void status_line(EditorFrame& frame) {
+    const float line = ImGui::GetTextLineHeight();
+    if (!frame.inventory.status) {
+        ImGui::Dummy(ImVec2(0.0f, line));
+        return;
+    }
+    const float used = ImGui::CalcTextSize(frame.inventory.status->c_str(), nullptr, false,
+                                           ImGui::GetContentRegionAvail().x)
+                           .y;
+    ImGui::TextWrapped("%s", frame.inventory.status->c_str());
+    frame.layout.area_height = std::max(frame.layout.area_height - std::max(used - line, 0.0f), 80.0f);
+}
+
 void table_page(EditorFrame& frame) {
     ui::modal_heading(frame.gui, "Edit case inventory");
     csv_buttons(frame.inventory);
-    if (frame.inventory.status) ImGui::TextWrapped("%s", frame.inventory.status->c_str());
+    status_line(frame);
     ImGui::TextUnformatted(counts_label(frame.scene, frame.draft).c_str());
     inventory_editor_columns(frame);
     ImGui::Separator();
@@ -184,8 +228,10 @@ void inventory_table(EditorFrame& frame, std::vector<InventoryRow>& rows, float 
     const float table_width = std::max(width - 20.0f, kLeastTableWidth);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(kTableSpacing, ImGui::GetStyle().ItemSpacing.y));
     // With one point of cell padding a 28-point widget fills a 30-point row
-    // exactly, so the clipper's row height is the painted one.
-    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(ImGui::GetStyle().CellPadding.x, 1.0f));
+    // exactly, so the clipper's row height is the painted one. Two points
+    // at the sides leave the Name and Category columns room in a window of
+    // 1280 points once every other column shows its longest entry.
+    ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(2.0f, 1.0f));
     const ImGuiTableFlags flags = ImGuiTableFlags_Resizable | ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV |
                                   ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoKeepColumnsVisible;
     // A quantity of more digits than the Qty column shows (a merged row of
@@ -201,13 +247,38 @@ void inventory_table(EditorFrame& frame, std::vector<InventoryRow>& rows, float 
     const float qty_width = digits <= 4 ? kColumns[kQtyColumn].width
                                         : std::max(kColumns[kQtyColumn].width,
                                                    ImGui::CalcTextSize(widest.c_str()).x + 6.0f);
-    ImGui::PushID(static_cast<int>(digits));
+    // Sizes likewise: the columns are as wide as the longest size shown,
+    // counted in whole points.
+    const float frame_padding = ImGui::GetStyle().FramePadding.x * 2.0f;
+    int& size_width = frame.gui.memory.get_or_insert<int>(kSizeWidthId, 0);
+    if (!ImGui::IsAnyItemActive() || size_width == 0) {
+        const bool imperial = units::imperial_flag();
+        float longest = ImGui::CalcTextSize(units::case_size_text(1.22f, imperial).c_str()).x;
+        for (const auto& row : rows) {
+            for (const float metres : {row.case_.width, row.case_.depth, row.case_.height})
+                longest = std::max(longest, ImGui::CalcTextSize(units::case_size_text(metres, imperial).c_str()).x);
+        }
+        size_width = static_cast<int>(std::ceil(longest + frame_padding));
+    }
+    // Every column is at least as wide as its longest entry and the longest
+    // word of its header, so no colour, model, size or header is cut.
+    float widths[kColumnCount];
+    for (int i = 0; i < kColumnCount; ++i) widths[i] = std::max(kColumns[i].width, widest_word(kColumns[i].metric));
+    std::array<std::string_view, case_::kModelCount> model_names;
+    for (std::size_t i = 0; i < model_names.size(); ++i) model_names[i] = models::model_name(i);
+    widths[kModelColumn] = std::max(widths[kModelColumn], combo_width(model_names));
+    std::array<std::string_view, case_::kColourCount> colours;
+    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = case_::colour_label(static_cast<case_::CaseColour>(i));
+    widths[kColourColumn] = std::max(widths[kColourColumn], combo_width(colours));
+    for (int i = kFirstSizeColumn; i < kFirstSizeColumn + 3; ++i) widths[i] = std::max(widths[i], static_cast<float>(size_width));
+    widths[kQtyColumn] = qty_width;
+    // The button's word in this font, if wider than the column.
+    widths[kRemoveColumn] = std::max(kColumns[kRemoveColumn].width, ImGui::CalcTextSize("Remove").x + 4.0f);
+    ImGui::PushID(static_cast<int>(digits * 100000 + static_cast<std::size_t>(size_width)));
     if (ImGui::BeginTable("inventory_table", kColumnCount, flags, ImVec2(table_width, 0.0f))) {
         // Name and Category share what the fixed columns leave, each keeping its least width.
-        // The button's word in this font, if wider than the column.
-        const float remove_width = std::max(kColumns[kRemoveColumn].width, ImGui::CalcTextSize("Remove").x + 4.0f);
-        float fixed = qty_width - kColumns[kQtyColumn].width + remove_width - kColumns[kRemoveColumn].width;
-        for (const Column& c : kColumns) fixed += c.width;
+        float fixed = 0.0f;
+        for (int i = 0; i < kColumnCount; ++i) fixed += kColumns[i].width > 0.0f ? widths[i] : 0.0f;
         const float padding = ImGui::GetStyle().CellPadding.x * 2.0f + 1.0f;
         const float rest = (table_width - fixed - padding * static_cast<float>(kColumnCount)) * 0.5f;
         // When both keep their least width they stretch over exactly what is
@@ -216,12 +287,8 @@ void inventory_table(EditorFrame& frame, std::vector<InventoryRow>& rows, float 
         for (int i = 0; i < kColumnCount; ++i) {
             const Column& c = kColumns[i];
             const char* id = c.metric[0] ? c.metric : "##remove";
-            if (i == kQtyColumn) {
-                ImGui::TableSetupColumn(id, ImGuiTableColumnFlags_WidthFixed, qty_width);
-            } else if (i == kRemoveColumn) {
-                ImGui::TableSetupColumn(id, ImGuiTableColumnFlags_WidthFixed, remove_width);
-            } else if (c.width > 0.0f) {
-                ImGui::TableSetupColumn(id, ImGuiTableColumnFlags_WidthFixed, c.width);
+            if (c.width > 0.0f) {
+                ImGui::TableSetupColumn(id, ImGuiTableColumnFlags_WidthFixed, widths[i]);
             } else if (stretch) {
                 ImGui::TableSetupColumn(id, ImGuiTableColumnFlags_WidthStretch, 1.0f);
             } else {
@@ -293,10 +360,12 @@ void csv_import_page(InventoryUi& inventory) {
 }
 
 void csv_format_help(engine::GuiState& gui) {
+    // A line of CSV wraps after a comma where the page is narrower than it,
+    // so the whole line can be read.
     auto mono = [&](const char* text) {
         ImFont* font = gui.font(engine::TextStyle::Monospace);
         if (font) ImGui::PushFont(font);
-        ImGui::TextUnformatted(text);
+        ImGui::TextWrapped("%s", text);
         if (font) ImGui::PopFont();
     };
     auto plain = [](const char* text) { ImGui::TextWrapped("%s", text); };

@@ -9,6 +9,7 @@
 #include <imgui_stdlib.h>
 
 #include "engine/ui_memory.hpp"
+#include "engine/gui_widgets.hpp"
 #include "inventory.hpp"
 #include "name_clip.hpp"
 #include "tutorial_anchor.hpp"
@@ -157,7 +158,7 @@ void library_case_list(EditorFrame& frame) {
         const int was_open = storage->GetInt(id, 0);
         if (held_open) ImGui::SetNextItemOpen(true, ImGuiCond_Always);
         const bool open = ImGui::TreeNodeEx("section", ImGuiTreeNodeFlags_CollapsingHeader, "%s",
-                                            name_clip::shown(category).c_str());
+                                            engine::one_line(name_clip::shown(category)).c_str());
         if (held_open) storage->SetInt(id, was_open);
         if (open) library_case_click_to_add(frame, std::span(rows).subspan(begin, end - begin));
         ImGui::PopID();

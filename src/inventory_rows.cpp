@@ -8,6 +8,7 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "engine/gui_widgets.hpp"
 #include "inventory.hpp"
 #include "models.hpp"
 #include "units.hpp"
@@ -18,8 +19,10 @@ namespace {
 constexpr std::int64_t kLeastQuantity = 1;
 constexpr std::int64_t kMostQuantity = 10000;
 
+// Names and categories with line breaks (a quoted CSV field may hold them)
+// show on the cell's one line; an edit stores the line as shown.
 void name_cell(case_::CaseRecord& c) {
-    std::string name = c.preset_name.value_or("");
+    std::string name = engine::one_line(c.preset_name.value_or(""));
     ImGui::SetNextItemWidth(-FLT_MIN);
     if (ImGui::InputTextWithHint("##name", "Custom case", &name)) {
         if (blank_text(name)) {
@@ -48,7 +51,7 @@ void quantity_cell(std::uint64_t& quantity) {
 void size_cell(const char* id, float& metres, float factor) {
     float shown = metres * factor;
     ImGui::SetNextItemWidth(-FLT_MIN);
-    if (ImGui::DragFloat(id, &shown, 0.001f * factor, 0.001f * factor, 1000.0f * factor, "%g",
+    if (ImGui::DragFloat(id, &shown, 0.001f * factor, 0.001f * factor, 1000.0f * factor, units::case_size_format(units::imperial_flag()),
                          ImGuiSliderFlags_AlwaysClamp)) {
         metres = shown / factor;
     }
@@ -80,7 +83,8 @@ void inventory_table_rows(std::vector<InventoryRow>& rows, std::optional<std::si
     name_cell(c);
     ImGui::TableSetColumnIndex(1);
     ImGui::SetNextItemWidth(-FLT_MIN);
-    ImGui::InputText("##category", &c.category);
+    std::string category = engine::one_line(c.category);
+    if (ImGui::InputText("##category", &category)) c.category = std::move(category);
     ImGui::TableSetColumnIndex(2);
     models::model_combo(c.model, {"inventory_model", row});
     ImGui::TableSetColumnIndex(3);

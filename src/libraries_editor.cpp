@@ -11,6 +11,7 @@
 #include <clocale>
 #include <cmath>
 #include <cwctype>
+#include <limits>
 #include <set>
 
 #include <locale.h>
@@ -73,9 +74,24 @@ void spaced_separator() {
     ImGui::PopStyleVar();
 }
 
+// The scroll area of the library table: as high as the table with as many
+// rows as its body shows at most, and the sideways scroll bar under it,
+// whatever the number of rows, so "Add case" keeps its place.
+float cases_scroll_height(float body_height) {
+    return library_table_height(std::numeric_limits<std::size_t>::max() / 2, body_height) +
+           ImGui::GetStyle().ScrollbarSize;
+}
+
+// The height of the Cases tab, the scroll area and "Add case" under it: the
+// height both tabs take.
+float tab_body_height(float body_height) {
+    const float cases = cases_scroll_height(body_height) + ImGui::GetStyle().ItemSpacing.y + ImGui::GetFrameHeight();
+    return std::max(cases, body_height);
+}
+
 void cases_tab(CaseLibrary& draft, float body_height) {
     std::optional<std::size_t> pending_removal;
-    const float height = library_table_height(draft.cases.size(), body_height) + ImGui::GetStyle().ScrollbarSize;
+    const float height = cases_scroll_height(body_height);
     ImGui::BeginChild("cases_scroll", ImVec2(0.0f, height), false, ImGuiWindowFlags_HorizontalScrollbar);
     library_table(draft.cases, body_height, pending_removal);
     ImGui::EndChild();
@@ -279,15 +295,27 @@ bool case_library_editor_window(Libraries& libs, engine::GuiState& gui, bool dar
         tab_label("Prefabs", LibraryEditorTab::Prefabs);
         spaced_separator();
 
+        // Both tabs take the height of the Cases tab with a full table, and
+        // the error line has room of one line even when there is none, so
+        // the window keeps its size and place while it is open.
         ImGui::BeginDisabled(removal_pending);
+        ImGui::BeginGroup();
         if (libs.editor_tab == LibraryEditorTab::Cases) {
             cases_tab(draft, body_height);
         } else {
             prefabs_tab(libs, gui, body_height, removal_pending, dark);
         }
+        ImGui::EndGroup();
         ImGui::EndDisabled();
+        const float spacing = ImGui::GetStyle().ItemSpacing.y;
+        const float rest = tab_body_height(body_height) - ImGui::GetItemRectSize().y - spacing;
+        if (rest > 0.0f) ImGui::Dummy(ImVec2(0.0f, rest));
 
-        if (libs.error) error_line(*libs.error, dark);
+        if (libs.error) {
+            error_line(*libs.error, dark);
+        } else {
+            ImGui::Dummy(ImVec2(0.0f, ImGui::GetTextLineHeight()));
+        }
         spaced_separator();
         ImGui::BeginDisabled(removal_pending);
         save = ImGui::Button("Save library");

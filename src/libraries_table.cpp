@@ -12,6 +12,7 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
+#include "engine/gui_widgets.hpp"
 #include "libraries.hpp"
 #include "models.hpp"
 #include "ui.hpp"
@@ -42,6 +43,22 @@ constexpr std::array<Column, 10> kColumns = {{
 }};
 
 constexpr const char* kTableId = "library_table";
+constexpr std::size_t kModelColumn = 2;
+
+// A column's first width: the Model column is at least as wide as its
+// combo box needs for the longest model name.
+float initial_width(std::size_t n) {
+    float width = kColumns[n].initial;
+    if (n == kModelColumn) {
+        float widest = 0.0f;
+        for (case_::CaseModel m = 0; m < case_::kModelCount; ++m) {
+            const std::string_view name = models::model_name(m);
+            widest = std::max(widest, ImGui::CalcTextSize(name.data(), name.data() + name.size()).x);
+        }
+        width = std::max(width, std::ceil(widest + ImGui::GetStyle().FramePadding.x * 2.0f + ImGui::GetFrameHeight()));
+    }
+    return width;
+}
 
 // What the table's columns need besides the stretching Name column: the
 // fixed columns as wide as they are now (or will start), with the cell
@@ -50,7 +67,7 @@ float fixed_columns_width(const ImGuiTable* table) {
     const ImGuiStyle& style = ImGui::GetStyle();
     float total = 0.0f;
     for (std::size_t n = 1; n < kColumns.size(); ++n) {
-        float width = kColumns[n].initial;
+        float width = initial_width(n);
         if (table && static_cast<int>(n) < table->ColumnsCount && table->Columns[n].WidthRequest > 0.0f)
             width = std::max(table->Columns[n].WidthRequest, kColumns[n].minimum);
         total += width + style.CellPadding.x * 2.0f + 1.0f;
@@ -101,14 +118,18 @@ void library_table_rows(std::vector<case_::CaseRecord>& cases, std::optional<std
     case_::CaseRecord& c = cases[row];
     ImGui::PushID(static_cast<int>(row));
 
+    // Text with line breaks (a quoted CSV field may hold them) shows on the
+    // cell's one line; an edit stores the line as shown.
     ImGui::TableNextColumn();
     if (!c.preset_name) c.preset_name = std::string();
     ImGui::SetNextItemWidth(-FLT_MIN);
-    ui::name_input("##name", *c.preset_name);
+    std::string name = engine::one_line(*c.preset_name);
+    if (ui::name_input("##name", name)) c.preset_name = std::move(name);
 
     ImGui::TableNextColumn();
     ImGui::SetNextItemWidth(-FLT_MIN);
-    ui::name_input("##category", c.category);
+    std::string category = engine::one_line(c.category);
+    if (ui::name_input("##category", category)) c.category = std::move(category);
 
     ImGui::TableNextColumn();
     models::model_combo(c.model, {"library_model", row});
@@ -133,8 +154,8 @@ void library_table_rows(std::vector<case_::CaseRecord>& cases, std::optional<std
             changed = true;
         }
         ImGui::SetNextItemWidth(-FLT_MIN);
-        changed |= ImGui::DragFloat(size_ids[axis], &shown, 0.001f * factor, lowest, highest, "%g",
-                                    ImGuiSliderFlags_AlwaysClamp);
+        changed |= ImGui::DragFloat(size_ids[axis], &shown, 0.001f * factor, lowest, highest,
+                                    units::case_size_format(imperial), ImGuiSliderFlags_AlwaysClamp);
         // Only an edited cell writes back, so an untouched size never drifts
         // through the unit conversion.
         if (changed) *sizes[axis] = shown / factor;
@@ -201,7 +222,7 @@ void library_table(std::vector<case_::CaseRecord>& cases, float body_height,
             const Column& column = kColumns[n];
             const ImGuiTableColumnFlags column_flags =
                 column.initial == 0.0f ? ImGuiTableColumnFlags_WidthStretch : ImGuiTableColumnFlags_WidthFixed;
-            ImGui::TableSetupColumn(column.metric, column_flags, column.initial == 0.0f ? 1.0f : column.initial);
+            ImGui::TableSetupColumn(column.metric, column_flags, column.initial == 0.0f ? 1.0f : initial_width(n));
         }
         ImGui::TableSetupScrollFreeze(0, 1);
         // The user resizes freely down to each column's own minimum.

@@ -20,6 +20,7 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
+#include "engine/gui_widgets.hpp"
 #include "models.hpp"
 #include "scene_outlines.hpp"
 #include "ui.hpp"
@@ -322,7 +323,7 @@ void prefab_list_row(float spacing, const std::string& name, std::size_t& select
     ImRect label(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
     label.Min.x += style.FramePadding.x;
     label.Max.x -= style.FramePadding.x;
-    text_in(label, prefab_list_label(name), ImVec2(0.0f, 0.5f));
+    text_in(label, engine::fit_text(prefab_list_label(name), label.GetWidth()), ImVec2(0.0f, 0.5f));
     ImGui::SameLine(0.0f, spacing);
     if (ImGui::Button("\u00d7", ImVec2(kRemoveButtonWidth, kListRowHeight))) pending_prefab_removal = index;
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("Remove prefab");

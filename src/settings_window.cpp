@@ -319,11 +319,14 @@ void settings_page(engine::GuiState& gui, float width, float body_height, Settin
                    theme::Theme& theme, const libraries::Libraries& libs, const theme::Palette& p) {
     // One scroll area per section, so each keeps its own scroll position.
     const std::string id = "settings_page_" + std::to_string(static_cast<int>(s.section));
-    ImGui::BeginChild(id.c_str(), ImVec2(width, body_height), false,
-                      ImGuiWindowFlags_HorizontalScrollbar | ImGuiWindowFlags_AlwaysVerticalScrollbar |
-                          ImGuiWindowFlags_AlwaysHorizontalScrollbar);
-    // Narrow pages scroll sideways rather than squeezing the rows.
-    const float page = std::max(ImGui::GetContentRegionAvail().x, kMinPageWidth);
+    // Scroll bars only where the page does not fit.
+    ImGui::BeginChild(id.c_str(), ImVec2(width, body_height), false, ImGuiWindowFlags_HorizontalScrollbar);
+    // Narrow pages scroll sideways rather than squeezing the rows. The rows
+    // leave room for the vertical scroll bar even while it is hidden, so
+    // the bar showing up never makes them wider than the page.
+    const ImGuiWindow* area = ImGui::GetCurrentWindow();
+    const float bar = area->ScrollbarY ? 0.0f : ImGui::GetStyle().ScrollbarSize;
+    const float page = std::max(ImGui::GetContentRegionAvail().x - bar, kMinPageWidth);
     const float label_width = page - kControlWidth - kColumnGap;
     const SectionInfo& info = section_info(s.section);
     const ImU32 text = ImGui::GetColorU32(ImGuiCol_Text);

@@ -8,6 +8,7 @@
 #include <imgui_stdlib.h>
 #include <imgui_internal.h>
 
+#include "engine/gui_widgets.hpp"
 #include "name_clip.hpp"
 #include "status.hpp"
 #include "units.hpp"
@@ -111,8 +112,11 @@ bool case_row(engine::GuiState& gui, const case_::CaseRecord& record, std::uint6
     dl->AddRectFilled(ImVec2(min.x + 7, cy - 7), ImVec2(min.x + 21, cy + 7), swatch, 2.0f);
     ImFont* font = gui.font(engine::TextStyle::Button);
     const float size = font->FontSize;
+    // A name longer than its room ends in "…" where it is cut, 60 points
+    // before the row's end, so it never runs under the count.
+    const std::string shown = engine::fit_text(*font, size, name, max.x - 60.0f - (min.x + 30.0f));
     dl->PushClipRect(min, ImVec2(max.x - 60.0f, max.y), true);
-    dl->AddText(font, size, ImVec2(min.x + 30, cy - size * 0.5f), ImGui::GetColorU32(ImGuiCol_Text), name.c_str());
+    dl->AddText(font, size, ImVec2(min.x + 30, cy - size * 0.5f), ImGui::GetColorU32(ImGuiCol_Text), shown.c_str());
     dl->PopClipRect();
     const std::string digits = std::to_string(count);
     const ImVec2 count_size = font->CalcTextSizeA(size, FLT_MAX, 0.0f, digits.c_str());

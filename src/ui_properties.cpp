@@ -145,7 +145,9 @@ void cases_section(PaneContext& pane) {
     const bool editing_blocked = pane.move_active || pane.gizmo_busy;
     ImGui::BeginDisabled(editing_blocked);
     const bool names_agree = all_agree(pane, [](const case_::CaseRecord& c) { return c.preset_name; });
-    std::string name = names_agree && first.preset_name ? std::string(name_clip::editable(*first.preset_name)) : std::string();
+    // A name with line breaks shows on the field's one line; an edit stores it so.
+    std::string name =
+        names_agree && first.preset_name ? engine::one_line(name_clip::editable(*first.preset_name)) : std::string();
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Name");
     ImGui::SameLine();
@@ -163,7 +165,7 @@ void cases_section(PaneContext& pane) {
     ImGui::EndDisabled();
 
     const bool categories_agree = all_agree(pane, [](const case_::CaseRecord& c) { return c.category; });
-    styled_text(gui, engine::TextStyle::Small, "Category: " + (categories_agree ? first.category : "Mixed"));
+    styled_text(gui, engine::TextStyle::Small, "Category: " + (categories_agree ? engine::one_line(first.category) : "Mixed"));
     const bool tipped_agree = all_agree(pane, [](const case_::CaseRecord& c) { return c.start_tipped; });
     styled_text(gui, engine::TextStyle::Small,
                 std::string("Starts tipped: ") + (!tipped_agree ? "Mixed" : first.start_tipped ? "Yes" : "No"));

@@ -7,6 +7,8 @@
 // hook when the context is destroyed.
 #include "units.hpp"
 
+#include <cstdio>
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -64,6 +66,12 @@ bool length_drag_value(const char* id, float& metres, float min, float max) {
                                           imperial ? "%.3f ft" : "%.3f m", flags);
     if (changed) metres = shown / factor;
     return changed;
+}
+
+std::string case_size_text(float metres, bool imperial) {
+    char text[64];
+    std::snprintf(text, sizeof text, case_size_format(imperial), static_cast<double>(metres * case_size_factor(imperial)));
+    return text;
 }
 
 }  // namespace units

@@ -3,6 +3,8 @@
 // publish into the GUI context every frame.
 #pragma once
 
+#include <string>
+
 namespace units {
 
 inline constexpr float kFeetPerMetre = 3.28084f;
@@ -13,6 +15,13 @@ inline float length_factor(bool imperial) { return imperial ? kFeetPerMetre : 1.
 inline const char* length_suffix(bool imperial) { return imperial ? " ft" : " m"; }
 // Case widths, depths and heights in tables and rows: millimetres or inches.
 inline float case_size_factor(bool imperial) { return imperial ? kInchesPerMetre : 1000.0f; }
+// Case sizes in tables are shown and kept in a fixed form, as the other
+// size fields are: a size of 100 m or more is neither written with an
+// exponent nor rounded to a few significant digits. Tenths of a millimetre,
+// hundredths of an inch.
+inline const char* case_size_format(bool imperial) { return imperial ? "%.2f" : "%.1f"; }
+// A size in metres as a table shows it, in millimetres or inches.
+std::string case_size_text(float metres, bool imperial);
 
 // Stores the imperial flag in the current GUI context, replacing the last
 // value. Does nothing without a GUI context.

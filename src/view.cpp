@@ -44,8 +44,11 @@ void view_menu_ui(ViewSettings& view, theme::Theme& theme) {
 
 void camera_orientation_menu_ui(std::optional<ViewRequest>& request) {
     for (std::size_t i = 0; i < kPresetNames.size(); ++i) {
-        const std::string label = std::string(kPresetNames[i]) + "     Ctrl+" + std::to_string(i + 1);
-        if (ImGui::MenuItem(label.c_str())) request = Orientation{static_cast<std::uint8_t>(i)};
+        // The shortcut goes in the menu's own shortcut column, so the keys
+        // line up whatever the length of the preset's name.
+        const std::string name(kPresetNames[i]);
+        const std::string shortcut = "Ctrl+" + std::to_string(i + 1);
+        if (ImGui::MenuItem(name.c_str(), shortcut.c_str())) request = Orientation{static_cast<std::uint8_t>(i)};
     }
 }
 

@@ -290,4 +290,70 @@ TEST_F(CatalogueUi, SectionsKeepTheirOpenStateAcrossASearchAndRowsWaitForOtherTo
     EXPECT_EQ(scene().placed.size(), 1u);
 }
 
+// The walkthrough's steps that point at waiting cases hold every section
+// open; once the step is over each section is as the user had left it.
+TEST_F(CatalogueUi, TheWalkthroughsOpenSectionsGetTheirOwnStateBackAfterTheStep) {
+    scene().pack_mode = true;
+    scene().waiting = {templ("Amp", "Audio"), templ("Dimmer", "Lighting")};
+    h.step(2);
+    ImGuiWindow* body = window_named_like("catalogue_scroll");
+    ASSERT_NE(body, nullptr);
+    const ImGuiID audio = body->GetID("case_category/1/waiting/Audio");
+    const ImGuiID lighting = body->GetID("case_category/1/waiting/Lighting");
+    body->StateStorage.SetInt(audio, 1);  // the user opened Audio, left Lighting closed
+    auto& walkthrough = h.res<tutorial::Tutorial>();
+    walkthrough.state = tutorial::TutorialState::Running;
+    walkthrough.step = 8;
+    h.step(3);
+    ASSERT_EQ(walkthrough.step, 8u);
+    EXPECT_NE(harness::drawn_letters_of_window(body->Name).find("Dimmer"), std::string::npos);
+
+    walkthrough.state = tutorial::TutorialState::Off;
+    h.step(2);
+    EXPECT_EQ(body->StateStorage.GetInt(audio, 0), 1);
+    EXPECT_EQ(body->StateStorage.GetInt(lighting, 0), 0);
+    const std::string letters = harness::drawn_letters_of_window(body->Name);
+    EXPECT_NE(letters.find("Amp"), std::string::npos);
+    EXPECT_EQ(letters.find("Dimmer"), std::string::npos);
+}
+
+// A category or a name with a line break in it shows on its one line: the
+// section's title, the case row and the prefab's button.
+TEST_F(CatalogueUi, TextWithLineBreaksShowsOnOneLine) {
+    auto& lib = h.res<libraries::Libraries>().libraries[0];
+    lib.cases.push_back(templ("Sub\nwoofer", "Low\nend"));
+    lib.prefabs[0].name = "Front\r\nof house";
+    h.step();
+    ImGuiWindow* body = window_named_like("catalogue_scroll");
+    ASSERT_NE(body, nullptr);
+    body->StateStorage.SetInt(body->GetID("case_category/0/library/Low\nend"), 1);
+    h.step(2);
+    EXPECT_TRUE(harness::painted_on_one_line(*body->DrawList, "Lowend"));
+    EXPECT_TRUE(harness::painted_on_one_line(*body->DrawList, "Subwoofer"));
+    EXPECT_TRUE(harness::painted_on_one_line(*body->DrawList, "Frontofhouse"));
+}
+
+// A name longer than its row, or a prefab's label longer than the panel,
+// ends in "…" where it is cut; a name that fits is shown whole, and nothing
+// runs past the panel's edge.
+TEST_F(CatalogueUi, ANameCutByItsRowOrButtonEndsInAnEllipsis) {
+    auto& lib = h.res<libraries::Libraries>().libraries[0];
+    lib.cases.push_back(templ("Subwoofer - Single 18in on Dolly with its Cover", "Audio"));
+    lib.prefabs[0].name = "Front of house riser with the long multicore loom";
+    h.step();
+    ImGuiWindow* body = window_named_like("catalogue_scroll");
+    ASSERT_NE(body, nullptr);
+    body->StateStorage.SetInt(body->GetID("case_category/0/library/Audio"), 1);
+    h.step(2);
+    const std::string letters = harness::drawn_letters_of_window(body->Name);
+    EXPECT_NE(letters.find("Subwoofer-Single"), std::string::npos) << letters;
+    EXPECT_EQ(letters.find("Cover"), std::string::npos) << letters;
+    EXPECT_NE(letters.find("\u2026"), std::string::npos) << letters;
+    EXPECT_NE(letters.find("Amp"), std::string::npos);
+    EXPECT_NE(letters.find("Frontofhouse"), std::string::npos) << letters;
+    EXPECT_NE(letters.find("\u2026\u00b73cases"), std::string::npos) << letters;  // the count stays whole
+    for (const harness::DrawnGlyph& g : harness::drawn_glyphs(*body->DrawList))
+        EXPECT_LE(g.max_x, body->InnerClipRect.Max.x + 0.5f) << static_cast<char>(g.codepoint);
+}
+
 }  // namespace

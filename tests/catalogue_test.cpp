@@ -42,6 +42,8 @@ TEST(CaseCsv, RulesAndMessages) {
          "Expected one 'width' column."},
         {"name and width missing", "depth,height,colour,start_tipped,casters\n", false, "Expected one 'name' column."},
         {"casters missing", "name,width,depth,height,colour,start_tipped\n", false, "Expected one 'casters' column."},
+        {"semicolons between fields", "name;width;depth;height;colour;start_tipped;casters\nA;600,5;800;900;Red;0;1\n",
+         false, "The file must use commas between fields; this one uses semicolons."},
         {"two model columns", "name,width,depth,height,colour,start_tipped,casters,model,model\n", false,
          "Expected at most one 'model' column."},
         {"columns in any order, others ignored",

@@ -21,6 +21,7 @@
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
 #include "support/scene_builders.hpp"
+#include "tutorial_anchor.hpp"
 #include "tutorial_events.hpp"
 
 namespace {
@@ -123,15 +124,14 @@ TEST(ExportDialog, ExportWritesThePdfAndNamesItAndAnExistingFileIsKept) {
     const auto exported_event = static_cast<std::size_t>(tutorial::TutorialEvent::DrawingExported);
     const auto exports_before = tutorial::event_counts(h.res<engine::GuiState>())[exported_event];
     click_export(h);
-    EXPECT_TRUE(exp.open);
-    EXPECT_EQ(exp.message, "Exported the drawing to " + target.string());
+    // Done: the dialog closes and leaves no message behind.
+    EXPECT_FALSE(exp.open);
+    EXPECT_TRUE(exp.message.empty());
     EXPECT_EQ(tutorial::event_counts(h.res<engine::GuiState>())[exported_event], exports_before + 1);
     h.step();
-    EXPECT_NE(harness::without_blanks(harness::drawn_letters_of_window(kModal)).find("Exportedthedrawingto"),
-              std::string::npos);
+    EXPECT_FALSE(shown(kModal));
+    EXPECT_TRUE(shown("case_pane"));
     const std::string pdf = read_file(target);
-    h.tap(engine::Key::Escape);
-    ASSERT_FALSE(exp.open);
     EXPECT_EQ(pdf.rfind("%PDF-1.4\n", 0), 0u);
     EXPECT_NE(pdf.find("/Count 2"), std::string::npos);
 
@@ -166,13 +166,16 @@ TEST(ExportDialog, ANameWithoutAFolderIsAFileInTheDocumentsFolder) {
     press_export_shortcut(h);
     h.step();
     const auto want = h.documents_dir() / "haulvane.pdf";
-    EXPECT_EQ(exp.path, want.string());
+    EXPECT_EQ(exp.path, want.string());  // shown whole before the export
+    EXPECT_NE(harness::without_blanks(harness::drawn_letters_of_window(kModal)).find(harness::without_blanks(want.string())),
+              std::string::npos);
     click_export(h);
-    EXPECT_EQ(exp.message, "Exported the drawing to " + want.string());
+    EXPECT_FALSE(exp.open);
     EXPECT_EQ(read_file(want).rfind("%PDF-1.4\n", 0), 0u);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "haulvane.pdf"));
 
     // A name typed into the field, in a sub-folder; a blank field stays blank.
+    press_export_shortcut(h);
     exp.path = "plans/day 1.pdf";
     h.step();
     EXPECT_EQ(exp.path, (h.documents_dir() / "plans" / "day 1.pdf").string());
@@ -376,3 +379,77 @@ TEST(ExportDialog, TheCombosShowTheirWholeEntriesAndAMessageMovesNoButton) {
     EXPECT_FLOAT_EQ(after.Max.y, before.Max.y) << "the buttons at the bottom stay put";
     EXPECT_FLOAT_EQ(after.Min.y, before.Min.y);
 }
+
+// Export and Cancel stay inside the window whatever the scale (the true
+// scales add a note), the page size and a failure message, in the default
+// window and in a small one; the dialog never needs scrolling to reach them.
+TEST(ExportDialog, TheButtonRowStaysInsideTheWindowAtEveryScaleAndPage) {
+    for (const glm::vec2 screen : {glm::vec2(1280.0f, 800.0f), glm::vec2(900.0f, 650.0f)}) {
+        harness::Config config;
+        config.display_size = screen;
+        Harness h(config);
+        h.step(2);
+        h.res<case_::CaseScene>() = test_scene::two_trucks();
+        auto& exp = h.res<drawing::DrawingExport>();
+        press_export_shortcut(h);
+        for (const auto scale : {drawing::DrawingScale::EasyRead, drawing::DrawingScale::Scale50,
+                                 drawing::DrawingScale::Scale100}) {
+            for (int page = 0; page < 5; ++page) {
+                for (const bool failed : {false, true}) {
+                    SCOPED_TRACE(std::to_string(screen.x) + " x " + std::to_string(screen.y) + ", scale " +
+                                 std::to_string(static_cast<int>(scale)) + ", page " + std::to_string(page) +
+                                 (failed ? ", with a message" : ""));
+                    exp.scale = scale;
+                    exp.page = static_cast<drawing::PageSize>(page);
+                    exp.message = failed ? "Could not save: Permission denied. Choose a new filename if it already "
+                                           "exists."
+                                         : "";
+                    h.step(2);
+                    ImGuiWindow* modal = ImGui::FindWindowByName(kModal);
+                    ASSERT_TRUE(modal && modal->Active);
+                    EXPECT_GE(modal->Pos.y, 0.0f);
+                    EXPECT_LE(modal->Pos.y + modal->Size.y, screen.y);
+                    EXPECT_EQ(modal->ScrollMax.y, 0.0f) << "the dialog scrolls";
+                    const auto button = tutorial::current_anchor(15);  // "Export"
+                    ASSERT_TRUE(button);
+                    EXPECT_LE(button->max.y, modal->Pos.y + modal->Size.y - 8.0f);
+                    EXPECT_LE(button->max.y, screen.y);
+                }
+            }
+        }
+        // A one-line message moves nothing; the 1:50 note shrinks the preview, not the dialog.
+        exp.scale = drawing::DrawingScale::Scale50;
+        exp.message.clear();
+        h.step(2);
+        const ImRect quiet = window_rect(kModal);
+        exp.message = "Use a filename ending in .pdf";
+        h.step(2);
+        EXPECT_FLOAT_EQ(window_rect(kModal).Max.y, quiet.Max.y);
+        EXPECT_FLOAT_EQ(window_rect(kModal).Min.y, quiet.Min.y);
+    }
+}
+
+// At 1:50 on A4 in the default window, a click on Export writes the PDF and
+// closes the dialog, with no scrolling of the dialog first.
+TEST(ExportDialog, AtOneToFiftyOnA4ExportIsClickedWhereItStands) {
+    Harness h;
+    h.step(2);
+    h.res<case_::CaseScene>() = test_scene::two_trucks();
+    auto& exp = h.res<drawing::DrawingExport>();
+    press_export_shortcut(h);
+    exp.scale = drawing::DrawingScale::Scale50;
+    exp.page = drawing::PageSize::A4;
+    exp.path = (h.scratch() / "true scale.pdf").string();
+    h.step(2);
+    const auto button = tutorial::current_anchor(15);
+    ASSERT_TRUE(button);
+    ASSERT_LE(button->max.y, 800.0f);
+    const ImVec2 at((button->min.x + button->max.x) * 0.5f, (button->min.y + button->max.y) * 0.5f);
+    h.move_pointer(at.x, at.y);
+    h.step();
+    h.click(at.x, at.y);
+    h.step();
+    EXPECT_FALSE(exp.open);
+    EXPECT_EQ(read_file(h.scratch() / "true scale.pdf").rfind("%PDF-1.4\n", 0), 0u);
+}
+

@@ -710,16 +710,15 @@ TEST(DrawingExportFile, AnExportThatDiesMidWriteLeavesNoDrawingUnderItsName) {
     EXPECT_TRUE(leftovers().empty());
 }
 
-TEST(DrawingExportFile, WritesTheTrimmedPathAndNamesIt) {
+TEST(DrawingExportFile, WritesTheTrimmedPathAndCloses) {
     const auto path = scratch("drawing.pdf");
     DrawingExport e;
     e.open = true;
     e.message = "old";
     e.path = "  " + path.string() + " \t";
     EXPECT_TRUE(drawing::export_clicked(e, {}));
-    EXPECT_TRUE(e.open);
-    EXPECT_EQ(e.message, "Exported the drawing to " + path.string());
-    EXPECT_TRUE(e.exported);
+    EXPECT_FALSE(e.open);
+    EXPECT_TRUE(e.message.empty());
     EXPECT_EQ(*file_io::read_file(path), drawing::render_pdf({}, e.page));
 }
 
@@ -764,10 +763,11 @@ TEST(DrawingExportRow, ExportWritesAndCancelOnlyCloses) {
     gui.frame(body);
     gui.click(body, export_at);
     EXPECT_TRUE(exported);
-    EXPECT_TRUE(e.open);
+    EXPECT_FALSE(e.open);
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "plan.pdf"));
 
     // A second export to the same name fails and keeps the dialog open.
+    e.open = true;
     exported = false;
     gui.click(body, export_at);
     EXPECT_FALSE(exported);

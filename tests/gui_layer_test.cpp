@@ -2,8 +2,12 @@
 // keys and its click, drag and double-click detection.
 #include <gtest/gtest.h>
 
+#include <imgui.h>
+
 #include "engine/gui_input.hpp"
+#include "engine/gui_widgets.hpp"
 #include "engine/ui_memory.hpp"
+#include "support/painted_text.hpp"
 
 namespace {
 
@@ -117,6 +121,42 @@ TEST(InputFrame, TwoQuickClicksMakeADoubleClickButThreeDoNotMakeTwo) {
     s.now += 1.0;  // too slow
     s.step({51, 50}, +1);
     EXPECT_FALSE(s.step({51, 50}, -1).double_clicked);
+}
+
+// A text laid out in a given width: whole when it fits, else cut at a
+// character with "…" after it (blanks before the mark dropped); a line
+// break reads as a blank, so the text stays on one line. The toolkit's
+// own font is monospaced, so widths are counted in letters.
+TEST(FitText, CutsWithAnEllipsisAndKeepsOneLine) {
+    ImGuiContext* context = harness::create_bare_gui_context(800.0f, 600.0f);
+    const ImFont& font = *ImGui::GetIO().Fonts->Fonts[0];
+    const float size = font.FontSize;
+    const float letter = font.GetCharAdvance('A');
+    const float mark = font.GetCharAdvance(static_cast<ImWchar>(0x2026));
+    struct Case {
+        const char* text;
+        float width;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Amp rack", 8 * letter, "Amp rack"},
+        {"Amp rack", 100 * letter, "Amp rack"},
+        {"Amp rack", 8 * letter - 0.5f, "Amp ra\u2026"},
+        {"Amp rack", 4 * letter + mark + 0.5f, "Amp\u2026"},  // not "Amp …"
+        {"Amp\nrack", 100 * letter, "Amp rack"},
+        {"Amp\r\nrack\rtwo", 100 * letter, "Amp rack two"},
+        {"Amp\nrack", 6 * letter + mark, "Amp ra\u2026"},
+        {"", 0.0f, ""},
+        {"Amp", 0.0f, "\u2026"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(engine::fit_text(font, size, c.text, c.width), c.shown);
+    }
+    // The result fits whenever the mark itself does.
+    const std::string shown = engine::fit_text(font, size, std::string(5000, 'x'), 40 * letter);
+    EXPECT_LE(font.CalcTextSizeA(size, 1e9f, 0.0f, shown.c_str()).x, 40 * letter + 0.01f);
+    ImGui::DestroyContext(context);
 }
 
 }  // namespace

@@ -118,6 +118,13 @@ TEST(InventoryCsvQuantities, FieldsAndColumns) {
         {"name,quantity,,\nA,1,,\n", {}, "Duplicate '' column."},
         // The duplicate check comes before any record is looked at.
         {"name,name\nA,B,C\n", {}, "Duplicate 'name' column."},
+        // A spreadsheet's semicolon-separated file, its sizes with a decimal
+        // comma: named as such, not as a record of the wrong length.
+        {"name;quantity;width\nRack;4;600,5\n", {}, "The file must use commas between fields; this one uses semicolons."},
+        {"\xEF\xBB\xBF\"name\";\"quantity\"\r\nA;1\r\n", {},
+         "The file must use commas between fields; this one uses semicolons."},
+        // Semicolons inside a comma-separated file are only text.
+        {"name,notes;more\nA,x;y\n", {1}, ""},
     };
     for (const auto& c : cases) {
         const auto got = inventory_csv::read_quantities(c.text);

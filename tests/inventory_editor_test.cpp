@@ -7,6 +7,7 @@
 // window until the toolkit reports the item hovered. Texts are read back
 // from the glyphs that were painted.
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -263,6 +264,40 @@ TEST_F(InventoryEditor, LibraryClicksMergeIntoAnEqualRowAndShiftClickAppends) {
     EXPECT_EQ(inv().library_rows_added, 4u);
     EXPECT_TRUE(painted("library_case_list", "Amp rack5"));
     EXPECT_TRUE(painted(kModal, "1 placed \u00b7 4 waiting"));
+}
+
+// A template's name longer than the library list's row ends in "…".
+TEST_F(InventoryEditor, ALongNameInTheLibraryListEndsInAnEllipsis) {
+    h.res<libraries::Libraries>().libraries[0].cases.push_back(
+        templ("Subwoofer - Single 18in on Dolly with its Cover", "Audio"));
+    inv().search = "subwoofer";  // holds its section open
+    h.step();
+    open_from_menu();
+    inv().search = "subwoofer";
+    h.step(2);
+    EXPECT_TRUE(painted("library_case_list", "Subwoofer"));
+    EXPECT_TRUE(painted("library_case_list", "\u2026"));
+    EXPECT_FALSE(painted("library_case_list", "Cover"));
+}
+
+// A name or category with a line break in it (a quoted CSV field may hold
+// one) shows on its cell's one line, as does a category's section title.
+TEST_F(InventoryEditor, TextWithLineBreaksShowsOnOneLine) {
+    scene().waiting = {named("Amp\nRack", "Tour\r\nAudio")};
+    h.res<libraries::Libraries>().libraries[0].cases.push_back(templ("Desk", "Front\nof house"));
+    h.step();
+    open_from_menu();
+    inv().search = "desk";  // holds the section open
+    h.step(2);
+    ImGuiWindow* table = window_named_like("inventory_table_scroll");
+    ImGuiWindow* list = window_named_like("library_case_list");
+    ASSERT_TRUE(table && list);
+    EXPECT_TRUE(harness::painted_on_one_line(*table->DrawList, "AmpRack"));
+    EXPECT_TRUE(harness::painted_on_one_line(*table->DrawList, "TourAudio"));
+    EXPECT_TRUE(harness::painted_on_one_line(*list->DrawList, "Frontofhouse"));
+    // Shown is not stored: the draft keeps the text as it came.
+    EXPECT_EQ(draft()[0].case_.preset_name, "Amp\nRack");
+    EXPECT_EQ(draft()[0].case_.category, "Tour\r\nAudio");
 }
 
 TEST_F(InventoryEditor, ALibraryClickFindsTheFirstEqualRowWithRoomInItsStartOrientation) {
@@ -586,11 +621,11 @@ TEST_F(InventoryEditor, ImperialUnitsChangeTheHeadersAndTheShownSizesOnly) {
     open_from_menu();
     EXPECT_TRUE(painted("inventory_table_scroll", "Width (in)"));
     EXPECT_TRUE(painted("inventory_table_scroll", "Height (in)"));
-    EXPECT_TRUE(painted("inventory_table_scroll", "23.622"));
+    EXPECT_TRUE(painted("inventory_table_scroll", "23.62"));
     h.res<settings::Settings>().imperial = false;
     h.step(2);
     EXPECT_TRUE(painted("inventory_table_scroll", "Width (mm)"));
-    EXPECT_TRUE(painted("inventory_table_scroll", "6001220900"));
+    EXPECT_TRUE(painted("inventory_table_scroll", "600.01220.0900.0"));
     EXPECT_EQ(draft()[0].case_, named("Rack"));
 }
 
@@ -606,6 +641,125 @@ TEST_F(InventoryEditor, DuringAWalkthroughOnANarrowScreenTheWindowSitsAtTheBotto
     EXPECT_FLOAT_EQ(modal->Pos.y + modal->Size.y, 768.0f - 12.0f);
     EXPECT_NEAR(modal->Pos.x + modal->Size.x * 0.5f, 512.0f, 1.0f);
     EXPECT_FLOAT_EQ(modal->ContentSize.x, 976.0f);
+}
+
+// Every column of the table is wide enough for its longest entry and for
+// each word of its header: no colour, model or size is cut. In the default
+// window the whole table fits beside the library panel; in a small one it
+// scrolls sideways, its columns as wide.
+TEST_F(InventoryEditor, EveryColumnShowsItsLongestEntryWhole) {
+    CaseRecord wide = named("Rack");
+    wide.colour = case_::CaseColour::Purple;
+    wide.model = 4;  // "Video panel dolly"
+    CaseRecord yellow = named("Desk");
+    yellow.colour = case_::CaseColour::Yellow;
+    for (const glm::vec2 screen : {glm::vec2(1280.0f, 800.0f), glm::vec2(900.0f, 650.0f)}) {
+        for (const float size : {0.6f, 1000.0f}) {
+            SCOPED_TRACE(std::to_string(screen.x) + " x " + std::to_string(screen.y) + ", size " + std::to_string(size));
+            wide.width = size;
+            scene().waiting = {wide, yellow};
+            h.set_display_size(screen.x, screen.y);
+            h.step(2);
+            open_from_menu();
+            if (HasFatalFailure()) return;
+            ImGuiTable* t = draft_table();
+            ASSERT_NE(t, nullptr);
+            const ImGuiStyle& style = ImGui::GetStyle();
+            const auto room = [&](int column) { return t->Columns[column].WorkMaxX - t->Columns[column].WorkMinX; };
+            const auto text = [](const char* s) { return ImGui::CalcTextSize(s).x; };
+            const float combo = 2.0f * style.FramePadding.x + ImGui::GetFrameHeight();
+            for (const char* colour : {"Black", "Brown", "Grey", "White", "Blue", "Purple", "Red", "Green", "Orange", "Yellow"})
+                EXPECT_LE(text(colour) + combo, room(7)) << colour;
+            EXPECT_LE(text("Video panel dolly") + combo, room(2));
+            const char* longest = size > 1.0f ? "1000000.0" : "1220.0";
+            for (int column : {4, 5, 6}) EXPECT_LE(text(longest) + 2.0f * style.FramePadding.x, room(column));
+            const char* words[] = {"Model", "Qty", "Width", "Depth", "Height", "(mm)", "Colour", "Start", "tipped", "Casters"};
+            const int columns[] = {2, 3, 4, 5, 6, 6, 7, 8, 8, 9};
+            for (std::size_t i = 0; i < std::size(words); ++i) EXPECT_LE(text(words[i]), room(columns[i])) << words[i];
+            EXPECT_GE(room(0), 90.0f - 0.5f);
+            EXPECT_GE(room(1), 70.0f - 0.5f);
+            if (screen.x == 1280.0f && size < 1.0f) {
+                // Nothing to scroll to: every cell is in view.
+                ImGuiWindow* area = window_named_like("inventory_table_scroll");
+                ASSERT_NE(area, nullptr);
+                EXPECT_EQ(area->ScrollMax.x, 0.0f);
+                for (const char* shown : {"Purple", "Yellow", "Videopaneldolly", "Casters", "Remove"})
+                    EXPECT_TRUE(painted("inventory_table_scroll", shown)) << shown;
+            }
+            h.tap(engine::Key::Escape);
+            h.step();
+        }
+    }
+}
+
+// Sizes show in the fixed form: 1000 m is 1000000.0 mm, not "1e+06", and
+// a drag of a size of more than 100 m keeps its fraction of a millimetre.
+TEST_F(InventoryEditor, SizesShowAndKeepTheirFixedForm) {
+    CaseRecord big = named("Rack");
+    big.width = 1000.0f;
+    big.depth = 150.0005f;
+    scene().waiting = {big};
+    h.step(2);
+    open_from_menu();
+    EXPECT_TRUE(painted("inventory_table_scroll", "1000000.0"));
+    EXPECT_TRUE(painted("inventory_table_scroll", "150000.5"));
+    EXPECT_FALSE(painted("inventory_table_scroll", "1e+06"));
+    const ImVec2 at = cell_centre(5, 0);
+    h.move_pointer(at.x, at.y);
+    h.step();
+    h.press();
+    h.step();
+    for (int i = 1; i <= 12; ++i) {
+        h.move_pointer(at.x + static_cast<float>(i), at.y);
+        h.step();
+    }
+    h.release();
+    h.step();
+    const double millimetres = static_cast<double>(draft()[0].case_.depth) * 1000.0;
+    EXPECT_GT(millimetres, 150001.0);  // it was dragged
+    EXPECT_NEAR(millimetres - std::floor(millimetres), 0.5, 0.05) << millimetres;
+}
+
+// The window keeps its size and place while it is open: a status line that
+// appears (after an import) takes the room kept for it.
+TEST_F(InventoryEditor, TheWindowKeepsItsSizeAndPlaceWhenAStatusLineAppears) {
+    scene().waiting = {named("Rack")};
+    for (const glm::vec2 screen : {glm::vec2(1280.0f, 800.0f), glm::vec2(900.0f, 650.0f)}) {
+        SCOPED_TRACE(std::to_string(screen.x) + " x " + std::to_string(screen.y));
+        h.set_display_size(screen.x, screen.y);
+        h.step(2);
+        open_from_menu();
+        if (HasFatalFailure()) return;
+        ImGuiWindow* modal = window_named_like(kModal);
+        ASSERT_NE(modal, nullptr);
+        const ImRect before = modal->Rect();
+        inv().status = "The file must use commas between fields; this one uses semicolons.";
+        h.step(2);
+        EXPECT_TRUE(painted(kModal, "Thefilemustusecommasbetweenfields"));
+        EXPECT_FLOAT_EQ(modal->Rect().Min.y, before.Min.y);
+        EXPECT_FLOAT_EQ(modal->Rect().Max.y, before.Max.y);
+        EXPECT_LE(modal->Rect().Max.y, screen.y);
+        h.tap(engine::Key::Escape);
+        h.step();
+    }
+}
+
+// The example of the CSV page is shown whole, wrapped after a comma in the
+// page's 520 points.
+TEST_F(InventoryEditor, TheCsvExampleIsShownWhole) {
+    h.step(2);
+    open_from_menu();
+    click_in(kModal, "Import CSV\u2026");
+    h.step();
+    ASSERT_TRUE(inv().csv_page);
+    click_in(kModal, "CSV format and example");
+    h.step(2);
+    ImGuiWindow* help = window_named_like("csv_import_view");
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(painted("csv_import_view", "name,category,quantity,width,depth,height,colour,start_tipped,casters,model"));
+    EXPECT_TRUE(painted("csv_import_view", "name,width,depth,height,colour,start_tipped,casters"));
+    for (const harness::DrawnGlyph& g : harness::drawn_glyphs(*help->DrawList))
+        EXPECT_LE(g.max_x, help->InnerClipRect.Max.x + 0.5f) << static_cast<char>(g.codepoint);
 }
 
 TEST(InventoryEditorLayout, WidthsAndHeightsFollowTheScreenAndTheWalkthrough) {

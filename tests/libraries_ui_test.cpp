@@ -5,6 +5,7 @@
 // the current library from the side panel.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <optional>
@@ -410,6 +411,81 @@ TEST_F(LibraryUi, ShownRowsClampStoredSizesAndNameUnnamedRowsRemoveAndAddWork) {
     EXPECT_EQ(libs().draft->cases[2], libraries::new_library_row());
     EXPECT_EQ(libs().draft->cases[2].category, "Uncategorised");
     EXPECT_EQ(libs().draft->cases[2].colour, case_::CaseColour::Blue);
+}
+
+// The editor keeps its size and place while it is open: switching between
+// the tabs, adding rows and an error line appearing move nothing, in the
+// default window and in a small one.
+TEST_F(LibraryUi, TheEditorKeepsItsSizeAndPlaceWhileItIsOpen) {
+    libraries::Prefab prefab{"Riser", "", {row("a"), row("b")}};
+    for (const glm::vec2 screen : {glm::vec2(1280.0f, 800.0f), glm::vec2(900.0f, 650.0f)}) {
+        SCOPED_TRACE(std::to_string(screen.x) + " x " + std::to_string(screen.y));
+        h.set_display_size(screen.x, screen.y);
+        h.step(2);
+        libraries::open_library_editor(libs(), CaseLibrary{"Kit", {row("a"), row("b")}, {prefab}}, std::nullopt);
+        h.step(3);
+        ImGuiWindow* editor = shown(kEditor);
+        ASSERT_NE(editor, nullptr);
+        const ImRect first = editor->Rect();
+        // The Model column shows its longest name whole.
+        ASSERT_NE(table(), nullptr);
+        const ImGuiTableColumn& model = table()->Columns[kModel];
+        EXPECT_LE(ImGui::CalcTextSize("Video panel dolly").x + 2.0f * ImGui::GetStyle().FramePadding.x +
+                      ImGui::GetFrameHeight(),
+                  model.WorkMaxX - model.WorkMinX);
+        EXPECT_GE(first.Min.y, 0.0f);
+        EXPECT_LE(first.Max.y, screen.y);
+        const auto same_place = [&](const char* what) {
+            h.step(2);
+            EXPECT_FLOAT_EQ(editor->Rect().Min.x, first.Min.x) << what;
+            EXPECT_FLOAT_EQ(editor->Rect().Min.y, first.Min.y) << what;
+            EXPECT_FLOAT_EQ(editor->Rect().Max.x, first.Max.x) << what;
+            EXPECT_FLOAT_EQ(editor->Rect().Max.y, first.Max.y) << what;
+        };
+        libs().editor_tab = libraries::LibraryEditorTab::Prefabs;
+        same_place("the Prefabs tab");
+        libs().draft->prefabs.clear();
+        same_place("no prefab");
+        libs().editor_tab = libraries::LibraryEditorTab::Cases;
+        libs().error = "Enter a library name.";
+        same_place("an error line");
+        EXPECT_TRUE(contains(painted(kEditor), "Enteralibraryname."));
+        libs().draft->cases.assign(60, row("x"));
+        same_place("a table longer than its body");
+        libs().draft->cases.clear();
+        libs().error.reset();
+        same_place("an empty table");
+        libs().draft.reset();
+        h.step();
+    }
+}
+
+// Sizes show in the fixed form: 1000 m is 1000000.0 mm, not "1e+06", and a
+// drag of a size of more than 100 m keeps its fraction of a millimetre.
+TEST_F(LibraryUi, SizesShowAndKeepTheirFixedForm) {
+    CaseRecord big = row("Big");
+    big.width = 1000.0f;
+    big.height = 150.0005f;
+    libraries::open_library_editor(libs(), CaseLibrary{"Kit", {big}, {}}, std::nullopt);
+    h.step(3);
+    const std::string text = painted(kEditor);
+    EXPECT_TRUE(contains(text, "1000000.0")) << text;
+    EXPECT_TRUE(contains(text, "150000.5")) << text;
+    EXPECT_FALSE(contains(text, "1e+06")) << text;
+    const ImVec2 at = cell(0, kHeight);
+    h.move_pointer(at.x, at.y);
+    h.step();
+    h.press();
+    h.step();
+    for (int i = 1; i <= 12; ++i) {
+        h.move_pointer(at.x + static_cast<float>(i), at.y);
+        h.step();
+    }
+    h.release();
+    h.step();
+    const double millimetres = static_cast<double>(libs().draft->cases[0].height) * 1000.0;
+    EXPECT_GT(millimetres, 150001.0);  // it was dragged
+    EXPECT_NEAR(millimetres - std::floor(millimetres), 0.5, 0.05) << millimetres;
 }
 
 TEST_F(LibraryUi, SwitchingTheLibrarySavesOnceAndClearsTheSearch) {

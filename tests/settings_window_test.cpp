@@ -340,4 +340,33 @@ TEST(SettingsWindow, ItsSizeFollowsTheScreen) {
     }
 }
 
+// A page shows a scroll bar only in the direction in which it does not fit:
+// none on a large screen, a vertical one where the rows run past a short
+// window, a horizontal one where the window is narrower than the rows.
+TEST(SettingsWindow, ScrollBarsShowOnlyWhereThePageDoesNotFit) {
+    for (const glm::vec2 screen : {glm::vec2(1280.0f, 800.0f), glm::vec2(900.0f, 650.0f), glm::vec2(600.0f, 400.0f)}) {
+        harness::Config config;
+        config.display_size = screen;
+        SettingsWindow s(config);
+        bool any_bar = false;
+        for (const auto& info : settings::kSections) {
+            SCOPED_TRACE(std::to_string(screen.x) + " x " + std::to_string(screen.y) + " " + std::string(info.name));
+            s.show(info.section);
+            s.h.step();
+            ImGuiWindow* page = SettingsWindow::page();
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(page->ScrollbarY, page->ScrollMax.y > 0.0f);
+            EXPECT_EQ(page->ScrollbarX, page->ScrollMax.x > 0.0f);
+            if (screen.x == 1280.0f) {
+                EXPECT_FALSE(page->ScrollbarY);
+                EXPECT_FALSE(page->ScrollbarX);
+            }
+            any_bar = any_bar || page->ScrollbarY || page->ScrollbarX;
+        }
+        if (screen.x == 600.0f) {
+            EXPECT_TRUE(any_bar);  // what does not fit still scrolls
+        }
+    }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "bare_gui.hpp"
+#include "support/painted_text.hpp"
 #include "theme.hpp"
 #include "units.hpp"
 #include "view.hpp"
@@ -117,8 +118,7 @@ TEST(ViewMenu, FitButtonsRequestAndCloseTheMenu) {
 }
 
 TEST(ViewMenu, CameraOrientationButtonsRequestTheirPreset) {
-    const std::vector<std::pair<const char*, std::uint8_t>> cases = {
-        {"Front     Ctrl+1", 0}, {"Top     Ctrl+5", 4}, {"Isometric     Ctrl+7", 6}};
+    const std::vector<std::pair<const char*, std::uint8_t>> cases = {{"Front", 0}, {"Top", 4}, {"Isometric", 6}};
     for (const auto& [label, preset] : cases) {
         SCOPED_TRACE(label);
         MenuBar bar;
@@ -128,6 +128,33 @@ TEST(ViewMenu, CameraOrientationButtonsRequestTheirPreset) {
         EXPECT_EQ(bar.view.request, std::optional<ViewRequest>(view::Orientation{preset}));
         EXPECT_FALSE(bar.menu_open());
     }
+}
+
+// The seven shortcuts stand in one column right of the longest name, each
+// beginning at the same x whatever the length of its preset's name.
+TEST(ViewMenu, CameraOrientationShortcutsFormOneColumn) {
+    MenuBar bar;
+    bar.open_menu();
+    bar.open_submenu("Camera orientation");
+    ImGuiWindow* menu = ImGui::FindWindowByName("##Menu_01");
+    ASSERT_NE(menu, nullptr);
+    const std::vector<harness::DrawnGlyph> glyphs = harness::drawn_glyphs(*menu->DrawList);
+    std::vector<float> shortcut_x;
+    float names_end = 0.0f;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const bool ctrl = i + 4 < glyphs.size() && glyphs[i].codepoint == 'C' && glyphs[i + 1].codepoint == 't' &&
+                          glyphs[i + 2].codepoint == 'r' && glyphs[i + 3].codepoint == 'l' &&
+                          glyphs[i + 4].codepoint == '+';
+        if (ctrl) {
+            shortcut_x.push_back(glyphs[i].min_x);
+            i += 5;  // past the digit
+        } else {
+            names_end = std::max(names_end, glyphs[i].max_x);
+        }
+    }
+    ASSERT_EQ(shortcut_x.size(), 7u);
+    for (float x : shortcut_x) EXPECT_NEAR(x, shortcut_x.front(), 0.5f);
+    EXPECT_GT(shortcut_x.front(), names_end);
 }
 
 TEST(ViewMenu, ThemeSubmenuChangesAndSavesTheMode) {

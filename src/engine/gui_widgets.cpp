@@ -191,6 +191,70 @@ bool checkbox_mixed(const char* label, bool* value, bool mixed) {
     return clicked;
 }
 
+std::string one_line(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out += ' ';
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string fit_text(const ImFont& font, float size, std::string_view text, float width) {
+    constexpr std::string_view kEllipsis = "\u2026";
+    const float scale = font.FontSize > 0.0f ? size / font.FontSize : 1.0f;
+    const auto advance = [&](unsigned int c) {
+        return font.GetCharAdvance(static_cast<ImWchar>(c <= 0xFFFF ? c : IM_UNICODE_CODEPOINT_INVALID)) * scale;
+    };
+    float ellipsis = 0.0f;
+    for (const char* p = kEllipsis.data(); p < kEllipsis.data() + kEllipsis.size();) {
+        unsigned int c = 0;
+        p += ImTextCharFromUtf8(&c, p, kEllipsis.data() + kEllipsis.size());
+        ellipsis += advance(c);
+    }
+    std::string out;
+    std::size_t cut = 0;  // the length of `out` that still leaves room for the ellipsis
+    float used = 0.0f;
+    const char* p = text.data();
+    const char* end = text.data() + text.size();
+    while (p < end) {
+        unsigned int c = 0;
+        int n = 0;
+        if (*p == '\r' || *p == '\n') {
+            n = (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
+            c = ' ';
+        } else {
+            n = ImTextCharFromUtf8(&c, p, end);
+            if (n <= 0) break;
+        }
+        const float a = advance(c);
+        if (used + a > width) {
+            out.resize(cut);
+            while (!out.empty() && out.back() == ' ') out.pop_back();
+            out += kEllipsis;
+            return out;
+        }
+        used += a;
+        if (c == ' ' && n > 0 && (*p == '\r' || *p == '\n')) {
+            out += ' ';
+        } else {
+            out.append(p, static_cast<std::size_t>(n));
+        }
+        if (used + ellipsis <= width) cut = out.size();
+        p += n;
+    }
+    return out;
+}
+
+std::string fit_text(std::string_view text, float width) {
+    return fit_text(*ImGui::GetFont(), ImGui::GetFontSize(), text, width);
+}
+
 float animate_bool(GuiState& gui, World& world, UiId id, bool target, float seconds) {
     struct Anim {
         float value;

@@ -87,6 +87,17 @@ Layer current_window_layer();
 void hover_text_even_if_disabled(const char* text);
 // A check box that can show a mixed value; returns whether it was clicked.
 bool checkbox_mixed(const char* label, bool* value, bool mixed);
+// `text` with each line break (CR, LF or CRLF) made one blank: what a
+// single-line field, label or title shows of a text that holds line breaks
+// (a quoted CSV field may), so it stays on its one line.
+std::string one_line(std::string_view text);
+// `text` laid out on one line (each line break, CR, LF or CRLF, read as a
+// blank) as it fits in `width` points of `font` at `size`: whole when it
+// fits, else cut at a character and ended with "…", so a cut name shows
+// that it goes on. The work is bounded by the width, not by the text.
+std::string fit_text(const ImFont& font, float size, std::string_view text, float width);
+// The same in the current font at the current size.
+std::string fit_text(std::string_view text, float width);
 // Eases from 0 to 1 (or back) over `seconds` while `target` holds (is false);
 // asks for further frames while moving.
 float animate_bool(GuiState& gui, World& world, UiId id, bool target, float seconds = 0.1f);

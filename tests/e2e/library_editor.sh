@@ -39,15 +39,15 @@ click_at() {
 }
 
 # Window-relative places of the widgets at 1280 x 800. The editor is
-# centred and as high as its content: full with the starter's 61 rows, short
-# for a new library without rows.
+# centred and keeps its size whatever the library holds: the same places
+# with the starter's 61 rows and for a new library without rows.
 menu_libraries=(279 14)
 item_view_edit=(300 42)
 item_new=(300 64)
-field_name_full=(690 90)
-button_save_full=(72 748)
-field_name_empty=(690 345)
-button_save_empty=(72 493)
+field_name_full=(690 79)
+button_save_full=(72 758)
+field_name_empty=(690 79)
+button_save_empty=(72 758)
 
 open_editor_item() {
   local w=$1 x=$2 y=$3

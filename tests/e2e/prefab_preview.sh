@@ -46,10 +46,11 @@ click_at() {
 }
 wshot() { sleep "${2:-0}"; import -window "$wid" "$work/$1.png"; }
 
-# Window-relative places at 1280 x 800: the menu, its first item, the tab.
+# Window-relative places at 1280 x 800: the menu, its first item, the tab
+# (the editor keeps one size on both tabs).
 click_at 279 14
 click_at 300 42
-click_at 100 118
+click_at 98 107
 # Away from the preview, so no hover changes anything.
 glide 640 760
 wshot turn1 1.0

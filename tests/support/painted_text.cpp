@@ -1,14 +1,16 @@
 // Reading painted text back from the GUI's draw lists.
 #include "support/painted_text.hpp"
 
+#include <cmath>
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
 namespace harness {
 
-std::string drawn_letters(const ImDrawList& list) {
+std::vector<DrawnGlyph> drawn_glyphs(const ImDrawList& list) {
     const ImVector<ImDrawVert>& v = list.VtxBuffer;
-    std::string out;
+    std::vector<DrawnGlyph> out;
     for (int i = 0; i + 3 < v.Size; ++i) {
         for (const ImFont* font : ImGui::GetIO().Fonts->Fonts) {
             const ImFontGlyph* hit = nullptr;
@@ -20,12 +22,35 @@ std::string drawn_letters(const ImDrawList& list) {
                 }
             }
             if (!hit) continue;
-            char utf8[5] = {};
-            ImTextCharToUtf8(utf8, hit->Codepoint);
-            out += utf8;
+            out.push_back({hit->Codepoint, v[i].pos.x, v[i].pos.y, v[i + 2].pos.x, v[i + 2].pos.y});
             i += 3;
             break;
         }
+    }
+    return out;
+}
+
+bool painted_on_one_line(const ImDrawList& list, std::string_view letters) {
+    const std::vector<DrawnGlyph> glyphs = drawn_glyphs(list);
+    for (std::size_t i = 0; i + letters.size() <= glyphs.size(); ++i) {
+        bool match = true;
+        for (std::size_t k = 0; match && k < letters.size(); ++k)
+            match = glyphs[i + k].codepoint == static_cast<unsigned char>(letters[k]);
+        if (!match) continue;
+        bool one_line = true;
+        for (std::size_t k = 0; k < letters.size(); ++k)
+            one_line = one_line && std::abs(glyphs[i + k].min_y - glyphs[i].min_y) < 6.0f;
+        if (one_line) return true;
+    }
+    return false;
+}
+
+std::string drawn_letters(const ImDrawList& list) {
+    std::string out;
+    for (const DrawnGlyph& g : drawn_glyphs(list)) {
+        char utf8[5] = {};
+        ImTextCharToUtf8(utf8, static_cast<unsigned int>(g.codepoint));
+        out += utf8;
     }
     return out;
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 struct ImDrawList;
 
@@ -14,6 +16,16 @@ namespace harness {
 // its texture corners in the font atlas; every other shape uses the atlas's
 // white pixel, so no shape passes for a letter.
 std::string drawn_letters(const ImDrawList& list);
+// The glyphs painted in one draw list, in drawing order, with the screen
+// rectangle of each.
+struct DrawnGlyph {
+    char32_t codepoint = 0;
+    float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+};
+std::vector<DrawnGlyph> drawn_glyphs(const ImDrawList& list);
+// Whether the ASCII `letters` (no blanks) were painted one after the other
+// in `list`, all on one line (their tops less than 6 points apart).
+bool painted_on_one_line(const ImDrawList& list, std::string_view letters);
 // The letters of every draw list of the last rendered frame, each list
 // followed by a line break.
 std::string drawn_letters_of_frame();
