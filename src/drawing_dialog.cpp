@@ -263,7 +263,11 @@ bool export_dialog(ExportDialogContext& c) {
         if (small) ImGui::PopFont();
     }
     const std::vector<DrawingPage> pages = compose_pages(c.scene, o);
-    ImGui::Text("All %zu trucks \u00b7 one truck per page", pages.size());
+    if (pages.size() == 1) {
+        ImGui::TextUnformatted("1 truck \u00b7 one truck per page");
+    } else {
+        ImGui::Text("All %zu trucks \u00b7 one truck per page", pages.size());
+    }
 
     ImGui::Dummy(ImVec2(0.0f, 12.0f));
     const float preview_height = std::max(c.screen_height - 320.0f, 100.0f);
