@@ -7,6 +7,7 @@
 
 #include <imgui.h>
 
+#include "documents.hpp"
 #include "engine/services.hpp"
 #include "file_io.hpp"
 #include "inventory_csv.hpp"
@@ -127,8 +128,9 @@ engine::DialogProvider* dialogs_of(engine::World& world) {
     return services ? services->dialogs.get() : nullptr;
 }
 
-void run_import(InventoryUi& inventory, engine::DialogProvider& dialogs) {
-    const auto chosen = dialogs.open_file("", kInventoryFilter, std::nullopt);
+void run_import(InventoryUi& inventory, engine::DialogProvider& dialogs,
+                const std::optional<std::filesystem::path>& folder) {
+    const auto chosen = dialogs.open_file("", kInventoryFilter, folder);
     if (!chosen) return;
     auto bytes = inventory_csv::read_file_bytes(*chosen);
     if (!bytes.value) {
@@ -149,8 +151,9 @@ void run_import(InventoryUi& inventory, engine::DialogProvider& dialogs) {
     inventory.status = "Imported " + std::to_string(total) + " waiting cases. Review and Save inventory to apply.";
 }
 
-void run_export(InventoryUi& inventory, engine::DialogProvider& dialogs) {
-    const auto chosen = dialogs.save_file("", kInventoryFilter, "inventory.csv", std::nullopt);
+void run_export(InventoryUi& inventory, engine::DialogProvider& dialogs,
+                const std::optional<std::filesystem::path>& folder) {
+    const auto chosen = dialogs.save_file("", kInventoryFilter, "inventory.csv", folder);
     if (!chosen) return;
     const std::filesystem::path target = inventory_csv::with_csv_extension(*chosen);
     // The file dialog asked about the name it was given; a file of the name
@@ -179,10 +182,13 @@ void csv_dialog(engine::World& world) {
     if (!inventory.draft || (!import && !export_)) return;
     auto* dialogs = dialogs_of(world);
     if (!dialogs) return;
+    // The choosers start where the project lies, as the project's own do.
+    const auto* docs = world.try_resource<documents::Documents>();
+    const std::optional<std::filesystem::path> folder = docs ? documents::project_folder(*docs) : std::nullopt;
     if (import) {
-        run_import(inventory, *dialogs);
+        run_import(inventory, *dialogs, folder);
     } else {
-        run_export(inventory, *dialogs);
+        run_export(inventory, *dialogs, folder);
     }
 }
 

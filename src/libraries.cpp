@@ -559,7 +559,9 @@ void import_csv_dialog(engine::World& world) {
 
     auto* services = world.try_resource<engine::Services>();
     if (!services || !services->dialogs) return;
-    const auto chosen = services->dialogs->open_file("", engine::FileFilter{"Case library CSV", {"csv"}}, std::nullopt);
+    const auto* docs = world.try_resource<documents::Documents>();
+    const auto chosen = services->dialogs->open_file("", engine::FileFilter{"Case library CSV", {"csv"}},
+                                                     docs ? documents::project_folder(*docs) : std::nullopt);
     if (!chosen) return;
 
     std::string bytes;
