@@ -295,7 +295,7 @@ bool export_dialog(ExportDialogContext& c) {
     ImGui::Dummy(ImVec2(0.0f, 3.0f));
     ImGui::Separator();
     ImGui::Dummy(ImVec2(0.0f, 3.0f));
-    const bool exported = write_drawing_pdf(o, pages);
+    const bool exported = write_drawing_pdf(o, pages, ui::consume_enter(c.gui));
     if (exported) tutorial::signal_event(c.gui, tutorial::TutorialEvent::DrawingExported);
     return exported;
 }

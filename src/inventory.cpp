@@ -89,12 +89,27 @@ std::vector<case_::CaseRecord> expand_inventory_rows(const std::vector<Inventory
     return out;
 }
 
+bool draft_changes_waiting(const std::vector<InventoryRow>& rows, const std::vector<case_::CaseRecord>& waiting) {
+    // The expansion of the rows, compared case by case without building it:
+    // a row's quantity may stand for more cases than there are waiting.
+    std::size_t next = 0;
+    for (const auto& row : rows) {
+        case_::CaseRecord c = row.case_;
+        if (blank_text(c.category)) c.category = "Uncategorised";
+        if (row.quantity > waiting.size() - next) return true;
+        for (std::uint64_t k = 0; k < row.quantity; ++k)
+            if (!(waiting[next++] == c)) return true;
+    }
+    return next != waiting.size();
+}
+
 void open_editor(InventoryUi& inventory, const case_::CaseScene& scene, std::size_t current_library) {
     inventory.draft = build_inventory_rows(scene.waiting);
     inventory.library = current_library;
     inventory.search.clear();
     inventory.csv_page = false;
     inventory.status.reset();
+    inventory.confirm_discard = false;
 }
 
 bool save_inventory(InventoryUi& inventory, case_::CaseScene& scene, history::History& history) {
@@ -109,7 +124,10 @@ bool save_inventory(InventoryUi& inventory, case_::CaseScene& scene, history::Hi
     return !scene.waiting.empty();
 }
 
-void cancel_inventory(InventoryUi& inventory) { inventory.draft.reset(); }
+void cancel_inventory(InventoryUi& inventory) {
+    inventory.draft.reset();
+    inventory.confirm_discard = false;
+}
 
 void edit_case_inventory_menu_item(InventoryUi& inventory, const case_::CaseScene& scene,
                                    std::size_t current_library) {

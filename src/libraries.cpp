@@ -200,6 +200,7 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path, st
 void reset_editor_state(Libraries& libs) {
     libs.editor_tab = LibraryEditorTab::Cases;
     libs.pending_prefab_removal.reset();
+    libs.confirm_discard = false;
     libs.selected_prefab = 0;
     libs.preview_yaw = kPreviewYaw;
     libs.preview_pitch = kPreviewPitch;
