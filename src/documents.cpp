@@ -303,6 +303,11 @@ std::string document_name(const Documents& docs) {
     return docs.current_file ? display_text(docs.current_file->filename()) : "Untitled";
 }
 
+std::optional<std::filesystem::path> project_folder(const Documents& docs) {
+    if (!docs.current_file) return std::nullopt;
+    return docs.current_file->parent_path();
+}
+
 std::string window_title(const Documents& docs, const case_::CaseScene& scene) {
     std::string title = document_name(docs);
     if (document_is_modified(docs.saved, scene)) title += " *";

@@ -92,6 +92,9 @@ void load_into_scene(Documents& docs, std::vector<case_::PackRecord> packs, std:
 std::string display_text(const std::filesystem::path& path);
 // The current file's name with its extension, or "Untitled".
 std::string document_name(const Documents& docs);
+// Where the file choosers start: the current project's folder, none for an
+// untitled document.
+std::optional<std::filesystem::path> project_folder(const Documents& docs);
 // The main window's title for the current document.
 std::string window_title(const Documents& docs, const case_::CaseScene& scene);
 

@@ -10,12 +10,18 @@
 
 namespace documents {
 
+namespace {
+
+void choose_save(Documents& docs) {
+    // The waiting action runs only once the save has succeeded.
+    docs.after_save = std::exchange(docs.waiting, std::nullopt);
+    docs.pending = Save{};
+}
+
+}  // namespace
+
 void save_changes_buttons(Documents& docs) {
-    if (ImGui::Button("Save")) {
-        // The waiting action runs only once the save has succeeded.
-        docs.after_save = std::exchange(docs.waiting, std::nullopt);
-        docs.pending = Save{};
-    }
+    if (ImGui::Button("Save")) choose_save(docs);
     ImGui::SameLine();
     if (ImGui::Button("Discard")) docs.pending = std::exchange(docs.waiting, std::nullopt);
     ImGui::SameLine();
@@ -33,12 +39,18 @@ void save_changes_modal(engine::GuiState& gui, Documents& docs) {
 void save_changes_modal_host(engine::GuiState& gui, const engine::ModalDesc& modal, Documents& docs) {
     engine::ModalDesc desc = modal;
     desc.width = 360.0f;
-    // The prompt stays until it is answered: one of its three buttons, or
-    // Escape, which answers Cancel. A click beside it answers nothing.
+    // The prompt stays until it is answered: one of its three buttons,
+    // Enter, which answers Save, or Escape, which answers Cancel. A click
+    // beside it answers nothing.
     const bool escape = !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup) &&
                         gui.input.consume_key(engine::Key::Escape, engine::Modifiers{});
+    const bool enter = ui::consume_enter(gui);
     engine::show_modal(gui, desc, [&] { save_changes_modal(gui, docs); });
-    if (escape) docs.waiting.reset();
+    if (escape) {
+        docs.waiting.reset();
+    } else if (enter && docs.waiting && !docs.pending) {
+        choose_save(docs);
+    }
 }
 
 }  // namespace documents

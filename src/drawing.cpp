@@ -65,10 +65,10 @@ std::string printable_copy(std::string_view text) {
 void page_size_choices(PageSize& page) { choices(kPageSizeNames, page); }
 void scale_choices(DrawingScale& scale) { choices(kScaleNames, scale); }
 
-bool write_drawing_pdf(DrawingExport& options, const std::vector<DrawingPage>& pages) {
+bool write_drawing_pdf(DrawingExport& options, const std::vector<DrawingPage>& pages, bool enter) {
     constexpr std::uint32_t kExportAnchor = 15;
     bool exported = false;
-    if (ImGui::Button("Export")) exported = export_clicked(options, pages);
+    if (ImGui::Button("Export") || enter) exported = export_clicked(options, pages);
     tutorial::register_anchor(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), {kExportAnchor});
     ImGui::SameLine();
     if (ImGui::Button("Cancel")) options.open = false;

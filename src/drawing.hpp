@@ -158,10 +158,11 @@ std::optional<std::string> export_pdf(const DrawingExport& options, const std::v
 // failure. Returns whether the file was written.
 bool export_clicked(DrawingExport& options, const std::vector<DrawingPage>& pages);
 
-// The dialog's last row: "Export" (walkthrough anchor 15) and "Cancel".
+// The dialog's last row: "Export" (walkthrough anchor 15) and "Cancel";
+// `enter` (Enter pressed for the primary button) exports as a click does.
 // Returns true in the frame in which a PDF was written, for the walkthrough
 // event of an exported drawing.
-bool write_drawing_pdf(DrawingExport& options, const std::vector<DrawingPage>& pages);
+bool write_drawing_pdf(DrawingExport& options, const std::vector<DrawingPage>& pages, bool enter = false);
 
 // ---- export dialog
 

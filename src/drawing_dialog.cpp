@@ -265,7 +265,11 @@ bool export_dialog(ExportDialogContext& c) {
         if (small) ImGui::PopFont();
     }
     const std::vector<DrawingPage> pages = compose_pages(c.scene, o);
-    ImGui::Text("All %zu trucks \u00b7 one truck per page", pages.size());
+    if (pages.size() == 1) {
+        ImGui::TextUnformatted("1 truck \u00b7 one truck per page");
+    } else {
+        ImGui::Text("All %zu trucks \u00b7 one truck per page", pages.size());
+    }
 
     ImGui::Dummy(ImVec2(0.0f, 12.0f));
     // The message under the path row has room of one line even when there
@@ -309,7 +313,7 @@ bool export_dialog(ExportDialogContext& c) {
     ImGui::Dummy(ImVec2(0.0f, 3.0f));
     ImGui::Separator();
     ImGui::Dummy(ImVec2(0.0f, 3.0f));
-    const bool exported = write_drawing_pdf(o, pages);
+    const bool exported = write_drawing_pdf(o, pages, ui::consume_enter(c.gui));
     if (exported) tutorial::signal_event(c.gui, tutorial::TutorialEvent::DrawingExported);
     return exported;
 }

@@ -283,12 +283,12 @@ void group_interaction(GroupUi& group_ui, engine::GuiState& gui, case_::CaseScen
             }
         }
         const bool can_group = !scene.open_group && selected.size() >= 2 && !selection_group(scene.placed);
-        if (ImGui::MenuItem(kGroupItem, nullptr, false, can_group)) command = Command::Group;
+        if (ImGui::MenuItem(kGroupItem, kGroupShortcut, false, can_group)) command = Command::Group;
         if (ImGui::MenuItem(kPrefabItem, nullptr, false, !selected.empty())) {
             group_ui.prefab = prefab_from_selection(scene.placed);
             group_ui.menu.reset();
         }
-        if (ImGui::MenuItem(kUngroupItem, nullptr, false, any_grouped)) command = Command::Ungroup;
+        if (ImGui::MenuItem(kUngroupItem, kGroupShortcut, false, any_grouped)) command = Command::Ungroup;
         const ImVec2 pos = ImGui::GetWindowPos();
         const ImVec2 size = ImGui::GetWindowSize();
         ImGui::End();

@@ -27,9 +27,10 @@ struct GroupUi {
 };
 
 inline constexpr const char* kAddToLibraryItem = "Add to current case library\u2026";
-inline constexpr const char* kGroupItem = "Group                 Cmd/Ctrl+G";
+inline constexpr const char* kGroupItem = "Group";
 inline constexpr const char* kPrefabItem = "Create prefab from selection\u2026";
-inline constexpr const char* kUngroupItem = "Ungroup             Cmd/Ctrl+G";
+inline constexpr const char* kUngroupItem = "Ungroup";
+inline constexpr const char* kGroupShortcut = "Ctrl+G";
 
 // When no group is open and the case has one: opens that group and selects
 // the case alone. Returns whether it did; otherwise nothing changes.

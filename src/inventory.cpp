@@ -10,6 +10,7 @@
 #include <imgui.h>
 
 #include "document_store.hpp"
+#include "documents.hpp"
 #include "engine/services.hpp"
 #include "file_io.hpp"
 #include "inventory_csv.hpp"
@@ -91,12 +92,27 @@ std::vector<case_::CaseRecord> expand_inventory_rows(const std::vector<Inventory
     return out;
 }
 
+bool draft_changes_waiting(const std::vector<InventoryRow>& rows, const std::vector<case_::CaseRecord>& waiting) {
+    // The expansion of the rows, compared case by case without building it:
+    // a row's quantity may stand for more cases than there are waiting.
+    std::size_t next = 0;
+    for (const auto& row : rows) {
+        case_::CaseRecord c = row.case_;
+        if (blank_text(c.category)) c.category = "Uncategorised";
+        if (row.quantity > waiting.size() - next) return true;
+        for (std::uint64_t k = 0; k < row.quantity; ++k)
+            if (!(waiting[next++] == c)) return true;
+    }
+    return next != waiting.size();
+}
+
 void open_editor(InventoryUi& inventory, const case_::CaseScene& scene, std::size_t current_library) {
     inventory.draft = build_inventory_rows(scene.waiting);
     inventory.library = current_library;
     inventory.search.clear();
     inventory.csv_page = false;
     inventory.status.reset();
+    inventory.confirm_discard = false;
 }
 
 bool save_inventory(InventoryUi& inventory, case_::CaseScene& scene, history::History& history) {
@@ -111,7 +127,10 @@ bool save_inventory(InventoryUi& inventory, case_::CaseScene& scene, history::Hi
     return !scene.waiting.empty();
 }
 
-void cancel_inventory(InventoryUi& inventory) { inventory.draft.reset(); }
+void cancel_inventory(InventoryUi& inventory) {
+    inventory.draft.reset();
+    inventory.confirm_discard = false;
+}
 
 void edit_case_inventory_menu_item(InventoryUi& inventory, const case_::CaseScene& scene,
                                    std::size_t current_library) {
@@ -164,15 +183,17 @@ engine::DialogProvider* dialogs_of(engine::World& world) {
     return services ? services->dialogs.get() : nullptr;
 }
 
-void run_import(InventoryUi& inventory, const case_::CaseScene* scene, engine::DialogProvider& dialogs) {
-    const auto chosen = dialogs.open_file("", kInventoryFilter, std::nullopt);
+void run_import(InventoryUi& inventory, const case_::CaseScene* scene, engine::DialogProvider& dialogs,
+                const std::optional<std::filesystem::path>& folder) {
+    const auto chosen = dialogs.open_file("", kInventoryFilter, folder);
     if (!chosen) return;
     const case_::CaseScene empty;
     import_csv_file(inventory, scene ? *scene : empty, *chosen);
 }
 
-void run_export(InventoryUi& inventory, engine::DialogProvider& dialogs) {
-    const auto chosen = dialogs.save_file("", kInventoryFilter, "inventory.csv", std::nullopt);
+void run_export(InventoryUi& inventory, engine::DialogProvider& dialogs,
+                const std::optional<std::filesystem::path>& folder) {
+    const auto chosen = dialogs.save_file("", kInventoryFilter, "inventory.csv", folder);
     if (!chosen) return;
     const std::filesystem::path target = inventory_csv::with_csv_extension(*chosen);
     // The file dialog asked about the name it was given; a file of the name
@@ -234,10 +255,13 @@ void csv_dialog(engine::World& world) {
     if (!inventory.draft || (!import && !export_)) return;
     auto* dialogs = dialogs_of(world);
     if (!dialogs) return;
+    // The choosers start where the project lies, as the project's own do.
+    const auto* docs = world.try_resource<documents::Documents>();
+    const std::optional<std::filesystem::path> folder = docs ? documents::project_folder(*docs) : std::nullopt;
     if (import) {
-        run_import(inventory, world.try_resource<case_::CaseScene>(), *dialogs);
+        run_import(inventory, world.try_resource<case_::CaseScene>(), *dialogs, folder);
     } else {
-        run_export(inventory, *dialogs);
+        run_export(inventory, *dialogs, folder);
     }
 }
 

@@ -41,6 +41,7 @@ struct InventoryUi {
     bool csv_page = false;                           // the import page replaces the table
     bool import_requested = false;                   // one-shot, taken by csv_dialog
     bool export_requested = false;                   // one-shot, taken by csv_dialog
+    bool confirm_discard = false;                    // "Discard changes?" is asked above the editor
 
     bool operator==(const InventoryUi&) const = default;
 };
@@ -60,6 +61,10 @@ std::vector<InventoryRow> build_inventory_rows(const std::vector<case_::CaseReco
 // times in row order, a blank category (Unicode white space only) saved as
 // "Uncategorised".
 std::vector<case_::CaseRecord> expand_inventory_rows(const std::vector<InventoryRow>& rows);
+
+// Whether saving `rows` would change `waiting`: what the editor asks about
+// before Escape or a click beside it throws the draft away.
+bool draft_changes_waiting(const std::vector<InventoryRow>& rows, const std::vector<case_::CaseRecord>& waiting);
 
 // Opens the editor on the active pack's waiting cases, dropping any old draft.
 void open_editor(InventoryUi& inventory, const case_::CaseScene& scene, std::size_t current_library);

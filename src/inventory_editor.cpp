@@ -170,12 +170,35 @@ bool inventory_editor_window(InventoryUi& inventory, engine::GuiState& gui, case
     // Escape in a text field ends that edit, as it does in any field; it
     // does not throw away the whole draft. The next Escape closes the editor.
     if (ImGui::GetIO().WantTextInput) gui.input.consume_key(engine::Key::Escape, engine::Modifiers{});
+    const bool asking = inventory.confirm_discard;
+    desc.covered = asking;  // the question above takes the clicks
+    // Enter saves the table page, as "Save inventory" does.
+    const bool enter = !asking && !inventory.csv_page && ui::consume_enter(gui);
     const engine::ModalResponse response = engine::show_modal(gui, desc, [&] { inventory_window_body(frame); });
-    if (frame.save_clicked) {
+    if (asking) {
+        // The editor's Escape, taken before the question saw it, is the question's.
+        const ui::DiscardAnswer answer =
+            ui::discard_changes_modal_host(gui, "The changes to the inventory are not saved.");
+        if (answer.discard) {
+            cancel_inventory(inventory);
+        } else if (answer.keep || response.should_close) {
+            inventory.confirm_discard = false;
+        }
+        return true;
+    }
+    if (frame.save_clicked || enter) {
         if (save_inventory(inventory, scene, history))
             tutorial::signal_event(gui, tutorial::TutorialEvent::InventorySaved);
-    } else if (frame.cancel_clicked || response.should_close) {
+    } else if (frame.cancel_clicked) {
         cancel_inventory(inventory);
+    } else if (response.should_close) {
+        // Escape or a click beside the editor asks first when the draft
+        // would change the waiting cases; an unchanged one closes at once.
+        if (draft_changes_waiting(*inventory.draft, scene.waiting)) {
+            inventory.confirm_discard = true;
+        } else {
+            cancel_inventory(inventory);
+        }
     }
     return true;
 }

@@ -183,6 +183,7 @@ std::shared_ptr<spdlog::logger> logger() {
 void reset_editor_state(Libraries& libs) {
     libs.editor_tab = LibraryEditorTab::Cases;
     libs.pending_prefab_removal.reset();
+    libs.confirm_discard = false;
     libs.selected_prefab = 0;
     libs.preview_yaw = kPreviewYaw;
     libs.preview_pitch = kPreviewPitch;
@@ -671,7 +672,9 @@ void import_csv_dialog(engine::World& world) {
 
     auto* services = world.try_resource<engine::Services>();
     if (!services || !services->dialogs) return;
-    const auto chosen = services->dialogs->open_file("", engine::FileFilter{"Case library CSV", {"csv"}}, std::nullopt);
+    const auto* docs = world.try_resource<documents::Documents>();
+    const auto chosen = services->dialogs->open_file("", engine::FileFilter{"Case library CSV", {"csv"}},
+                                                     docs ? documents::project_folder(*docs) : std::nullopt);
     if (!chosen) return;
     import_csv_file(libs, *chosen);
 }

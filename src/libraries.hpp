@@ -72,6 +72,7 @@ struct Libraries {
     float preview_pitch = kPreviewPitch;   // radians of elevation
     bool preview_auto_turn = true;
     std::optional<std::size_t> pending_prefab_removal;
+    bool confirm_discard = false;          // "Discard changes?" is asked above the editor
 
     // What this copy last loaded from or wrote to the database. Another
     // running copy may save meanwhile; a save writes only what differs

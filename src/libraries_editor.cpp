@@ -127,6 +127,20 @@ void prefabs_tab(Libraries& libs, engine::GuiState& gui, float body_height, bool
                                        libs.selected_prefab, view, theme::palette(dark));
 }
 
+// Whether Save would store anything: the draft differs from the library it
+// replaces, or a new library's draft from an empty one.
+bool draft_changed(const Libraries& libs) {
+    if (!libs.draft) return false;
+    if (libs.editing && *libs.editing < libs.libraries.size()) return *libs.draft != libs.libraries[*libs.editing];
+    return *libs.draft != CaseLibrary{};
+}
+
+void close_editor(Libraries& libs) {
+    libs.draft.reset();
+    libs.editing.reset();
+    libs.confirm_discard = false;
+}
+
 }  // namespace
 
 std::string unicode_lower(std::string_view text) {
@@ -270,10 +284,16 @@ void finish_prefab_removal(Libraries& libs, bool remove) {
 bool case_library_editor_window(Libraries& libs, engine::GuiState& gui, bool dark) {
     if (!libs.draft) return false;
     const bool removal_pending = libs.pending_prefab_removal.has_value();
+    const bool asking = libs.confirm_discard && !removal_pending;
     engine::ModalDesc desc = ui::modal_for_id(gui, kEditorId);
     desc.width = std::clamp(gui.screen.width() - 48.0f, 280.0f, 1600.0f);
-    desc.covered = removal_pending;  // the confirmation above takes the clicks
+    desc.covered = removal_pending || asking;  // the confirmation above takes the clicks
     const float body_height = std::clamp(gui.screen.height() - 250.0f, 160.0f, 700.0f);
+    // Escape in a text field ends that edit, as it does in any field; it
+    // does not throw away the whole draft.
+    if (ImGui::GetIO().WantTextInput) gui.input.consume_key(engine::Key::Escape, engine::Modifiers{});
+    // Enter saves, as "Save library" does.
+    const bool enter = !removal_pending && !asking && ui::consume_enter(gui);
 
     bool save = false;
     bool cancel = false;
@@ -345,12 +365,30 @@ bool case_library_editor_window(Libraries& libs, engine::GuiState& gui, bool dar
         }
     }
 
+    if (asking) {
+        // The editor's Escape, taken before the question saw it, is the question's.
+        const ui::DiscardAnswer answer =
+            ui::discard_changes_modal_host(gui, "The changes to this case library are not saved.");
+        if (answer.discard) {
+            close_editor(libs);
+        } else if (answer.keep || response.should_close) {
+            libs.confirm_discard = false;
+        }
+        return true;
+    }
     if (!removal_pending) {
-        if (save) {
+        if (save || enter) {
             save_library_draft(libs);
-        } else if (cancel || response.should_close) {
-            libs.draft.reset();
-            libs.editing.reset();
+        } else if (cancel) {
+            close_editor(libs);
+        } else if (response.should_close) {
+            // Escape or a click beside the editor asks first when Save
+            // would store something; an unchanged draft closes at once.
+            if (draft_changed(libs)) {
+                libs.confirm_discard = true;
+            } else {
+                close_editor(libs);
+            }
         }
     }
     return true;

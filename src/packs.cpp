@@ -262,7 +262,8 @@ void pack_manager(PackUi& ui, engine::GuiState& gui, case_::CaseScene& scene, hi
     ImGui::Separator();
     ImGui::Spacing();
     ImGui::PopStyleVar();
-    const std::string trucks = std::to_string(scene.truck_set.trucks.size()) + " trucks";
+    const std::size_t truck_count = scene.truck_set.trucks.size();
+    const std::string trucks = std::to_string(truck_count) + (truck_count == 1 ? " truck" : " trucks");
     const std::string cases = std::to_string(scene.placed.size()) + " cases placed \u00b7 " +
                               std::to_string(scene.waiting.size()) + " waiting";
     const std::string bars = std::to_string(scene.bars.size()) + " load bars";

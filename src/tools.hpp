@@ -33,7 +33,7 @@ inline constexpr std::array<ToolInfo, 5> kLayout{{
     {Tool::TapeMeasure, "Tape measure", "T", -2},
     {Tool::MoveSelected, "Move selected", "M", -1},
     {Tool::NewCase, "New case", "N", 0},
-    {Tool::NewTruck, "New truck", "Ctrl/Cmd+Shift+N", 1},
+    {Tool::NewTruck, "New truck", "Ctrl+Shift+N", 1},
     {Tool::NewLoadBar, "New load bar", "B", 2},
 }};
 

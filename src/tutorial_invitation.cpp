@@ -47,10 +47,18 @@ void invitation_card(engine::GuiState& gui, TutorialTrack track) {
     ImGui::Dummy(ImVec2(0.0f, 8.0f));
 }
 
+namespace {
+
+void accept_invitation(Tutorial& t) {
+    mark_offered(t);
+    start_walkthrough(t);
+}
+
+}  // namespace
+
 bool invitation_buttons(Tutorial& t) {
     if (ImGui::Button("Start walkthrough")) {
-        mark_offered(t);
-        start_walkthrough(t);
+        accept_invitation(t);
         return true;
     }
     ImGui::SameLine();
@@ -62,9 +70,10 @@ bool invitation_buttons(Tutorial& t) {
 }
 
 void invitation_modal_host(engine::GuiState& gui, Tutorial& t) {
-    // Escape answers "Not now"; a click beside the window does nothing, so
-    // the modal's own closing is not used.
+    // Enter answers "Start walkthrough", Escape "Not now"; a click beside
+    // the window does nothing, so the modal's own closing is not used.
     const bool escape = gui.input.consume_key(engine::Key::Escape, engine::Modifiers{});
+    const bool enter = !escape && ui::consume_enter(gui);
     engine::ModalDesc desc = ui::modal_for_id(gui, "tutorial_invitation");
     desc.width = kInvitationWidth;
     const TutorialTrack track = t.track;
@@ -73,6 +82,7 @@ void invitation_modal_host(engine::GuiState& gui, Tutorial& t) {
         invitation_buttons(t);
     });
     if (escape && t.state == TutorialState::Invited) not_now(t);
+    if (enter && t.state == TutorialState::Invited) accept_invitation(t);
 }
 
 void not_now(Tutorial& t) {

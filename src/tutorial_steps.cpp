@@ -33,7 +33,7 @@ constexpr std::array<TutorialStep, kStepCount> kSteps{{
      "The highlighted inventory row is the case you just removed. Choose it, then click inside the truck to place "
      "it again."},
     {"Save your plan", "Choose File \u2192 Save to save your project."},
-    {"Add another truck", "Choose New truck (Ctrl/Cmd+Shift+N) to add a second truck."},
+    {"Add another truck", "Choose New truck (Ctrl+Shift+N) to add a second truck."},
     {"Create an alternative pack", "In Pack mode, open the pack selector and choose + New pack."},
     {"Export inventory",
      "Open Inventory \u2192 Edit case inventory\u2026, export a CSV, then close the dialog."},

@@ -253,6 +253,8 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     settings::save_settings(f.prefs, f.view_settings);
     if (!f.drawing_export.open) copy_drawing_defaults(f.prefs, f.drawing_export);
     if (f.docs.load_counter != local.seen_load_counter) per_document_reset(f, local);
+    // Ctrl+Q is the window's close button on the keyboard.
+    if (consume_quit_key(gui)) f.docs.close_requested = true;
     if (f.docs.close_requested) {
         f.docs.close_requested = false;
         if (f.tool_active()) {
@@ -495,10 +497,12 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
         return;
     }
 
-    // Backspace deletes the selected truck, or else the selected cases and
-    // load bars; the change becomes an undo entry at the commit below.
-    if (!f.tape.active && key_pressed_plain(gui, engine::Key::Backspace) && f.focused() && !gui.wants_keyboard &&
-        !f.tool_active() && !ImGui::IsAnyMouseDown()) {
+    // Backspace or Delete deletes the selected truck, or else the selected
+    // cases and load bars; the change becomes an undo entry at the commit below.
+    const bool delete_key =
+        key_pressed_plain(gui, engine::Key::Backspace) || key_pressed_plain(gui, engine::Key::Delete);
+    if (!f.tape.active && delete_key && f.focused() && !gui.wants_keyboard && !f.tool_active() &&
+        !ImGui::IsAnyMouseDown()) {
         history::begin(f.history, f.scene);
         if (const auto truck = f.scene.truck_set.selected_truck) {
             const std::size_t trucks = f.scene.truck_set.trucks.size();

@@ -88,6 +88,24 @@ void show_mode_hints(engine::GuiState& gui, const case_::CaseScene& scene, const
                      const engine::UiRect& panel);
 bool key_pressed_plain(engine::GuiState& gui, engine::Key key);
 
+// ---- keys and questions of the prompts (ui_prompts.cpp)
+
+// Enter for a prompt's primary button: a press (not a repeat) without Ctrl,
+// Command or Alt while no widget holds the keyboard (Enter in a text field
+// only ends the typing) and no popup is open. The event is used up.
+bool consume_enter(engine::GuiState& gui);
+// Ctrl+Q (or Command+Q) without Alt or Shift, pressed in this pass while the
+// window has focus. The event is used up.
+bool consume_quit_key(engine::GuiState& gui);
+
+// "Discard changes?", asked above an editor before Escape or a click beside
+// it throws away a changed draft. `what` says what would be lost.
+struct DiscardAnswer {
+    bool discard = false;
+    bool keep = false;  // "Keep editing", Escape or a click beside the question
+};
+DiscardAnswer discard_changes_modal_host(engine::GuiState& gui, std::string_view what);
+
 // ---- menu bar (ui_menus.cpp)
 
 // What the pass works out once before the menu bar is drawn.

@@ -112,6 +112,20 @@ TEST(ExportDialog, TheShortcutOpensItOnTheActivePackInPackModeOnly) {
     EXPECT_EQ(exp.pack, 2u);
 }
 
+TEST(ExportDialog, TheCountLineNamesOneTruckInTheSingular) {
+    Harness h;
+    h.step(2);
+    ASSERT_EQ(h.res<case_::CaseScene>().truck_set.trucks.size(), 1u);
+    press_export_shortcut(h);
+    const std::string painted = harness::without_blanks(harness::drawn_letters_of_window(kModal));
+    EXPECT_NE(painted.find("1truck\u00b7onetruckperpage"), std::string::npos) << painted;
+    EXPECT_EQ(painted.find("All1trucks"), std::string::npos) << painted;
+    h.res<case_::CaseScene>() = test_scene::two_trucks();
+    h.step();
+    EXPECT_NE(harness::without_blanks(harness::drawn_letters_of_window(kModal)).find("All2trucks"),
+              std::string::npos);
+}
+
 TEST(ExportDialog, ExportWritesThePdfAndNamesItAndAnExistingFileIsKept) {
     Harness h;
     h.step(2);

@@ -518,10 +518,13 @@ TEST_F(InventoryEditor, CancelEscapeAndAClickOutsideChangeNothing) {
     click_in(kModal, "Cancel", 170.0f);
     EXPECT_FALSE(inv().draft.has_value());
 
+    // Escape on a changed draft asks first.
     open_from_menu();
     click_in("inventory_table_side", "Add custom case");
     h.tap(engine::Key::Escape);
     h.step();
+    ASSERT_TRUE(inv().draft.has_value());
+    click_in("discard_changes##modal", "Discard");
     EXPECT_FALSE(inv().draft.has_value());
 
     // Escape while a name is typed ends the typing, not the editor.
@@ -544,6 +547,8 @@ TEST_F(InventoryEditor, CancelEscapeAndAClickOutsideChangeNothing) {
     ASSERT_NE(modal, nullptr);
     h.click(modal->Pos.x + modal->Size.x * 0.5f, modal->Pos.y + modal->Size.y + 4.0f);
     h.step();
+    ASSERT_TRUE(inv().draft.has_value());
+    click_in("discard_changes##modal", "Discard");
     EXPECT_FALSE(inv().draft.has_value());
 
     h.step(2);

@@ -301,7 +301,12 @@ TEST_F(LibraryUi, RowEditsStayInTheDraftUntilSaveAndCancelOrEscapeDropThem) {
         if (std::string_view(leave) == "Cancel") {
             click_button("Cancel");
         } else {
+            // Escape on a changed draft asks first.
             h.tap(engine::Key::Escape);
+            ASSERT_TRUE(libs().draft);
+            h.step();  // a window that just appeared takes a pass to size itself
+            ASSERT_TRUE(click_item("discard_changes##modal", "Discard"));
+            h.step();
         }
         EXPECT_FALSE(libs().draft);
         EXPECT_EQ(libs().libraries, before);

@@ -1,6 +1,7 @@
 // The main UI pass's own rules, headless: what the selection's context menu
 // shuts off, the truck-resize message going with the document and the truck
 // list it was made in, and Escape on the "Save changes?" prompt.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,6 +17,8 @@
 #include "documents.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
+#include "inventory.hpp"
+#include "libraries.hpp"
 #include "support/gui_probe.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
@@ -142,6 +145,37 @@ TEST_F(MainPass, TheOpenChooserStartsInTheCurrentProjectsFolder) {
     h.step();
     ASSERT_EQ(h.dialogs().calls.size(), 2u);
     EXPECT_EQ(h.dialogs().calls[1].folder, h.scratch() / "shows");
+}
+
+// The CSV choosers of the inventory and the case libraries start where the
+// project's own choosers do.
+TEST_F(MainPass, TheCsvChoosersStartInTheCurrentProjectsFolder) {
+    struct Chooser {
+        const char* name;
+        const char* kind;
+        void (*request)(Harness&);
+    };
+    const Chooser choosers[] = {
+        {"inventory import", "open", [](Harness& app) { app.res<inventory::InventoryUi>().import_requested = true; }},
+        {"inventory export", "save", [](Harness& app) { app.res<inventory::InventoryUi>().export_requested = true; }},
+        {"library import", "open", [](Harness& app) { app.res<libraries::Libraries>().import_requested = true; }},
+    };
+    inventory::open_editor(h.res<inventory::InventoryUi>(), scene(), 0);
+    h.step();
+    for (const Chooser& c : choosers) {
+        SCOPED_TRACE(c.name);
+        for (const auto& project : {std::optional<std::filesystem::path>(),
+                                    std::optional<std::filesystem::path>(h.scratch() / "shows" / "tour.pack")}) {
+            docs().current_file = project;
+            h.dialogs().calls.clear();
+            c.request(h);
+            h.step();
+            ASSERT_EQ(h.dialogs().calls.size(), 1u);
+            EXPECT_EQ(h.dialogs().calls[0].kind, c.kind);
+            EXPECT_EQ(h.dialogs().calls[0].folder,
+                      project ? std::optional<std::filesystem::path>(h.scratch() / "shows") : std::nullopt);
+        }
+    }
 }
 
 TEST_F(MainPass, EscapeAnswersSaveChangesWithCancel) {

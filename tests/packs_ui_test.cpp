@@ -17,6 +17,7 @@
 #include "history.hpp"
 #include "packs.hpp"
 #include "support/harness.hpp"
+#include "support/painted_text.hpp"
 #include "tutorial.hpp"
 
 namespace {
@@ -242,6 +243,19 @@ TEST_F(PacksUi, TheDialogFromThePackSectionTypedNamesEnterAndEscape) {
     h.step();
     EXPECT_FALSE(dialog_shown());
     EXPECT_EQ(scene().packs.size(), 2u);
+}
+
+TEST_F(PacksUi, ThePackSectionCountsOneTruckInTheSingular) {
+    scene().pack_mode = true;
+    h.step(2);
+    const auto painted = [&] { return harness::without_blanks(harness::drawn_letters_of_window(pack_section())); };
+    ASSERT_EQ(scene().truck_set.trucks.size(), 1u);
+    EXPECT_NE(painted().find("1truck"), std::string::npos) << painted();
+    EXPECT_EQ(painted().find("1trucks"), std::string::npos) << painted();
+    scene().truck_set.trucks.push_back(scene().truck_set.trucks[0]);
+    scene().truck_set.trucks.back().identity = "second";
+    h.step(2);
+    EXPECT_NE(painted().find("2trucks"), std::string::npos) << painted();
 }
 
 TEST_F(PacksUi, ANewDocumentClosesTheDialog) {

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# End to end: the keys a Linux desktop user presses, in the real window under
+# a window manager. Delete removes the selected case (the title loses its
+# "*"), Ctrl+Z brings it back; Ctrl+Q with that unsaved change shows "Save
+# changes?" and Escape answers Cancel; Ctrl+Q again and Enter answer Save:
+# the save dialog asks for a name, the project is written and the program
+# ends with status 0. On the way the context menu names Ctrl+G, and the
+# inventory editor asks before Escape drops a changed draft and saves it on
+# Enter. Screenshots: placed.png, deleted.png, context_menu.png,
+# discard_question.png, editor_kept.png, inventory_saved.png, quit_prompt.png,
+# prompt_cancelled.png, save_dialog.png.
+#   desktop_keys.sh <haulvane binary> <scratch folder>
+set -euo pipefail
+bin=$(realpath "$1")
+work=$2
+source "$(dirname "$0")/lib/session.sh"
+start_session "$@"
+skip_walkthrough
+start_program
+sleep 0.7
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+
+clean="Untitled — Haulvane"
+changed="Untitled * — Haulvane"
+cx=$((WIDTH / 2 - 170))
+cy=$((HEIGHT / 2))
+
+# A new case placed in the middle of the truck; it stays selected.
+xdotool mousemove --window "$wid" $cx $((cy - 60))
+sleep 0.3
+xdotool key --clearmodifiers n
+for i in 1 2 3 4 5 6; do
+  xdotool mousemove --window "$wid" $cx $((cy - 60 + 10 * i))
+  sleep 0.05
+done
+sleep 0.3
+xdotool click 1
+wait_for_title "$changed" || fail "no unsaved change after placing a case: '$(xdotool getwindowname "$wid")'"
+# The pointer rests on the side panel, so that no hover shows.
+xdotool mousemove --window "$wid" $((WIDTH - 100)) $((HEIGHT / 2))
+shot placed
+
+xdotool key --clearmodifiers Delete
+wait_for_title "$clean" || fail "Delete left the case: the title is '$(xdotool getwindowname "$wid")'"
+shot deleted
+xdotool key --clearmodifiers ctrl+z
+wait_for_title "$changed" || fail "Ctrl+Z did not bring the deleted case back"
+
+# The selection's context menu names Ctrl+G.
+xdotool mousemove --window "$wid" $cx $cy
+sleep 0.3
+xdotool click 3
+shot context_menu 0.6
+xdotool key --clearmodifiers Escape
+sleep 0.3
+
+# The inventory editor: a case added from the library changes the draft;
+# Escape asks before dropping it, Escape again keeps editing, Enter saves.
+click_at() {
+  xdotool mousemove --window "$wid" $(( $1 - 6 )) $(( $2 - 6 ))
+  sleep 0.1
+  for _ in 1 2 3 4 5 6; do xdotool mousemove_relative 1 1; sleep 0.03; done
+  sleep 0.2
+  xdotool click 1
+  sleep 0.5
+}
+click_at 375 14
+click_at 420 38
+click_at 1040 282   # the first category of the starter library
+click_at 1100 315   # its first case
+xdotool mousemove --window "$wid" 640 780
+xdotool key --clearmodifiers Escape
+shot discard_question 0.6
+xdotool key --clearmodifiers Escape
+sleep 0.4
+shot editor_kept
+xdotool key --clearmodifiers Return
+sleep 0.6
+shot inventory_saved
+
+# Ctrl+Q asks, as the close button does; Escape answers Cancel.
+xdotool key --clearmodifiers ctrl+q
+sleep 1
+kill -0 $pid 2>/dev/null || fail "Ctrl+Q ended the program with an unsaved change"
+shot quit_prompt
+xdotool key --clearmodifiers Escape
+sleep 1
+kill -0 $pid 2>/dev/null || fail "Escape on the prompt ended the program"
+[ "$(xdotool getwindowname "$wid")" = "$changed" ] || fail "Escape on the prompt changed the document"
+shot prompt_cancelled
+
+# Ctrl+Q, then Enter chooses Save: the untitled project asks for a name.
+target=$work/docs/keys.pack
+xdotool key --clearmodifiers ctrl+q
+sleep 1
+dialog_after Return 1 "the program ended instead of asking where to save"
+[ -n "$dialog" ] || fail "Enter on the prompt showed no save dialog"
+sleep 0.5
+shot save_dialog 0.2
+answer_dialog "$target"
+wait_for_file "$target" || fail "no $target after the save dialog"
+for _ in $(seq 1 50); do
+  kill -0 $pid 2>/dev/null || break
+  sleep 0.2
+done
+kill -0 $pid 2>/dev/null && fail "the program did not quit after the save"
+status=0
+wait $pid || status=$?
+forget $pid
+[ "$status" = 0 ] || fail "exit status $status"
+placed=$(sqlite3 "$target" "SELECT count(*) FROM cases WHERE placed = 1;")
+[ "$placed" = 1 ] || fail "the saved project holds $placed placed cases, not 1"
+waiting=$(sqlite3 "$target" "SELECT count(*) FROM cases WHERE placed = 0;")
+[ "$waiting" = 1 ] || fail "the saved project holds $waiting waiting cases, not the 1 saved with Enter"
+echo "desktop keys test passed: Delete, Ctrl+Z, Ctrl+Q with Escape and Enter, saved $target"
