@@ -26,6 +26,7 @@ work=${E2E_WORK:-${3:-$(mktemp -d)}}
 pack=$(realpath -m "$2")
 seconds=${4:-4}
 source "$(dirname "$0")/../tests/e2e/lib/session.sh"
+source "$(dirname "$0")/swap_counter.sh"
 start_session "$@"
 # Inside the session, whose start empties the scratch folder.
 if [[ "$2" =~ ^[0-9]+$ ]]; then
@@ -36,62 +37,8 @@ trap 'xdotool keyup shift mouseup 2 2>/dev/null || true; end_session' EXIT
 [ "${GLTHREAD:-}" = 0 ] && export mesa_glthread=false
 skip_walkthrough
 
-# Counts buffer swaps into a shared file: the count, the count when the
-# window's title first named the opened file, then each swap's time.
-cat >"$work/swaps.c" <<'EOF'
-#define _GNU_SOURCE
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <stdlib.h>
-#include <string.h>
-#include <sys/mman.h>
-#include <time.h>
-#include <unistd.h>
-#define KEPT 8192
-struct shared {
-    unsigned long long count, titled;
-    double at[KEPT];
-};
-static struct shared* s;
-static void attach(void) {
-    if (s) return;
-    int fd = open(getenv("SWAP_COUNT_FILE"), O_RDWR);
-    if (fd < 0) return;
-    s = mmap(0, sizeof *s, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    close(fd);
-    if (s == MAP_FAILED) s = 0;
-}
-void SDL_GL_SwapWindow(void* window) {
-    static void (*real)(void*);
-    if (!real) real = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");
-    real(window);
-    attach();
-    if (!s) return;
-    struct timespec t;
-    clock_gettime(CLOCK_REALTIME, &t);
-    if (s->count < KEPT) s->at[s->count] = t.tv_sec + t.tv_nsec * 1e-9;
-    ++s->count;
-}
-void SDL_SetWindowTitle(void* window, const char* title) {
-    static void (*real)(void*, const char*);
-    if (!real) real = (void (*)(void*, const char*))dlsym(RTLD_NEXT, "SDL_SetWindowTitle");
-    attach();
-    const char* mark = getenv("SWAP_TITLE_MARK");
-    if (s && !s->titled && mark && *mark && strstr(title, mark)) s->titled = s->count + 1;
-    real(window, title);
-}
-EOF
-cc -O2 -shared -fPIC -o "$work/swaps.so" "$work/swaps.c" -ldl
-head -c $((16 + 8 * 8192)) /dev/zero >"$work/swaps"
-export SWAP_COUNT_FILE=$work/swaps SWAP_TITLE_MARK=$(basename "$pack")
-swaps() { od -An -t u8 -N 8 "$work/swaps" | tr -d ' '; }
-titled_at() { od -An -t u8 -j 8 -N 8 "$work/swaps" | tr -d ' '; }
-swap_time() { od -An -t f8 -j $((16 + 8 * $1)) -N 8 "$work/swaps" | tr -d ' '; }  # of swap N, from 0
-
-LD_PRELOAD=$work/swaps.so launch
-wait_for_window
-sleep 1
-activate
+start_swap_counter "$pack"
+launch_counted
 
 type_into_open_dialog "$pack"
 ticks() { awk '{print $14 + $15}' "/proc/$pid/task/$pid/stat"; }

@@ -14,37 +14,21 @@ start_session "$@"
 skip_walkthrough
 db=$XDG_DATA_HOME/Haulvane/application.sqlite3
 
-# Moves to a point of the window in small steps, then in one jump, and clicks.
-click_at() {
-  local w=$1 x=$2 y=$3
-  for d in 12 8 4; do
-    xdotool mousemove --window "$w" $((x - d)) $((y - d))
-    sleep 0.05
-  done
-  xdotool mousemove --window "$w" "$x" "$y"
-  sleep 0.3
-  xdotool click 1
-  sleep 0.5
-}
-
 # Window-relative places at 1280 x 800 with the starter library's rows.
-menu_libraries=(279 14)
 item_view_edit=(300 42)
 field_name=(690 90)
 button_save=(72 748)
 
 start_program
 for try in 1 2 3 4; do
-  click_at "$wid" "${menu_libraries[@]}"
-  click_at "$wid" "${item_view_edit[@]}"
-  sleep 0.5
-  click_at "$wid" "${field_name[@]}"
+  library_menu "$wid" "${item_view_edit[@]}"
+  click_window "$wid" "${field_name[@]}"
   xdotool key ctrl+a
   sleep 0.3
   xdotool type --delay 40 "Tour $try"
   sleep 0.3
   import -window root "$work/try$try.png"
-  click_at "$wid" "${button_save[@]}"
+  click_window "$wid" "${button_save[@]}"
   name=""
   for _ in $(seq 1 20); do
     name=$(sqlite3 "$db" "SELECT name FROM libraries ORDER BY id LIMIT 1")

@@ -56,18 +56,10 @@ sleep 0.3
 
 # The inventory editor: a case added from the library changes the draft;
 # Escape asks before dropping it, Escape again keeps editing, Enter saves.
-click_at() {
-  xdotool mousemove --window "$wid" $(( $1 - 6 )) $(( $2 - 6 ))
-  sleep 0.1
-  for _ in 1 2 3 4 5 6; do xdotool mousemove_relative 1 1; sleep 0.03; done
-  sleep 0.2
-  xdotool click 1
-  sleep 0.5
-}
-click_at 375 14
-click_at 420 38
-click_at 1040 282   # the first category of the starter library
-click_at 1100 315   # its first case
+hand_click 375 14
+hand_click 420 38
+hand_click 1040 282   # the first category of the starter library
+hand_click 1100 315   # its first case
 xdotool mousemove --window "$wid" 640 780
 xdotool key --clearmodifiers Escape
 shot discard_question 0.6
@@ -99,14 +91,7 @@ sleep 0.5
 shot save_dialog 0.2
 answer_dialog "$target"
 wait_for_file "$target" || fail "no $target after the save dialog"
-for _ in $(seq 1 50); do
-  kill -0 $pid 2>/dev/null || break
-  sleep 0.2
-done
-kill -0 $pid 2>/dev/null && fail "the program did not quit after the save"
-status=0
-wait $pid || status=$?
-forget $pid
+wait_for_end "$pid" "the program did not quit after the save"
 [ "$status" = 0 ] || fail "exit status $status"
 placed=$(sqlite3 "$target" "SELECT count(*) FROM cases WHERE placed = 1;")
 [ "$placed" = 1 ] || fail "the saved project holds $placed placed cases, not 1"

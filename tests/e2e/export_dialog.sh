@@ -17,16 +17,6 @@ sleep 1.2
 
 shot() { sleep 0.4; import -window "$wid" "$work/$1.png"; }
 pixel() { convert "$work/$1.png" -format "%[pixel:p{$2,$3}]" info:; }
-# Points are in the window's own coordinates. The pointer jumps near the
-# target and then moves there in small steps, as a hand would.
-click_at() {
-  xdotool mousemove --window "$wid" $(($1 - 6)) $(($2 - 6))
-  sleep 0.1
-  for _ in 1 2 3 4 5 6; do xdotool mousemove_relative 1 1; sleep 0.03; done
-  sleep 0.2
-  xdotool click 1
-  sleep 0.6
-}
 
 shot before
 xdotool key --clearmodifiers ctrl+shift+e
@@ -51,8 +41,9 @@ PY
 [ "$edge" -lt 799 ] || fail "the dialog reaches the window's bottom edge (its last row is at $edge)"
 
 target=$work/docs/truck-1to50.pdf
-# The path field: above the message line, the separator and the buttons.
-click_at 400 $((edge - 16 - 28 - 8 - 1 - 8 - 16 - 8 - 14))
+# The path field (in window points): above the message line, the separator
+# and the buttons.
+hand_click 400 $((edge - 16 - 28 - 8 - 1 - 8 - 16 - 8 - 14)) 0.6
 # Ctrl is held over a few frames, so the frame that sees A sees it held.
 xdotool keydown ctrl
 sleep 0.3
@@ -63,7 +54,7 @@ sleep 0.3
 xdotool type --delay 20 "$target"
 sleep 0.3
 shot typed
-click_at 220 $((edge - 16 - 14))   # Export
+hand_click 220 $((edge - 16 - 14)) 0.6   # Export
 shot after
 [ -f "$target" ] || fail "no PDF was written to $target (the dialog ends at y $edge)"
 head -c 9 "$target" | grep -q '%PDF-1.4' || fail "$target is not a PDF"

@@ -15,18 +15,10 @@ skip_walkthrough
 
 # A 0.6 m cube 0.6 m from the long truck's end wall, right of its centre line.
 doc=$work/docs/trucks.pack
-sqlite3 "$doc" <<'SQL'
-PRAGMA application_id=1346454347;
-PRAGMA user_version=8;
-CREATE TABLE packs (id INTEGER PRIMARY KEY, name TEXT NOT NULL CHECK(length(trim(name)) > 0));
-INSERT INTO packs VALUES(0,'Pack 1');
-CREATE TABLE trucks (id INTEGER NOT NULL, name TEXT NOT NULL, x REAL NOT NULL, y REAL NOT NULL, z REAL NOT NULL, pack_id INTEGER NOT NULL REFERENCES packs(id), width REAL NOT NULL DEFAULT 2.4 CHECK(width BETWEEN 0.5 AND 5.0), length REAL NOT NULL DEFAULT 13.58 CHECK(length BETWEEN 1.0 AND 30.0), height REAL NOT NULL DEFAULT 2.936 CHECK(height BETWEEN 0.5 AND 5.0), identity TEXT NOT NULL DEFAULT '', PRIMARY KEY(pack_id,id));
+write_pack "$doc" <<'SQL'
 INSERT INTO trucks VALUES(0,'Truck 1',0.0,0.0,0.0,0,2.472,13.58,2.936,'legacy-0');
 INSERT INTO trucks VALUES(1,'Truck 2',5.486,2.79,0.0,0,2.5,8.0,2.45,'legacy-1');
-CREATE TABLE cases (id INTEGER NOT NULL, placed INTEGER NOT NULL CHECK(placed IN (0,1)), group_id TEXT, preset_name TEXT, category TEXT NOT NULL, width REAL NOT NULL CHECK(width > 0), depth REAL NOT NULL CHECK(depth > 0), height REAL NOT NULL CHECK(height > 0), tipped INTEGER NOT NULL CHECK(tipped IN (0,1)), start_tipped INTEGER NOT NULL CHECK(start_tipped IN (0,1)), casters INTEGER NOT NULL CHECK(casters IN (0,1)), colour TEXT NOT NULL, x REAL NOT NULL, y REAL NOT NULL, z REAL NOT NULL, rotation_x REAL NOT NULL DEFAULT 0, rotation_y REAL NOT NULL DEFAULT 0, rotation_z REAL NOT NULL DEFAULT 0, rotation_w REAL NOT NULL DEFAULT 1, pack_id INTEGER NOT NULL REFERENCES packs(id), model INTEGER NOT NULL DEFAULT 0 CHECK(model BETWEEN 0 AND 4), PRIMARY KEY(pack_id,id));
 INSERT INTO cases VALUES(0,1,NULL,'Gizmo cube','Audio',0.6,0.6,0.6,0,0,0,'blue',0.3,6.19,0.0,0.0,0.0,0.0,1.0,0,0);
-CREATE TABLE bars (id INTEGER NOT NULL, truck_id INTEGER NOT NULL, track INTEGER NOT NULL CHECK(track >= 0), slot INTEGER NOT NULL CHECK(slot >= 0), pack_id INTEGER NOT NULL REFERENCES packs(id), PRIMARY KEY(pack_id,id), FOREIGN KEY(pack_id,truck_id) REFERENCES trucks(pack_id,id));
-CREATE UNIQUE INDEX truck_identity_per_pack ON trucks(pack_id, identity);
 SQL
 
 start_program
@@ -43,15 +35,6 @@ save() {
   sleep 0.5
 }
 
-# "x y count" of the pixels of exactly one colour in a screenshot.
-pixels_of() {
-  convert "$1" -fill black +opaque "$2" -fill white -opaque "$2" "$work/mask.png"
-  local count centroid
-  count=$(convert "$work/mask.png" -format '%[fx:round(mean*w*h)]' info:)
-  [ "$count" -gt 0 ] || { echo "0 0 0"; return; }
-  centroid=$(identify -verbose -moments "$work/mask.png" | grep -m1 'Centroid:' | sed 's/.*Centroid: *//')
-  echo "${centroid%,*} ${centroid#*,} $count"
-}
 red='#F55050'    # the X handle
 face='#667A94'   # the cube's face turned from the light: its plain colour
 

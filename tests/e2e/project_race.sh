@@ -34,9 +34,7 @@ copy=a start_program
 pid_a=$pid wid_a=$wid
 save_as "$project"
 wait_for_title "$clean" 25 || fail "A's title is '$(title_of "$wid_a")' after Save As"
-copy=b launch
-wait_for_window "no window of copy b"
-wait_for_frame start-b "$wid"
+start_copy b
 activate
 pid_b=$pid wid_b=$wid
 open_project "$project" "$clean" || fail "B did not open $project"

@@ -157,15 +157,23 @@ stop_program() {
 close_window() {
   local w=${1:-$wid} p=${2:-$pid} who=${3:-the program}
   wmctrl -i -c "$w"
+  wait_for_end "$p" "$who did not end after the close request"
+  if [ "$p" = "${pid:-}" ]; then pid=""; fi
+}
+
+# Waits about ten seconds for process P to end, or fails with MESSAGE; sets
+# status to its exit status.
+#   wait_for_end P MESSAGE
+wait_for_end() {
+  local p=$1
   for _ in $(seq 1 50); do
     kill -0 "$p" 2>/dev/null || break
     sleep 0.2
   done
-  kill -0 "$p" 2>/dev/null && fail "$who did not end after the close request"
+  kill -0 "$p" 2>/dev/null && fail "$2"
   status=0
   wait "$p" || status=$?
   forget "$p"
-  if [ "$p" = "${pid:-}" ]; then pid=""; fi
 }
 
 forget() {
@@ -291,4 +299,110 @@ save_as() {
 # Counts pixels of one colour in a screenshot region: count_colour png WxH+X+Y "#rrggbb"
 count_colour() {
   convert "$1" -crop "$2" +repage -fill black +opaque "$3" -fill white -opaque "$3" -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
+# Moves to point (x, y) of window W in small steps, then in one jump, and
+# clicks.
+#   click_window W X Y
+click_window() {
+  local w=$1 x=$2 y=$3
+  for d in 12 8 4; do
+    xdotool mousemove --window "$w" $((x - d)) $((y - d))
+    sleep 0.05
+  done
+  xdotool mousemove --window "$w" "$x" "$y"
+  sleep 0.3
+  xdotool click 1
+  sleep 0.5
+}
+
+# Clicks point (x, y) of the program's window: the pointer jumps near it and
+# then moves there in small steps, as a hand would; PAUSE seconds (0.5 by
+# default) follow the click.
+#   hand_click X Y [PAUSE]
+hand_click() {
+  xdotool mousemove --window "$wid" $(($1 - 6)) $(($2 - 6))
+  sleep 0.1
+  for _ in 1 2 3 4 5 6; do xdotool mousemove_relative 1 1; sleep 0.03; done
+  sleep 0.2
+  xdotool click 1
+  sleep "${3:-0.5}"
+}
+
+# Waits until the shell expression in $1 holds, or fails with $2.
+wait_until() {
+  for _ in $(seq 1 40); do
+    eval "$1" && return 0
+    sleep 0.25
+  done
+  fail "$2"
+}
+
+# For the scripts that run several copies of the program on one application
+# database, whose path they keep in db.
+
+# The libraries' names in the order they were stored, joined by "|".
+library_names() { sqlite3 "$db" "SELECT group_concat(name, '|') FROM (SELECT name FROM libraries ORDER BY id)"; }
+
+# The number of cases in the library named NAME.
+library_rows() { sqlite3 "$db" "SELECT COUNT(*) FROM cases WHERE library_id=(SELECT id FROM libraries WHERE name='$1')"; }
+
+# Starts copy TAG with the given options and waits until its window has
+# drawn; sets pid and wid.
+#   start_copy TAG [options]
+start_copy() {
+  local tag=$1
+  shift
+  copy=$tag launch "$@"
+  wait_for_window "no window of copy $tag" "copy $tag ended before its window appeared"
+  wait_for_frame "start-$tag" "$wid"
+}
+
+# Closes copy TAG's window W and fails unless process P ends with status 0.
+#   quit_copy W P TAG
+quit_copy() {
+  close_window "$1" "$2" "copy $3"
+  [ "$status" = 0 ] || fail "copy $3 ended with status $status"
+}
+
+# In window W (1280 x 800), opens the Case libraries menu and clicks its
+# item at (x, y).
+#   library_menu W X Y
+library_menu() {
+  local w=$1
+  click_window "$w" 279 14
+  click_window "$w" "$2" "$3"
+  sleep 0.5
+}
+
+# "x y count" of the pixels of exactly one colour in a screenshot: their
+# centroid and number (mask.png in the scratch folder keeps them).
+#   pixels_of PNG "#rrggbb"
+pixels_of() {
+  convert "$1" -fill black +opaque "$2" -fill white -opaque "$2" "$work/mask.png"
+  local count centroid
+  count=$(convert "$work/mask.png" -format '%[fx:round(mean*w*h)]' info:)
+  [ "$count" -gt 0 ] || { echo "0 0 0"; return; }
+  centroid=$(identify -verbose -moments "$work/mask.png" | grep -m1 'Centroid:' | sed 's/.*Centroid: *//')
+  echo "${centroid%,*} ${centroid#*,} $count"
+}
+
+# Writes project file DOC in the format of version 8 with one pack,
+# "Pack 1", and empty tables, then runs the SQL on standard input in it
+# (the trucks and cases of the scene).
+#   write_pack DOC <<'SQL' ... SQL
+write_pack() {
+  {
+    cat <<'SQL'
+PRAGMA application_id=1346454347;
+PRAGMA user_version=8;
+CREATE TABLE packs (id INTEGER PRIMARY KEY, name TEXT NOT NULL CHECK(length(trim(name)) > 0));
+INSERT INTO packs VALUES(0,'Pack 1');
+CREATE TABLE trucks (id INTEGER NOT NULL, name TEXT NOT NULL, x REAL NOT NULL, y REAL NOT NULL, z REAL NOT NULL, pack_id INTEGER NOT NULL REFERENCES packs(id), width REAL NOT NULL DEFAULT 2.4 CHECK(width BETWEEN 0.5 AND 5.0), length REAL NOT NULL DEFAULT 13.58 CHECK(length BETWEEN 1.0 AND 30.0), height REAL NOT NULL DEFAULT 2.936 CHECK(height BETWEEN 0.5 AND 5.0), identity TEXT NOT NULL DEFAULT '', PRIMARY KEY(pack_id,id));
+CREATE TABLE cases (id INTEGER NOT NULL, placed INTEGER NOT NULL CHECK(placed IN (0,1)), group_id TEXT, preset_name TEXT, category TEXT NOT NULL, width REAL NOT NULL CHECK(width > 0), depth REAL NOT NULL CHECK(depth > 0), height REAL NOT NULL CHECK(height > 0), tipped INTEGER NOT NULL CHECK(tipped IN (0,1)), start_tipped INTEGER NOT NULL CHECK(start_tipped IN (0,1)), casters INTEGER NOT NULL CHECK(casters IN (0,1)), colour TEXT NOT NULL, x REAL NOT NULL, y REAL NOT NULL, z REAL NOT NULL, rotation_x REAL NOT NULL DEFAULT 0, rotation_y REAL NOT NULL DEFAULT 0, rotation_z REAL NOT NULL DEFAULT 0, rotation_w REAL NOT NULL DEFAULT 1, pack_id INTEGER NOT NULL REFERENCES packs(id), model INTEGER NOT NULL DEFAULT 0 CHECK(model BETWEEN 0 AND 4), PRIMARY KEY(pack_id,id));
+CREATE TABLE bars (id INTEGER NOT NULL, truck_id INTEGER NOT NULL, track INTEGER NOT NULL CHECK(track >= 0), slot INTEGER NOT NULL CHECK(slot >= 0), pack_id INTEGER NOT NULL REFERENCES packs(id), PRIMARY KEY(pack_id,id), FOREIGN KEY(pack_id,truck_id) REFERENCES trucks(pack_id,id));
+CREATE UNIQUE INDEX truck_identity_per_pack ON trucks(pack_id, identity);
+SQL
+    cat
+  } | sqlite3 "$1"
 }
