@@ -91,6 +91,14 @@ public:
         h.click(target.x, target.y);
         h.step(3);
     }
+    // Audio open, showing Amp, and Lighting closed, hiding Dimmer.
+    static void expect_audio_open_lighting_closed(ImGuiWindow& body, ImGuiID audio, ImGuiID lighting) {
+        EXPECT_EQ(body.StateStorage.GetInt(audio, 0), 1);
+        EXPECT_EQ(body.StateStorage.GetInt(lighting, 0), 0);
+        const std::string letters = harness::drawn_letters_of_window(body.Name);
+        EXPECT_NE(letters.find("Amp"), std::string::npos);
+        EXPECT_EQ(letters.find("Dimmer"), std::string::npos);
+    }
     // Adds `added` to the library and renames its prefab, then shows the
     // catalogue with the added case's category opened; null without a catalogue.
     ImGuiWindow* show_with_section_open(const CaseRecord& added, const char* prefab_name) {
@@ -263,11 +271,10 @@ TEST_F(CatalogueUi, SectionsKeepTheirOpenStateAcrossASearchAndRowsWaitForOtherTo
     // Cleared again: Audio open as the user left it, Lighting closed.
     for (int i = 0; i < 6; ++i) h.tap(Key::Backspace);
     h.step(2);
-    EXPECT_EQ(body->StateStorage.GetInt(audio, 0), 1);
-    EXPECT_EQ(body->StateStorage.GetInt(lighting, 0), 0);
-    const std::string letters = harness::drawn_letters_of_window(body->Name);
-    EXPECT_NE(letters.find("Amp"), std::string::npos);
-    EXPECT_EQ(letters.find("Dimmer"), std::string::npos);
+    {
+        SCOPED_TRACE("the sections as the user left them");
+        expect_audio_open_lighting_closed(*body, audio, lighting);
+    }
 
     // The Amp row, found by hovering it while nothing else runs.
     h.click(500.0f, 150.0f);  // leave the field with a click in the empty 3D view
@@ -323,11 +330,10 @@ TEST_F(CatalogueUi, TheWalkthroughsOpenSectionsGetTheirOwnStateBackAfterTheStep)
 
     walkthrough.state = tutorial::TutorialState::Off;
     h.step(2);
-    EXPECT_EQ(body->StateStorage.GetInt(audio, 0), 1);
-    EXPECT_EQ(body->StateStorage.GetInt(lighting, 0), 0);
-    const std::string letters = harness::drawn_letters_of_window(body->Name);
-    EXPECT_NE(letters.find("Amp"), std::string::npos);
-    EXPECT_EQ(letters.find("Dimmer"), std::string::npos);
+    {
+        SCOPED_TRACE("the sections as the user left them");
+        expect_audio_open_lighting_closed(*body, audio, lighting);
+    }
 }
 
 // A category or a name with a line break in it shows on its one line: the
