@@ -6,41 +6,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
 #include "libraries.hpp"
 #include "scratch_dir.hpp"
 
-namespace {
-
-namespace fs = std::filesystem;
-
-// One folder per fuzzing process, emptied before every input; in memory
-// where the system has a memory file system, since every input commits
-// database transactions, each synced to disk.
-const fs::path& scratch_dir() {
-    static const bool in_memory = [] {
-        std::error_code ec;
-        return fs::is_directory("/dev/shm", ec) && ::setenv("TMPDIR", "/dev/shm", 1) == 0;
-    }();
-    (void)in_memory;
-    const fs::path& dir = fuzz_support::scratch_dir("app-database-fuzz");
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-    fs::create_directories(dir);
-    return dir;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto database = scratch_dir() / "application.sqlite3";
-    {
-        std::ofstream out(database, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    const auto database = fuzz_support::emptied_scratch_dir("app-database-fuzz", true) / "application.sqlite3";
+    fuzz_support::write_input(database, data, size);
     auto libs = libraries::load_libraries_at_start(database);
     if (!libs.database_available) {
         if (!libs.error || libs.error->empty()) std::abort();  // an unusable database always says why

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <unistd.h>
@@ -14,27 +13,9 @@
 #include "document_store.hpp"
 #include "scratch_dir.hpp"
 
-namespace {
-
-namespace fs = std::filesystem;
-
-// One folder per fuzzing process, emptied before every input.
-const fs::path& scratch_dir() {
-    const fs::path& dir = fuzz_support::scratch_dir("document-fuzz");
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-    fs::create_directories(dir);
-    return dir;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto path = scratch_dir() / "input.pack";
-    {
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    const auto path = fuzz_support::emptied_scratch_dir("document-fuzz") / "input.pack";
+    fuzz_support::write_input(path, data, size);
 
     auto packs = document_store::read_project(path);
     if (!packs) return 0;

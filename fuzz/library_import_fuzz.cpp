@@ -21,31 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One folder per fuzzing process, emptied before every input; in memory
-// where the system has a memory file system, since every input commits
-// database transactions, each synced to disk.
-const fs::path& scratch_dir() {
-    static const bool in_memory = [] {
-        std::error_code ec;
-        return fs::is_directory("/dev/shm", ec) && ::setenv("TMPDIR", "/dev/shm", 1) == 0;
-    }();
-    (void)in_memory;
-    const fs::path& dir = fuzz_support::scratch_dir("library-import-fuzz");
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-    fs::create_directories(dir);
-    return dir;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const fs::path& dir = scratch_dir();
+    const fs::path& dir = fuzz_support::emptied_scratch_dir("library-import-fuzz", true);
     const auto csv = dir / "Import.csv";
-    {
-        std::ofstream out(csv, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    fuzz_support::write_input(csv, data, size);
     // A fresh database as the first start leaves it, made once.
     static const std::string fresh = [] {
         const auto made = fs::temp_directory_path() / ("haulvane-fresh-" + std::to_string(::getpid()) + ".sqlite3");

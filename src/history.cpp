@@ -365,27 +365,9 @@ void carry_over_case_changes(const CaseScene& snapshot, CaseScene& live) {
 
 SharedCases::SharedCases(const std::vector<CaseRecord>& cases) { *this = sharing(cases, {}); }
 
+// Nothing known to be equal: every chunk is looked for in `likes` or copied.
 SharedCases SharedCases::sharing(const std::vector<CaseRecord>& cases, std::initializer_list<const SharedCases*> likes) {
-    SharedCases out;
-    out.size_ = cases.size();
-    out.chunks_.reserve((cases.size() + kChunk - 1) / kChunk);
-    for (std::size_t first = 0; first < cases.size(); first += kChunk) {
-        const std::size_t count = std::min(kChunk, cases.size() - first);
-        const auto from = cases.begin() + static_cast<std::ptrdiff_t>(first);
-        const auto to = from + static_cast<std::ptrdiff_t>(count);
-        const std::size_t j = first / kChunk;
-        Chunk found;
-        for (const SharedCases* like : likes) {
-            if (!like || j >= like->chunks_.size()) continue;
-            const Chunk& c = like->chunks_[j];
-            if (c->size() == count && std::equal(from, to, c->begin())) {
-                found = c;
-                break;
-            }
-        }
-        out.chunks_.push_back(found ? found : std::make_shared<const std::vector<CaseRecord>>(from, to));
-    }
-    return out;
+    return sharing(cases, SharedCases{}, {}, likes);
 }
 
 SharedCases SharedCases::sharing(const std::vector<CaseRecord>& cases, const SharedCases& known,

@@ -91,6 +91,27 @@ public:
         h.click(target.x, target.y);
         h.step(3);
     }
+    // Audio open, showing Amp, and Lighting closed, hiding Dimmer.
+    static void expect_audio_open_lighting_closed(ImGuiWindow& body, ImGuiID audio, ImGuiID lighting) {
+        EXPECT_EQ(body.StateStorage.GetInt(audio, 0), 1);
+        EXPECT_EQ(body.StateStorage.GetInt(lighting, 0), 0);
+        const std::string letters = harness::drawn_letters_of_window(body.Name);
+        EXPECT_NE(letters.find("Amp"), std::string::npos);
+        EXPECT_EQ(letters.find("Dimmer"), std::string::npos);
+    }
+    // Adds `added` to the library and renames its prefab, then shows the
+    // catalogue with the added case's category opened; null without a catalogue.
+    ImGuiWindow* show_with_section_open(const CaseRecord& added, const char* prefab_name) {
+        auto& lib = h.res<libraries::Libraries>().libraries[0];
+        lib.cases.push_back(added);
+        lib.prefabs[0].name = prefab_name;
+        h.step();
+        ImGuiWindow* body = window_named_like("catalogue_scroll");
+        if (!body) return nullptr;
+        body->StateStorage.SetInt(body->GetID(("case_category/0/library/" + added.category).c_str()), 1);
+        h.step(2);
+        return body;
+    }
     harness::Harness h;
     std::string search;
 };
@@ -250,11 +271,10 @@ TEST_F(CatalogueUi, SectionsKeepTheirOpenStateAcrossASearchAndRowsWaitForOtherTo
     // Cleared again: Audio open as the user left it, Lighting closed.
     for (int i = 0; i < 6; ++i) h.tap(Key::Backspace);
     h.step(2);
-    EXPECT_EQ(body->StateStorage.GetInt(audio, 0), 1);
-    EXPECT_EQ(body->StateStorage.GetInt(lighting, 0), 0);
-    const std::string letters = harness::drawn_letters_of_window(body->Name);
-    EXPECT_NE(letters.find("Amp"), std::string::npos);
-    EXPECT_EQ(letters.find("Dimmer"), std::string::npos);
+    {
+        SCOPED_TRACE("the sections as the user left them");
+        expect_audio_open_lighting_closed(*body, audio, lighting);
+    }
 
     // The Amp row, found by hovering it while nothing else runs.
     h.click(500.0f, 150.0f);  // leave the field with a click in the empty 3D view
@@ -310,24 +330,17 @@ TEST_F(CatalogueUi, TheWalkthroughsOpenSectionsGetTheirOwnStateBackAfterTheStep)
 
     walkthrough.state = tutorial::TutorialState::Off;
     h.step(2);
-    EXPECT_EQ(body->StateStorage.GetInt(audio, 0), 1);
-    EXPECT_EQ(body->StateStorage.GetInt(lighting, 0), 0);
-    const std::string letters = harness::drawn_letters_of_window(body->Name);
-    EXPECT_NE(letters.find("Amp"), std::string::npos);
-    EXPECT_EQ(letters.find("Dimmer"), std::string::npos);
+    {
+        SCOPED_TRACE("the sections as the user left them");
+        expect_audio_open_lighting_closed(*body, audio, lighting);
+    }
 }
 
 // A category or a name with a line break in it shows on its one line: the
 // section's title, the case row and the prefab's button.
 TEST_F(CatalogueUi, TextWithLineBreaksShowsOnOneLine) {
-    auto& lib = h.res<libraries::Libraries>().libraries[0];
-    lib.cases.push_back(templ("Sub\nwoofer", "Low\nend"));
-    lib.prefabs[0].name = "Front\r\nof house";
-    h.step();
-    ImGuiWindow* body = window_named_like("catalogue_scroll");
+    ImGuiWindow* body = show_with_section_open(templ("Sub\nwoofer", "Low\nend"), "Front\r\nof house");
     ASSERT_NE(body, nullptr);
-    body->StateStorage.SetInt(body->GetID("case_category/0/library/Low\nend"), 1);
-    h.step(2);
     EXPECT_TRUE(harness::painted_on_one_line(*body->DrawList, "Lowend"));
     EXPECT_TRUE(harness::painted_on_one_line(*body->DrawList, "Subwoofer"));
     EXPECT_TRUE(harness::painted_on_one_line(*body->DrawList, "Frontofhouse"));
@@ -337,14 +350,9 @@ TEST_F(CatalogueUi, TextWithLineBreaksShowsOnOneLine) {
 // ends in "…" where it is cut; a name that fits is shown whole, and nothing
 // runs past the panel's edge.
 TEST_F(CatalogueUi, ANameCutByItsRowOrButtonEndsInAnEllipsis) {
-    auto& lib = h.res<libraries::Libraries>().libraries[0];
-    lib.cases.push_back(templ("Subwoofer - Single 18in on Dolly with its Cover", "Audio"));
-    lib.prefabs[0].name = "Front of house riser with the long multicore loom";
-    h.step();
-    ImGuiWindow* body = window_named_like("catalogue_scroll");
+    ImGuiWindow* body = show_with_section_open(templ("Subwoofer - Single 18in on Dolly with its Cover", "Audio"),
+                                               "Front of house riser with the long multicore loom");
     ASSERT_NE(body, nullptr);
-    body->StateStorage.SetInt(body->GetID("case_category/0/library/Audio"), 1);
-    h.step(2);
     const std::string letters = harness::drawn_letters_of_window(body->Name);
     EXPECT_NE(letters.find("Subwoofer-Single"), std::string::npos) << letters;
     EXPECT_EQ(letters.find("Cover"), std::string::npos) << letters;

@@ -631,12 +631,18 @@ TEST(DrawingPdf, QpdfAcceptsADrawingOfTwoTrucks) {
 // ---------------------------------------------------------------------------
 // Export
 
-TEST(DrawingExportFile, NeverOverwritesAnExistingFile) {
-    const auto path = scratch("existing.pdf");
-    { std::ofstream(path) << "keep me"; }
+// The Export dialog open with `path` typed in.
+DrawingExport open_export(const std::filesystem::path& path) {
     DrawingExport e;
     e.open = true;
     e.path = path.string();
+    return e;
+}
+
+TEST(DrawingExportFile, NeverOverwritesAnExistingFile) {
+    const auto path = scratch("existing.pdf");
+    { std::ofstream(path) << "keep me"; }
+    DrawingExport e = open_export(path);
     EXPECT_FALSE(drawing::export_clicked(e, {DrawingPage{}}));
     EXPECT_EQ(e.message, "Could not save: File exists. Choose a new filename if it already exists.");
     EXPECT_TRUE(e.open);
@@ -653,9 +659,7 @@ TEST(DrawingExportFile, NeverOverwritesAnExistingFile) {
 TEST(DrawingExportFile, AFailedWriteLeavesNoFileBehind) {
     const auto path = scratch("limited.pdf");
     std::filesystem::remove(path);
-    DrawingExport e;
-    e.open = true;
-    e.path = path.string();
+    DrawingExport e = open_export(path);
     const std::vector<DrawingPage> pages(3);
     ASSERT_GT(drawing::render_pdf(pages, e.page).size(), 600u);
     const std::string outcome = harness::run_in_child([&] {
@@ -687,9 +691,7 @@ TEST(DrawingExportFile, AnExportThatDiesMidWriteLeavesNoDrawingUnderItsName) {
         return names;
     };
     for (const auto& name : leftovers()) std::filesystem::remove(folder / name);
-    DrawingExport e;
-    e.open = true;
-    e.path = path.string();
+    DrawingExport e = open_export(path);
     const std::vector<DrawingPage> pages(3);
     ASSERT_GT(drawing::render_pdf(pages, e.page).size(), 600u);
     const std::string outcome = harness::run_in_child([&] {

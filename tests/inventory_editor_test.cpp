@@ -710,16 +710,7 @@ TEST_F(InventoryEditor, SizesShowAndKeepTheirFixedForm) {
     EXPECT_TRUE(painted("inventory_table_scroll", "150000.5"));
     EXPECT_FALSE(painted("inventory_table_scroll", "1e+06"));
     const ImVec2 at = cell_centre(5, 0);
-    h.move_pointer(at.x, at.y);
-    h.step();
-    h.press();
-    h.step();
-    for (int i = 1; i <= 12; ++i) {
-        h.move_pointer(at.x + static_cast<float>(i), at.y);
-        h.step();
-    }
-    h.release();
-    h.step();
+    h.drag_right(at.x, at.y, 12);
     const double millimetres = static_cast<double>(draft()[0].case_.depth) * 1000.0;
     EXPECT_GT(millimetres, 150001.0);  // it was dragged
     EXPECT_NEAR(millimetres - std::floor(millimetres), 0.5, 0.05) << millimetres;

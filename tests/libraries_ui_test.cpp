@@ -478,16 +478,7 @@ TEST_F(LibraryUi, SizesShowAndKeepTheirFixedForm) {
     EXPECT_TRUE(contains(text, "150000.5")) << text;
     EXPECT_FALSE(contains(text, "1e+06")) << text;
     const ImVec2 at = cell(0, kHeight);
-    h.move_pointer(at.x, at.y);
-    h.step();
-    h.press();
-    h.step();
-    for (int i = 1; i <= 12; ++i) {
-        h.move_pointer(at.x + static_cast<float>(i), at.y);
-        h.step();
-    }
-    h.release();
-    h.step();
+    h.drag_right(at.x, at.y, 12);
     const double millimetres = static_cast<double>(libs().draft->cases[0].height) * 1000.0;
     EXPECT_GT(millimetres, 150001.0);  // it was dragged
     EXPECT_NEAR(millimetres - std::floor(millimetres), 0.5, 0.05) << millimetres;

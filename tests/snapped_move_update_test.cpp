@@ -65,6 +65,15 @@ public:
         const auto* line = status::current_status_line(gui);
         return line ? line->title + ": " + line->message : "(none)";
     }
+    // Lets the move follow the pointer for two frames and places the case
+    // with Enter: the move is running before and over after.
+    void place_with_enter() {
+        frames(2);
+        ASSERT_TRUE(move.moving.has_value());
+        press(engine::Key::Enter);
+        frame();
+        ASSERT_FALSE(move.moving.has_value()) << status();
+    }
     void start_moving_selection() {
         snapped_move::begin_move_selection(move, scene, &transform, gui.pass);
         frame();  // nothing is placed in the frame a move starts
@@ -246,11 +255,7 @@ TEST_F(Rig, ANewCaseBetweenTheBarsOfADeckIsNotPlacedInTheAir) {
         snapped_move::begin_new_case_move(move, scene, &transform, box(0.8f, 0.6f, 0.65f), gui.pass);
         frame();
         point_at({0.2f, (low + high) * 0.5f, flat ? 0.0f : 1.3f});
-        frames(2);
-        ASSERT_TRUE(move.moving.has_value());
-        press(engine::Key::Enter);
-        frame();
-        ASSERT_FALSE(move.moving.has_value()) << status();
+        ASSERT_NO_FATAL_FAILURE(place_with_enter());
         const glm::vec3 p = scene.placed[0].position;
         EXPECT_NEAR(p.z, 0.0f, 1e-4f) << p.x << ", " << p.y;
         // On the floor beside the deck, flush with one of its bars.
@@ -267,11 +272,7 @@ TEST_F(Rig, ACaseMovedOverADeckDoesNotStayBesideABarAtDeckLevel) {
     scene.placed[0].selected = true;
     start_moving_selection();
     point_at({0.0f, slot_y(t, 40) - 0.1f, 0.0f});
-    frames(2);
-    ASSERT_TRUE(move.moving.has_value());
-    press(engine::Key::Enter);
-    frame();
-    ASSERT_FALSE(move.moving.has_value()) << status();
+    ASSERT_NO_FATAL_FAILURE(place_with_enter());
     const glm::vec3 p = scene.placed[0].position;
     EXPECT_NEAR(p.z, 0.0f, 1e-4f) << p.x << ", " << p.y;
     EXPECT_NEAR(p.y, slot_y(t, 40) + 0.325f, 1e-3f);

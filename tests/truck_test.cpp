@@ -123,6 +123,13 @@ TEST(CycleTruck, StepsWithWrapAroundAndRequestsFraming) {
     }
 }
 
+// `set` in focus mode with truck 1 current.
+case_::TruckSet focused_on_truck_1(case_::TruckSet set) {
+    set.focus_truck = true;
+    set.current_truck = 1;
+    return set;
+}
+
 TEST(PickTruck, HitsTheFloorSlabOnly) {
     case_::TruckSet set = test_scene::two_trucks().truck_set;
     EXPECT_EQ(truck::pick_truck(set, down_at(0, 0)), 0u);
@@ -158,9 +165,7 @@ TEST(CaseInFocusTruck, OnlyMattersInFocusMode) {
 // centre although the point lies in truck 0 or just outside its side wall.
 TEST(PlacementTruck, TheTruckWhoseFloorHoldsThePointElseTheNearestFloor) {
     const case_::TruckSet two = test_scene::two_trucks().truck_set;
-    case_::TruckSet focused = two;
-    focused.focus_truck = true;
-    focused.current_truck = 1;
+    const case_::TruckSet focused = focused_on_truck_1(two);
     struct Row {
         const char* what;
         const case_::TruckSet& set;
@@ -182,9 +187,7 @@ TEST(PlacementTruck, TheTruckWhoseFloorHoldsThePointElseTheNearestFloor) {
 
 TEST(NearestTruck, ClampsIntoThePlacementTruck) {
     const case_::TruckSet two = test_scene::two_trucks().truck_set;
-    case_::TruckSet focused = two;
-    focused.focus_truck = true;
-    focused.current_truck = 1;
+    const case_::TruckSet focused = focused_on_truck_1(two);
     struct Row {
         const char* what;
         const case_::TruckSet& set;

@@ -139,6 +139,19 @@ void Harness::click(float x, float y, engine::MouseButton button) {
     step();
 }
 
+void Harness::drag_right(float x, float y, int points) {
+    move_pointer(x, y);
+    step();
+    press();
+    step();
+    for (int i = 1; i <= points; ++i) {
+        move_pointer(x + static_cast<float>(i), y);
+        step();
+    }
+    release();
+    step();
+}
+
 void Harness::key_down(engine::Key key) {
     auto& keys = res<engine::Keyboard>();
     bool repeat = keys.pressed(key);

@@ -122,6 +122,9 @@ public:
     void release(engine::MouseButton button = engine::MouseButton::Left);
     // Moves, presses for one frame and releases in the next.
     void click(float x, float y, engine::MouseButton button = engine::MouseButton::Left);
+    // Presses at (x, y), drags `points` to the right one point a frame and
+    // releases there: a slow drag, as a drag of a value in a field.
+    void drag_right(float x, float y, int points);
     void key_down(engine::Key key);
     void key_up(engine::Key key);
     // Presses for one frame and releases in the next.
