@@ -40,14 +40,15 @@ click_at() {
 }
 
 # Window-relative places of the widgets at 1280 x 800: the menu, its items,
-# and in the editor (full with the starter's rows, short for a new library)
-# the Remove buttons of the first two rows, Save and Cancel.
+# and in the editor the Remove buttons of the first two rows, Save and
+# Cancel. The editor keeps room for one message line; the refused save's
+# message takes two, so the editor then grows by a line.
 menu_libraries=(279 14)
 item_view_edit=(300 42)
-remove_row_1=(1197 179)
-remove_row_2=(1197 209)
-button_save_full=(72 748)
-# With an error line under the table the editor is taller and wider.
+remove_row_1=(1197 168)
+remove_row_2=(1197 198)
+button_save_full=(72 758)
+# With that message under the table the editor is taller and wider.
 remove_row_1_error=(1190 161)
 button_save_error=(65 768)
 button_cancel_error=(155 768)
