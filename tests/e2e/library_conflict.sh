@@ -45,13 +45,22 @@ click_at() {
 # message takes two, so the editor then grows by a line.
 menu_libraries=(279 14)
 item_view_edit=(300 42)
+# The colour of a button that the pointer is not over.
+button_colour="#4C566A"
 remove_row_1=(1197 168)
 remove_row_2=(1197 198)
-button_save_full=(72 758)
 # With that message under the table the editor is taller and wider.
 remove_row_1_error=(1190 161)
-button_save_error=(65 768)
 button_cancel_error=(155 768)
+
+# Clicks the editor's "Save library": the lowest button at the editor's left
+# edge, where the editor's height puts it.
+click_save() {
+  local w=$1 y
+  y=$(lowest_run_middle "$w" 18 13 "$button_colour")
+  [ -n "$y" ] || fail "no Save library button in the editor"
+  click_at "$w" 72 "$y"
+}
 
 open_editor_item() {
   local w=$1 x=$2 y=$3
@@ -86,13 +95,13 @@ starter_rows=$(rows_of "Generic Starter Library")
 open_editor_item "$wid_b" "${item_view_edit[@]}"
 open_editor_item "$wid_a" "${item_view_edit[@]}"
 click_at "$wid_a" "${remove_row_1[@]}"
-click_at "$wid_a" "${button_save_full[@]}"
+click_save "$wid_a"
 wait_until '[ "$(has_row "LED Panel Case - Small")" = 0 ]' "A's removal was not saved"
 
 # B, whose editor still shows that row, removes the second one and saves.
 activate "$wid_b"
 click_at "$wid_b" "${remove_row_2[@]}"
-click_at "$wid_b" "${button_save_full[@]}"
+click_save "$wid_b"
 sleep 1.5
 import -window "$wid_b" "$work/refused.png"
 [ "$(has_row "LED Panel Case - Small")" = 0 ] || fail "B's save brought back the row A removed"
@@ -106,7 +115,7 @@ click_at "$wid_b" "${button_cancel_error[@]}"
 open_editor_item "$wid_b" "${item_view_edit[@]}"
 import -window "$wid_b" "$work/reopened.png"
 click_at "$wid_b" "${remove_row_1_error[@]}"
-click_at "$wid_b" "${button_save_error[@]}"
+click_save "$wid_b"
 wait_until '[ "$(has_row "LED Panel Case - Large")" = 0 ]' "B's removal on the reopened editor was not saved"
 [ "$(has_row "LED Panel Case - Small")" = 0 ] || fail "A's removal was lost"
 [ "$(rows_of "Generic Starter Library")" = $((starter_rows - 2)) ] || fail "the library lost more than two rows"

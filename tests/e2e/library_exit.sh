@@ -44,11 +44,21 @@ click_at() {
 # the starter's rows and for a new library without rows.
 menu_libraries=(279 14)
 item_view_edit=(300 42)
+# The colour of a button that the pointer is not over.
+button_colour="#4C566A"
 item_new=(300 64)
 field_name=(690 79)
-button_save=(72 758)
 # The second button of the centred "Unable to complete action" modal.
 button_quit_without=(610 513)
+
+# Clicks the editor's "Save library": the lowest button at the editor's left
+# edge, where the editor's height puts it.
+click_save() {
+  local w=$1 y
+  y=$(lowest_run_middle "$w" 18 13 "$button_colour")
+  [ -n "$y" ] || fail "no Save library button in the editor"
+  click_at "$w" 72 "$y"
+}
 
 open_editor_item() {
   local w=$1 x=$2 y=$3
@@ -98,7 +108,7 @@ starter_rows=$(rows_of "Generic Starter Library")
 open_editor_item "$wid_b" "${item_view_edit[@]}"
 type_library_name "$wid_b" "Tour Kit" "${field_name[@]}"
 import -window "$wid_b" "$work/renamed.png"
-click_at "$wid_b" "${button_save[@]}"
+click_save "$wid_b"
 wait_until '[ "$(names)" = "Tour Kit" ]' "B's rename was not saved"
 
 start_copy c --tutorial-first-launch
@@ -111,7 +121,7 @@ sleep 1
 open_editor_item "$wid_b" "${item_new[@]}"
 type_library_name "$wid_b" "Generic Starter Library" "${field_name[@]}"
 import -window "$wid_b" "$work/new-b.png"
-click_at "$wid_b" "${button_save[@]}"
+click_save "$wid_b"
 wait_until '[ "$(names)" = "Tour Kit|Generic Starter Library" ]' "B's new library was not saved"
 
 # C's exit save cannot succeed: the close request leaves it open with the
