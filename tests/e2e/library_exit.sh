@@ -39,17 +39,26 @@ click_at() {
 }
 
 # Window-relative places of the widgets at 1280 x 800: the menu, its items,
-# and in the editor (full with the starter's rows, short for a new library)
-# the name field and Save.
+# and in the editor the name field and Save. The editor is centred and keeps
+# its size whatever the library holds, so they are in the same places with
+# the starter's rows and for a new library without rows.
 menu_libraries=(279 14)
 item_view_edit=(300 42)
+# The colour of a button that the pointer is not over.
+button_colour="#4C566A"
 item_new=(300 64)
-field_name_full=(690 90)
-button_save_full=(72 748)
-field_name_empty=(690 345)
-button_save_empty=(72 493)
+field_name=(690 79)
 # The second button of the centred "Unable to complete action" modal.
-button_quit_without=(610 522)
+button_quit_without=(610 513)
+
+# Clicks the editor's "Save library": the lowest button at the editor's left
+# edge, where the editor's height puts it.
+click_save() {
+  local w=$1 y
+  y=$(lowest_run_middle "$w" 18 13 "$button_colour")
+  [ -n "$y" ] || fail "no Save library button in the editor"
+  click_at "$w" 72 "$y"
+}
 
 open_editor_item() {
   local w=$1 x=$2 y=$3
@@ -97,8 +106,9 @@ starter_rows=$(rows_of "Generic Starter Library")
 # B renames the library, so that a copy started for the walkthrough adds the
 # starter library anew; only that copy's exit would save it.
 open_editor_item "$wid_b" "${item_view_edit[@]}"
-type_library_name "$wid_b" "Tour Kit" "${field_name_full[@]}"
-click_at "$wid_b" "${button_save_full[@]}"
+type_library_name "$wid_b" "Tour Kit" "${field_name[@]}"
+import -window "$wid_b" "$work/renamed.png"
+click_save "$wid_b"
 wait_until '[ "$(names)" = "Tour Kit" ]' "B's rename was not saved"
 
 start_copy c --tutorial-first-launch
@@ -109,8 +119,9 @@ sleep 1
 
 # Meanwhile B stores a library of that name.
 open_editor_item "$wid_b" "${item_new[@]}"
-type_library_name "$wid_b" "Generic Starter Library" "${field_name_empty[@]}"
-click_at "$wid_b" "${button_save_empty[@]}"
+type_library_name "$wid_b" "Generic Starter Library" "${field_name[@]}"
+import -window "$wid_b" "$work/new-b.png"
+click_save "$wid_b"
 wait_until '[ "$(names)" = "Tour Kit|Generic Starter Library" ]' "B's new library was not saved"
 
 # C's exit save cannot succeed: the close request leaves it open with the

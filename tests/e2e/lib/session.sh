@@ -406,3 +406,24 @@ SQL
     cat
   } | sqlite3 "$1"
 }
+
+# Prints the middle row of the lowest run of at least 12 rows that hold
+# COLOUR ("#rrggbb", upper case) somewhere between columns X and X+WIDTH-1
+# of a picture of window W, or nothing: the last control of that colour
+# there, wherever the layout put it. A band rather than one column keeps a
+# label's letters from breaking the run.
+#   lowest_run_middle W X WIDTH COLOUR
+lowest_run_middle() {
+  local png="$work/locate.png"
+  import -window "$1" "$png"
+  convert "$png" -crop "${3}x100000+$2+0" +repage -depth 8 txt:- | awk -v c="$4" '
+    NR > 1 { split($1, a, /[,:]/); if ($3 == c) hit[a[2] + 0] = 1; if (a[2] + 0 > rows) rows = a[2] + 0 }
+    END {
+      b = -1; start = -1
+      for (y = 0; y <= rows + 1; y++) {
+        if (y in hit) { if (start < 0) start = y; last = y }
+        else { if (start >= 0 && last - start + 1 >= 12) { b = start; e = last } start = -1 }
+      }
+      if (b >= 0) print int((b + e) / 2)
+    }'
+}
