@@ -42,20 +42,52 @@ bool text_menu_entry(const std::string& text) {
     return clicked;
 }
 
+// The byte where the character ending at `end` starts.
+std::size_t character_start(const std::string& text, std::size_t end) {
+    std::size_t at = end;
+    while (at > 0 && (static_cast<unsigned char>(text[--at]) & 0xC0) == 0x80) {
+    }
+    return at;
+}
+
 // A path as the menu shows it: whole when it is of a readable length, else
 // its beginning and its end (the file's name) with an ellipsis between, so
 // a huge stored path neither slows the menu nor draws across the window.
-std::string shown_path(const std::string& text) {
+// A path still wider than `room` points with `suffix` after it gives up
+// letters of its beginning, then of its end's start, so the file's name
+// stays in sight inside the menu.
+std::string shown_path(const std::string& text, const std::string& suffix, float room) {
     constexpr std::size_t kHead = 40;
     constexpr std::size_t kTail = 80;
-    if (name_clip::shown(text, kHead + kTail) == text) return text;
+    constexpr std::size_t kFewestHead = 16;
+    constexpr std::size_t kFewestTail = 12;
+    if (name_clip::shown(text, kHead + kTail) == text) return text + suffix;
     std::size_t start = text.size();
     for (std::size_t characters = 0; start > 0 && characters < kTail;) {
         --start;
         // A character starts at every byte that is not a continuation byte.
         if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80) ++characters;
     }
-    return std::string(name_clip::editable(text, kHead)) + "\u2026" + text.substr(start);
+    std::string head(name_clip::editable(text, kHead));
+    std::string tail = text.substr(start);
+    std::size_t head_characters = kHead, tail_characters = kTail;
+    auto joined = [&] { return head + "\u2026" + tail + suffix; };
+    std::string out = joined();
+    while (ImGui::CalcTextSize(out.c_str(), out.c_str() + out.size()).x > room) {
+        if (head_characters > kFewestHead) {
+            head.resize(character_start(head, head.size()));
+            --head_characters;
+        } else if (tail_characters > kFewestTail) {
+            std::size_t next = 1;
+            while (next < tail.size() && (static_cast<unsigned char>(tail[next]) & 0xC0) == 0x80) ++next;
+            tail.erase(0, next);
+            --tail_characters;
+        } else {
+            break;
+        }
+        out = joined();
+    }
+    return out;
 }
 
 bool unavailable(const std::filesystem::path& path) {
@@ -154,8 +186,9 @@ void open_recent_menu(Documents& docs, const case_::CaseScene& scene) {
     } else {
         for (std::size_t i = 0; i < docs.recent.size(); ++i) {
             const std::filesystem::path& path = docs.recent[i];
-            std::string text = shown_path(display_text(path));
-            if (unavailable(path)) text += " (unavailable)";
+            // Half the window leaves the submenu room beside its parent menu.
+            const std::string text = shown_path(display_text(path), unavailable(path) ? " (unavailable)" : "",
+                                                ImGui::GetMainViewport()->Size.x * 0.5f);
             ImGui::PushID(static_cast<int>(i));
             if (text_menu_entry(text)) request_action(docs, scene, OpenPath{path});
             ImGui::PopID();

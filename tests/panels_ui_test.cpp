@@ -210,7 +210,13 @@ TEST_F(PanelsTest, HugeNamesFromTheDatabaseAndImportsAreShownClipped) {
     h.step(3);
     std::string letters = harness::drawn_letters_of_frame();
     EXPECT_LT(letters.size(), 20'000u) << "the catalogue painted " << letters.size() << " letters";
-    EXPECT_NE(letters.find(std::string(40, 'W')), std::string::npos) << "the category's beginning is shown";
+    // The side panel holds some twenty of these wide letters: the prefab's
+    // button is cut with "…" before its count, the category's header at
+    // the panel's edge.
+    EXPECT_NE(letters.find(std::string(16, 'W') + "\u2026\u00b71cases"), std::string::npos)
+        << "the prefab's beginning is shown, cut";
+    EXPECT_NE(letters.find("Addfromcatalogue" + std::string(16, 'W')), std::string::npos)
+        << "the category's beginning is shown";
 
     ASSERT_TRUE(open_menu("File"));
     const auto recent = find_item(h, "##Menu_00", id_in("##Menu_00", "Open Recent"));
@@ -218,7 +224,8 @@ TEST_F(PanelsTest, HugeNamesFromTheDatabaseAndImportsAreShownClipped) {
     h.step(3);
     ImGuiWindow* submenu = window_named_like("##Menu_01");
     ASSERT_NE(submenu, nullptr);
-    EXPECT_TRUE(painted(submenu, "show.pack"));
+    EXPECT_TRUE(painted(submenu, "/" + std::string(15, 'W') + "\u2026"));
+    EXPECT_TRUE(painted(submenu, "W/show.pack"));
     EXPECT_LT(letters_of(submenu).size(), 1000u);
     EXPECT_LE(submenu->Pos.x + submenu->Size.x, 1280.0f);
     h.tap(engine::Key::Escape);
