@@ -568,8 +568,12 @@ std::optional<SaveFailure> save_or_explain(Libraries& libs) {
         db->exec("BEGIN IMMEDIATE");
         try {
             merged = merge_library_changes(libs, read_library_list(*db));
+            // Every library table is emptied by name: a cascade only takes rows
+            // whose library exists, and a prefab row left behind by another
+            // program would be handed to whichever library next gets its id.
+            db->exec("DELETE FROM prefab_cases");
+            db->exec("DELETE FROM prefabs");
             db->exec("DELETE FROM cases");
-            // The cascades take every prefab and prefab case with their library.
             db->exec("DELETE FROM libraries");
             for (std::size_t i = 0; i < merged.libraries.size(); ++i)
                 insert_library(*db, static_cast<std::int64_t>(i), merged.libraries[i]);

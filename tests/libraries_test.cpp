@@ -391,6 +391,26 @@ TEST(LibrarySave, EverythingRoundTripsWithFreshIds) {
     EXPECT_EQ(query_text(db.path, "SELECT value FROM settings WHERE key='current_library'"), "0");
 }
 
+TEST(LibrarySave, RowsOfALibraryThatIsNotStoredAreNotHandedToANewOne) {
+    Db db;
+    db.write({{"Kept", {}, {}}});
+    {
+        // Rows another program left behind under a library id no library has:
+        // the load cannot see them, and the next library stored under id 1
+        // must not take them over.
+        SQLite::Database raw(db.path.string(), SQLite::OPEN_READWRITE);
+        raw.exec("INSERT INTO prefabs VALUES (1,0,'Stray','');"
+                 "INSERT INTO prefab_cases VALUES (1,0,0,'s','Staging',1,1,1,'Blue',0,0,0,0,0,0,0,0,0,1,0);"
+                 "INSERT INTO cases (library_id,position,name,category,width,depth,height,colour,start_tipped,"
+                 "casters) VALUES (1,0,'s','Staging',1,1,1,'Blue',0,0);");
+    }
+    Libraries libs = db.start();
+    ASSERT_TRUE(libs.database_available) << libs.error.value_or("");
+    libs.libraries.push_back({"Added", {}, {}});
+    ASSERT_EQ(libraries::save_libraries(libs), std::nullopt);
+    EXPECT_EQ(db.start().libraries, libs.libraries);
+}
+
 TEST(LibrarySave, AFailedSaveLeavesTheFileAsItWas) {
     Db db;
     const std::vector<CaseLibrary> before = {{"Kept", {template_case("k")}, {}}};
