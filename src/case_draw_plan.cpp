@@ -11,7 +11,6 @@
 #include "engine/render.hpp"
 #include "scene_mirror.hpp"
 #include "scene_outlines.hpp"
-#include "snapped_move.hpp"
 #include "view.hpp"
 
 namespace case_ {
@@ -154,37 +153,66 @@ std::uint8_t facing_sides(glm::vec3 v) {
     return sides;
 }
 
+std::vector<bool> moving_flags(const MovingCases* moving, std::size_t count) {
+    std::vector<bool> flags(count, false);
+    if (moving)
+        for (const std::uint64_t i : moving->indices)
+            if (i < count) flags[i] = true;
+    return flags;
+}
+
 void update_draw_plan(CaseDrawPlan& plan, const CaseScene& scene, bool complex_models, bool wireframe,
                       const std::vector<bool>& moving, glm::vec3 towards_viewer, float pixels_per_metre) {
     const auto& placed = scene.placed;
     const std::size_t n = placed.size();
 
     // Level of detail, with the two thresholds apart.
+    bool boxed_changed = plan.boxed.size() != n;
     plan.boxed.resize(n, 0);
     const bool sized = complex_models && pixels_per_metre > 0.0f && std::isfinite(pixels_per_metre);
     for (std::size_t i = 0; i < n; ++i) {
-        if (!sized) {
-            plan.boxed[i] = 0;
-            continue;
+        std::uint8_t boxed = 0;
+        if (sized) {
+            const CaseRecord& r = placed[i];
+            const float pixels = std::max({r.width, r.depth, r.height}) * pixels_per_metre;
+            boxed = plan.boxed[i] ? !(pixels > kDetailedAbovePixels) : pixels < kBoxedBelowPixels;
         }
-        const CaseRecord& r = placed[i];
-        const float pixels = std::max({r.width, r.depth, r.height}) * pixels_per_metre;
-        plan.boxed[i] = plan.boxed[i] ? !(pixels > kDetailedAbovePixels) : pixels < kBoxedBelowPixels;
+        boxed_changed = boxed_changed || boxed != plan.boxed[i];
+        plan.boxed[i] = boxed;
     }
 
-    std::vector<CoverBox> boxes;
-    boxes.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const CaseRecord& r = placed[i];
-        const CaseModel kind = plan.boxed[i] ? kTruss : shown_kind(r, complex_models);
-        boxes.push_back(cover_box(scene, r, kind, i < moving.size() && moving[i], wireframe));
-    }
-    bool remake = boxes != plan.cover_boxes;
-    if (remake) {
-        plan.covered = covered_sides(boxes);
-        plan.touching = covered_sides(boxes, 0.0f);
-        plan.cover_boxes = std::move(boxes);
-        ++plan.cover_passes;
+    // A still frame, the common case, compares what the covers come from
+    // instead of working out every case's box again.
+    const bool same_inputs = plan.seen_any && complex_models == plan.seen_complex_models &&
+                             wireframe == plan.seen_wireframe && scene.open_group == plan.seen_open_group &&
+                             moving == plan.seen_moving && scene.truck_set == plan.seen_trucks &&
+                             placed == plan.seen_placed;
+    bool remake = false;
+    if (!same_inputs || boxed_changed) {
+        ++plan.version;
+        if (!same_inputs) {
+            plan.seen_any = true;
+            plan.seen_complex_models = complex_models;
+            plan.seen_wireframe = wireframe;
+            plan.seen_open_group = scene.open_group;
+            plan.seen_moving = moving;
+            plan.seen_trucks = scene.truck_set;
+            plan.seen_placed = placed;
+        }
+        std::vector<CoverBox> boxes;
+        boxes.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const CaseRecord& r = placed[i];
+            const CaseModel kind = plan.boxed[i] ? kTruss : shown_kind(r, complex_models);
+            boxes.push_back(cover_box(scene, r, kind, i < moving.size() && moving[i], wireframe));
+        }
+        remake = boxes != plan.cover_boxes;
+        if (remake) {
+            plan.covered = covered_sides(boxes);
+            plan.touching = covered_sides(boxes, 0.0f);
+            plan.cover_boxes = std::move(boxes);
+            ++plan.cover_passes;
+        }
     }
 
     const bool have_view = finite(towards_viewer) && towards_viewer != glm::vec3(0.0f);
@@ -193,19 +221,23 @@ void update_draw_plan(CaseDrawPlan& plan, const CaseScene& scene, bool complex_m
         return;
     plan.have_view = have_view;
     plan.towards_viewer = towards_viewer;
-    plan.hidden.assign(n, 0);
-    if (!have_view) return;
-    const std::uint8_t facing = facing_sides(towards_viewer);
-    if (!facing) return;
-    // The facing sides whose gapped covers count in this view.
-    std::uint8_t oblique = 0;
-    const glm::vec3 d = glm::abs(towards_viewer);
-    for (int axis = 0; axis < 3; ++axis)
-        if (d[(axis + 1) % 3] >= kObliqueDot && d[(axis + 2) % 3] >= kObliqueDot)
-            oblique |= static_cast<std::uint8_t>(3u << (axis * 2));
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint8_t covered = static_cast<std::uint8_t>(plan.touching[i] | (plan.covered[i] & oblique));
-        plan.hidden[i] = (covered & facing) == facing;
+    std::vector<std::uint8_t> hidden(n, 0);
+    const std::uint8_t facing = have_view ? facing_sides(towards_viewer) : 0;
+    if (facing) {
+        // The facing sides whose gapped covers count in this view.
+        std::uint8_t oblique = 0;
+        const glm::vec3 d = glm::abs(towards_viewer);
+        for (int axis = 0; axis < 3; ++axis)
+            if (d[(axis + 1) % 3] >= kObliqueDot && d[(axis + 2) % 3] >= kObliqueDot)
+                oblique |= static_cast<std::uint8_t>(3u << (axis * 2));
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint8_t covered = static_cast<std::uint8_t>(plan.touching[i] | (plan.covered[i] & oblique));
+            hidden[i] = (covered & facing) == facing;
+        }
+    }
+    if (hidden != plan.hidden) {
+        plan.hidden = std::move(hidden);
+        ++plan.version;
     }
 }
 
@@ -217,13 +249,7 @@ void plan_drawing(engine::World& world) {
     const bool complex_models = !view_settings || view_settings->complex_models;
     const bool wireframe = view_settings && view_settings->wireframe;
     const std::size_t n = scene->placed.size();
-
-    std::vector<bool> moving(n, false);
-    if (const auto* move = world.try_resource<snapped_move::SnappedMove>(); move && move->moving) {
-        if (move->moving->lead < n) moving[move->moving->lead] = true;
-        for (const auto& other : move->moving->followers)
-            if (other.index < n) moving[other.index] = true;
-    }
+    const std::vector<bool> moving = moving_flags(world.try_resource<MovingCases>(), n);
 
     // The camera the renderer uses: the one with the lowest entity index.
     glm::vec3 towards_viewer(0.0f);

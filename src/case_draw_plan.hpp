@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -72,12 +73,35 @@ std::vector<std::uint8_t> covered_sides(const std::vector<CoverBox>& boxes, floa
 // `towards_viewer` (unit, from the scene to the viewer).
 std::uint8_t facing_sides(glm::vec3 towards_viewer);
 
+// The cases of a move in progress, by index in CaseScene::placed, lead
+// first; empty while no move runs. The move writes it once a frame, before
+// the view reads it, so that the drawing code need not know the move.
+struct MovingCases {
+    std::vector<std::uint64_t> indices;
+};
+
+// `moving` as a flag per placed case.
+std::vector<bool> moving_flags(const MovingCases* moving, std::size_t count);
+
 struct CaseDrawPlan {
     // By index in CaseScene::placed; shorter lists count as 0 for the rest.
     std::vector<std::uint8_t> hidden;
     std::vector<std::uint8_t> boxed;
 
+    // Changes whenever the plan or anything the view draws the cases from
+    // changed (the cases, the trucks, the open group, the moving set, the
+    // view flags), so that a reader that saw this number has nothing new to
+    // take. It never goes back to an earlier value.
+    std::uint64_t version = 1;
+
     // What the plan was last made from.
+    std::vector<CaseRecord> seen_placed;
+    TruckSet seen_trucks;
+    std::optional<std::uint64_t> seen_open_group;
+    std::vector<bool> seen_moving;
+    bool seen_complex_models = true;
+    bool seen_wireframe = false;
+    bool seen_any = false;
     std::vector<CoverBox> cover_boxes;
     std::vector<std::uint8_t> covered;   // across a gap of up to kCoverGap
     std::vector<std::uint8_t> touching;  // with no gap
@@ -98,7 +122,7 @@ void update_draw_plan(CaseDrawPlan& plan, const CaseScene& scene, bool complex_m
 
 // Post-update system, after the camera's animation and before the mesh
 // mirror and the case outlines: the camera, Window, CaseScene, ViewSettings
-// and SnappedMove read-only; CaseDrawPlan written.
+// and MovingCases read-only; CaseDrawPlan written.
 void plan_drawing(engine::World& world);
 
 }  // namespace case_

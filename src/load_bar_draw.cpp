@@ -10,7 +10,7 @@
 
 #include "load_bar.hpp"
 #include "scene_mirror.hpp"
-#include "snapped_move.hpp"
+#include "case_draw_plan.hpp"
 #include "startup_scene.hpp"
 
 namespace load_bar {
@@ -241,11 +241,8 @@ void draw(engine::World& world) {
     if (!scene || !groups) return;
     const auto* bar_move = world.try_resource<BarMove>();
     std::optional<std::vector<std::uint64_t>> moving;
-    if (const auto* move = world.try_resource<snapped_move::SnappedMove>(); move && move->moving) {
-        std::vector<std::uint64_t> indices{move->moving->lead};
-        for (const auto& other : move->moving->followers) indices.push_back(other.index);
-        moving = std::move(indices);
-    }
+    if (const auto* marked = world.try_resource<case_::MovingCases>(); marked && !marked->indices.empty())
+        moving = marked->indices;
     BarLines lines = bar_lines(*scene, bar_move && bar_move->in_progress, moving);
     groups->group(kSelectionOutline);
     auto& plain = groups->group("default").lines;

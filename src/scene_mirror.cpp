@@ -12,7 +12,6 @@
 
 #include "case_draw_plan.hpp"
 #include "models.hpp"
-#include "snapped_move.hpp"
 #include "truck.hpp"
 #include "view.hpp"
 
@@ -117,44 +116,57 @@ void sync_meshes(engine::World& world) {
     const auto* plan = world.try_resource<CaseDrawPlan>();
     const auto& placed = scene->placed;
     const std::size_t n = placed.size();
+    CaseMeshCache& cache = world.init_resource<CaseMeshCache>();
+    // The plan's version follows everything read below (the cases, the
+    // trucks, the open group, the moving set, the view flags, the boxed
+    // cases): while it stands, the entities are as this pass would leave them.
+    if (plan && plan->version == cache.synced_plan_version && world.count<CaseEntity>() == n) return;
+    // A spawned entity starts untinted and gets its tint in the next pass.
+    bool settled = true;
+
     // A case too small on screen for its model to show is drawn as its box.
-    auto shown_at = [&](std::size_t i) {
-        return shown_case(placed[i], complex_models && !(plan && plan->is_boxed(i)));
+    CaseRecord scratch;
+    auto shown_at = [&](std::size_t i) -> const CaseRecord& {
+        const CaseRecord& record = placed[i];
+        if ((complex_models && !(plan && plan->is_boxed(i))) || record.model == kFullBoxModel) return record;
+        scratch = record;
+        scratch.model = kFullBoxModel;
+        return scratch;
     };
 
-    std::vector<bool> moving(n, false);
-    if (const auto* move = world.try_resource<snapped_move::SnappedMove>(); move && move->moving) {
-        if (move->moving->lead < n) moving[move->moving->lead] = true;
-        for (const auto& other : move->moving->followers)
-            if (other.index < n) moving[other.index] = true;
-    }
-
+    const std::vector<bool> moving = moving_flags(world.try_resource<MovingCases>(), n);
     std::vector<bool> seen(n, false);
     engine::Commands& commands = world.commands();
-    CaseMeshCache& cache = world.init_resource<CaseMeshCache>();
+    // Nothing below adds components, so each storage is looked up once.
+    auto* transforms = world.storage<engine::Transform>();
+    auto* keys = world.storage<GeometryKey>();
+    auto* meshes = world.storage<engine::Mesh>();
+    auto* materials = world.storage<engine::StandardMaterial>();
     // Every entity that claims an index counts, even one missing some of its
     // render components, so that an index is never given a second entity.
     world.each<CaseEntity>([&](engine::Entity e, const CaseEntity& entity) {
         if (entity.index >= n) {
             commands.despawn(e);
+            settled = false;
             return;
         }
         const std::size_t i = static_cast<std::size_t>(entity.index);
         seen[i] = true;
         const CaseRecord& record = placed[i];
-        const CaseRecord shown = shown_at(i);
+        const CaseRecord& shown = shown_at(i);
 
-        if (auto* transform = world.get<engine::Transform>(e)) *transform = case_entity_transform(shown);
+        if (auto* transform = transforms ? transforms->find(e.index) : nullptr)
+            *transform = case_entity_transform(shown);
 
-        auto* key = world.get<GeometryKey>(e);
-        auto* mesh = world.get<engine::Mesh>(e);
+        auto* key = keys ? keys->find(e.index) : nullptr;
+        auto* mesh = meshes ? meshes->find(e.index) : nullptr;
         const GeometryKey wanted = geometry_key(shown);
         if (key && mesh && !(*key == wanted)) {
             mesh->data = case_mesh(shown, cache);
             *key = wanted;
         }
 
-        auto* material = world.get<engine::StandardMaterial>(e);
+        auto* material = materials ? materials->find(e.index) : nullptr;
         if (!material) return;
         const CaseTint tint = case_tint(*scene, record, moving[i]);
         if (material->base_colour != tint.srgba || material->alpha_mode != tint.alpha_mode) {
@@ -163,8 +175,12 @@ void sync_meshes(engine::World& world) {
         }
     });
 
-    for (std::size_t i = 0; i < n; ++i)
-        if (!seen[i]) spawn_case_mesh(commands, i, shown_at(i), cache);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (seen[i]) continue;
+        spawn_case_mesh(commands, i, shown_at(i), cache);
+        settled = false;
+    }
+    cache.synced_plan_version = settled && plan ? plan->version : 0;
 }
 
 }  // namespace case_
@@ -261,11 +277,13 @@ std::size_t apply_wireframe(engine::World& world, bool wireframe, const case_::C
     auto* cases = plan ? world.storage<case_::CaseEntity>() : nullptr;
     std::size_t written = 0;
     std::vector<std::pair<engine::Entity, engine::Visibility>> without;
+    // Visibilities are only added after the loop, so their storage stays put.
+    auto* visibilities = world.storage<engine::Visibility>();
     world.each<engine::Mesh>([&](engine::Entity e, const engine::Mesh&) {
         engine::Visibility wanted = shown;
         if (const auto* c = cases ? cases->find(e.index) : nullptr; c && plan->is_hidden(c->index))
             wanted = engine::Visibility::Hidden;
-        auto* visibility = world.get<engine::Visibility>(e);
+        auto* visibility = visibilities ? visibilities->find(e.index) : nullptr;
         if (!visibility) {
             // No visibility counts as inherited.
             if (wanted != engine::Visibility::Inherited) without.emplace_back(e, wanted);

@@ -69,6 +69,10 @@ struct CaseMeshCache {
     };
     std::unordered_map<GeometryKey, std::weak_ptr<const engine::MeshData>, KeyHash> meshes;
     std::size_t prune_at = 64;  // entries, live or expired, before expired ones are dropped
+    // The draw plan's version the case entities were last brought up to,
+    // 0 for none: while it stands and every case has its entity, a frame
+    // has nothing to write.
+    std::uint64_t synced_plan_version = 0;
 };
 
 // The render mesh of the shown case. Plain boxes share one unit cube, the

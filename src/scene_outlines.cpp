@@ -492,8 +492,15 @@ void draw_cached(engine::World& world, OutlineCache& cache) {
     auto* groups = world.try_resource<engine::LineGroups>();
     if (!scene || !groups) return;
     const auto* view_settings = world.try_resource<view::ViewSettings>();
-    update_outline_cache(cache, *scene, view_settings ? *view_settings : view::ViewSettings{}, dark_theme(world),
-                         world.try_resource<CaseDrawPlan>());
+    const auto* plan = world.try_resource<CaseDrawPlan>();
+    const bool dark = dark_theme(world);
+    const bool current = plan && plan->version == cache.synced_plan_version && dark == cache.synced_dark &&
+                         cache.entries.size() == scene->placed.size();
+    if (!current) {
+        update_outline_cache(cache, *scene, view_settings ? *view_settings : view::ViewSettings{}, dark, plan);
+        cache.synced_plan_version = plan ? plan->version : 0;
+        cache.synced_dark = dark;
+    }
     // Looked up after creating both, as in `draw`.
     line_targets(*groups);
     auto& plain = groups->group("default");

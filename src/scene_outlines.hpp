@@ -155,6 +155,11 @@ struct OutlineCache {
     std::vector<Entry> entries;  // by index in `placed`
     std::vector<Run> runs;       // run r holds the cases from r * kOutlineRunCases on
     std::size_t cases_made = 0;  // cases whose lines were made by the last update, for tests
+    // What `draw_cached` last brought the cache up to: the draw plan's
+    // version (0: none) and the theme. The plan's version follows the cases
+    // and the view flags, so while both stand there is nothing to update.
+    std::uint64_t synced_plan_version = 0;
+    bool synced_dark = false;
 };
 
 // Brings the cache up to the scene: makes the lines of the cases whose key

@@ -195,4 +195,8 @@ std::vector<engine::Line> preview_lines(const case_::CaseScene& scene, const Sna
 // and the snap into the selection outline line group.
 void draw_preview(engine::World& world);
 
+// Post-update system, before anything that draws the cases: writes this
+// frame's moving cases (lead first) into case_::MovingCases.
+void mark_moving_cases(engine::World& world);
+
 }  // namespace snapped_move

@@ -5,6 +5,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "case_draw_plan.hpp"
 #include "load_bar.hpp"
 #include "snapped_move.hpp"
 #include "startup_scene.hpp"
@@ -138,6 +139,15 @@ void draw_preview(engine::World& world) {
     auto lines = preview_lines(*scene, *move, theme ? theme->dark : true);
     auto& group = groups->group(kSelectionOutline).lines;
     group.insert(group.end(), lines.begin(), lines.end());
+}
+
+void mark_moving_cases(engine::World& world) {
+    auto& marked = world.init_resource<case_::MovingCases>();
+    marked.indices.clear();
+    const auto* move = world.try_resource<SnappedMove>();
+    if (!move || !move->moving) return;
+    marked.indices.push_back(move->moving->lead);
+    for (const auto& other : move->moving->followers) marked.indices.push_back(other.index);
 }
 
 }  // namespace snapped_move

@@ -166,8 +166,12 @@ void assemble(engine::App& app, const Options& options, const engine::Services& 
     app.add_system(Stage::PostUpdate, "load_bar::sync_meshes", load_bar::sync_meshes, mirror);
     // The draw plan follows the camera's move of this frame and leads the
     // mesh mirror and the case outlines that read it.
+    app.add_system(Stage::PostUpdate, "snapped_move::mark_moving_cases", snapped_move::mark_moving_cases,
+                   SystemOrder{}.run_after(engine::kUiOutput));
     app.add_system(Stage::PostUpdate, "case::plan_drawing", case_::plan_drawing,
-                   SystemOrder(mirror).run_after("camera::animate_camera"));
+                   SystemOrder(mirror)
+                       .run_after("camera::animate_camera")
+                       .run_after("snapped_move::mark_moving_cases"));
     app.add_system(Stage::PostUpdate, "case::sync_meshes", case_::sync_meshes,
                    SystemOrder(mirror).run_after("case::plan_drawing"));
     app.add_system(Stage::PostUpdate, "view::sync_wireframe", view::sync_wireframe,
@@ -183,7 +187,8 @@ void assemble(engine::App& app, const Options& options, const engine::Services& 
                    [cache = case_::OutlineCache{}](engine::World& w) mutable { case_::draw_cached(w, cache); },
                    SystemOrder(lines).run_after("case::plan_drawing"));
     app.add_system(Stage::PostUpdate, "snapped_move::draw_preview", snapped_move::draw_preview, lines);
-    app.add_system(Stage::PostUpdate, "load_bar::draw", load_bar::draw, lines);
+    app.add_system(Stage::PostUpdate, "load_bar::draw", load_bar::draw,
+                   SystemOrder(lines).run_after("snapped_move::mark_moving_cases"));
 }
 
 }  // namespace startup

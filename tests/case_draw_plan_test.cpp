@@ -15,6 +15,7 @@
 #include "engine/render.hpp"
 #include "scene_mirror.hpp"
 #include "scene_outlines.hpp"
+#include "snapped_move.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
 #include "view.hpp"
@@ -289,6 +290,72 @@ TEST(CaseDrawPlan, TheWholeApplicationHidesCoveredCasesAndBoxesSmallOnes) {
     std::size_t lines = 0;
     for (const auto& block : h.res<engine::LineGroups>().group("default").blocks) lines += block.block->lines.size();
     EXPECT_EQ(lines, 12u * (27u - hidden_entities.size()));
+}
+
+// A still frame writes nothing and works nothing out again; every edit of
+// what the cases are drawn from still reaches their meshes and lines.
+TEST(CaseDrawPlan, AStillFrameKeepsEverythingAndEveryEditStillShows) {
+    harness::Harness h;
+    h.step(3);
+    auto& scene = h.res<case_::CaseScene>();
+    scene.placed = stack().placed;
+    h.step(40);
+    const auto& plan = h.res<case_::CaseDrawPlan>();
+    const std::uint64_t settled = plan.version;
+    const std::size_t passes = plan.cover_passes;
+    h.step(3);
+    EXPECT_EQ(plan.version, settled);
+    EXPECT_EQ(plan.cover_passes, passes);
+    EXPECT_EQ(h.res<case_::CaseMeshCache>().synced_plan_version, settled) << "the mirror had nothing to write";
+
+    auto entity_of = [&](std::size_t index) {
+        engine::Entity found{};
+        h.world().each<case_::CaseEntity>([&](engine::Entity e, const case_::CaseEntity& c) {
+            if (c.index == index) found = e;
+        });
+        return found;
+    };
+    auto material = [&](std::size_t index) { return *h.world().get<engine::StandardMaterial>(entity_of(index)); };
+    auto selection_lines = [&] {
+        std::size_t lines = 0;
+        for (const auto& block : h.res<engine::LineGroups>().group("SelectionOutline").blocks)
+            lines += block.block->lines.size();
+        return lines;
+    };
+    const std::size_t top = at(2, 0, 2);  // on the outside, seen from the start view
+
+    scene.placed[top].colour = case_::CaseColour::Red;
+    h.step();
+    EXPECT_EQ(material(top).base_colour, glm::vec4(case_::colour_rgb(case_::CaseColour::Red), 1.0f));
+
+    scene.placed[top].position.x += 5.0f;
+    h.step();
+    EXPECT_FLOAT_EQ(h.world().get<engine::Transform>(entity_of(top))->translation.x,
+                    case_::case_entity_transform(scene.placed[top]).translation.x);
+
+    const std::size_t selected_before = selection_lines();
+    scene.placed[top].selected = true;
+    h.step();
+    EXPECT_GT(selection_lines(), selected_before) << "a selected case gets its thick outline";
+
+    scene.placed[at(0, 0, 0)].group = 7;
+    scene.open_group = 7;
+    h.step();
+    EXPECT_EQ(material(top).alpha_mode, engine::AlphaMode::Blend) << "outside the open group";
+    scene.open_group.reset();
+    h.step();
+    EXPECT_EQ(material(top).alpha_mode, engine::AlphaMode::Opaque);
+
+    auto& moving = h.world().init_resource<case_::MovingCases>();
+    h.res<snapped_move::SnappedMove>().moving = snapped_move::MovingSet{};
+    h.res<snapped_move::SnappedMove>().moving->lead = top;
+    h.step();
+    EXPECT_EQ(moving.indices, std::vector<std::uint64_t>{top});
+    EXPECT_EQ(material(top).alpha_mode, engine::AlphaMode::Blend) << "a moving case is shown translucent";
+    h.res<snapped_move::SnappedMove>().moving.reset();
+    h.step();
+    EXPECT_TRUE(moving.indices.empty());
+    EXPECT_EQ(material(top).alpha_mode, engine::AlphaMode::Opaque);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "case_.hpp"
+#include "case_draw_plan.hpp"
 #include "engine/render.hpp"
 #include "scene_mirror.hpp"
 #include "snapped_move.hpp"
@@ -54,6 +55,7 @@ struct Mirror : ::testing::Test {
     void pass(int frames = 1) {
         for (int i = 0; i < frames; ++i) {
             truck::sync_surfaces(world);
+            snapped_move::mark_moving_cases(world);
             case_::sync_meshes(world);
             view::sync_wireframe(world);
             world.commands().apply();

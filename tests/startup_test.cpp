@@ -256,6 +256,10 @@ TEST(Startup, SystemsRunInTheirStagesAndOrder) {
     EXPECT_LT(pos(engine::kPropagateTransforms), pos("draw_grid"));
     for (const char* n : {"truck::draw", "case::draw", "snapped_move::draw_preview", "load_bar::draw"})
         EXPECT_LT(pos(engine::kUiOutput), pos(n)) << n;
+    // What draws the cases reads the moving set the move marked this frame.
+    EXPECT_LT(pos(engine::kUiOutput), pos("snapped_move::mark_moving_cases"));
+    for (const char* n : {"case::plan_drawing", "case::sync_meshes", "case::draw", "load_bar::draw"})
+        EXPECT_LT(pos("snapped_move::mark_moving_cases"), pos(n)) << n;
 }
 
 TEST(Startup, TheCameraPluginKeepsTheViewSettings) {
