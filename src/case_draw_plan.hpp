@@ -18,7 +18,7 @@
 
 #include <glm/vec3.hpp>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "engine/world.hpp"
 
 namespace case_ {

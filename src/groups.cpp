@@ -9,6 +9,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "case_geometry.hpp"
 #include "selection.hpp"
 #include "truck.hpp"
 

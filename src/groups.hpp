@@ -10,7 +10,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
 #include "history.hpp"

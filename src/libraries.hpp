@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "catalogue.hpp"
 #include "engine/app.hpp"
 #include "engine/gui.hpp"

@@ -8,6 +8,8 @@
 #include <limits>
 #include <tuple>
 
+#include "case_geometry.hpp"
+
 namespace load_bar {
 
 using case_::CaseScene;

@@ -12,7 +12,7 @@
 
 #include <imgui.h>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "engine/gui.hpp"
 #include "history.hpp"
 

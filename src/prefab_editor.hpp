@@ -22,7 +22,7 @@
 #include <glm/vec4.hpp>
 #include <imgui.h>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "engine/gui.hpp"
 #include "libraries.hpp"
 #include "theme.hpp"

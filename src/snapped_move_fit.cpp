@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "case_geometry.hpp"
 #include "groups.hpp"
 #include "load_bar.hpp"
 #include "snapped_move.hpp"

@@ -27,7 +27,8 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "case_.hpp"
+#include "case_geometry.hpp"
+#include "case_records.hpp"
 #include "load_bar.hpp"
 
 namespace snapped_move {

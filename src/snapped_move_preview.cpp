@@ -5,6 +5,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "case_geometry.hpp"
 #include "load_bar.hpp"
 #include "snapped_move.hpp"
 #include "startup_scene.hpp"

@@ -11,6 +11,7 @@
 #include <glm/mat3x3.hpp>
 #include <imgui.h>
 
+#include "case_geometry.hpp"
 #include "groups.hpp"
 #include "load_bar.hpp"
 #include "selection.hpp"

@@ -8,6 +8,7 @@
 
 #include <imgui.h>
 
+#include "case_geometry.hpp"
 #include "tutorial_anchor.hpp"
 #include "units.hpp"
 

@@ -12,6 +12,7 @@
 
 #include "about.hpp"
 #include "branding.hpp"
+#include "case_geometry.hpp"
 #include "documents.hpp"
 #include "drawing.hpp"
 #include "engine/render.hpp"

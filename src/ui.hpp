@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "case_.hpp"
+#include "case_editors.hpp"
+#include "case_records.hpp"
 #include "documents.hpp"
 #include "history.hpp"
 #include "inventory.hpp"

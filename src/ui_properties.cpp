@@ -12,6 +12,8 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "case_editors.hpp"
+#include "case_geometry.hpp"
 #include "load_bar.hpp"
 #include "name_clip.hpp"
 #include "models.hpp"

@@ -13,7 +13,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "case_.hpp"
+#include "case_geometry.hpp"
+#include "case_records.hpp"
 #include "load_bar.hpp"
 #include "documents.hpp"
 #include "history.hpp"

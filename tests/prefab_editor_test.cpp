@@ -16,7 +16,7 @@
 #include "bare_gui.hpp"
 #include "camera.hpp"
 #include "catalogue_panel.hpp"
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
 #include "groups.hpp"

@@ -14,7 +14,8 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
-#include "case_.hpp"
+#include "case_geometry.hpp"
+#include "case_records.hpp"
 #include "load_bar.hpp"
 #include "snapped_move_geometry.hpp"
 #include "support/scene_builders.hpp"

@@ -10,7 +10,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "support/scene_builders.hpp"
 #include "truck.hpp"
 
