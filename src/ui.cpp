@@ -23,6 +23,7 @@
 #include "load_bar.hpp"
 #include "measure.hpp"
 #include "packs.hpp"
+#include "packs_ui.hpp"
 #include "scene_labels.hpp"
 #include "settings.hpp"
 #include "snapped_move.hpp"

@@ -21,7 +21,7 @@
 #include "engine/gui_widgets.hpp"
 #include "engine/world.hpp"
 #include "groups.hpp"
-#include "packs.hpp"
+#include "packs_ui.hpp"
 #include "selection.hpp"
 #include "snapped_move.hpp"
 #include "truck_delete.hpp"

@@ -17,6 +17,7 @@
 #include "load_bar.hpp"
 #include "name_clip.hpp"
 #include "models.hpp"
+#include "packs_ui.hpp"
 #include "theme.hpp"
 #include "truck.hpp"
 #include "tutorial_events.hpp"

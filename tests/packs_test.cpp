@@ -10,6 +10,7 @@
 #include "case_records.hpp"
 #include "history.hpp"
 #include "packs.hpp"
+#include "packs_ui.hpp"
 #include "support/scene_builders.hpp"
 
 namespace {
