@@ -14,7 +14,7 @@
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
 #include "history.hpp"
-#include "libraries.hpp"
+#include "prefab_records.hpp"
 
 namespace groups {
 

@@ -24,7 +24,7 @@
 
 #include "case_records.hpp"
 #include "engine/gui.hpp"
-#include "libraries.hpp"
+#include "prefab_records.hpp"
 #include "theme.hpp"
 
 namespace prefab_editor {
