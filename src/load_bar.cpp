@@ -1,7 +1,7 @@
 // E-track geometry of load bars: slot and track positions, bar shapes,
 // validity, clearance against cases, deck surfaces, support and picking.
 // Everything here is a pure function of the scene.
-#include "load_bar.hpp"
+#include "load_bar_rules.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -29,7 +29,7 @@
 
 #include "case_geometry.hpp"
 #include "case_records.hpp"
-#include "load_bar.hpp"
+#include "load_bar_rules.hpp"
 
 namespace snapped_move {
 

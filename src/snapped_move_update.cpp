@@ -13,7 +13,7 @@
 
 #include "case_geometry.hpp"
 #include "groups.hpp"
-#include "load_bar.hpp"
+#include "load_bar_rules.hpp"
 #include "selection.hpp"
 #include "snapped_move.hpp"
 #include "status.hpp"

@@ -15,11 +15,11 @@
 
 #include "case_geometry.hpp"
 #include "case_records.hpp"
-#include "load_bar.hpp"
 #include "documents.hpp"
 #include "history.hpp"
 #include "inventory.hpp"
 #include "libraries.hpp"
+#include "load_bar_rules.hpp"
 #include "name_clip.hpp"
 #include "packs.hpp"
 #include "snapped_move.hpp"

@@ -16,7 +16,7 @@
 
 #include "case_geometry.hpp"
 #include "case_records.hpp"
-#include "load_bar.hpp"
+#include "load_bar_rules.hpp"
 #include "snapped_move_geometry.hpp"
 #include "support/scene_builders.hpp"
 
