@@ -20,6 +20,7 @@
 #include "packs_ui.hpp"
 #include "theme.hpp"
 #include "truck.hpp"
+#include "truck_ui.hpp"
 #include "tutorial_events.hpp"
 #include "ui.hpp"
 #include "units.hpp"

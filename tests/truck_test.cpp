@@ -13,6 +13,7 @@
 #include "case_records.hpp"
 #include "support/scene_builders.hpp"
 #include "truck.hpp"
+#include "truck_ui.hpp"
 
 namespace {
 
