@@ -17,6 +17,8 @@
 #include "drawing.hpp"
 #include "engine/render.hpp"
 #include "engine/services.hpp"
+#include "groups.hpp"
+#include "groups_ui.hpp"
 #include "history.hpp"
 #include "inventory.hpp"
 #include "libraries.hpp"

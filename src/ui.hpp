@@ -20,7 +20,7 @@
 #include "engine/gui.hpp"
 #include "engine/gui_widgets.hpp"
 #include "engine/world.hpp"
-#include "groups.hpp"
+#include "groups_ui.hpp"
 #include "packs_ui.hpp"
 #include "selection.hpp"
 #include "snapped_move.hpp"

@@ -19,7 +19,7 @@
 #include "case_records.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
-#include "groups.hpp"
+#include "groups_ui.hpp"
 #include "history.hpp"
 #include "libraries.hpp"
 #include "models.hpp"

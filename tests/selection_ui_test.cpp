@@ -15,7 +15,7 @@
 #include "engine/gui.hpp"
 #include "engine/input.hpp"
 #include "engine/render.hpp"
-#include "groups.hpp"
+#include "groups_ui.hpp"
 #include "history.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
