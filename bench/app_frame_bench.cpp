@@ -29,7 +29,7 @@
 #include <unistd.h>
 
 #include "camera.hpp"
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "document_store.hpp"
 #include "documents.hpp"
 #include "engine/draw_list.hpp"

@@ -9,7 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "catalogue_rows.hpp"
 #include "libraries.hpp"
 #include "support/harness.hpp"

@@ -7,7 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "case_.hpp"
+#include "case_geometry.hpp"
+#include "case_records.hpp"
 #include "support/scene_builders.hpp"
 #include "truck.hpp"
 

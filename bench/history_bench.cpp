@@ -7,7 +7,7 @@
 // one-case move is also timed alone, without the snapshot before it.
 #include <benchmark/benchmark.h>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "history.hpp"
 #include "packs.hpp"
 

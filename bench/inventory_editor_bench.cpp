@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "inventory.hpp"
 #include "support/harness.hpp"
 

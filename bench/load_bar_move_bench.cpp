@@ -4,7 +4,7 @@
 // Each is measured against the plain frame of frame_bench.
 #include <benchmark/benchmark.h>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "load_bar.hpp"
 #include "support/harness.hpp"
 #include "tutorial.hpp"

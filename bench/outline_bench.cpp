@@ -10,7 +10,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <imgui.h>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "engine/draw_list.hpp"
 #include "engine/render.hpp"
 #include "scene_labels.hpp"

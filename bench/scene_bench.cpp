@@ -7,7 +7,7 @@
 #include <cmath>
 #include <optional>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "camera.hpp"
 #include "engine/draw_list.hpp"
 #include "engine/render.hpp"

@@ -11,7 +11,8 @@
 #include <benchmark/benchmark.h>
 #include <glm/geometric.hpp>
 
-#include "case_.hpp"
+#include "case_geometry.hpp"
+#include "case_records.hpp"
 #include "snapped_move_geometry.hpp"
 #include "support/scene_builders.hpp"
 #include "truck.hpp"

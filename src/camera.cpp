@@ -17,6 +17,7 @@
 
 #include <imgui.h>
 
+#include "case_geometry.hpp"
 #include "documents.hpp"
 #include "drawing.hpp"
 #include "engine/gui.hpp"

@@ -16,7 +16,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "engine/app.hpp"
 #include "engine/input.hpp"
 

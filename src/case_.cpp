@@ -1,5 +1,5 @@
 // The empty document, the default case and the colour vocabulary.
-#include "case_.hpp"
+#include "case_records.hpp"
 
 #include <cstring>
 #include <functional>

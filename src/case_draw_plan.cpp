@@ -8,6 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat3x3.hpp>
 
+#include "case_geometry.hpp"
 #include "engine/render.hpp"
 #include "scene_mirror.hpp"
 #include "scene_outlines.hpp"

@@ -19,7 +19,7 @@
 
 #include <glm/vec3.hpp>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "engine/world.hpp"
 
 namespace case_ {

@@ -11,7 +11,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "case_.hpp"
+#include "case_editors.hpp"
+#include "case_geometry.hpp"
+#include "case_records.hpp"
 #include "units.hpp"
 
 namespace case_ {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 
 namespace catalogue {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "catalogue_rows.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"

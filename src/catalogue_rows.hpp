@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "catalogue_search.hpp"
 #include "libraries.hpp"
 

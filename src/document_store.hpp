@@ -20,7 +20,7 @@
 
 #include <SQLiteCpp/Database.h>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 
 namespace document_store {
 

@@ -18,7 +18,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
-#include "load_bar.hpp"
+#include "load_bar_rules.hpp"
 #include "utf8.hpp"
 
 namespace document_store {

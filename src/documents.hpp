@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "document_store.hpp"
 #include "engine/gui.hpp"
 #include "engine/gui_widgets.hpp"

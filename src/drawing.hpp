@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 
 struct ImDrawList;
 

@@ -11,6 +11,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "case_geometry.hpp"
 #include "drawing.hpp"
 #include "name_clip.hpp"
 #include "packs.hpp"

@@ -1,36 +1,18 @@
 // Groups of placed cases: entering and leaving a group, the bounding box of
 // a set of cases, the Shift toggle, the selection fix-ups that run after the
-// current truck or the document changed, and the per-frame group interaction
-// with the selection's context menu and Ctrl+G.
+// current truck or the document changed, and making a prefab of the
+// selection. Plain functions over the records; the per-frame group
+// interaction is in groups_ui.hpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
-#include <glm/vec2.hpp>
-
-#include "case_.hpp"
-#include "engine/gui.hpp"
-#include "engine/render.hpp"
-#include "history.hpp"
-#include "libraries.hpp"
+#include "case_records.hpp"
+#include "prefab_records.hpp"
 
 namespace groups {
-
-// Per-system state of the main UI pass. The two requests are one-shot: the
-// pass takes them in the frame they are made.
-struct GroupUi {
-    std::optional<case_::CaseRecord> add_to_library;
-    std::optional<libraries::Prefab> prefab;
-    std::optional<glm::vec2> menu;  // the context menu is open here (UI points)
-};
-
-inline constexpr const char* kAddToLibraryItem = "Add to current case library\u2026";
-inline constexpr const char* kGroupItem = "Group";
-inline constexpr const char* kPrefabItem = "Create prefab from selection\u2026";
-inline constexpr const char* kUngroupItem = "Ungroup";
-inline constexpr const char* kGroupShortcut = "Ctrl+G";
 
 // When no group is open and the case has one: opens that group and selects
 // the case alone. Returns whether it did; otherwise nothing changes.
@@ -77,11 +59,5 @@ bool group_selection(case_::CaseScene& scene);
 // The context menu's prefab: the selected cases, ungrouped and unselected,
 // placed relative to the minimum corner of their bounding box.
 libraries::Prefab prefab_from_selection(const std::vector<case_::CaseRecord>& placed);
-
-// Once per frame from the main UI pass: leaving the open group, the
-// right-click context menu and Ctrl+G.
-void group_interaction(GroupUi& group_ui, engine::GuiState& gui, case_::CaseScene& scene, history::History& history,
-                       const engine::OrthographicCamera* camera, const engine::GlobalTransform* camera_transform,
-                       bool window_focused, bool busy);
 
 }  // namespace groups

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 
 namespace history {
 

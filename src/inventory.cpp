@@ -9,6 +9,7 @@
 
 #include <imgui.h>
 
+#include "case_geometry.hpp"
 #include "document_store.hpp"
 #include "documents.hpp"
 #include "engine/services.hpp"

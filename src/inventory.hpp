@@ -13,7 +13,7 @@
 
 #include <span>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "catalogue_search.hpp"
 #include "engine/gui.hpp"
 #include "engine/world.hpp"

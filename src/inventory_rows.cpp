@@ -8,6 +8,7 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "case_editors.hpp"
 #include "engine/gui_widgets.hpp"
 #include "inventory.hpp"
 #include "models.hpp"

@@ -14,11 +14,12 @@
 #include <string_view>
 #include <vector>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "catalogue.hpp"
 #include "engine/app.hpp"
 #include "engine/gui.hpp"
 #include "engine/world.hpp"
+#include "prefab_records.hpp"
 
 namespace documents {
 struct Documents;
@@ -30,23 +31,6 @@ class Statement;
 }  // namespace SQLite
 
 namespace libraries {
-
-// A named arrangement of several cases.
-struct Prefab {
-    std::string name;
-    std::string description;
-    std::vector<case_::CaseRecord> cases;  // positions relative to the arrangement's minimum corner
-
-    bool operator==(const Prefab&) const = default;
-};
-
-struct CaseLibrary {
-    std::string name;                      // unique among the libraries
-    std::vector<case_::CaseRecord> cases;  // templates: named, unplaced, tipped == start_tipped
-    std::vector<Prefab> prefabs;
-
-    bool operator==(const CaseLibrary&) const = default;
-};
 
 enum class LibraryEditorTab : std::uint8_t { Cases = 0, Prefabs = 1 };
 

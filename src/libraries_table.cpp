@@ -12,6 +12,7 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
+#include "case_editors.hpp"
 #include "engine/gui_widgets.hpp"
 #include "libraries.hpp"
 #include "models.hpp"

@@ -1,12 +1,14 @@
 // E-track geometry of load bars: slot and track positions, bar shapes,
 // validity, clearance against cases, deck surfaces, support and picking.
 // Everything here is a pure function of the scene.
-#include "load_bar.hpp"
+#include "load_bar_rules.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <tuple>
+
+#include "case_geometry.hpp"
 
 namespace load_bar {
 

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include "case_geometry.hpp"
 #include "engine/gui_widgets.hpp"
 #include "selection.hpp"
 #include "status.hpp"

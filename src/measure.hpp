@@ -12,7 +12,8 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "case_.hpp"
+#include "case_geometry.hpp"
+#include "case_records.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
 #include "theme.hpp"

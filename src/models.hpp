@@ -16,7 +16,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 
 namespace SQLite {
 class Database;

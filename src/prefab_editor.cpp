@@ -20,6 +20,7 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
+#include "case_geometry.hpp"
 #include "engine/gui_widgets.hpp"
 #include "models.hpp"
 #include "scene_outlines.hpp"

@@ -22,9 +22,9 @@
 #include <glm/vec4.hpp>
 #include <imgui.h>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "engine/gui.hpp"
-#include "libraries.hpp"
+#include "prefab_records.hpp"
 #include "theme.hpp"
 
 namespace prefab_editor {

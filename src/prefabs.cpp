@@ -4,6 +4,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
+#include "libraries.hpp"
 #include "models.hpp"
 
 namespace prefabs {

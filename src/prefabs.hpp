@@ -5,7 +5,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "libraries.hpp"
+#include "case_records.hpp"
+#include "prefab_records.hpp"
+
+namespace SQLite {
+class Database;
+class Statement;
+}  // namespace SQLite
 
 namespace prefabs {
 

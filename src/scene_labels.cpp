@@ -3,6 +3,7 @@
 // The glyphs are the GUI toolkit's own quads on its font atlas, laid out
 // once per name and frame, placed in the world, projected into GUI points
 // and painted as meshes on the background layer, under every window.
+#include "case_geometry.hpp"
 #include "scene_labels.hpp"
 #include "name_clip.hpp"
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "case_draw_plan.hpp"
+#include "case_geometry.hpp"
 #include "models.hpp"
 #include "truck.hpp"
 #include "view.hpp"

@@ -13,6 +13,7 @@
 #include <glm/mat3x3.hpp>
 
 #include "case_draw_plan.hpp"
+#include "case_geometry.hpp"
 #include "models.hpp"
 #include "startup_scene.hpp"
 #include "theme.hpp"

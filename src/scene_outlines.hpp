@@ -18,7 +18,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "engine/render.hpp"
 #include "engine/world.hpp"
 

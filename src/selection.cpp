@@ -11,6 +11,7 @@
 #include <glm/matrix.hpp>
 #include <imgui.h>
 
+#include "case_geometry.hpp"
 #include "engine/gui_widgets.hpp"
 #include "groups.hpp"
 #include "theme.hpp"

@@ -11,7 +11,8 @@
 
 #include <glm/vec2.hpp>
 
-#include "case_.hpp"
+#include "case_geometry.hpp"
+#include "case_records.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "drawing.hpp"
 
 namespace engine {

@@ -12,6 +12,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <imgui.h>
 
+#include "case_geometry.hpp"
 #include "groups.hpp"
 #include "ui.hpp"
 

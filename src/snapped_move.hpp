@@ -19,7 +19,8 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
-#include "case_.hpp"
+#include "case_geometry.hpp"
+#include "case_records.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
 #include "engine/world.hpp"

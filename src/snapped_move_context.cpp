@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "case_geometry.hpp"
 #include "groups.hpp"
 #include "snapped_move_geometry.hpp"
 #include "truck.hpp"

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "case_geometry.hpp"
 #include "snapped_move_geometry.hpp"
 
 namespace snapped_move {

@@ -7,8 +7,9 @@
 #include <cmath>
 #include <limits>
 
+#include "case_geometry.hpp"
 #include "groups.hpp"
-#include "load_bar.hpp"
+#include "load_bar_rules.hpp"
 #include "snapped_move.hpp"
 #include "truck.hpp"
 

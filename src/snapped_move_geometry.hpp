@@ -27,8 +27,9 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "case_.hpp"
-#include "load_bar.hpp"
+#include "case_geometry.hpp"
+#include "case_records.hpp"
+#include "load_bar_rules.hpp"
 
 namespace snapped_move {
 

@@ -6,7 +6,8 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "case_draw_plan.hpp"
-#include "load_bar.hpp"
+#include "case_geometry.hpp"
+#include "load_bar_rules.hpp"
 #include "snapped_move.hpp"
 #include "startup_scene.hpp"
 #include "theme.hpp"

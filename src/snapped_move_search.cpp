@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+#include "case_geometry.hpp"
 #include "snapped_move_geometry.hpp"
 
 namespace snapped_move {

@@ -11,8 +11,9 @@
 #include <glm/mat3x3.hpp>
 #include <imgui.h>
 
+#include "case_geometry.hpp"
 #include "groups.hpp"
-#include "load_bar.hpp"
+#include "load_bar_rules.hpp"
 #include "selection.hpp"
 #include "snapped_move.hpp"
 #include "status.hpp"

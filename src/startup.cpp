@@ -6,7 +6,7 @@
 #include "branding.hpp"
 #include "case_draw_plan.hpp"
 #include "camera.hpp"
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "documents.hpp"
 #include "drawing.hpp"
 #include "engine/gui.hpp"

@@ -8,7 +8,7 @@
 
 #include <glm/vec3.hpp>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "engine/world.hpp"
 
 // The line group of selection outlines.

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "engine/gui.hpp"
 #include "engine/world.hpp"
 #include "history.hpp"

@@ -13,6 +13,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <imgui.h>
 
+#include "case_geometry.hpp"
 #include "engine/gui_widgets.hpp"
 #include "status.hpp"
 #include "truck.hpp"

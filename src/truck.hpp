@@ -1,6 +1,6 @@
 // The trucks of a pack: their row in the 3D view, the current truck, picking
-// a truck floor, clamping a box into a truck, and the size editor of the
-// properties pane.
+// a truck floor, clamping a box into a truck, and the size ranges the size
+// editor (truck_ui.hpp) keeps to.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,8 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "case_.hpp"
+#include "case_geometry.hpp"
+#include "case_records.hpp"
 
 namespace truck {
 
@@ -58,17 +59,5 @@ std::uint64_t placement_truck(const case_::TruckSet& set, const glm::vec2& point
 // than that truck, or a set without trucks, gives the position back unchanged.
 glm::vec3 nearest_truck(const case_::TruckSet& set, const glm::vec3& position, const glm::vec2& footprint,
                         float height);
-
-// The size editor: a preset combo box and the Length, Width and Height rows,
-// editing the caller's size triple in place. `preset` is the preset equal to
-// the triple, if any; `truck_index` keeps the widgets of trucks apart.
-void truck_size_editor(std::uint64_t truck_index, const std::optional<case_::TruckPreset>& preset,
-                       case_::TruckSize& size);
-
-// The preset list of the size combo box.
-void truck_preset_menu(case_::TruckSize& size);
-
-// One size row; component 0 is the width, 1 the length, 2 the height.
-void truck_size_row(const char* label, case_::TruckSize& size, int component, float min, float max);
 
 }  // namespace truck

@@ -1,6 +1,7 @@
 // Truck deletion: the refusal test, the request that asks or deletes, the
 // deletion from one pack or from every pack as one undo entry, and the two
 // modal windows of the main UI.
+#include "case_geometry.hpp"
 #include "truck_delete.hpp"
 #include "name_clip.hpp"
 

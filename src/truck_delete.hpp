@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "engine/gui.hpp"
 #include "engine/gui_widgets.hpp"
 #include "history.hpp"

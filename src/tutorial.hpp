@@ -20,7 +20,7 @@
 
 #include <imgui.h>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "engine/gui.hpp"
 #include "engine/world.hpp"
 #include "history.hpp"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "engine/gui.hpp"
 
 namespace tutorial {

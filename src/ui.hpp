@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "case_.hpp"
+#include "case_editors.hpp"
+#include "case_records.hpp"
 #include "documents.hpp"
 #include "history.hpp"
 #include "inventory.hpp"
@@ -19,8 +20,8 @@
 #include "engine/gui.hpp"
 #include "engine/gui_widgets.hpp"
 #include "engine/world.hpp"
-#include "groups.hpp"
-#include "packs.hpp"
+#include "groups_ui.hpp"
+#include "packs_ui.hpp"
 #include "selection.hpp"
 #include "snapped_move.hpp"
 #include "truck_delete.hpp"

@@ -2,6 +2,8 @@
 // modal frame, 320 points wide.
 #include "ui.hpp"
 
+#include "packs_ui.hpp"
+
 namespace ui {
 
 NewPackModalResponse new_pack_modal_host(engine::GuiState& gui, const engine::ModalDesc& modal, packs::PackUi& pack_ui,

@@ -12,11 +12,15 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "case_editors.hpp"
+#include "case_geometry.hpp"
 #include "load_bar.hpp"
 #include "name_clip.hpp"
 #include "models.hpp"
+#include "packs_ui.hpp"
 #include "theme.hpp"
 #include "truck.hpp"
+#include "truck_ui.hpp"
 #include "tutorial_events.hpp"
 #include "ui.hpp"
 #include "units.hpp"

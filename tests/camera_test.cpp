@@ -13,7 +13,7 @@
 #include <imgui.h>
 
 #include "camera.hpp"
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "documents.hpp"
 #include "drawing.hpp"
 #include "engine/gui.hpp"

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "camera.hpp"
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "case_draw_plan.hpp"
 #include "engine/render.hpp"
 #include "scene_mirror.hpp"

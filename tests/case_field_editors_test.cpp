@@ -12,12 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include "case_editors.hpp"
+#include "case_geometry.hpp"
 #include "support/painted_text.hpp"
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include "bare_gui.hpp"
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "models.hpp"
 #include "support/scene_builders.hpp"
 

@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "case_.hpp"
+#include "case_geometry.hpp"
+#include "case_records.hpp"
 #include "support/scene_builders.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "catalogue_rows.hpp"
 #include "libraries.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "catalogue_search.hpp"
 
 namespace {

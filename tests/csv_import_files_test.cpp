@@ -21,7 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "document_store.hpp"
 #include "file_io.hpp"
 #include "inventory.hpp"

@@ -18,7 +18,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <unistd.h>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "document_store.hpp"
 
 namespace docstore_test {

@@ -18,7 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "document_store.hpp"
 #include "document_store_support.hpp"
 #include "documents.hpp"

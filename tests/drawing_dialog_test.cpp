@@ -15,7 +15,7 @@
 #include <imgui_internal.h>
 
 #include "bare_gui.hpp"
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "drawing.hpp"
 #include "engine/gui.hpp"
 #include "support/harness.hpp"

@@ -5,10 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "case_geometry.hpp"
 #include "document_store.hpp"
 #include "packs.hpp"
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "groups.hpp"
 #include "selection.hpp"
 #include "support/scene_builders.hpp"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "history.hpp"
 #include "packs.hpp"
 #include "support/scene_builders.hpp"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "inventory.hpp"
 #include "inventory_csv.hpp"
 #include "libraries.hpp"

@@ -19,7 +19,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "history.hpp"
 #include "inventory.hpp"
 #include "libraries.hpp"

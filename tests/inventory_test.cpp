@@ -8,7 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "bare_gui.hpp"
-#include "case_.hpp"
+#include "case_geometry.hpp"
+#include "case_records.hpp"
 #include "history.hpp"
 #include "inventory.hpp"
 

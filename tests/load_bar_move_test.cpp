@@ -10,7 +10,7 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "history.hpp"
 #include "load_bar.hpp"
 #include "scene_labels.hpp"

@@ -7,7 +7,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "support/harness.hpp"
 #include "tutorial.hpp"
 

@@ -10,7 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "bare_gui.hpp"
-#include "case_.hpp"
+#include "case_geometry.hpp"
+#include "case_records.hpp"
 #include "engine/render.hpp"
 #include "load_bar.hpp"
 #include "scene_mirror.hpp"

@@ -13,7 +13,8 @@
 #include <imgui_internal.h>
 
 #include "camera.hpp"
-#include "case_.hpp"
+#include "case_geometry.hpp"
+#include "case_records.hpp"
 #include "documents.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"

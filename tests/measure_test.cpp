@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "camera.hpp"
-#include "case_.hpp"
+#include "case_geometry.hpp"
+#include "case_records.hpp"
 #include "engine/render.hpp"
 #include "history.hpp"
 #include "measure.hpp"

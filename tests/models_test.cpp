@@ -16,7 +16,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "models.hpp"
 #include "support/scene_builders.hpp"
 

@@ -11,7 +11,7 @@
 #include <imgui.h>
 
 #include "bare_gui.hpp"
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "camera.hpp"
 #include "engine/render.hpp"
 #include "scene_labels.hpp"

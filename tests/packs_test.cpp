@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "case_.hpp"
+#include "case_geometry.hpp"
+#include "case_records.hpp"
 #include "history.hpp"
 #include "packs.hpp"
+#include "packs_ui.hpp"
 #include "support/scene_builders.hpp"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "documents.hpp"
 #include "history.hpp"
 #include "packs.hpp"

@@ -13,12 +13,13 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "case_.hpp"
-#include "load_bar.hpp"
+#include "case_geometry.hpp"
+#include "case_records.hpp"
 #include "documents.hpp"
 #include "history.hpp"
 #include "inventory.hpp"
 #include "libraries.hpp"
+#include "load_bar_rules.hpp"
 #include "name_clip.hpp"
 #include "packs.hpp"
 #include "snapped_move.hpp"

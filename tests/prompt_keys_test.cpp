@@ -14,7 +14,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "documents.hpp"
 #include "drawing.hpp"
 #include "engine/gui.hpp"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "models.hpp"
 #include "support/scene_builders.hpp"
 

@@ -10,7 +10,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "engine/draw_list.hpp"
 #include "engine/render.hpp"
 #include "scene_outlines.hpp"

@@ -15,7 +15,8 @@
 #include <imgui.h>
 
 #include "bare_gui.hpp"
-#include "case_.hpp"
+#include "case_geometry.hpp"
+#include "case_records.hpp"
 #include "name_clip.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "case_.hpp"
 #include "case_draw_plan.hpp"
+#include "case_records.hpp"
 #include "engine/render.hpp"
 #include "scene_mirror.hpp"
 #include "snapped_move.hpp"

@@ -9,7 +9,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "engine/render.hpp"
 #include "scene_outlines.hpp"
 #include "startup_scene.hpp"

@@ -10,11 +10,12 @@
 #include <imgui_internal.h>
 
 #include "camera.hpp"
-#include "case_.hpp"
+#include "case_geometry.hpp"
+#include "case_records.hpp"
 #include "engine/gui.hpp"
 #include "engine/input.hpp"
 #include "engine/render.hpp"
-#include "groups.hpp"
+#include "groups_ui.hpp"
 #include "history.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"

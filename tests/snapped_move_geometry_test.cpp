@@ -14,8 +14,9 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
-#include "case_.hpp"
-#include "load_bar.hpp"
+#include "case_geometry.hpp"
+#include "case_records.hpp"
+#include "load_bar_rules.hpp"
 #include "snapped_move_geometry.hpp"
 #include "support/scene_builders.hpp"
 

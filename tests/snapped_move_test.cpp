@@ -13,7 +13,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "engine/render.hpp"
 #include "snapped_move.hpp"
 #include "support/scene_builders.hpp"

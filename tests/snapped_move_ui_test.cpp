@@ -9,7 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "camera.hpp"
-#include "case_.hpp"
+#include "case_geometry.hpp"
+#include "case_records.hpp"
 #include "engine/gui.hpp"
 #include "engine/input.hpp"
 #include "engine/render.hpp"

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "camera.hpp"
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "engine/render.hpp"
 #include "scene_mirror.hpp"
 #include "startup_scene.hpp"

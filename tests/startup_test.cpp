@@ -9,7 +9,7 @@
 #include <typeindex>
 
 #include "camera.hpp"
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "documents.hpp"
 #include "drawing.hpp"
 #include "engine/render.hpp"

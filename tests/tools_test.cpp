@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "engine/gui.hpp"
 #include "history.hpp"
 #include "measure.hpp"

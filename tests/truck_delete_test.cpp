@@ -10,7 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "case_.hpp"
+#include "case_geometry.hpp"
+#include "case_records.hpp"
 #include "document_store.hpp"
 #include "history.hpp"
 #include "packs.hpp"

@@ -17,7 +17,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "documents.hpp"
 #include "engine/input.hpp"
 #include "history.hpp"

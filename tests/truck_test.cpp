@@ -10,9 +10,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "case_.hpp"
+#include "case_records.hpp"
 #include "support/scene_builders.hpp"
 #include "truck.hpp"
+#include "truck_ui.hpp"
 
 namespace {
 

@@ -9,7 +9,8 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "case_.hpp"
+#include "case_geometry.hpp"
+#include "case_records.hpp"
 
 namespace test_scene {
 
