@@ -31,6 +31,7 @@
 #include "truck_delete.hpp"
 #include "tutorial.hpp"
 #include "view.hpp"
+#include "widgets.hpp"
 
 namespace ui {
 
@@ -254,7 +255,7 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     if (!f.drawing_export.open) copy_drawing_defaults(f.prefs, f.drawing_export);
     if (f.docs.load_counter != local.seen_load_counter) per_document_reset(f, local);
     // Ctrl+Q is the window's close button on the keyboard.
-    if (consume_quit_key(gui)) f.docs.close_requested = true;
+    if (widgets::consume_quit_key(gui)) f.docs.close_requested = true;
     if (f.docs.close_requested) {
         f.docs.close_requested = false;
         if (f.tool_active()) {
@@ -279,7 +280,7 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
         apply_text_spacing();
         local.fonts_installed = true;
     }
-    gui.memory.get_or_insert<float>(kCasePaneId, kCasePaneDefaultWidth);
+    gui.memory.get_or_insert<float>(widgets::kCasePaneId, kCasePaneDefaultWidth);
 
     // The bottom panel, laid out first so it spans the whole width.
     engine::bottom_panel(gui, "status_panel", bottom_panel_height(gui.screen.width()), [&] {
@@ -307,14 +308,14 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     menu_flags.context_menu_open = local.group_ui.menu.has_value();
     if (local.delete_truck.error) {
         const std::string message = *local.delete_truck.error;
-        truck_delete::cannot_delete_truck_modal_host(gui, modal_for_id(gui, "delete_truck_error"), message,
+        truck_delete::cannot_delete_truck_modal_host(gui, widgets::modal_for_id(gui, "delete_truck_error"), message,
                                                      local.delete_truck.error);
         return;
     }
     if (local.delete_truck.pending_delete) {
         const std::uint64_t truck = *local.delete_truck.pending_delete;
-        const auto answer = truck_delete::delete_truck_modal_host(gui, modal_for_id(gui, "delete_truck"), truck,
-                                                                  f.scene.pack_mode, f.scene.truck_set.trucks);
+        const auto answer = truck_delete::delete_truck_modal_host(gui, widgets::modal_for_id(gui, "delete_truck"),
+                                                                  truck, f.scene.pack_mode, f.scene.truck_set.trucks);
         if (answer.cancel || answer.delete_truck) local.delete_truck.pending_delete.reset();
         if (answer.delete_truck && !answer.cancel) {
             truck_delete::delete_truck_now(local.delete_truck, f.scene, truck, f.history);
@@ -323,7 +324,7 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
         return;
     }
     if (local.pack_ui.new_pack_name) {
-        const auto answer = new_pack_modal_host(gui, modal_for_id(gui, "new_pack"), local.pack_ui, f.scene);
+        const auto answer = new_pack_modal_host(gui, widgets::modal_for_id(gui, "new_pack"), local.pack_ui, f.scene);
         if (answer.create) packs::create_pack(local.pack_ui, f.scene, f.history);
         if (answer.create || answer.cancel || answer.should_close) local.pack_ui.new_pack_name.reset();
         return;
@@ -333,7 +334,7 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
         const std::string error = *f.docs.error;
         auto& libs = world.resource<libraries::Libraries>();
         const char* quit = libs.exit_save_refused ? libraries::kQuitWithoutSavingLabel : nullptr;
-        if (document_error_modal_host(gui, modal_for_id(gui, "document_error"), error, f.docs.error, quit)) {
+        if (document_error_modal_host(gui, widgets::modal_for_id(gui, "document_error"), error, f.docs.error, quit)) {
             libraries::quit_without_saving_libraries(libs, f.docs);
         } else if (!f.docs.error) {
             libs.exit_save_refused = false;
@@ -341,12 +342,12 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
         return;
     }
     if (f.docs.waiting) {
-        documents::save_changes_modal_host(gui, modal_for_id(gui, "save_changes"), f.docs);
+        documents::save_changes_modal_host(gui, widgets::modal_for_id(gui, "save_changes"), f.docs);
         return;
     }
     if (f.docs.pending) return;
     if (f.prefs.open) {
-        engine::ModalDesc desc = modal_for_id(gui, "user_settings");
+        engine::ModalDesc desc = widgets::modal_for_id(gui, "user_settings");
         desc.width = std::clamp(gui.screen.width() - 64.0f, 340.0f, 860.0f);
         const float body_height = std::clamp(gui.screen.height() - 180.0f, 220.0f, 540.0f);
         auto response = engine::show_modal(gui, desc, [&] {
@@ -375,7 +376,7 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     if (f.drawing_export.open) {
         const std::vector<std::string_view> names = packs::pack_names(f.scene.packs);
         f.drawing_export.pack = std::min<std::uint64_t>(f.drawing_export.pack, names.size() - 1);
-        engine::ModalDesc desc = modal_for_id(gui, "drawing_export_modal");
+        engine::ModalDesc desc = widgets::modal_for_id(gui, "drawing_export_modal");
         desc.width = std::min(900.0f, std::max(240.0f, gui.screen.width() - 80.0f));
         drawing::ExportDialogContext context{gui,
                                              f.drawing_export,
@@ -482,7 +483,7 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     const engine::UiRect side = engine::right_side_panel(gui, "case_pane", kCasePaneDefaultWidth, 300.0f, [&] {
         case_pane(pane, world.resource<libraries::Libraries>(), local.catalogue_search);
     });
-    remember_case_pane_width(gui, side.min_x, side.max_x);
+    widgets::remember_case_pane_width(gui, side.min_x, side.max_x);
     if (local.pack_ui.new_pack_name) return;  // "+ New pack" in the pack section
 
     // While the tape measure runs, or in the pass it ended in, it is the only
