@@ -134,8 +134,7 @@ void assemble(engine::App& app, const Options& options, const engine::Services& 
                    {"documents::process",
                     [local_state = documents::ProcessLocal{}](engine::World& w) mutable {
                         documents::process(w, local_state);
-                    }}},
-                  SystemOrder{}.on_main_thread());
+                    }}});
     app.add_system(Stage::Last, "libraries::save_on_exit",
                    [local_state = libraries::SaveOnExitLocal{}](engine::World& w) mutable {
                        libraries::save_on_exit(w, local_state);
