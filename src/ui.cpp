@@ -12,6 +12,7 @@
 
 #include "about.hpp"
 #include "branding.hpp"
+#include "camera.hpp"
 #include "documents.hpp"
 #include "drawing.hpp"
 #include "engine/render.hpp"
@@ -596,9 +597,23 @@ void interaction_modes(Frame& f, ItemUiLocal& local, const ViewPointers& view) {
     history::commit(f.history, f.scene, hold);
 }
 
-}  // namespace
+// What the camera may take this frame: the strongest of the program's
+// blocks that is on.
+camera::InputBlock camera_input_block(engine::World& world) {
+    if (const auto* docs = world.try_resource<documents::Documents>()) {
+        if (docs->pending || docs->waiting || docs->error || docs->close_requested) return camera::InputBlock::Window;
+    }
+    if (const auto* exp = world.try_resource<drawing::DrawingExport>(); exp && exp->open)
+        return camera::InputBlock::Window;
+    const auto* gizmo = world.try_resource<translation::TranslationGizmo>();
+    const auto* bar = world.try_resource<load_bar::BarMove>();
+    if ((gizmo && gizmo->active) || (bar && (bar->in_progress || bar->pointer_used))) return camera::InputBlock::Drag;
+    if (const auto* move = world.try_resource<snapped_move::SnappedMove>(); move && move->moving)
+        return camera::InputBlock::Move;
+    return camera::InputBlock::None;
+}
 
-void item_ui(engine::World& world, ItemUiLocal& local) {
+void run_phases(engine::World& world, ItemUiLocal& local) {
     auto* gui_ptr = world.try_resource<engine::GuiState>();
     if (!gui_ptr || !gui_ptr->in_frame) return;
     Frame f{world,
@@ -642,6 +657,15 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     if (side_panel(f, local, view) || tape_measure(f)) return;
     interaction_modes(f, local, view);
     paint_view(f);
+}
+
+}  // namespace
+
+void item_ui(engine::World& world, ItemUiLocal& local) {
+    run_phases(world, local);
+    // Taken after the whole pass, which may have started or ended a mode or
+    // opened a window, and set every frame, with or without a GUI frame.
+    if (auto* input = world.try_resource<camera::CameraInput>()) input->block = camera_input_block(world);
 }
 
 }  // namespace ui

@@ -43,7 +43,8 @@ struct ItemUiLocal {
 
 enum class UndoRequest : std::uint8_t { Undo = 0, Redo = 1, None = 2 };
 
-// UI-pass system, second in the chain.
+// UI-pass system, second in the chain. Last in every frame it sets how much
+// input the camera may take (camera::CameraInput).
 void item_ui(engine::World& world, ItemUiLocal& local);
 
 // ---- shared pieces
