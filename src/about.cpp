@@ -3,7 +3,7 @@
 #include <imgui.h>
 
 #include "haulvane_data.hpp"
-#include "ui.hpp"
+#include "widgets.hpp"
 
 namespace about {
 namespace {
@@ -92,7 +92,7 @@ std::string platform_text() {
 }
 
 engine::ModalDesc about_window_frame(engine::GuiState& gui) {
-    engine::ModalDesc desc = ui::modal_for_id(gui, "about_corvanel");
+    engine::ModalDesc desc = widgets::modal_for_id(gui, "about_corvanel");
     desc.frame.inner_margin = 32.0f;
     desc.width = kContentWidth;
     return desc;
@@ -108,7 +108,7 @@ void about_window(engine::GuiState& gui, engine::SvgRasteriser* svg, engine::Uri
         const float width = ImGui::CalcTextSize(heading.data(), heading.data() + heading.size()).x;
         ImGui::PopFont();
         centre(left, width);
-        ui::modal_heading(gui, heading);
+        widgets::modal_heading(gui, heading);
     }
     centred_text(left, kVersionText);
     ImGui::Dummy(ImVec2(0.0f, 12.0f));

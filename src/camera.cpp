@@ -6,7 +6,8 @@
 // it, and frame requests then wait. Below that, frame requests are always
 // served, truck cycling only yields to the GUI's keyboard and to the drags
 // that move things along an axis, and everything else also yields to the
-// GUI's pointer and to the snapped move.
+// GUI's pointer and to the snapped move. The program's own modes and windows
+// reach the camera as one InputBlock that the UI pass sets.
 #include "camera.hpp"
 
 #include <algorithm>
@@ -18,13 +19,9 @@
 #include <imgui.h>
 
 #include "case_geometry.hpp"
-#include "documents.hpp"
-#include "drawing.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
 #include "load_bar.hpp"
-#include "snapped_move.hpp"
-#include "translation.hpp"
 #include "truck.hpp"
 #include "view.hpp"
 
@@ -117,13 +114,14 @@ bool gui_wants_input(const engine::GuiState* gui) {
     return gui && (gui->wants_pointer || gui->wants_keyboard || gui_popup_open());
 }
 
+InputBlock input_block(engine::World& world) {
+    const auto* input = world.try_resource<CameraInput>();
+    return input ? input->block : InputBlock::None;
+}
+
 // Whatever owns the whole window for a while stops all camera input.
-bool input_stopped(engine::World& world, const engine::Window& window) {
-    if (const auto* docs = world.try_resource<documents::Documents>()) {
-        if (docs->pending || docs->waiting || docs->error || docs->close_requested) return true;
-    }
-    if (const auto* exp = world.try_resource<drawing::DrawingExport>(); exp && exp->open) return true;
-    return !window.focused || !has_size(window);
+bool input_stopped(InputBlock block, const engine::Window& window) {
+    return block == InputBlock::Window || !window.focused || !has_size(window);
 }
 
 template <class T>
@@ -334,6 +332,7 @@ FitBounds scene_fit_bounds(const case_::CaseScene* scene) {
 
 void CameraPlugin::build(engine::App& app) const {
     app.init_resource<view::ViewSettings>();
+    app.init_resource<CameraInput>();
     app.add_chain(engine::Stage::PostUpdate,
                   {{"camera::control_camera",
                     [local = ControlLocal{}](engine::World& w) mutable { control_camera(w, local); }},
@@ -383,13 +382,12 @@ void control_camera(engine::World& world, ControlLocal& local) {
 
     const engine::Window* window = world.try_resource<engine::Window>();
     CadCamera* cam = single_camera(world);
-    if (!window || !cam || input_stopped(world, *window)) return;
+    const InputBlock block = input_block(world);
+    if (!window || !cam || input_stopped(block, *window)) return;
 
     const auto& keys = resource_or_idle<engine::Keyboard>(world);
     const auto* gui = world.try_resource<engine::GuiState>();
-    const bool gizmo_drag = resource_or_idle<translation::TranslationGizmo>(world).active;
-    const auto& bar_state = resource_or_idle<load_bar::BarMove>(world);
-    const bool bar_move = bar_state.in_progress || bar_state.pointer_used;
+    const bool dragging = block >= InputBlock::Drag;
     const bool ctrl = held_either(keys, engine::Key::LeftCtrl, engine::Key::RightCtrl);
     const auto* view_settings = world.try_resource<view::ViewSettings>();
     const ViewArea area = view_area(view_settings, *window);
@@ -409,7 +407,7 @@ void control_camera(engine::World& world, ControlLocal& local) {
         auto& set = scene->truck_set;
         // A snapped move may carry its cases into the next truck, so cycling
         // stays available during it.
-        if (ctrl && !gui_wants_keyboard(gui) && !gizmo_drag && !bar_move) {
+        if (ctrl && !gui_wants_keyboard(gui) && !dragging) {
             if (pressed_either(keys, engine::Key::Right, engine::Key::Down)) {
                 truck::cycle_truck(set, +1);
             } else if (pressed_either(keys, engine::Key::Left, engine::Key::Up)) {
@@ -429,9 +427,7 @@ void control_camera(engine::World& world, ControlLocal& local) {
         }
     }
 
-    if (bar_move || gizmo_drag || resource_or_idle<snapped_move::SnappedMove>(world).moving.has_value() ||
-        gui_wants_input(gui))
-        return;
+    if (block >= InputBlock::Move || gui_wants_input(gui)) return;
 
     if (ctrl) {
         for (std::size_t i = 0; i < kViewPresets.size(); ++i)

@@ -83,6 +83,24 @@ struct FitBounds {
     std::optional<float> largest_side;
 };
 
+// How much of its input the camera may take this frame. The UI pass works
+// it out every frame, after its own work and before the camera's systems
+// run; the GUI's claim on the pointer and the keyboard, and the window's
+// focus and size, the camera checks itself. Each level takes what the one
+// before it takes and more.
+enum class InputBlock : std::uint8_t {
+    None,
+    Move,    // a snapped move: only truck cycling and framing requests act
+    Drag,    // an axis drag or a load-bar move: only framing requests act
+    Window,  // a document action, its prompt or error, a close request, the
+             // export dialog: nothing acts, and framing requests wait
+};
+
+// The resource that carries the block from the UI pass to the camera.
+struct CameraInput {
+    InputBlock block = InputBlock::None;
+};
+
 // Per-system state of control_camera: its cursor over the pinch messages.
 struct ControlLocal {
     engine::MessageReader<engine::PinchGesture> pinch_reader;
@@ -99,8 +117,8 @@ struct ViewRequestLocal {
 
 // ---- plugin and systems
 
-// Keeps a ViewSettings already present (else inserts the default), adds the
-// per-frame chain control_camera -> apply_view_request -> animate_camera
+// Keeps a ViewSettings already present (else inserts the default), inserts
+// CameraInput, adds the per-frame chain control_camera -> apply_view_request -> animate_camera
 // after the GUI output and before transforms propagate, and adds setup.
 struct CameraPlugin {
     void build(engine::App& app) const;

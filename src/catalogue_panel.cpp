@@ -14,7 +14,7 @@
 #include "name_clip.hpp"
 #include "snapped_move_geometry.hpp"
 #include "tutorial_anchor.hpp"
-#include "ui.hpp"
+#include "widgets.hpp"
 
 namespace catalogue {
 
@@ -125,7 +125,7 @@ void catalogue_case_button(CatalogueContext& c, std::span<const CatalogueRow> ro
     for (const CatalogueRow& row : rows) {
         const bool enabled = !c.interaction && !c.move.moving;
         ImGui::BeginDisabled(!enabled);
-        const bool clicked = ui::case_row(c.gui, row.case_, row.count);
+        const bool clicked = widgets::case_row(c.gui, row.case_, row.count);
         const bool hovered = ImGui::IsItemHovered();
         ImGui::EndDisabled();
         const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();

@@ -21,10 +21,7 @@
 #include "engine/app.hpp"
 #include "engine/render.hpp"
 #include "file_io.hpp"
-#include "libraries.hpp"
 #include "packs.hpp"
-#include "settings.hpp"
-#include "view.hpp"
 #include "utf8.hpp"
 
 namespace documents {
@@ -65,6 +62,7 @@ struct Context {
     engine::World& world;
     Documents& docs;
     case_::CaseScene& scene;
+    const NewDocumentDefaults& defaults;
 
     engine::DialogProvider* dialogs() const {
         auto* services = world.try_resource<engine::Services>();
@@ -129,10 +127,11 @@ document_store::MaybeError write_new_file(const std::filesystem::path& target,
 
 Outcome new_document(Context& c) {
     case_::CaseScene fresh = case_::default_scene();
-    auto* prefs = c.world.try_resource<settings::Settings>();
-    if (prefs) settings::apply_default_truck(*prefs, fresh);
-    if (auto* libs = c.world.try_resource<libraries::Libraries>(); prefs && libs) {
-        settings::select_default_library(*prefs, *libs);
+    if (c.defaults.truck && !fresh.truck_set.trucks.empty()) {
+        case_::TruckRecord& first = fresh.truck_set.trucks.front();
+        first.width = c.defaults.truck->width;
+        first.length = c.defaults.truck->length;
+        first.height = c.defaults.truck->height;
     }
     // The conversion's frame request stays, so the camera frames the new truck.
     load_into_scene(c.docs, packs::all_packs(fresh), std::nullopt, c.scene);
@@ -167,7 +166,6 @@ Outcome open_project(Context& c, const std::optional<std::filesystem::path>& giv
         return failed(display_text(path) + "\n" + document_store::kTooLarge);
     }
     c.scene.truck_set.frame_request.reset();
-    if (auto* view_settings = c.world.try_resource<view::ViewSettings>()) view_settings->request = view::FitAll{};
     record_recent_project(c.docs, path);
     return done();
 }
@@ -314,16 +312,24 @@ std::string window_title(const Documents& docs, const case_::CaseScene& scene) {
     return title + " \u2014 Haulvane";
 }
 
-void process(engine::World& world, ProcessLocal& local) {
+Replaced process(engine::World& world, ProcessLocal& local, const NewDocumentDefaults& defaults) {
     auto& docs = world.resource<Documents>();
     auto& scene = world.resource<case_::CaseScene>();
     if (local.close_reader.any(world.messages<engine::WindowCloseRequested>())) docs.close_requested = true;
 
+    Replaced replaced = Replaced::Nothing;
     if (docs.pending) {
         const DocumentAction action = std::move(*docs.pending);
         docs.pending.reset();
-        Context context{world, docs, scene};
+        Context context{world, docs, scene, defaults};
         const Outcome outcome = run(context, action);
+        if (outcome.kind == Outcome::Done) {
+            if (std::holds_alternative<New>(action) || std::holds_alternative<Close>(action)) {
+                replaced = Replaced::NewDocument;
+            } else if (std::holds_alternative<Open>(action) || std::holds_alternative<OpenPath>(action)) {
+                replaced = Replaced::OpenedProject;
+            }
+        }
         if (std::holds_alternative<Save>(action) || std::holds_alternative<SaveAs>(action)) {
             // What waited for this save runs only once the save is done.
             if (outcome.kind == Outcome::Done) {
@@ -337,6 +343,7 @@ void process(engine::World& world, ProcessLocal& local) {
     }
 
     if (auto* window = world.try_resource<engine::Window>()) window->title = window_title(docs, scene);
+    return replaced;
 }
 
 }  // namespace documents

@@ -98,12 +98,24 @@ std::optional<std::filesystem::path> project_folder(const Documents& docs);
 // The main window's title for the current document.
 std::string window_title(const Documents& docs, const case_::CaseScene& scene);
 
+// What a new document (New, Close Project) starts with, filled by the
+// caller from the settings of the moment: the size of its first truck, none
+// keeping the built-in one.
+struct NewDocumentDefaults {
+    std::optional<case_::TruckSize> truck;
+};
+
+// Which document, if any, a call of process made the live one. What follows
+// from it lies outside this module and is the caller's: a new document makes
+// the settings' default library current, an opened project is framed whole.
+enum class Replaced : std::uint8_t { Nothing, NewDocument, OpenedProject };
+
 // Last-stage system on the main thread: records a close request, runs the
 // pending action (native dialogs block here) and sets the window title.
 struct ProcessLocal {
     engine::MessageReader<engine::WindowCloseRequested> close_reader;
 };
-void process(engine::World& world, ProcessLocal& local);
+Replaced process(engine::World& world, ProcessLocal& local, const NewDocumentDefaults& defaults);
 
 // ---- the "Save changes?" prompt
 

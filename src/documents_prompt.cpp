@@ -6,7 +6,7 @@
 #include <imgui.h>
 
 #include "documents.hpp"
-#include "ui.hpp"
+#include "widgets.hpp"
 
 namespace documents {
 
@@ -29,7 +29,7 @@ void save_changes_buttons(Documents& docs) {
 }
 
 void save_changes_modal(engine::GuiState& gui, Documents& docs) {
-    ui::modal_heading(gui, "Save changes?");
+    widgets::modal_heading(gui, "Save changes?");
     const std::string name = document_name(docs);
     ImGui::TextUnformatted(name.data(), name.data() + name.size());
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
@@ -44,7 +44,7 @@ void save_changes_modal_host(engine::GuiState& gui, const engine::ModalDesc& mod
     // beside it answers nothing.
     const bool escape = !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopup) &&
                         gui.input.consume_key(engine::Key::Escape, engine::Modifiers{});
-    const bool enter = ui::consume_enter(gui);
+    const bool enter = widgets::consume_enter(gui);
     engine::show_modal(gui, desc, [&] { save_changes_modal(gui, docs); });
     if (escape) {
         docs.waiting.reset();

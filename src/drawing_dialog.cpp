@@ -17,8 +17,8 @@
 #include "engine/services.hpp"
 #include "theme.hpp"
 #include "tutorial_events.hpp"
-#include "ui.hpp"
 #include "units.hpp"
+#include "widgets.hpp"
 
 namespace drawing {
 namespace {
@@ -256,7 +256,7 @@ void paint_drawing_preview(engine::GuiState& gui, PageSize page, const std::vect
 
 bool export_dialog(ExportDialogContext& c) {
     DrawingExport& o = c.options;
-    ui::modal_heading(c.gui, "Export PDF");
+    widgets::modal_heading(c.gui, "Export PDF");
     options_row_host(c);
     if (o.scale != DrawingScale::EasyRead) {
         ImFont* small = c.gui.font(engine::TextStyle::Small);
@@ -313,7 +313,7 @@ bool export_dialog(ExportDialogContext& c) {
     ImGui::Dummy(ImVec2(0.0f, 3.0f));
     ImGui::Separator();
     ImGui::Dummy(ImVec2(0.0f, 3.0f));
-    const bool exported = write_drawing_pdf(o, pages, ui::consume_enter(c.gui));
+    const bool exported = write_drawing_pdf(o, pages, widgets::consume_enter(c.gui));
     if (exported) tutorial::signal_event(c.gui, tutorial::TutorialEvent::DrawingExported);
     return exported;
 }

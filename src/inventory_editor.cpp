@@ -16,8 +16,8 @@
 #include "models.hpp"
 #include "tutorial_anchor.hpp"
 #include "tutorial_events.hpp"
-#include "ui.hpp"
 #include "units.hpp"
+#include "widgets.hpp"
 
 namespace inventory {
 namespace {
@@ -105,7 +105,7 @@ void status_line(EditorFrame& frame) {
 }
 
 void table_page(EditorFrame& frame) {
-    ui::modal_heading(frame.gui, "Edit case inventory");
+    widgets::modal_heading(frame.gui, "Edit case inventory");
     csv_buttons(frame.inventory);
     status_line(frame);
     ImGui::TextUnformatted(counts_label(frame.scene, frame.draft).c_str());
@@ -117,7 +117,7 @@ void table_page(EditorFrame& frame) {
 }
 
 void csv_page(EditorFrame& frame) {
-    ui::modal_heading(frame.gui, "Import inventory CSV");
+    widgets::modal_heading(frame.gui, "Import inventory CSV");
     ImGui::TextUnformatted("Import cases into waiting inventory.");
     if (ImGui::CollapsingHeader("CSV format and example")) {
         const float most = std::max(frame.gui.screen.height() - 180.0f, 100.0f);
@@ -160,7 +160,7 @@ bool inventory_editor_window(InventoryUi& inventory, engine::GuiState& gui, case
     EditorFrame frame{gui, inventory, *inventory.draft, scene, libraries,
                       editor_layout(gui.screen.width(), gui.screen.height(), tutorial::is_running(gui),
                                     inventory.csv_page)};
-    engine::ModalDesc desc = ui::modal_for_id(gui, "case_inventory_editor");
+    engine::ModalDesc desc = widgets::modal_for_id(gui, "case_inventory_editor");
     desc.width = frame.layout.window_width;
     // Low on a narrow screen, so the walkthrough's bubble keeps the top.
     if (frame.layout.narrow) {
@@ -173,12 +173,12 @@ bool inventory_editor_window(InventoryUi& inventory, engine::GuiState& gui, case
     const bool asking = inventory.confirm_discard;
     desc.covered = asking;  // the question above takes the clicks
     // Enter saves the table page, as "Save inventory" does.
-    const bool enter = !asking && !inventory.csv_page && ui::consume_enter(gui);
+    const bool enter = !asking && !inventory.csv_page && widgets::consume_enter(gui);
     const engine::ModalResponse response = engine::show_modal(gui, desc, [&] { inventory_window_body(frame); });
     if (asking) {
         // The editor's Escape, taken before the question saw it, is the question's.
-        const ui::DiscardAnswer answer =
-            ui::discard_changes_modal_host(gui, "The changes to the inventory are not saved.");
+        const widgets::DiscardAnswer answer =
+            widgets::discard_changes_modal_host(gui, "The changes to the inventory are not saved.");
         if (answer.discard) {
             cancel_inventory(inventory);
         } else if (answer.keep || response.should_close) {

@@ -14,7 +14,7 @@
 #include "name_clip.hpp"
 #include "tutorial_anchor.hpp"
 #include "tutorial_events.hpp"
-#include "ui.hpp"
+#include "widgets.hpp"
 
 namespace inventory {
 namespace {
@@ -173,7 +173,7 @@ void library_case_click_to_add(EditorFrame& frame, std::span<catalogue::Catalogu
     const bool hint = tutorial::library_hint_active(frame.gui);
     for (auto& row : rows) {
         row.count = static_cast<std::size_t>(library_case_count(row.case_, frame.scene, frame.draft));
-        const bool clicked = ui::case_row(frame.gui, row.case_, row.count);
+        const bool clicked = widgets::case_row(frame.gui, row.case_, row.count);
         if (ImGui::IsItemHovered()) {
             // Joins the row's own hover text in the same tooltip.
             ImGui::BeginTooltip();

@@ -24,8 +24,8 @@
 #include "packs.hpp"
 #include "prefab_editor.hpp"
 #include "theme.hpp"
-#include "ui.hpp"
 #include "utf8.hpp"
+#include "widgets.hpp"
 
 namespace libraries {
 
@@ -285,7 +285,7 @@ bool case_library_editor_window(Libraries& libs, engine::GuiState& gui, bool dar
     if (!libs.draft) return false;
     const bool removal_pending = libs.pending_prefab_removal.has_value();
     const bool asking = libs.confirm_discard && !removal_pending;
-    engine::ModalDesc desc = ui::modal_for_id(gui, kEditorId);
+    engine::ModalDesc desc = widgets::modal_for_id(gui, kEditorId);
     desc.width = std::clamp(gui.screen.width() - 48.0f, 280.0f, 1600.0f);
     desc.covered = removal_pending || asking;  // the confirmation above takes the clicks
     const float body_height = std::clamp(gui.screen.height() - 250.0f, 160.0f, 700.0f);
@@ -293,18 +293,18 @@ bool case_library_editor_window(Libraries& libs, engine::GuiState& gui, bool dar
     // does not throw away the whole draft.
     if (ImGui::GetIO().WantTextInput) gui.input.consume_key(engine::Key::Escape, engine::Modifiers{});
     // Enter saves, as "Save library" does.
-    const bool enter = !removal_pending && !asking && ui::consume_enter(gui);
+    const bool enter = !removal_pending && !asking && widgets::consume_enter(gui);
 
     bool save = false;
     bool cancel = false;
     const engine::ModalResponse response = engine::show_modal(gui, desc, [&] {
         CaseLibrary& draft = *libs.draft;
-        ui::modal_heading(gui, "Case library");
+        widgets::modal_heading(gui, "Case library");
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted("Library name");
         ImGui::SameLine();
         ImGui::SetNextItemWidth(-FLT_MIN);
-        ui::name_input("##library_name", draft.name);
+        widgets::name_input("##library_name", draft.name);
 
         const auto tab_label = [&](const char* label, LibraryEditorTab tab) {
             if (ImGui::Selectable(label, libs.editor_tab == tab, 0, ImGui::CalcTextSize(label)))
@@ -353,7 +353,7 @@ bool case_library_editor_window(Libraries& libs, engine::GuiState& gui, bool dar
             const Prefab& prefab = libs.draft->prefabs[*libs.pending_prefab_removal];
             bool remove = false;
             bool keep = false;
-            engine::ModalDesc confirmation_desc = ui::modal_for_id(gui, kConfirmationId);
+            engine::ModalDesc confirmation_desc = widgets::modal_for_id(gui, kConfirmationId);
             confirmation_desc.width = prefab_editor::kConfirmationWidth;
             const engine::ModalResponse confirmation = engine::show_modal(
                 gui, confirmation_desc, [&] { prefab_editor::remove_prefab_confirmation(gui, prefab, remove, keep); });
@@ -367,8 +367,8 @@ bool case_library_editor_window(Libraries& libs, engine::GuiState& gui, bool dar
 
     if (asking) {
         // The editor's Escape, taken before the question saw it, is the question's.
-        const ui::DiscardAnswer answer =
-            ui::discard_changes_modal_host(gui, "The changes to this case library are not saved.");
+        const widgets::DiscardAnswer answer =
+            widgets::discard_changes_modal_host(gui, "The changes to this case library are not saved.");
         if (answer.discard) {
             close_editor(libs);
         } else if (answer.keep || response.should_close) {

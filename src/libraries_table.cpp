@@ -16,8 +16,8 @@
 #include "engine/gui_widgets.hpp"
 #include "libraries.hpp"
 #include "models.hpp"
-#include "ui.hpp"
 #include "units.hpp"
+#include "widgets.hpp"
 
 namespace libraries {
 
@@ -125,12 +125,12 @@ void library_table_rows(std::vector<case_::CaseRecord>& cases, std::optional<std
     if (!c.preset_name) c.preset_name = std::string();
     ImGui::SetNextItemWidth(-FLT_MIN);
     std::string name = engine::one_line(*c.preset_name);
-    if (ui::name_input("##name", name)) c.preset_name = std::move(name);
+    if (widgets::name_input("##name", name)) c.preset_name = std::move(name);
 
     ImGui::TableNextColumn();
     ImGui::SetNextItemWidth(-FLT_MIN);
     std::string category = engine::one_line(c.category);
-    if (ui::name_input("##category", category)) c.category = std::move(category);
+    if (widgets::name_input("##category", category)) c.category = std::move(category);
 
     ImGui::TableNextColumn();
     models::model_combo(c.model, {"library_model", row});

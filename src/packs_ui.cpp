@@ -18,7 +18,7 @@
 #include "engine/world.hpp"
 #include "packs.hpp"
 #include "tutorial_anchor.hpp"
-#include "ui.hpp"
+#include "widgets.hpp"
 
 namespace packs {
 
@@ -76,7 +76,7 @@ bool pack_selector(PackUi& ui, engine::GuiState& gui, case_::CaseScene& scene, h
 
     // Right of the 156-point Plan/Pack switch centred over the view, with a
     // 12-point gap, when the view is wide enough; otherwise under it.
-    const engine::UiRect view = ui::view_area_rect(gui);
+    const engine::UiRect view = widgets::view_area_rect(gui);
     const float centre = (view.min_x + view.max_x) * 0.5f;
     const ImVec2 top_left = view.max_x - 8.0f >= centre + 90.0f + 184.0f ? ImVec2(centre + 90.0f, view.min_y + 12.0f)
                                                                         : ImVec2(centre - 88.0f, view.min_y + 56.0f);
@@ -206,7 +206,7 @@ void open_new_pack_dialog(PackUi& ui, const std::vector<case_::PackRecord>& pack
 
 NewPackReport new_pack_dialog(engine::GuiState& gui, PackUi& ui, const case_::CaseScene& scene) {
     if (!ui.new_pack_name) return {};
-    ui::modal_heading(gui, "New pack");
+    widgets::modal_heading(gui, "New pack");
     ImGui::TextUnformatted("Name");
     if (ui.focus_name) {
         ui.focus_name = false;

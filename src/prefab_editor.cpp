@@ -24,7 +24,7 @@
 #include "engine/gui_widgets.hpp"
 #include "models.hpp"
 #include "scene_outlines.hpp"
-#include "ui.hpp"
+#include "widgets.hpp"
 
 namespace prefab_editor {
 namespace {
@@ -367,7 +367,7 @@ void prefab_name_field(std::string& name, std::size_t index) {
     ImGui::SetNextItemWidth(-FLT_MIN);
     ImGui::PushID("prefab_name");
     ImGui::PushID(static_cast<int>(index));
-    ui::name_input("##field", name);
+    widgets::name_input("##field", name);
     ImGui::PopID();
     ImGui::PopID();
 }
@@ -408,7 +408,7 @@ void remove_prefab_buttons(bool& remove_clicked, bool& cancel_clicked) {
 
 void remove_prefab_confirmation(engine::GuiState& gui, const libraries::Prefab& prefab, bool& remove_clicked,
                                 bool& cancel_clicked) {
-    ui::modal_heading(gui, "Remove prefab?");
+    widgets::modal_heading(gui, "Remove prefab?");
     ImGui::TextWrapped("%s", remove_prefab_question(prefab.name).c_str());
     remove_prefab_buttons(remove_clicked, cancel_clicked);
 }

@@ -14,7 +14,6 @@
 
 #include "case_geometry.hpp"
 #include "groups.hpp"
-#include "ui.hpp"
 
 namespace snapped_move {
 
@@ -123,13 +122,6 @@ std::vector<std::pair<std::uint64_t, case_::CaseRecord>> matched_waiting_cases(
         if (index && *index < waiting.size()) matches.emplace_back(*index, waiting[*index]);
     }
     return matches;
-}
-
-bool case_row_button(engine::GuiState& gui, const case_::CaseRecord& record, std::uint64_t count, bool enabled) {
-    if (!enabled) ImGui::BeginDisabled();
-    const bool clicked = ui::case_row(gui, record, count);
-    if (!enabled) ImGui::EndDisabled();
-    return clicked && enabled;
 }
 
 void begin_new_case_move(SnappedMove& move, case_::CaseScene& scene, const engine::GlobalTransform* camera,

@@ -132,10 +132,6 @@ std::uint64_t count_cases_of_same_kind(const std::vector<case_::CaseRecord>& cas
 std::vector<std::pair<std::uint64_t, case_::CaseRecord>> matched_waiting_cases(
     const std::vector<std::optional<std::uint64_t>>& indices, const std::vector<case_::CaseRecord>& waiting);
 
-// The catalogue's place button: the case row, dimmed and inert when placing
-// is not allowed. Returns whether it was clicked.
-bool case_row_button(engine::GuiState& gui, const case_::CaseRecord& record, std::uint64_t count, bool enabled);
-
 // The drag-plane normal for a camera world transform: flat when the viewing
 // axis is steep, else facing the dominant horizontal axis.
 glm::vec3 drag_plane_normal(const engine::GlobalTransform* camera);

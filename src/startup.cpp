@@ -65,6 +65,26 @@ void choose_current_library(libraries::Libraries& libs, const settings::Settings
     libs.current = libs.libraries.size() - 1;
 }
 
+// The document actions: a new document takes its defaults from the settings
+// of the moment, and what follows a replaced document in the libraries and
+// the view happens here, outside the document module.
+void process_documents(engine::World& world, documents::ProcessLocal& local) {
+    const auto* prefs = world.try_resource<settings::Settings>();
+    documents::NewDocumentDefaults defaults;
+    if (prefs) defaults.truck = prefs->truck;
+    switch (documents::process(world, local, defaults)) {
+        case documents::Replaced::NewDocument:
+            if (auto* libs = world.try_resource<libraries::Libraries>(); prefs && libs)
+                settings::select_default_library(*prefs, *libs);
+            break;
+        case documents::Replaced::OpenedProject:
+            if (auto* view_settings = world.try_resource<view::ViewSettings>()) view_settings->request = view::FitAll{};
+            break;
+        case documents::Replaced::Nothing:
+            break;
+    }
+}
+
 }  // namespace
 
 void assemble(engine::App& app, const Options& options, const engine::Services& services) {
@@ -133,9 +153,8 @@ void assemble(engine::App& app, const Options& options, const engine::Services& 
                    {"inventory::csv_dialog", inventory::csv_dialog},
                    {"documents::process",
                     [local_state = documents::ProcessLocal{}](engine::World& w) mutable {
-                        documents::process(w, local_state);
-                    }}},
-                  SystemOrder{}.on_main_thread());
+                        process_documents(w, local_state);
+                    }}});
     app.add_system(Stage::Last, "libraries::save_on_exit",
                    [local_state = libraries::SaveOnExitLocal{}](engine::World& w) mutable {
                        libraries::save_on_exit(w, local_state);

@@ -15,7 +15,7 @@
 #include "engine/world.hpp"
 #include "packs.hpp"
 #include "truck.hpp"
-#include "ui.hpp"
+#include "widgets.hpp"
 
 namespace truck_delete {
 
@@ -181,7 +181,7 @@ void remove_truck_from_scene(case_::CaseScene& scene, std::uint64_t truck, bool 
 
 void cannot_delete_truck_body(engine::GuiState& gui, const std::string& message,
                               std::optional<std::string>& error_slot) {
-    ui::modal_heading(gui, "Cannot delete truck");
+    widgets::modal_heading(gui, "Cannot delete truck");
     ImGui::TextUnformatted(message.data(), message.data() + message.size());
     const bool ok = ImGui::Button("OK");
     // Taken here, so the modal frame never reads it as a close request.
@@ -206,7 +206,7 @@ DeleteTruckReport delete_truck_buttons(engine::GuiState& gui) {
 
 DeleteTruckReport delete_truck_dialog(engine::GuiState& gui, std::uint64_t truck, bool pack_mode,
                                       const std::vector<case_::TruckRecord>& trucks) {
-    ui::modal_heading(gui, "Delete truck?");
+    widgets::modal_heading(gui, "Delete truck?");
     if (truck < trucks.size()) {
         const std::string name = name_clip::shown(trucks[truck].name);
         ImGui::TextUnformatted(name.data(), name.data() + name.size());

@@ -9,7 +9,7 @@
 #include "engine/gui_widgets.hpp"
 #include "file_io.hpp"
 #include "tutorial.hpp"
-#include "ui.hpp"
+#include "widgets.hpp"
 
 namespace tutorial {
 
@@ -41,7 +41,7 @@ InvitationText invitation_text(TutorialTrack track) {
 
 void invitation_card(engine::GuiState& gui, TutorialTrack track) {
     const InvitationText text = invitation_text(track);
-    ui::modal_heading(gui, text.title);
+    widgets::modal_heading(gui, text.title);
     ImGui::TextWrapped("%.*s", static_cast<int>(text.text.size()), text.text.data());
     ImGui::TextWrapped("%.*s", static_cast<int>(kInvitationLine.size()), kInvitationLine.data());
     ImGui::Dummy(ImVec2(0.0f, 8.0f));
@@ -73,8 +73,8 @@ void invitation_modal_host(engine::GuiState& gui, Tutorial& t) {
     // Enter answers "Start walkthrough", Escape "Not now"; a click beside
     // the window does nothing, so the modal's own closing is not used.
     const bool escape = gui.input.consume_key(engine::Key::Escape, engine::Modifiers{});
-    const bool enter = !escape && ui::consume_enter(gui);
-    engine::ModalDesc desc = ui::modal_for_id(gui, "tutorial_invitation");
+    const bool enter = !escape && widgets::consume_enter(gui);
+    engine::ModalDesc desc = widgets::modal_for_id(gui, "tutorial_invitation");
     desc.width = kInvitationWidth;
     const TutorialTrack track = t.track;
     engine::show_modal(gui, desc, [&] {

@@ -12,6 +12,7 @@
 
 #include "about.hpp"
 #include "branding.hpp"
+#include "camera.hpp"
 #include "case_geometry.hpp"
 #include "documents.hpp"
 #include "drawing.hpp"
@@ -35,6 +36,7 @@
 #include "truck_delete.hpp"
 #include "tutorial.hpp"
 #include "view.hpp"
+#include "widgets.hpp"
 
 namespace ui {
 
@@ -234,31 +236,18 @@ void apply_text_spacing() {
     style.FramePadding = ImVec2(8.0f, 6.0f);
 }
 
-}  // namespace
+// ---- the phases of a pass, in the order item_ui runs them. A phase that
+// returns true has ended the pass.
 
-void item_ui(engine::World& world, ItemUiLocal& local) {
-    auto* gui_ptr = world.try_resource<engine::GuiState>();
-    if (!gui_ptr || !gui_ptr->in_frame) return;
-    Frame f{world,
-            *gui_ptr,
-            world.resource<case_::CaseScene>(),
-            world.resource<documents::Documents>(),
-            world.resource<history::History>(),
-            world.resource<settings::Settings>(),
-            world.resource<view::ViewSettings>(),
-            world.resource<drawing::DrawingExport>(),
-            world.resource<snapped_move::SnappedMove>(),
-            world.resource<translation::TranslationGizmo>(),
-            world.resource<load_bar::BarMove>(),
-            world.resource<measure::TapeMeasure>()};
+// Start of the pass: settings, drawing defaults, a new document, a close
+// request, the focus flag and the history checkpoint.
+void start_of_pass(Frame& f, ItemUiLocal& local) {
     engine::GuiState& gui = f.gui;
-
-    // Start of the pass: settings, drawing defaults, a new document, a close request.
     settings::save_settings(f.prefs, f.view_settings);
     if (!f.drawing_export.open) copy_drawing_defaults(f.prefs, f.drawing_export);
     if (f.docs.load_counter != local.seen_load_counter) per_document_reset(f, local);
     // Ctrl+Q is the window's close button on the keyboard.
-    if (consume_quit_key(gui)) f.docs.close_requested = true;
+    if (widgets::consume_quit_key(gui)) f.docs.close_requested = true;
     if (f.docs.close_requested) {
         f.docs.close_requested = false;
         if (f.tool_active()) {
@@ -277,187 +266,238 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
         history::commit(f.history, f.scene, false);
         if (!f.history.pending) history::take_snapshot(f.history, f.scene);
     }
-    UndoRequest undo_request = read_undo_keys(f);
+}
 
+// The status bar: the bottom panel, laid out first so it spans the whole
+// width (the spacing and the side panel's width are set before any layout).
+void status_bar(Frame& f, ItemUiLocal& local) {
+    engine::GuiState& gui = f.gui;
     if (!local.fonts_installed) {
         apply_text_spacing();
         local.fonts_installed = true;
     }
-    gui.memory.get_or_insert<float>(kCasePaneId, kCasePaneDefaultWidth);
+    gui.memory.get_or_insert<float>(widgets::kCasePaneId, kCasePaneDefaultWidth);
 
-    // The bottom panel, laid out first so it spans the whole width.
     engine::bottom_panel(gui, "status_panel", bottom_panel_height(gui.screen.width()), [&] {
         engine::UiRect panel{ImGui::GetWindowPos().x, ImGui::GetWindowPos().y,
                              ImGui::GetWindowPos().x + ImGui::GetWindowSize().x,
                              ImGui::GetWindowPos().y + ImGui::GetWindowSize().y};
         show_mode_hints(gui, f.scene, engine::current_window_layer(), panel);
     });
-    // The walkthrough's progress and step check; its invitation is the first modal.
-    auto& walkthrough = world.resource<tutorial::Tutorial>();
-    if (tutorial::progress_frame(world, gui, f.tool_active())) return;
+}
 
-    // At most one modal per pass; the pass ends after it.
-    auto* services = world.try_resource<engine::Services>();
-    if (local.about_open) {
-        about::about_window_host(gui, services, local.about_open);
-        return;
-    }
-    const bool busy = f.interaction_in_progress();
-    MenuFlags menu_flags;
-    menu_flags.busy = busy;
-    menu_flags.library_editor_open = world.resource<libraries::Libraries>().draft.has_value();
-    menu_flags.inventory_editor_open = world.resource<inventory::InventoryUi>().draft.has_value();
-    menu_flags.export_open = f.drawing_export.open;
-    menu_flags.context_menu_open = local.group_ui.menu.has_value();
+bool about_window(Frame& f, ItemUiLocal& local) {
+    if (!local.about_open) return false;
+    about::about_window_host(f.gui, f.world.try_resource<engine::Services>(), local.about_open);
+    return true;
+}
+
+MenuFlags menu_flags_of(Frame& f, const ItemUiLocal& local) {
+    MenuFlags flags;
+    flags.busy = f.interaction_in_progress();
+    flags.library_editor_open = f.world.resource<libraries::Libraries>().draft.has_value();
+    flags.inventory_editor_open = f.world.resource<inventory::InventoryUi>().draft.has_value();
+    flags.export_open = f.drawing_export.open;
+    flags.context_menu_open = local.group_ui.menu.has_value();
+    return flags;
+}
+
+// "Cannot delete truck", "Delete truck?" and the new-pack dialog.
+bool truck_and_pack_modals(Frame& f, ItemUiLocal& local) {
+    engine::GuiState& gui = f.gui;
     if (local.delete_truck.error) {
         const std::string message = *local.delete_truck.error;
-        truck_delete::cannot_delete_truck_modal_host(gui, modal_for_id(gui, "delete_truck_error"), message,
+        truck_delete::cannot_delete_truck_modal_host(gui, widgets::modal_for_id(gui, "delete_truck_error"), message,
                                                      local.delete_truck.error);
-        return;
+        return true;
     }
     if (local.delete_truck.pending_delete) {
         const std::uint64_t truck = *local.delete_truck.pending_delete;
-        const auto answer = truck_delete::delete_truck_modal_host(gui, modal_for_id(gui, "delete_truck"), truck,
-                                                                  f.scene.pack_mode, f.scene.truck_set.trucks);
+        const auto answer = truck_delete::delete_truck_modal_host(gui, widgets::modal_for_id(gui, "delete_truck"),
+                                                                  truck, f.scene.pack_mode, f.scene.truck_set.trucks);
         if (answer.cancel || answer.delete_truck) local.delete_truck.pending_delete.reset();
         if (answer.delete_truck && !answer.cancel) {
             truck_delete::delete_truck_now(local.delete_truck, f.scene, truck, f.history);
             clear_truck_resize_error(gui);
         }
-        return;
+        return true;
     }
     if (local.pack_ui.new_pack_name) {
-        const auto answer = new_pack_modal_host(gui, modal_for_id(gui, "new_pack"), local.pack_ui, f.scene);
+        const auto answer = new_pack_modal_host(gui, widgets::modal_for_id(gui, "new_pack"), local.pack_ui, f.scene);
         if (answer.create) packs::create_pack(local.pack_ui, f.scene, f.history);
         if (answer.create || answer.cancel || answer.should_close) local.pack_ui.new_pack_name.reset();
-        return;
+        return true;
     }
-    document_shortcuts(f, menu_flags);
+    return false;
+}
+
+// "Unable to complete action" and "Save changes?"; a pending document action
+// also ends the pass.
+bool document_modals(Frame& f) {
+    engine::GuiState& gui = f.gui;
     if (f.docs.error) {
         const std::string error = *f.docs.error;
-        auto& libs = world.resource<libraries::Libraries>();
+        auto& libs = f.world.resource<libraries::Libraries>();
         const char* quit = libs.exit_save_refused ? libraries::kQuitWithoutSavingLabel : nullptr;
-        if (document_error_modal_host(gui, modal_for_id(gui, "document_error"), error, f.docs.error, quit)) {
+        if (document_error_modal_host(gui, widgets::modal_for_id(gui, "document_error"), error, f.docs.error, quit)) {
             libraries::quit_without_saving_libraries(libs, f.docs);
         } else if (!f.docs.error) {
             libs.exit_save_refused = false;
         }
-        return;
+        return true;
     }
     if (f.docs.waiting) {
-        documents::save_changes_modal_host(gui, modal_for_id(gui, "save_changes"), f.docs);
-        return;
+        documents::save_changes_modal_host(gui, widgets::modal_for_id(gui, "save_changes"), f.docs);
+        return true;
     }
-    if (f.docs.pending) return;
-    if (f.prefs.open) {
-        engine::ModalDesc desc = modal_for_id(gui, "user_settings");
-        desc.width = std::clamp(gui.screen.width() - 64.0f, 340.0f, 860.0f);
-        const float body_height = std::clamp(gui.screen.height() - 180.0f, 220.0f, 540.0f);
-        auto response = engine::show_modal(gui, desc, [&] {
-            settings::settings_modal(gui, desc.width, body_height, f.prefs, f.view_settings,
-                                     world.resource<theme::Theme>(), world.resource<libraries::Libraries>());
-        });
-        if (response.should_close) f.prefs.open = false;
-        settings::save_settings(f.prefs, f.view_settings);
-        return;
-    }
+    return f.docs.pending.has_value();
+}
 
-    // Ctrl+Shift+E opens the export dialog.
-    if (!f.drawing_export.open && !busy && menu_flags.editors_closed() && gui.input.focused &&
+bool settings_window(Frame& f) {
+    if (!f.prefs.open) return false;
+    engine::GuiState& gui = f.gui;
+    engine::ModalDesc desc = widgets::modal_for_id(gui, "user_settings");
+    desc.width = std::clamp(gui.screen.width() - 64.0f, 340.0f, 860.0f);
+    const float body_height = std::clamp(gui.screen.height() - 180.0f, 220.0f, 540.0f);
+    auto response = engine::show_modal(gui, desc, [&] {
+        settings::settings_modal(gui, desc.width, body_height, f.prefs, f.view_settings,
+                                 f.world.resource<theme::Theme>(), f.world.resource<libraries::Libraries>());
+    });
+    if (response.should_close) f.prefs.open = false;
+    settings::save_settings(f.prefs, f.view_settings);
+    return true;
+}
+
+// Ctrl+Shift+E opens the export dialog.
+void export_shortcut(Frame& f, const MenuFlags& flags) {
+    engine::GuiState& gui = f.gui;
+    if (!f.drawing_export.open && !flags.busy && flags.editors_closed() && gui.input.focused &&
         gui.input.consume_key(engine::Key::E, engine::Modifiers{.shift = true, .command = true})) {
-        drawing::open_export(f.drawing_export, f.scene, services);
+        drawing::open_export(f.drawing_export, f.scene, f.world.try_resource<engine::Services>());
     }
+}
 
-    // The menu bar.
-    top_bar(world, menu_flags, undo_request, local.about_open);
-    // A window opened from the menu shows in the same pass.
-    if (local.about_open) {
-        about::about_window_host(gui, services, local.about_open);
-        return;
-    }
-    // The export dialog, shown alone; the pack it draws always exists.
-    if (f.drawing_export.open) {
-        const std::vector<std::string_view> names = packs::pack_names(f.scene.packs);
-        f.drawing_export.pack = std::min<std::uint64_t>(f.drawing_export.pack, names.size() - 1);
-        engine::ModalDesc desc = modal_for_id(gui, "drawing_export_modal");
-        desc.width = std::min(900.0f, std::max(240.0f, gui.screen.width() - 80.0f));
-        drawing::ExportDialogContext context{gui,
-                                             f.drawing_export,
-                                             f.scene,
-                                             names,
-                                             desc.width,
-                                             gui.screen.height(),
-                                             services ? services->dialogs.get() : nullptr,
-                                             world.resource<theme::Theme>().dark,
-                                             f.drawing_export.documents};
-        if (drawing::export_modal_host(desc, context)) f.drawing_export.open = false;
-        return;
-    }
+// The menu bar; the About window opened from it shows in the same pass.
+bool menu_bar(Frame& f, ItemUiLocal& local, const MenuFlags& flags, UndoRequest& undo_request) {
+    top_bar(f.world, flags, undo_request, local.about_open);
+    return about_window(f, local);
+}
+
+// The export dialog, shown alone; the pack it draws always exists.
+bool export_dialog(Frame& f) {
+    if (!f.drawing_export.open) return false;
+    engine::GuiState& gui = f.gui;
+    auto* services = f.world.try_resource<engine::Services>();
+    const std::vector<std::string_view> names = packs::pack_names(f.scene.packs);
+    f.drawing_export.pack = std::min<std::uint64_t>(f.drawing_export.pack, names.size() - 1);
+    engine::ModalDesc desc = widgets::modal_for_id(gui, "drawing_export_modal");
+    desc.width = std::min(900.0f, std::max(240.0f, gui.screen.width() - 80.0f));
+    drawing::ExportDialogContext context{gui,
+                                         f.drawing_export,
+                                         f.scene,
+                                         names,
+                                         desc.width,
+                                         gui.screen.height(),
+                                         services ? services->dialogs.get() : nullptr,
+                                         f.world.resource<theme::Theme>().dark,
+                                         f.drawing_export.documents};
+    if (drawing::export_modal_host(desc, context)) f.drawing_export.open = false;
+    return true;
+}
+
+// What the menu bar changed: the focus flag, and a document action it asked
+// for, which ends the pass.
+bool after_menu(Frame& f) {
     f.scene.truck_set.focus_truck = f.view_settings.focus_truck;
     if (!f.interaction_in_progress()) groups::restrict_selection_to_focus_truck(f.scene);
-    if (f.docs.pending || f.docs.waiting || f.docs.error || f.docs.close_requested) return;
+    return f.docs.pending || f.docs.waiting || f.docs.error || f.docs.close_requested;
+}
 
-    // The inventory editor, shown alone while its draft exists.
-    if (inventory::inventory_editor_window(world.resource<inventory::InventoryUi>(), gui, f.scene,
+// The inventory editor, shown alone while its draft exists; the case library
+// editor likewise.
+bool editor_windows(Frame& f) {
+    engine::World& world = f.world;
+    if (inventory::inventory_editor_window(world.resource<inventory::InventoryUi>(), f.gui, f.scene,
                                            world.resource<libraries::Libraries>(), f.history))
-        return;
-    // The case library editor, likewise.
-    if (libraries::case_library_editor_window(world.resource<libraries::Libraries>(), gui,
-                                              world.resource<theme::Theme>().dark))
-        return;
+        return true;
+    return libraries::case_library_editor_window(world.resource<libraries::Libraries>(), f.gui,
+                                                 world.resource<theme::Theme>().dark);
+}
 
-    // Keys, then the panes and the tools.
-    if (key_pressed_plain(gui, engine::Key::F) && f.focused() && !busy && !gui.wants_keyboard &&
+// F focuses the current truck.
+void focus_key(Frame& f, const MenuFlags& flags) {
+    engine::GuiState& gui = f.gui;
+    if (key_pressed_plain(gui, engine::Key::F) && f.focused() && !flags.busy && !gui.wants_keyboard &&
         !ImGui::IsAnyMouseDown()) {
         f.view_settings.focus_truck = !f.view_settings.focus_truck;
         f.scene.truck_set.focus_truck = f.view_settings.focus_truck;
         // At once, so nothing later in this pass works on a case it now hides.
         groups::restrict_selection_to_focus_truck(f.scene);
     }
-    perform_undo_request(f, local, undo_request);
+}
 
-    // The Plan/Pack switch; a mode change is its own undo step.
-    const bool picked_pack = mode_switch_area(world, gui, f.scene.pack_mode, f.interaction_in_progress());
+// The Plan/Pack switch, a mode change being its own undo step, and the
+// walkthrough's practice case.
+void plan_pack_switch(Frame& f, ItemUiLocal& local) {
+    const bool picked_pack = mode_switch_area(f.world, f.gui, f.scene.pack_mode, f.interaction_in_progress());
     if (picked_pack != f.scene.pack_mode) {
         history::begin(f.history, f.scene);
         f.scene.pack_mode = picked_pack;
         local.catalogue_search.clear();
     }
-    if (tutorial::add_practice_case(walkthrough, f.scene, f.history, f.interaction_in_progress()))
+    if (tutorial::add_practice_case(f.world.resource<tutorial::Tutorial>(), f.scene, f.history,
+                                    f.interaction_in_progress()))
         local.catalogue_search.clear();
+}
 
-    // The pack selector over the 3D view; another pack is a new view on the
-    // project, so nothing measured or rejected in the old one carries over.
-    if (packs::pack_selector(local.pack_ui, gui, f.scene, f.history,
+// The pack selector over the 3D view; another pack is a new view on the
+// project, so nothing measured or rejected in the old one carries over.
+bool pack_selector_over_view(Frame& f, ItemUiLocal& local) {
+    if (packs::pack_selector(local.pack_ui, f.gui, f.scene, f.history,
                              f.interaction_in_progress() || local.group_ui.menu.has_value())) {
         local.selection_drag = {};
         local.dimension_error.reset();
         f.tape = {};
         local.catalogue_search.clear();
-        clear_truck_resize_error(gui);
+        clear_truck_resize_error(f.gui);
     }
     // "+ New pack" was chosen: the dialog shows from the next pass on.
-    if (local.pack_ui.new_pack_name) return;
+    return local.pack_ui.new_pack_name.has_value();
+}
 
-    // Leaving the open group, the selection's context menu and Ctrl+G.
+// The camera the 3D view's tools work with this pass.
+struct ViewPointers {
+    const engine::OrthographicCamera* projection = nullptr;
+    const engine::GlobalTransform* transform = nullptr;
+};
+
+ViewPointers view_pointers(engine::World& world) {
     const auto view_camera = view::find_view_camera(world);
-    const engine::OrthographicCamera* view_projection = view_camera ? view_camera->camera : nullptr;
-    const engine::GlobalTransform* view_transform = view_camera ? view_camera->transform : nullptr;
-    groups::group_interaction(local.group_ui, gui, f.scene, f.history, view_projection, view_transform, f.focused(),
-                              f.interaction_in_progress());
-    // A chosen library action opens the case library editor, shown from the next pass on.
+    return {view_camera ? view_camera->camera : nullptr, view_camera ? view_camera->transform : nullptr};
+}
+
+// Leaving the open group, the selection's context menu and Ctrl+G, then the
+// context actions: a chosen library action opens the case library editor,
+// shown from the next pass on.
+bool group_interaction(Frame& f, ItemUiLocal& local, const ViewPointers& view) {
+    groups::group_interaction(local.group_ui, f.gui, f.scene, f.history, view.projection, view.transform,
+                              f.focused(), f.interaction_in_progress());
     if (auto prefab = std::exchange(local.group_ui.prefab, std::nullopt)) {
-        libraries::create_prefab_from_selection(world.resource<libraries::Libraries>(), std::move(*prefab));
-        return;
+        libraries::create_prefab_from_selection(f.world.resource<libraries::Libraries>(), std::move(*prefab));
+        return true;
     }
     if (auto record = std::exchange(local.group_ui.add_to_library, std::nullopt)) {
-        libraries::add_case_to_current_library(world.resource<libraries::Libraries>(), *record);
-        return;
+        libraries::add_case_to_current_library(f.world.resource<libraries::Libraries>(), *record);
+        return true;
     }
+    return false;
+}
 
-    // The tool bar; the tape measure starts here, every other tool through its action.
-    if (const auto tool = tools::tool_bar(gui, world, f.scene, f.interaction_in_progress(), f.focused(),
-                                          world.resource<theme::Theme>().dark)) {
+// The tool bar; the tape measure starts here, every other tool through its action.
+void tool_bar_actions(Frame& f, ItemUiLocal& local) {
+    engine::GuiState& gui = f.gui;
+    if (const auto tool = tools::tool_bar(gui, f.world, f.scene, f.interaction_in_progress(), f.focused(),
+                                          f.world.resource<theme::Theme>().dark)) {
         if (*tool == tools::Tool::TapeMeasure) {
             measure::activate(f.tape, gui.pass);
             local.selection_drag = {};
@@ -465,7 +505,12 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
             tools::run_tool_action(*tool, f.scene, f.move, f.history, f.bar_move, gui.pass);
         }
     }
+}
 
+// The side panel with the catalogue and the properties pane.
+bool side_panel(Frame& f, ItemUiLocal& local, const ViewPointers& view) {
+    engine::World& world = f.world;
+    engine::GuiState& gui = f.gui;
     // A rejected size belongs to the selection it was made for. Both are taken
     // after the tool bar, whose action may have changed the selection.
     const std::vector<std::uint64_t> selected = case_::selected_case_indices(f.scene.placed);
@@ -480,27 +525,34 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
     pane.interaction = f.interaction_in_progress();
     pane.dark = world.resource<theme::Theme>().dark;
     pane.move = &f.move;
-    pane.camera = view_transform;
+    pane.camera = view.transform;
     pane.inventory = &world.resource<inventory::InventoryUi>();
     pane.context_menu_open = local.group_ui.menu.has_value();
     const engine::UiRect side = engine::right_side_panel(gui, "case_pane", kCasePaneDefaultWidth, 300.0f, [&] {
         case_pane(pane, world.resource<libraries::Libraries>(), local.catalogue_search);
     });
-    remember_case_pane_width(gui, side.min_x, side.max_x);
-    if (local.pack_ui.new_pack_name) return;  // "+ New pack" in the pack section
+    widgets::remember_case_pane_width(gui, side.min_x, side.max_x);
+    return local.pack_ui.new_pack_name.has_value();  // "+ New pack" in the pack section
+}
 
-    // While the tape measure runs, or in the pass it ended in, it is the only
-    // interaction mode; its frame is committed at once.
-    if (measure::busy(f.tape, gui.pass)) {
-        const auto camera = view::find_view_camera(world);
-        measure::tape_measure_frame(f.tape, gui, f.scene, camera ? camera->camera : nullptr,
-                                    camera ? camera->transform : nullptr, f.focused(),
-                                    theme::palette(world.resource<theme::Theme>().dark));
-        history::commit(f.history, f.scene, false);
-        paint_view(f);
-        return;
-    }
+// While the tape measure runs, or in the pass it ended in, it is the only
+// interaction mode; its frame is committed at once.
+bool tape_measure(Frame& f) {
+    if (!measure::busy(f.tape, f.gui.pass)) return false;
+    const auto camera = view::find_view_camera(f.world);
+    measure::tape_measure_frame(f.tape, f.gui, f.scene, camera ? camera->camera : nullptr,
+                                camera ? camera->transform : nullptr, f.focused(),
+                                theme::palette(f.world.resource<theme::Theme>().dark));
+    history::commit(f.history, f.scene, false);
+    paint_view(f);
+    return true;
+}
 
+// The interaction modes in their order: Backspace or Delete, C, the snapped
+// move, the axis gizmo, the load-bar move, then click and box selection and
+// the end-of-frame commit.
+void interaction_modes(Frame& f, ItemUiLocal& local, const ViewPointers& view) {
+    engine::GuiState& gui = f.gui;
     // Backspace or Delete deletes the selected truck, or else the selected
     // cases and load bars; the change becomes an undo entry at the commit below.
     const bool delete_key =
@@ -513,7 +565,7 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
             truck_delete::request_delete_truck(local.delete_truck, f.scene, *truck, f.history);
             if (f.scene.truck_set.trucks.size() != trucks) clear_truck_resize_error(gui);
         } else {
-            tutorial::record_removed_case(walkthrough, f.scene);
+            tutorial::record_removed_case(f.world.resource<tutorial::Tutorial>(), f.scene);
             case_::delete_selection(f.scene);
         }
         local.dimension_error.reset();
@@ -521,34 +573,103 @@ void item_ui(engine::World& world, ItemUiLocal& local) {
                !f.tool_active() && !ImGui::IsAnyMouseDown()) {
         // C copies the selection into a new move; the copies are one undo entry once placed.
         history::begin(f.history, f.scene);
-        snapped_move::begin_copy_selection(f.move, f.scene, view_transform, gui.pass);
+        snapped_move::begin_copy_selection(f.move, f.scene, view.transform, gui.pass);
     }
 
     // The snapped move, while no load bar is being moved.
     if (!f.bar_move.moving())
-        snapped_move::update_snapped_move(f.move, gui, f.scene, view_projection, view_transform, f.focused(),
+        snapped_move::update_snapped_move(f.move, gui, f.scene, view.projection, view.transform, f.focused(),
                                           f.gizmo.busy() || f.gizmo.active);
 
     // The axis gizmo on the selected case or closed group, then the load-bar
     // move (or the bar's own gizmo). Neither is offered in the pass a move
     // ended in, so the click that placed the cases does not grab a handle.
     if (!f.move.busy && !f.move.moving && !f.bar_move.moving() && f.scene.selected_bars.empty())
-        case_gizmo(f, view_projection, view_transform);
+        case_gizmo(f, view.projection, view.transform);
     if (!f.move.moving)
-        load_bar::bar_move_frame(f.bar_move, gui, f.scene, view_projection, view_transform, f.focused(), f.gizmo);
+        load_bar::bar_move_frame(f.bar_move, gui, f.scene, view.projection, view.transform, f.focused(), f.gizmo);
 
     // Click and box selection take the pointer only when no other tool used it.
     const bool pointer_taken = f.gizmo.active || f.move.busy || f.move.moving.has_value() || f.bar_move.pointer_used ||
                                local.group_ui.menu.has_value();
-    selection::box_select(local.selection_drag, gui, f.scene, view_projection, view_transform, f.focused(), pointer_taken,
-                          world.resource<theme::Theme>().dark);
+    selection::box_select(local.selection_drag, gui, f.scene, view.projection, view.transform, f.focused(),
+                          pointer_taken, f.world.resource<theme::Theme>().dark);
 
     // End-of-frame commit: held while a tool runs, a widget has the keyboard
     // or a button is held, so a drag or a text edit is one undo step.
     const bool hold = f.focused() && (f.tool_active() || gui.wants_keyboard || ImGui::IsAnyMouseDown());
     history::commit(f.history, f.scene, hold);
+}
 
+// What the camera may take this frame: the strongest of the program's
+// blocks that is on.
+camera::InputBlock camera_input_block(engine::World& world) {
+    if (const auto* docs = world.try_resource<documents::Documents>()) {
+        if (docs->pending || docs->waiting || docs->error || docs->close_requested) return camera::InputBlock::Window;
+    }
+    if (const auto* exp = world.try_resource<drawing::DrawingExport>(); exp && exp->open)
+        return camera::InputBlock::Window;
+    const auto* gizmo = world.try_resource<translation::TranslationGizmo>();
+    const auto* bar = world.try_resource<load_bar::BarMove>();
+    if ((gizmo && gizmo->active) || (bar && (bar->in_progress || bar->pointer_used))) return camera::InputBlock::Drag;
+    if (const auto* move = world.try_resource<snapped_move::SnappedMove>(); move && move->moving)
+        return camera::InputBlock::Move;
+    return camera::InputBlock::None;
+}
+
+void run_phases(engine::World& world, ItemUiLocal& local) {
+    auto* gui_ptr = world.try_resource<engine::GuiState>();
+    if (!gui_ptr || !gui_ptr->in_frame) return;
+    Frame f{world,
+            *gui_ptr,
+            world.resource<case_::CaseScene>(),
+            world.resource<documents::Documents>(),
+            world.resource<history::History>(),
+            world.resource<settings::Settings>(),
+            world.resource<view::ViewSettings>(),
+            world.resource<drawing::DrawingExport>(),
+            world.resource<snapped_move::SnappedMove>(),
+            world.resource<translation::TranslationGizmo>(),
+            world.resource<load_bar::BarMove>(),
+            world.resource<measure::TapeMeasure>()};
+
+    start_of_pass(f, local);
+    UndoRequest undo_request = read_undo_keys(f);
+    status_bar(f, local);
+    // The walkthrough's progress and step check; its invitation is the first modal.
+    if (tutorial::progress_frame(world, f.gui, f.tool_active())) return;
+
+    // At most one modal per pass; the pass ends after it.
+    if (about_window(f, local)) return;
+    const MenuFlags flags = menu_flags_of(f, local);
+    if (truck_and_pack_modals(f, local)) return;
+    document_shortcuts(f, flags);
+    if (document_modals(f) || settings_window(f)) return;
+
+    // The menu bar, the export dialog and the editor windows.
+    export_shortcut(f, flags);
+    if (menu_bar(f, local, flags, undo_request) || export_dialog(f) || after_menu(f) || editor_windows(f)) return;
+
+    // Keys, the switches over the 3D view, then the panes and the tools.
+    focus_key(f, flags);
+    perform_undo_request(f, local, undo_request);
+    plan_pack_switch(f, local);
+    if (pack_selector_over_view(f, local)) return;
+    const ViewPointers view = view_pointers(world);
+    if (group_interaction(f, local, view)) return;
+    tool_bar_actions(f, local);
+    if (side_panel(f, local, view) || tape_measure(f)) return;
+    interaction_modes(f, local, view);
     paint_view(f);
+}
+
+}  // namespace
+
+void item_ui(engine::World& world, ItemUiLocal& local) {
+    run_phases(world, local);
+    // Taken after the whole pass, which may have started or ended a mode or
+    // opened a window, and set every frame, with or without a GUI frame.
+    if (auto* input = world.try_resource<camera::CameraInput>()) input->block = camera_input_block(world);
 }
 
 }  // namespace ui

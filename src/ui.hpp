@@ -1,7 +1,7 @@
 // The main window: the hub system that runs every frame's UI, the interaction
-// modes and the modal windows in their fixed order, and the small shared UI
-// pieces (modal frame and heading, the error modal, the case row, the 3D
-// view's area).
+// modes and the modal windows in their fixed order, and the hub's own pieces
+// (the error modal, the bottom panel). The widgets the feature windows share
+// are in widgets.hpp.
 #pragma once
 
 #include <cstdint>
@@ -44,18 +44,14 @@ struct ItemUiLocal {
 
 enum class UndoRequest : std::uint8_t { Undo = 0, Redo = 1, None = 2 };
 
-// UI-pass system, second in the chain.
+// UI-pass system, second in the chain. Last in every frame it sets how much
+// input the camera may take (camera::CameraInput).
 void item_ui(engine::World& world, ItemUiLocal& local);
 
 // ---- shared pieces
 
-inline constexpr engine::UiId kCasePaneId = engine::ui_id("case_pane");
 inline constexpr float kCasePaneDefaultWidth = 340.0f;
 
-// Every modal window of the program has this frame.
-engine::ModalDesc modal_for_id(engine::GuiState& gui, std::string_view id_text);
-// The title at size 19 in the strong text colour, then 8 points of space.
-void modal_heading(engine::GuiState& gui, std::string_view title);
 // "Unable to complete action": closed only by its "OK" button, or by a
 // second button after it when `second_button` names one; returns whether
 // that one was clicked.
@@ -71,41 +67,10 @@ struct NewPackModalResponse {
 };
 NewPackModalResponse new_pack_modal_host(engine::GuiState& gui, const engine::ModalDesc& modal, packs::PackUi& pack_ui,
                                          const case_::CaseScene& scene);
-// One case type as a 34-point clickable line; returns whether it was clicked.
-bool case_row(engine::GuiState& gui, const case_::CaseRecord& record, std::uint64_t count);
-// A text field for a name of any length: a name longer than a field holds
-// (name_clip::kEditableCharacters) is shown and edited from its beginning,
-// and only an edit there replaces it. Returns whether the name changed.
-bool name_input(const char* id, std::string& name);
-// The hover text of a case row.
-std::string case_row_hover_text(const case_::CaseRecord& record, bool imperial);
-
-// The area of the 3D view: what the top and bottom panels leave, less the
-// remembered width of the side panel, never narrower than 180 points.
-engine::UiRect view_area_rect(engine::GuiState& gui);
-void remember_case_pane_width(engine::GuiState& gui, float left, float right);
 // The bottom panel's content: the status line's base record of this pass.
 void show_mode_hints(engine::GuiState& gui, const case_::CaseScene& scene, const engine::Layer& layer,
                      const engine::UiRect& panel);
 bool key_pressed_plain(engine::GuiState& gui, engine::Key key);
-
-// ---- keys and questions of the prompts (ui_prompts.cpp)
-
-// Enter for a prompt's primary button: a press (not a repeat) without Ctrl,
-// Command or Alt while no widget holds the keyboard (Enter in a text field
-// only ends the typing) and no popup is open. The event is used up.
-bool consume_enter(engine::GuiState& gui);
-// Ctrl+Q (or Command+Q) without Alt or Shift, pressed in this pass while the
-// window has focus. The event is used up.
-bool consume_quit_key(engine::GuiState& gui);
-
-// "Discard changes?", asked above an editor before Escape or a click beside
-// it throws away a changed draft. `what` says what would be lost.
-struct DiscardAnswer {
-    bool discard = false;
-    bool keep = false;  // "Keep editing", Escape or a click beside the question
-};
-DiscardAnswer discard_changes_modal_host(engine::GuiState& gui, std::string_view what);
 
 // ---- menu bar (ui_menus.cpp)
 

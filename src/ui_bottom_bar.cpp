@@ -6,6 +6,7 @@
 #include "theme.hpp"
 #include "tutorial_anchor.hpp"
 #include "ui.hpp"
+#include "widgets.hpp"
 
 namespace ui {
 
@@ -67,7 +68,7 @@ void mode_switch(engine::World& world, engine::GuiState& gui, bool enabled, bool
 }
 
 bool mode_switch_area(engine::World& world, engine::GuiState& gui, bool pack_mode, bool busy) {
-    const engine::UiRect area = view_area_rect(gui);
+    const engine::UiRect area = widgets::view_area_rect(gui);
     const ImVec2 top_left((area.min_x + area.max_x) * 0.5f - kSegmentWidth, area.min_y + 12.0f);
     bool picked = pack_mode;
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));

@@ -12,7 +12,6 @@ inline constexpr float kInchesPerMetre = 39.37008f;
 
 // Edited lengths (truck sizes, layer split): metres or decimal feet.
 inline float length_factor(bool imperial) { return imperial ? kFeetPerMetre : 1.0f; }
-inline const char* length_suffix(bool imperial) { return imperial ? " ft" : " m"; }
 // Case widths, depths and heights in tables and rows: millimetres or inches.
 inline float case_size_factor(bool imperial) { return imperial ? kInchesPerMetre : 1000.0f; }
 // Case sizes in tables are shown and kept in a fixed form, as the other

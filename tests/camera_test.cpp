@@ -830,6 +830,38 @@ TEST_F(CameraTest, PresetsHomeDragScrollAndPinchYieldToTheGuiAndToTools) {
     }
 }
 
+// The camera follows what the UI pass left in the same frame: a move that
+// the pass starts already holds Home back, one that it ends no longer does.
+TEST_F(CameraTest, AMoveStartedOrEndedInAPassDecidesTheCameraInputOfThatFrame) {
+    h.res<tutorial::Tutorial>().state = tutorial::TutorialState::Off;  // no invitation in front
+    auto record = test_scene::box(0.6f, 0.6f, 0.6f, 0.0f, 0.0f, 0.0f);
+    record.selected = true;
+    scene().placed = {record};
+    settle(h);
+    cad(h).target_focus += glm::vec3(3.0f, 0.0f, 0.0f);
+    const glm::vec3 moved_away = cad(h).target_focus;
+
+    // C and Home in one frame: the copy starts, Home is ignored.
+    h.key_down(Key::C);
+    h.key_down(Key::Home);
+    h.step();
+    h.key_up(Key::C);
+    h.key_up(Key::Home);
+    h.step();
+    ASSERT_TRUE(h.res<snapped_move::SnappedMove>().moving);
+    EXPECT_EQ(cad(h).target_focus, moved_away);
+
+    // Escape and Home in one frame: the copy ends, Home frames.
+    h.key_down(Key::Escape);
+    h.key_down(Key::Home);
+    h.step();
+    h.key_up(Key::Escape);
+    h.key_up(Key::Home);
+    h.step();
+    ASSERT_FALSE(h.res<snapped_move::SnappedMove>().moving);
+    EXPECT_NE(cad(h).target_focus, moved_away);
+}
+
 TEST_F(CameraTest, WhateverOwnsTheWindowStopsAllInputAndHoldsFrameRequests) {
     three_trucks();
     struct Blocker {

@@ -353,6 +353,7 @@ TEST(DocumentActions, AnOpenErrorShowsThePathAndTheMessageAndKeepsTheDocument) {
         EXPECT_EQ(s.docs().load_counter, 0u) << row.what;
         EXPECT_FALSE(s.docs().current_file) << row.what;
         EXPECT_TRUE(s.docs().recent.empty()) << row.what;
+        EXPECT_FALSE(s.h.res<view::ViewSettings>().request) << row.what << ": nothing opened to frame";
 
         // A stale recent entry fails the same way.
         if (row.name == "gone.pack") {
@@ -413,6 +414,7 @@ TEST(DocumentActions, ACancelledOpenDialogChangesNothing) {
     EXPECT_FALSE(s.docs().error);
     EXPECT_FALSE(s.docs().pending);
     EXPECT_EQ(s.docs().load_counter, 0u);
+    EXPECT_FALSE(s.h.res<view::ViewSettings>().request);
 }
 
 // ---------------------------------------------------------------------------

@@ -234,8 +234,6 @@ TEST(Startup, SystemsRunInTheirStagesAndOrder) {
     EXPECT_EQ(program_systems(h.app(), Stage::Last),
               (std::vector<std::string>{"libraries::import_csv_dialog", "inventory::csv_dialog",
                                         "documents::process", "libraries::save_on_exit"}));
-    for (const char* name : {"libraries::import_csv_dialog", "inventory::csv_dialog", "documents::process"})
-        EXPECT_TRUE(h.app().find_system(name)->main_thread) << name;
 
     auto post = h.app().system_order(Stage::PostUpdate);
     auto pos = [&](std::string_view n) {

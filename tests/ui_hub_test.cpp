@@ -12,6 +12,7 @@
 #include "support/harness.hpp"
 #include "ui.hpp"
 #include "view.hpp"
+#include "widgets.hpp"
 
 namespace {
 
@@ -123,20 +124,22 @@ TEST(UiHub, TheViewportIsTheAreaThePanelsLeave) {
 TEST(UiHub, TheViewAreaKeepsItsMinimumWidth) {
     engine::GuiState gui;
     gui.available = {10.0f, 20.0f, 400.0f, 500.0f};
-    gui.memory.insert<float>(ui::kCasePaneId, 340.0f);
-    auto r = ui::view_area_rect(gui);
+    gui.memory.insert<float>(widgets::kCasePaneId, 340.0f);
+    auto r = widgets::view_area_rect(gui);
     EXPECT_FLOAT_EQ(r.max_x, 190.0f);
     gui.available.max_x = 1000.03f;
-    r = ui::view_area_rect(gui);
+    r = widgets::view_area_rect(gui);
     EXPECT_FLOAT_EQ(r.max_x, 1000.03125f - 340.0f);
 }
 
 TEST(CaseRow, HoverTextInBothUnits) {
     auto c = case_::default_case_record();
-    EXPECT_EQ(ui::case_row_hover_text(c, false).rfind("W 600.00 \u00b7 D 1220.00 \u00b7 H 900.00 mm \u00b7 ", 0), 0u);
-    EXPECT_EQ(ui::case_row_hover_text(c, true).rfind("W 23.62 \u00b7 D 48.03 \u00b7 H 35.43 in \u00b7 ", 0), 0u);
-    EXPECT_NE(ui::case_row_hover_text(c, false).find("Blue \u00b7 Flightcase\nStarts tipped: Yes \u00b7 Casters: Yes"),
-              std::string::npos);
+    EXPECT_EQ(widgets::case_row_hover_text(c, false).rfind("W 600.00 \u00b7 D 1220.00 \u00b7 H 900.00 mm \u00b7 ", 0),
+              0u);
+    EXPECT_EQ(widgets::case_row_hover_text(c, true).rfind("W 23.62 \u00b7 D 48.03 \u00b7 H 35.43 in \u00b7 ", 0), 0u);
+    EXPECT_NE(
+        widgets::case_row_hover_text(c, false).find("Blue \u00b7 Flightcase\nStarts tipped: Yes \u00b7 Casters: Yes"),
+        std::string::npos);
 }
 
 }  // namespace

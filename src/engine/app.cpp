@@ -24,7 +24,7 @@ App::App() {
 void App::add_system(Stage stage, std::string name, SystemFn run, SystemOrder order) {
     if (find_system(name)) broken_invariant(("system added twice: " + name).c_str());
     stages_[static_cast<int>(stage)].push_back(
-        {std::move(name), std::move(run), std::move(order.after), std::move(order.before), order.main_thread});
+        {std::move(name), std::move(run), std::move(order.after), std::move(order.before)});
     resolved_ = false;
 }
 

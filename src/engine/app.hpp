@@ -27,14 +27,12 @@ struct SystemDesc {
     SystemFn run;
     std::vector<std::string> after;   // systems that must run before this one
     std::vector<std::string> before;  // systems that must run after this one
-    bool main_thread = false;         // opens blocking native dialogs
 };
 
 // Builder for the ordering constraints of one system.
 struct SystemOrder {
     std::vector<std::string> after;
     std::vector<std::string> before;
-    bool main_thread = false;
 
     SystemOrder& run_after(std::string_view name) {
         after.emplace_back(name);
@@ -42,10 +40,6 @@ struct SystemOrder {
     }
     SystemOrder& run_before(std::string_view name) {
         before.emplace_back(name);
-        return *this;
-    }
-    SystemOrder& on_main_thread() {
-        main_thread = true;
         return *this;
     }
 };

@@ -92,7 +92,6 @@ public:
     void send(T value) { items_.push_back({next_id_++, frame_, std::move(value)}); }
     const std::deque<Item>& items() const { return items_; }
     std::uint64_t next_id() const { return next_id_; }
-    bool sent_this_frame() const { return !items_.empty() && items_.back().frame == frame_; }
 
     void update(std::uint64_t frame) override {
         while (!items_.empty() && items_.front().frame + 1 < frame) items_.pop_front();
