@@ -3,7 +3,7 @@
 //
 // Contents:
 //   list operations   pack_names, all_packs, switch_pack
-//   names             trim_name, equal_ignoring_ascii_case, name_taken
+//   names             name_taken
 //   selector          pack_selector, pack_tabs, pack_list_ui
 //   pack section      pack_list_widget, pack_manager
 //   New pack          open_new_pack_dialog, new_pack_dialog, new_pack_buttons, create_pack
@@ -11,7 +11,6 @@
 #include "name_clip.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cfloat>
 
 #include <imgui_stdlib.h>
@@ -19,6 +18,7 @@
 #include "document_store.hpp"
 #include "engine/gui_widgets.hpp"
 #include "engine/world.hpp"
+#include "text.hpp"
 #include "tutorial_anchor.hpp"
 #include "ui.hpp"
 
@@ -41,36 +41,6 @@ bool enter_pressed(const engine::GuiState& gui) {
     });
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// White space beyond ASCII, UTF-8 encoded: next line, no-break space, Ogham
-// space mark, the spaces U+2000 to U+200A, line and paragraph separators,
-// narrow no-break space, medium mathematical space, ideographic space.
-constexpr std::array<std::string_view, 18> kWideSpaces{
-    "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80", "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
-    "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
-    "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE3\x80\x80",
-};
-constexpr std::string_view kMathSpace = "\xE2\x81\x9F";
-
-bool ascii_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-std::size_t space_at_front(std::string_view s) {
-    if (s.empty()) return 0;
-    if (ascii_space(s.front())) return 1;
-    for (std::string_view w : kWideSpaces)
-        if (s.starts_with(w)) return w.size();
-    return s.starts_with(kMathSpace) ? kMathSpace.size() : 0;
-}
-
-std::size_t space_at_back(std::string_view s) {
-    if (s.empty()) return 0;
-    if (ascii_space(s.back())) return 1;
-    for (std::string_view w : kWideSpaces)
-        if (s.ends_with(w)) return w.size();
-    return s.ends_with(kMathSpace) ? kMathSpace.size() : 0;
-}
-
 // A pack's inventory without its layout: every case waiting, reset to the
 // way its type starts out, and no load bars. The trucks stay, so the packs
 // keep matching trucks by identity.
@@ -89,7 +59,7 @@ void unpack_all(case_::PackContent& content) {
 
 void save_pack_name(PackUi& ui, case_::CaseScene& scene, history::History& history) {
     history::begin(history, scene);
-    const std::string name(trim_name(ui.rename->text));
+    const std::string name(text::trim_name(ui.rename->text));
     if (!name.empty() && !name_taken(name, pack_names(scene.packs), scene.active_pack)) {
         // The implicit "Pack 1" becomes a real entry that can carry a name.
         if (scene.packs.empty()) scene.packs = all_packs(scene);
@@ -135,21 +105,10 @@ void switch_pack(case_::CaseScene& scene, std::uint64_t index) {
 
 // ---- names
 
-std::string_view trim_name(std::string_view text) {
-    while (std::size_t n = space_at_front(text)) text.remove_prefix(n);
-    while (std::size_t n = space_at_back(text)) text.remove_suffix(n);
-    return text;
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
-}
-
 bool name_taken(std::string_view name, const std::vector<std::string_view>& names, std::optional<std::size_t> except) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (except && *except == i) continue;
-        if (equal_ignoring_ascii_case(name, names[i])) return true;
+        if (text::equal_ignoring_ascii_case(name, names[i])) return true;
     }
     return false;
 }
@@ -242,7 +201,7 @@ void pack_manager(PackUi& ui, engine::GuiState& gui, case_::CaseScene& scene, hi
 
     bool can_save = false;
     {
-        const std::string_view name = trim_name(ui.rename->text);
+        const std::string_view name = text::trim_name(ui.rename->text);
         const bool taken = name_taken(name, pack_names(scene.packs), scene.active_pack);
         if (taken) {
             duplicate_pack_name_label(gui, error_text_colour());
@@ -303,7 +262,7 @@ NewPackReport new_pack_dialog(engine::GuiState& gui, PackUi& ui, const case_::Ca
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("Copies the current layout. Uncheck to start with empty trucks and all cases waiting.");
 
-    const std::string_view name = trim_name(*ui.new_pack_name);
+    const std::string_view name = text::trim_name(*ui.new_pack_name);
     const bool taken = name_taken(name, pack_names(scene.packs));
     if (taken) duplicate_pack_name_label(gui, error_text_colour());
     const bool can_create = !taken && !name.empty();
@@ -328,7 +287,7 @@ NewPackReport new_pack_buttons(engine::GuiState& gui, bool can_create) {
 
 void create_pack(PackUi& ui, case_::CaseScene& scene, history::History& history) {
     history::begin(history, scene);
-    const std::string name = ui.new_pack_name ? std::string(trim_name(*ui.new_pack_name)) : std::string();
+    const std::string name = ui.new_pack_name ? std::string(text::trim_name(*ui.new_pack_name)) : std::string();
     auto list = all_packs(scene);
     if (!name.empty() && !name_taken(name, pack_names(list))) {
         case_::PackContent content = document_store::scene_to_snapshot(scene);

@@ -20,6 +20,7 @@
 #include "engine/gui_widgets.hpp"
 #include "models.hpp"
 #include "scene_outlines.hpp"
+#include "text.hpp"
 #include "theme.hpp"
 #include "truck.hpp"
 #include "view.hpp"
@@ -32,25 +33,6 @@ float min_of_numbers(float a, float b) {
     if (std::isnan(a)) return b;
     if (std::isnan(b)) return a;
     return std::min(a, b);
-}
-
-// Unicode White_Space.
-bool is_white_space(unsigned int cp) {
-    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-           cp == 0x3000;
-}
-
-bool has_visible_character(std::string_view text) {
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (p < end) {
-        unsigned int cp = 0;
-        const int n = ImTextCharFromUtf8(&cp, p, end);
-        if (!is_white_space(cp)) return true;
-        p += std::max(n, 1);
-    }
-    return false;
 }
 
 bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -271,7 +253,7 @@ std::optional<std::size_t> largest_label_box(const std::vector<LabelBox>& boxes)
 }
 
 std::string_view case_name_text(const case_::CaseRecord& record) {
-    if (record.preset_name && has_visible_character(*record.preset_name)) return *record.preset_name;
+    if (record.preset_name && !text::blank(*record.preset_name)) return *record.preset_name;
     return kNoPresetName;
 }
 
@@ -539,7 +521,7 @@ bool worth_painting(const ViewProjector& projector, const NameFace& face, glm::v
             hi = glm::max(hi, *at);
         }
     }
-    const Rect& view = *culling.view;
+    const engine::UiRect& view = *culling.view;
     return hi.x >= view.min_x && hi.y >= view.min_y && lo.x <= view.max_x && lo.y <= view.max_y;
 }
 
@@ -567,7 +549,7 @@ bool name_may_show(const ViewProjector& projector, const LabelBox& box, const Na
     const float across = 0.5f * kCaseNameWidthShare * side + kCaseNameHeightShare * side;
     const float up = 1.5f * kCaseNameHeightShare * side;
     const float reach = (0.5f * side + kCaseNameLift + std::hypot(across, up)) * points_per_metre;
-    const Rect& view = *culling.view;
+    const engine::UiRect& view = *culling.view;
     return centre->x + reach >= view.min_x && centre->y + reach >= view.min_y && centre->x - reach <= view.max_x &&
            centre->y - reach <= view.max_y;
 }
@@ -691,7 +673,7 @@ void paint_case_names(engine::GuiState& gui, const case_::CaseScene& scene, cons
     auto& cache = gui.memory.get_or_insert<CaseNameCache>(engine::ui_id("case_names"));
     if (!cache.matches(scene, camera, transform, view_settings.complex_models, font, gui.available)) {
         const engine::UiRect& area = gui.available;
-        const NameCulling culling{kMinReadableNameHeight, Rect{area.min_x, area.min_y, area.max_x, area.max_y}};
+        const NameCulling culling{kMinReadableNameHeight, area};
         cache.meshes = case_name_meshes(*font, scene, projector, transform.back(), view_settings.complex_models,
                                         cache.layouts, culling);
         cache.area = area;

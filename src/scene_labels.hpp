@@ -272,7 +272,7 @@ struct NameLayouts {
 // `min_height` points, and with a `view` those wholly outside it.
 struct NameCulling {
     float min_height = 0.0f;
-    std::optional<Rect> view;
+    std::optional<engine::UiRect> view;
 };
 
 std::vector<NameMesh> case_name_meshes(const ImFont& font, const case_::CaseScene& scene,

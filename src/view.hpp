@@ -8,6 +8,8 @@
 #include <string_view>
 #include <variant>
 
+#include "engine/ui_rect.hpp"
+
 namespace theme {
 struct Theme;
 }
@@ -29,17 +31,9 @@ struct FitAll {
 };
 using ViewRequest = std::variant<Orientation, FitTruck, FitAll>;
 
-struct Rect {
-    float min_x = 0.0f;
-    float min_y = 0.0f;
-    float max_x = 0.0f;
-    float max_y = 0.0f;
-    bool operator==(const Rect&) const = default;
-};
-
 struct ViewSettings {
     std::optional<ViewRequest> request;  // taken by the camera in the same frame
-    std::optional<Rect> viewport;        // left free by the panels; logical points, y downward
+    std::optional<engine::UiRect> viewport;  // left free by the panels; logical points, y downward
     bool focus_truck = false;            // dim other trucks, restrict interaction to the current one
     bool grid_lines = true;
     bool complex_models = true;  // false: every case as its full packing box

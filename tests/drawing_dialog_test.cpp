@@ -18,6 +18,7 @@
 #include "case_.hpp"
 #include "drawing.hpp"
 #include "engine/gui.hpp"
+#include "file_io.hpp"
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
 #include "support/scene_builders.hpp"
@@ -66,8 +67,7 @@ void click_export(Harness& h) {
 }
 
 std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return file_io::read_file(path).value_or(std::string());
 }
 
 case_::CaseScene three_pack_scene() {

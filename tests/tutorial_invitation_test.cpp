@@ -13,6 +13,7 @@
 
 #include "documents.hpp"
 #include "engine/gui.hpp"
+#include "file_io.hpp"
 #include "history.hpp"
 #include "packs.hpp"
 #include "support/harness.hpp"
@@ -43,9 +44,7 @@ struct Walkthrough {
     tutorial::Tutorial& t() { return h.res<tutorial::Tutorial>(); }
     std::filesystem::path marker() { return h.roaming_dir() / "tutorial-v1"; }
     std::optional<std::string> marker_text() {
-        std::ifstream in(marker(), std::ios::binary);
-        if (!in) return std::nullopt;
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return file_io::read_file(marker());
     }
 
     // Sweeps the pointer over a window until the item with this id is hovered.
