@@ -16,7 +16,6 @@
 #include <glm/mat3x3.hpp>
 #include <glm/matrix.hpp>
 
-#include "camera.hpp"
 #include "engine/gui_widgets.hpp"
 #include "models.hpp"
 #include "scene_outlines.hpp"
@@ -190,33 +189,6 @@ TextLayout layout_text(const ImFont& font, std::string_view text, float size) {
     finish_row();
     layout.height = static_cast<float>(layout.rows.size()) * line_height;
     return layout;
-}
-
-// ---------------------------------------------------------------------------
-// Projection
-
-ViewProjector::ViewProjector(const engine::OrthographicCamera& camera, const engine::GlobalTransform& transform)
-    : world_to_clip_(camera.projection * glm::inverse(transform.matrix)), viewport_(camera.viewport_size) {
-    const glm::mat4& m = world_to_clip_;
-    if (m[0][3] != 0.0f || m[1][3] != 0.0f || m[2][3] != 0.0f || m[3][3] != 1.0f) return;
-    // Without perspective a world step d moves a point by (a·d, b·d) on
-    // screen; the longest such move per metre is the larger singular value
-    // of the rows a and b.
-    const glm::vec3 a = glm::vec3(m[0][0], m[1][0], m[2][0]) * (0.5f * viewport_.x);
-    const glm::vec3 b = glm::vec3(m[0][1], m[1][1], m[2][1]) * (0.5f * viewport_.y);
-    const float aa = glm::dot(a, a), bb = glm::dot(b, b), ab = glm::dot(a, b);
-    const float largest = 0.5f * (aa + bb) + std::sqrt(0.25f * (aa - bb) * (aa - bb) + ab * ab);
-    if (std::isfinite(largest)) max_points_per_metre_ = std::sqrt(largest);
-}
-
-std::optional<glm::vec2> ViewProjector::project(glm::vec3 world) const {
-    const glm::vec4 clip = world_to_clip_ * glm::vec4(world, 1.0f);
-    if (clip.w == 0.0f) return std::nullopt;
-    const glm::vec3 ndc = glm::vec3(clip) / clip.w;
-    if (!(ndc.z >= -1.0f && ndc.z <= 1.0f)) return std::nullopt;
-    const glm::vec2 at((ndc.x + 1.0f) * 0.5f * viewport_.x, (1.0f - ndc.y) * 0.5f * viewport_.y);
-    if (!std::isfinite(at.x) || !std::isfinite(at.y)) return std::nullopt;
-    return at;
 }
 
 // ---------------------------------------------------------------------------
@@ -688,19 +660,6 @@ void paint_case_names(engine::GuiState& gui, const case_::CaseScene& scene, cons
         cache.valid = true;
     }
     paint_meshes(gui, *font, cache.meshes);
-}
-
-std::optional<ViewCamera> find_view_camera(engine::World& world) {
-    std::size_t count = 0;
-    engine::Entity entity;
-    world.each<camera::CadCamera>([&](engine::Entity e, const camera::CadCamera&) {
-        count++;
-        entity = e;
-    });
-    if (count != 1) return std::nullopt;
-    ViewCamera found{world.get<engine::OrthographicCamera>(entity), world.get<engine::GlobalTransform>(entity)};
-    if (!found.camera || !found.transform) return std::nullopt;
-    return found;
 }
 
 NameColours current_name_colours() {
