@@ -171,7 +171,7 @@ float rotation_angle(const glm::quat& a, glm::quat b) {
 // Frames `box` from the present target direction so that it fills the
 // viewing rectangle (logical points, y downward) with the request margin and
 // sits at its centre.
-void frame_box(CadCamera& cam, const Box& box, const view::Rect& rect, glm::vec2 window) {
+void frame_box(CadCamera& cam, const Box& box, const engine::UiRect& rect, glm::vec2 window) {
     const glm::vec3 size = box.size();
     cam.target_distance = std::max(glm::length(size), kMinDistance);
     const glm::vec3 r = cam.target_rotation * glm::vec3(1.0f, 0.0f, 0.0f);
@@ -199,8 +199,8 @@ struct ViewArea {
 
 ViewArea view_area(const view::ViewSettings* settings, const engine::Window& window) {
     const glm::vec2 size = window.logical_size;
-    const view::Rect rect =
-        settings && settings->viewport ? *settings->viewport : view::Rect{0.0f, 0.0f, size.x, size.y};
+    const engine::UiRect rect =
+        settings && settings->viewport ? *settings->viewport : engine::UiRect{0.0f, 0.0f, size.x, size.y};
     ViewArea area;
     area.width = std::max(rect.max_x - rect.min_x, 1.0f);
     area.height = std::max(rect.max_y - rect.min_y, 1.0f);
@@ -307,9 +307,9 @@ glm::quat orbit_camera(const glm::quat& rotation, glm::vec2 delta) {
 }
 
 case_::TruckSize framed_truck_size(const case_::CaseScene* scene) {
-    if (!scene) return kDefaultTruckSize;
+    if (!scene) return case_::kDefaultTruckSize;
     const case_::TruckRecord* t = framing_truck(*scene);
-    return t ? truck_size(*t) : kDefaultTruckSize;
+    return t ? truck_size(*t) : case_::kDefaultTruckSize;
 }
 
 FitBounds scene_fit_bounds(const case_::CaseScene* scene) {
@@ -347,7 +347,7 @@ void setup(engine::World& world) {
     const engine::Window* window = world.try_resource<engine::Window>();
     if (!window) return;
     const glm::quat rotation = preset_rotation(kIsometric);
-    const float scale = fit_zoom(rotation, aspect_of(*window), kDefaultTruckSize);
+    const float scale = fit_zoom(rotation, aspect_of(*window), case_::kDefaultTruckSize);
 
     engine::OrthographicCamera projection;
     projection.vertical_extent = kVerticalExtent;
@@ -396,7 +396,7 @@ void control_camera(engine::World& world, ControlLocal& local) {
         // Only while nothing has moved the camera yet; shown at once, not eased.
         if (cam->target_focus == kStartFocus && cam->focus == kStartFocus &&
             cam->target_rotation == preset_rotation(kIsometric)) {
-            const case_::TruckSize& size = kDefaultTruckSize;
+            const case_::TruckSize& size = case_::kDefaultTruckSize;
             cam->target_scale = cam->scale = fit_zoom_in_area(
                 cam->target_rotation, area, {size.width, size.length, size.height}, kKeyFitMargin);
             cam->target_focus = cam->focus = focus_in_area(*cam, kStartFocus, area);
@@ -491,7 +491,7 @@ void apply_view_request(engine::World& world, ViewRequestLocal& local) {
     }
     if (box.empty()) return;
     const glm::vec2 size = window->logical_size;
-    const view::Rect rect = view_settings->viewport.value_or(view::Rect{0.0f, 0.0f, size.x, size.y});
+    const engine::UiRect rect = view_settings->viewport.value_or(engine::UiRect{0.0f, 0.0f, size.x, size.y});
     frame_box(*cam, box, rect, size);
 }
 

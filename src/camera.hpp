@@ -40,7 +40,6 @@ inline constexpr float kEasingRate = 16.0f;         // per second
 // The ease ends, the shown values taking their targets, once what is left of
 // the move would shift the picture by less than this on screen.
 inline constexpr float kSnapPixels = 0.5f;
-inline constexpr case_::TruckSize kDefaultTruckSize{2.472f, 13.58f, 2.936f};
 
 // ---- view presets
 

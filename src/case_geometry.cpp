@@ -55,6 +55,13 @@ glm::quat case_orientation(const CaseRecord& record) {
     return record.tipped ? record.rotation * kTipTurn : record.rotation;
 }
 
+bool row_equal(const CaseRecord& a, const CaseRecord& b) {
+    if (!same_case_kind(a, b)) return false;
+    const glm::quat oa = case_orientation(a);
+    const glm::quat ob = case_orientation(b);
+    return oa.x == ob.x && oa.y == ob.y && oa.z == ob.z && oa.w == ob.w;
+}
+
 glm::vec3 case_footprint(const CaseRecord& record) {
     const glm::mat3 r = glm::mat3_cast(case_orientation(record));
     // glm is column-major: r[column][row]. Rounding removes the float noise of

@@ -43,6 +43,10 @@ struct CaseTransform {
 // rotation x tip when tipped (the tip acts first), else rotation.
 glm::quat case_orientation(const CaseRecord& record);
 
+// Whether two cases belong in one inventory or library row: the same kind of
+// case standing the same way (case_orientation compared per component).
+bool row_equal(const CaseRecord& a, const CaseRecord& b);
+
 // World extents along X, Y, Z: always a permutation of the three sizes.
 glm::vec3 case_footprint(const CaseRecord& record);
 

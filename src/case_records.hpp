@@ -63,15 +63,28 @@ struct CaseRecord {
     bool operator==(const CaseRecord&) const = default;
 };
 
+struct TruckSize {
+    float width = 0.0f;
+    float length = 0.0f;
+    float height = 0.0f;
+
+    bool operator==(const TruckSize&) const = default;
+};
+
+// The inner size of a new document's truck when the settings name none, and
+// of the truck the camera frames before any document is shown: the first
+// preset.
+inline constexpr TruckSize kDefaultTruckSize{2.472f, 13.58f, 2.936f};
+
 struct TruckRecord {
     std::string identity;  // same truck, same identity, in every pack
     std::string name;
     float x = 0.0f;        // floor centre
     float y = 0.0f;
     float z = 0.0f;        // floor height
-    float width = 2.472f;  // inner size along X, Y, Z
-    float length = 13.58f;
-    float height = 2.936f;
+    float width = kDefaultTruckSize.width;  // inner size along X, Y, Z
+    float length = kDefaultTruckSize.length;
+    float height = kDefaultTruckSize.height;
 
     bool operator==(const TruckRecord&) const = default;
 };
@@ -128,21 +141,13 @@ struct CaseScene {
     bool operator==(const CaseScene&) const = default;
 };
 
-struct TruckSize {
-    float width = 0.0f;
-    float length = 0.0f;
-    float height = 0.0f;
-
-    bool operator==(const TruckSize&) const = default;
-};
-
 struct TruckPreset {
     std::string_view name;
     TruckSize size;
 };
 
 inline constexpr std::array<TruckPreset, 7> kTruckPresets{{
-    {"Megacube (UK / EU default)", {2.472f, 13.58f, 2.936f}},
+    {"Megacube (UK / EU default)", kDefaultTruckSize},
     {"American 53 ft dry van", {2.5781f, 16.002f, 2.794f}},
     {"UK short / urban trailer (30 ft)", {2.48f, 8.75f, 2.715f}},
     {"UK 26T rigid", {2.47f, 8.62f, 2.86f}},

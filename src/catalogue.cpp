@@ -2,6 +2,7 @@
 #include "catalogue.hpp"
 
 #include "csv.hpp"
+#include "text.hpp"
 
 #include <cctype>
 #include <charconv>
@@ -82,19 +83,10 @@ std::optional<case_::CaseModel> model_number(std::string_view s) {
     return static_cast<case_::CaseModel>(value);
 }
 
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 std::optional<case_::CaseColour> colour_any_case(std::string_view s) {
     for (std::size_t i = 0; i < case_::kColourCount; ++i) {
         const auto colour = static_cast<case_::CaseColour>(i);
-        if (equal_ignoring_ascii_case(s, case_::colour_label(colour))) return colour;
+        if (text::equal_ignoring_ascii_case(s, case_::colour_label(colour))) return colour;
     }
     return std::nullopt;
 }

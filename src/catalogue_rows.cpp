@@ -8,7 +8,7 @@
 
 #include <glib.h>
 
-#include "inventory.hpp"
+#include "case_.hpp"
 
 
 namespace catalogue {
@@ -55,7 +55,7 @@ std::vector<CatalogueRow> build_case_rows(const case_::CaseScene& scene, const l
         bool merged = false;
         for (auto [it, end] = waiting_rows.equal_range(h); it != end; ++it) {
             CatalogueRow& row = rows[it->second];
-            if (inventory::row_equal(row.case_, c)) {
+            if (case_::row_equal(row.case_, c)) {
                 ++row.count;
                 merged = true;
                 break;

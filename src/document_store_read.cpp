@@ -19,6 +19,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include "load_bar_rules.hpp"
+#include "text.hpp"
 #include "utf8.hpp"
 
 namespace document_store {
@@ -41,22 +42,6 @@ constexpr const char* kPackNameRule = "Pack names must be non-empty and unique."
 struct Refused {
     std::string message;
 };
-
-bool is_white_space(char32_t cp) {
-    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-           cp == 0x205F || cp == 0x3000;
-}
-
-// Whether anything is left of the text once white space is trimmed from
-// both ends, i.e. whether it holds anything but white space.
-bool blank(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const auto cp = utf8::decode(text, i);
-        if (!cp || !is_white_space(*cp)) return false;  // an undecodable byte is not white space
-    }
-    return true;
-}
 
 std::string ascii_lower(std::string_view text) {
     std::string lower(text);
@@ -369,7 +354,7 @@ MaybeError validate_project(const std::vector<PackRecord>& packs) {
     if (packs.empty()) return "Project must contain a pack.";
     std::unordered_set<std::string> names;
     for (const auto& pack : packs) {
-        if (blank(pack.name) || !names.insert(ascii_lower(pack.name)).second) return kPackNameRule;
+        if (text::blank(pack.name) || !names.insert(ascii_lower(pack.name)).second) return kPackNameRule;
         if (auto problem = validate_pack(pack.content)) return problem;
     }
     return std::nullopt;

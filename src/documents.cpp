@@ -9,7 +9,6 @@
 #include "documents.hpp"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -69,18 +68,6 @@ struct Context {
         return services ? services->dialogs.get() : nullptr;
     }
 };
-
-// The absolute path with links resolved, or the system's reason why not.
-std::optional<std::filesystem::path> canonical_path(const std::filesystem::path& path, std::string* error = nullptr) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved) {
-        if (error) *error = std::strerror(errno);
-        return std::nullopt;
-    }
-    std::filesystem::path out(resolved);
-    std::free(resolved);
-    return out;
-}
 
 // Anything at all at `path`, a dangling link included.
 bool something_exists(const std::filesystem::path& path) {
@@ -157,7 +144,7 @@ Outcome open_project(Context& c, const std::optional<std::filesystem::path>& giv
         auto packs = document_store::read_project(path);
         if (!packs) return failed(display_text(path) + "\n" + packs.error());
 
-        auto canonical = canonical_path(path);
+        auto canonical = file_io::canonical_path(path);
         // Taken after the read: a migration has just rewritten the file.
         auto stamp = document_store::file_stamp(path);
         load_into_scene(c.docs, std::move(packs.value()), canonical ? *canonical : path, c.scene);
@@ -220,14 +207,14 @@ Outcome save_project(Context& c, bool save_as, const std::string& dialog_title =
 
     bool own_file = false;
     if (c.docs.current_file) {
-        auto current = canonical_path(*c.docs.current_file);
-        auto chosen_canonical = canonical_path(target);
+        auto current = file_io::canonical_path(*c.docs.current_file);
+        auto chosen_canonical = file_io::canonical_path(target);
         own_file = current && chosen_canonical && *current == *chosen_canonical;
     }
     const auto error = own_file ? document_store::save_document(target, packs) : write_new_file(target, packs);
     if (error) return failed(*error);
 
-    auto canonical = canonical_path(target);
+    auto canonical = file_io::canonical_path(target);
     c.docs.current_file = canonical ? *canonical : target;
     c.docs.current_stamp = document_store::file_stamp(*c.docs.current_file);
     c.docs.saved = std::move(packs);

@@ -1,10 +1,6 @@
 // Recent projects: the twenty files last opened or saved, kept in the
 // recent_projects table of the application database and in `Documents`, and
 // the File > Open Recent submenu that lists them.
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-
 #include <sys/stat.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -12,6 +8,7 @@
 #include <imgui_internal.h>
 
 #include "documents.hpp"
+#include "file_io.hpp"
 #include "name_clip.hpp"
 #include "utf8.hpp"
 
@@ -132,10 +129,10 @@ RecentResult load_recent_projects(const Documents& docs) {
 void record_recent_project(Documents& docs, const std::filesystem::path& path) {
     auto fail = [&docs](const std::string& message) { docs.error = kRecordPrefix + message; };
 
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved) return fail(std::strerror(errno));
-    const std::string text(resolved);
-    std::free(resolved);
+    std::string why;
+    const auto resolved = file_io::canonical_path(path, &why);
+    if (!resolved) return fail(why);
+    const std::string text = resolved->string();
     if (!utf8::valid(text)) return fail("This filename cannot be stored in recent projects");
 
     auto db = open_recent_db(docs);

@@ -15,6 +15,7 @@
 #include "drawing.hpp"
 #include "name_clip.hpp"
 #include "packs.hpp"
+#include "text.hpp"
 
 namespace drawing {
 namespace {
@@ -84,7 +85,7 @@ void ruler(DrawingPage& page, float x, float d, float step, std::uint32_t every,
 
 void case_label(DrawingPage& page, const case_::CaseRecord& record, float cx, float cy, float rw, float rh) {
     std::string text = "Custom case";
-    if (record.preset_name && !packs::trim_name(*record.preset_name).empty())
+    if (record.preset_name && !text::trim_name(*record.preset_name).empty())
         text = name_clip::shown(*record.preset_name, name_clip::kShownCharacters, "...");
     push_text_owned(page, cx, cy, 0.0f, std::move(text));
     Text& label = last_text(page);

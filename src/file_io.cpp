@@ -3,6 +3,7 @@
 #include "file_io.hpp"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -246,6 +247,17 @@ int create_new_file(const std::filesystem::path& target, std::string_view bytes,
         ::unlink(target.c_str());
     }
     return error;
+}
+
+std::optional<std::filesystem::path> canonical_path(const std::filesystem::path& path, std::string* error) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) {
+        if (error) *error = std::strerror(errno);
+        return std::nullopt;
+    }
+    std::filesystem::path out(resolved);
+    std::free(resolved);
+    return out;
 }
 
 std::optional<std::string> read_file(const std::filesystem::path& path) {

@@ -53,6 +53,10 @@ std::filesystem::path temporary_beside(const std::filesystem::path& target);
 // writers and of other targets are left alone.
 void remove_stale_temporaries(const std::filesystem::path& target);
 
+// The absolute path with every link resolved (realpath); none, with the
+// system's reason in `error` when given, when that fails.
+std::optional<std::filesystem::path> canonical_path(const std::filesystem::path& path, std::string* error = nullptr);
+
 // Reads a whole file; none when it cannot be opened or read.
 std::optional<std::string> read_file(const std::filesystem::path& path);
 

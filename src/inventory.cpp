@@ -15,64 +15,16 @@
 #include "engine/services.hpp"
 #include "file_io.hpp"
 #include "inventory_csv.hpp"
+#include "text.hpp"
 #include "tutorial_anchor.hpp"
 
 namespace inventory {
-namespace {
-
-// The next code point of UTF-8 text, or none (and one byte consumed) for a
-// byte that starts no valid sequence.
-std::optional<std::uint32_t> next_code_point(std::string_view s, std::size_t& i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
-    if (extra == 4 || i + extra >= s.size()) {
-        ++i;
-        return std::nullopt;
-    }
-    std::uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1Fu) : extra == 2 ? (c & 0x0Fu) : (c & 0x07u);
-    for (std::size_t k = 1; k <= extra; ++k) {
-        const auto d = static_cast<unsigned char>(s[i + k]);
-        if ((d & 0xC0) != 0x80) {
-            ++i;
-            return std::nullopt;
-        }
-        cp = (cp << 6) | (d & 0x3Fu);
-    }
-    i += extra + 1;
-    return cp;
-}
-
-// Unicode White_Space.
-bool is_white_space(std::uint32_t cp) {
-    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-           cp == 0x3000;
-}
-
-}  // namespace
-
-bool blank_text(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto cp = next_code_point(s, i);
-        if (!cp || !is_white_space(*cp)) return false;
-    }
-    return true;
-}
-
-bool row_equal(const case_::CaseRecord& a, const case_::CaseRecord& b) {
-    if (!case_::same_case_kind(a, b)) return false;
-    const glm::quat oa = case_::case_orientation(a);
-    const glm::quat ob = case_::case_orientation(b);
-    return oa.x == ob.x && oa.y == ob.y && oa.z == ob.z && oa.w == ob.w;
-}
-
 std::vector<InventoryRow> build_inventory_rows(const std::vector<case_::CaseRecord>& waiting) {
     std::vector<InventoryRow> rows;
     for (const auto& c : waiting) {
         bool merged = false;
         for (auto& row : rows) {
-            if (row_equal(row.case_, c)) {
+            if (case_::row_equal(row.case_, c)) {
                 ++row.quantity;
                 merged = true;
                 break;
@@ -87,7 +39,7 @@ std::vector<case_::CaseRecord> expand_inventory_rows(const std::vector<Inventory
     std::vector<case_::CaseRecord> out;
     for (const auto& row : rows) {
         case_::CaseRecord c = row.case_;
-        if (blank_text(c.category)) c.category = "Uncategorised";
+        if (text::blank(c.category)) c.category = "Uncategorised";
         for (std::uint64_t k = 0; k < row.quantity; ++k) out.push_back(c);
     }
     return out;
@@ -99,7 +51,7 @@ bool draft_changes_waiting(const std::vector<InventoryRow>& rows, const std::vec
     std::size_t next = 0;
     for (const auto& row : rows) {
         case_::CaseRecord c = row.case_;
-        if (blank_text(c.category)) c.category = "Uncategorised";
+        if (text::blank(c.category)) c.category = "Uncategorised";
         if (row.quantity > waiting.size() - next) return true;
         for (std::uint64_t k = 0; k < row.quantity; ++k)
             if (!(waiting[next++] == c)) return true;

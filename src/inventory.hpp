@@ -46,15 +46,8 @@ struct InventoryUi {
     bool operator==(const InventoryUi&) const = default;
 };
 
-// Whether two cases belong in one row: the same kind of case standing the
-// same way (rotation times the tip turn when tipped, compared per component).
-bool row_equal(const case_::CaseRecord& a, const case_::CaseRecord& b);
-
-// Empty, or Unicode white space only.
-bool blank_text(std::string_view text);
-
 // Rows from waiting cases in their order: each case adds 1 to the first
-// row-equal row, or starts a new row that is a full copy of it.
+// case_::row_equal row, or starts a new row that is a full copy of it.
 std::vector<InventoryRow> build_inventory_rows(const std::vector<case_::CaseRecord>& waiting);
 
 // The waiting list a draft saves to: each row's case repeated `quantity`

@@ -12,6 +12,7 @@
 #include "engine/gui_widgets.hpp"
 #include "inventory.hpp"
 #include "name_clip.hpp"
+#include "text.hpp"
 #include "tutorial_anchor.hpp"
 #include "tutorial_events.hpp"
 #include "widgets.hpp"
@@ -25,8 +26,6 @@ constexpr std::uint64_t kMostMergedQuantity = 9999;
 // The list's rows live in the GUI memory so their buffer (and the row
 // widgets keyed by their addresses) stays put from frame to frame.
 constexpr engine::UiId kRowsId = engine::ui_id("inventory_library_rows");
-
-bool trimmed_empty(std::string_view text) { return blank_text(text); }
 
 }  // namespace
 
@@ -56,7 +55,7 @@ void add_library_case(InventoryUi& inventory, const case_::CaseRecord& templ, bo
     bool merged = false;
     if (!separate) {
         for (auto& row : draft) {
-            if (row.quantity <= kMostMergedQuantity && row_equal(row.case_, c)) {
+            if (row.quantity <= kMostMergedQuantity && case_::row_equal(row.case_, c)) {
                 ++row.quantity;
                 merged = true;
                 break;
@@ -141,7 +140,7 @@ void library_case_list(EditorFrame& frame) {
         ImGui::PopStyleVar();
         return;
     }
-    const bool searching = !trimmed_empty(frame.inventory.search);
+    const bool searching = !text::blank(frame.inventory.search);
     const bool held_open = searching || tutorial::library_hint_active(frame.gui);
     ImGui::PushID(static_cast<int>(frame.inventory.library));
     ImGui::PushID(searching ? 1 : 0);

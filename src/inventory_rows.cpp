@@ -12,6 +12,7 @@
 #include "engine/gui_widgets.hpp"
 #include "inventory.hpp"
 #include "models.hpp"
+#include "text.hpp"
 #include "units.hpp"
 
 namespace inventory {
@@ -26,7 +27,7 @@ void name_cell(case_::CaseRecord& c) {
     std::string name = engine::one_line(c.preset_name.value_or(""));
     ImGui::SetNextItemWidth(-FLT_MIN);
     if (ImGui::InputTextWithHint("##name", "Custom case", &name)) {
-        if (blank_text(name)) {
+        if (text::blank(name)) {
             c.preset_name.reset();
         } else {
             c.preset_name = std::move(name);

@@ -16,16 +16,15 @@
 #include <unistd.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
-#include <spdlog/sinks/stdout_color_sinks.h>
-#include <spdlog/spdlog.h>
 #include <sqlite3.h>
 
 #include "documents.hpp"
 #include "engine/services.hpp"
 #include "file_io.hpp"
+#include "logging.hpp"
 #include "models.hpp"
-#include "packs.hpp"
 #include "prefabs.hpp"
+#include "text.hpp"
 #include "utf8.hpp"
 
 namespace libraries {
@@ -168,16 +167,6 @@ void bind_case_common(SQLite::Statement& s, int first, const case_::CaseRecord& 
     s.bind(first + 5, std::string(case_::colour_label(c.colour)));
 }
 
-// Lets the log of this module reach standard error like the others do.
-std::shared_ptr<spdlog::logger> logger() {
-    if (auto existing = spdlog::get("libraries")) return existing;
-    try {
-        return spdlog::stderr_color_mt("libraries");
-    } catch (const spdlog::spdlog_ex&) {
-        return spdlog::get("libraries");  // another thread registered it first
-    }
-}
-
 }  // namespace
 
 void reset_editor_state(Libraries& libs) {
@@ -305,9 +294,13 @@ Libraries load_libraries_at_start(const std::optional<std::filesystem::path>& da
     return libs;
 }
 
+std::filesystem::path application_database_path(const std::filesystem::path& local_folder) {
+    return local_folder / "Haulvane" / "application.sqlite3";
+}
+
 Libraries open_application_database(const std::optional<std::filesystem::path>& local_folder) {
     if (!local_folder) return load_libraries_at_start(std::nullopt);
-    return load_libraries_at_start(*local_folder / "Haulvane" / "application.sqlite3");
+    return load_libraries_at_start(application_database_path(*local_folder));
 }
 
 void remove_unchanged_default_library(Libraries& libs) {
@@ -412,7 +405,7 @@ std::optional<std::size_t> index_of(const std::vector<CaseLibrary>& list, const 
 // apart as the editor tells them apart, ignoring ASCII letter case.
 std::optional<std::size_t> index_of_name(const std::vector<CaseLibrary>& list, const std::string& name) {
     for (std::size_t i = 0; i < list.size(); ++i)
-        if (packs::equal_ignoring_ascii_case(list[i].name, name)) return i;
+        if (text::equal_ignoring_ascii_case(list[i].name, name)) return i;
     return std::nullopt;
 }
 
@@ -716,7 +709,7 @@ void save_on_exit(engine::World& world, SaveOnExitLocal& local) {
     libs.error.reset();
     if (!failure) return;
     libs.error = failure->message;
-    logger()->error("Cannot save case libraries: {}", *libs.error);
+    logging::module_logger("libraries")->error("Cannot save case libraries: {}", *libs.error);
     // Quitting now would lose this run's library changes: stay open, say
     // why and what would help, and let the user choose to lose them.
     world.send(engine::AppExitRefused{});

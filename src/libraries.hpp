@@ -77,6 +77,10 @@ void reset_editor_state(Libraries& libs);
 // ---------------------------------------------------------------------------
 // Start-up
 
+// The application database (the libraries and the recent projects) under the
+// local application-data folder.
+std::filesystem::path application_database_path(const std::filesystem::path& local_folder);
+
 // Opens, prepares and loads the database under the local application-data
 // folder (none: it cannot be located). Every failure is written into the
 // returned value; after a successful load the unchanged older "Default"
@@ -162,7 +166,7 @@ void open_library_editor(Libraries& libs, CaseLibrary draft, std::optional<std::
 // ---- adding the selection to a library
 
 // "Prefab n" for the smallest n from 1 on that no prefab of the list is
-// named, names compared by packs::equal_ignoring_ascii_case.
+// named, names compared by text::equal_ignoring_ascii_case.
 std::string next_prefab_name(const std::vector<Prefab>& prefabs);
 
 // The template row a placed custom case gives: an empty name, its kind,

@@ -21,8 +21,8 @@
 
 #include "engine/gui_widgets.hpp"
 #include "libraries.hpp"
-#include "packs.hpp"
 #include "prefab_editor.hpp"
+#include "text.hpp"
 #include "theme.hpp"
 #include "utf8.hpp"
 #include "widgets.hpp"
@@ -194,14 +194,14 @@ DraftCheck validate_library_draft(const CaseLibrary& draft, const std::vector<Ca
     CaseLibrary& out = check.cleaned;
     out = draft;
 
-    out.name = std::string(packs::trim_name(draft.name));
+    out.name = std::string(text::trim_name(draft.name));
     if (out.name.empty()) {
         check.error = "Enter a library name.";
         return check;
     }
     for (std::size_t i = 0; i < libraries.size(); ++i) {
         if (editing && *editing == i) continue;
-        if (packs::equal_ignoring_ascii_case(libraries[i].name, out.name)) {
+        if (text::equal_ignoring_ascii_case(libraries[i].name, out.name)) {
             check.error = "A library with this name already exists.";
             return check;
         }
@@ -209,8 +209,8 @@ DraftCheck validate_library_draft(const CaseLibrary& draft, const std::vector<Ca
 
     std::set<std::string> prefab_names;
     for (Prefab& prefab : out.prefabs) {
-        prefab.name = std::string(packs::trim_name(prefab.name));
-        prefab.description = std::string(packs::trim_name(prefab.description));
+        prefab.name = std::string(text::trim_name(prefab.name));
+        prefab.description = std::string(text::trim_name(prefab.description));
         if (prefab.name.empty() || !prefab_names.insert(unicode_lower(prefab.name)).second) {
             check.error = "Each prefab needs a unique, non-empty name.";
             return check;
@@ -225,7 +225,7 @@ DraftCheck validate_library_draft(const CaseLibrary& draft, const std::vector<Ca
     for (std::size_t i = 0; i < out.cases.size(); ++i) {
         case_::CaseRecord& c = out.cases[i];
         const std::size_t row = i + 1;
-        c.preset_name = std::string(packs::trim_name(c.preset_name.value_or(std::string())));
+        c.preset_name = std::string(text::trim_name(c.preset_name.value_or(std::string())));
         if (c.preset_name->empty() || !case_names.insert(unicode_lower(*c.preset_name)).second) {
             check.error = row_message(row, " needs a unique, non-empty case name.");
             return check;
@@ -235,7 +235,7 @@ DraftCheck validate_library_draft(const CaseLibrary& draft, const std::vector<Ca
             check.error = row_message(row, " needs positive finite dimensions.");
             return check;
         }
-        c.category = std::string(packs::trim_name(c.category));
+        c.category = std::string(text::trim_name(c.category));
         if (c.category.empty()) c.category = "Uncategorised";
         c.tipped = c.start_tipped;
         c.rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "libraries.hpp"
-#include "packs.hpp"
+#include "text.hpp"
 
 namespace libraries {
 namespace {
@@ -29,7 +29,7 @@ std::string next_prefab_name(const std::vector<Prefab>& prefabs) {
         std::string candidate = "Prefab " + std::to_string(n);
         bool taken = false;
         for (const Prefab& prefab : prefabs) {
-            if (packs::equal_ignoring_ascii_case(prefab.name, candidate)) {
+            if (text::equal_ignoring_ascii_case(prefab.name, candidate)) {
                 taken = true;
                 break;
             }

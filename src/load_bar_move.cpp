@@ -10,8 +10,9 @@
 #include <glm/geometric.hpp>
 #include <imgui.h>
 
-#include "scene_labels.hpp"
+#include "engine/render.hpp"
 #include "status.hpp"
+#include "view.hpp"
 
 namespace load_bar {
 

@@ -256,7 +256,7 @@ Hover snap_search(const TapeMeasure& tape, const case_::CaseScene& scene, const 
 }
 
 std::string length_label(float metres, bool imperial) {
-    const double rounded = std::round(static_cast<double>(metres) / 0.0254);
+    const double rounded = std::round(static_cast<double>(metres) / units::kMetresPerInch);
     const std::uint64_t inches_total = rounded > 0.0 ? static_cast<std::uint64_t>(rounded) : 0;
     const std::uint64_t feet = inches_total / 12;
     const std::uint64_t inches = inches_total % 12;

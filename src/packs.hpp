@@ -32,11 +32,6 @@ void switch_pack(case_::CaseScene& scene, std::uint64_t index);
 
 // ---- names
 
-// `text` without white space at either end.
-std::string_view trim_name(std::string_view text);
-// Whether two names are one: the same length and the same bytes once the
-// letters A-Z and a-z are taken as equal.
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
 // Whether `name` equals one of `names` (except the one at `except`) when the
 // letters A-Z and a-z are taken as equal; every other character compares
 // exactly.

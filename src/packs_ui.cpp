@@ -17,6 +17,7 @@
 #include "engine/gui_widgets.hpp"
 #include "engine/world.hpp"
 #include "packs.hpp"
+#include "text.hpp"
 #include "tutorial_anchor.hpp"
 #include "widgets.hpp"
 
@@ -57,7 +58,7 @@ void unpack_all(case_::PackContent& content) {
 
 void save_pack_name(PackUi& ui, case_::CaseScene& scene, history::History& history) {
     history::begin(history, scene);
-    const std::string name(trim_name(ui.rename->text));
+    const std::string name(text::trim_name(ui.rename->text));
     if (!name.empty() && !name_taken(name, pack_names(scene.packs), scene.active_pack)) {
         // The implicit "Pack 1" becomes a real entry that can carry a name.
         if (scene.packs.empty()) scene.packs = all_packs(scene);
@@ -157,7 +158,7 @@ void pack_manager(PackUi& ui, engine::GuiState& gui, case_::CaseScene& scene, hi
 
     bool can_save = false;
     {
-        const std::string_view name = trim_name(ui.rename->text);
+        const std::string_view name = text::trim_name(ui.rename->text);
         const bool taken = name_taken(name, pack_names(scene.packs), scene.active_pack);
         if (taken) {
             duplicate_pack_name_label(gui, error_text_colour());
@@ -218,7 +219,7 @@ NewPackReport new_pack_dialog(engine::GuiState& gui, PackUi& ui, const case_::Ca
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("Copies the current layout. Uncheck to start with empty trucks and all cases waiting.");
 
-    const std::string_view name = trim_name(*ui.new_pack_name);
+    const std::string_view name = text::trim_name(*ui.new_pack_name);
     const bool taken = name_taken(name, pack_names(scene.packs));
     if (taken) duplicate_pack_name_label(gui, error_text_colour());
     const bool can_create = !taken && !name.empty();
@@ -243,7 +244,7 @@ NewPackReport new_pack_buttons(engine::GuiState& gui, bool can_create) {
 
 void create_pack(PackUi& ui, case_::CaseScene& scene, history::History& history) {
     history::begin(history, scene);
-    const std::string name = ui.new_pack_name ? std::string(trim_name(*ui.new_pack_name)) : std::string();
+    const std::string name = ui.new_pack_name ? std::string(text::trim_name(*ui.new_pack_name)) : std::string();
     auto list = all_packs(scene);
     if (!name.empty() && !name_taken(name, pack_names(list))) {
         case_::PackContent content = document_store::scene_to_snapshot(scene);

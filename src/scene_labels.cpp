@@ -17,10 +17,10 @@
 #include <glm/mat3x3.hpp>
 #include <glm/matrix.hpp>
 
-#include "camera.hpp"
 #include "engine/gui_widgets.hpp"
 #include "models.hpp"
 #include "scene_outlines.hpp"
+#include "text.hpp"
 #include "theme.hpp"
 #include "truck.hpp"
 #include "view.hpp"
@@ -33,25 +33,6 @@ float min_of_numbers(float a, float b) {
     if (std::isnan(a)) return b;
     if (std::isnan(b)) return a;
     return std::min(a, b);
-}
-
-// Unicode White_Space.
-bool is_white_space(unsigned int cp) {
-    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-           cp == 0x3000;
-}
-
-bool has_visible_character(std::string_view text) {
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (p < end) {
-        unsigned int cp = 0;
-        const int n = ImTextCharFromUtf8(&cp, p, end);
-        if (!is_white_space(cp)) return true;
-        p += std::max(n, 1);
-    }
-    return false;
 }
 
 bool finite(glm::vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -212,33 +193,6 @@ TextLayout layout_text(const ImFont& font, std::string_view text, float size) {
 }
 
 // ---------------------------------------------------------------------------
-// Projection
-
-ViewProjector::ViewProjector(const engine::OrthographicCamera& camera, const engine::GlobalTransform& transform)
-    : world_to_clip_(camera.projection * glm::inverse(transform.matrix)), viewport_(camera.viewport_size) {
-    const glm::mat4& m = world_to_clip_;
-    if (m[0][3] != 0.0f || m[1][3] != 0.0f || m[2][3] != 0.0f || m[3][3] != 1.0f) return;
-    // Without perspective a world step d moves a point by (a·d, b·d) on
-    // screen; the longest such move per metre is the larger singular value
-    // of the rows a and b.
-    const glm::vec3 a = glm::vec3(m[0][0], m[1][0], m[2][0]) * (0.5f * viewport_.x);
-    const glm::vec3 b = glm::vec3(m[0][1], m[1][1], m[2][1]) * (0.5f * viewport_.y);
-    const float aa = glm::dot(a, a), bb = glm::dot(b, b), ab = glm::dot(a, b);
-    const float largest = 0.5f * (aa + bb) + std::sqrt(0.25f * (aa - bb) * (aa - bb) + ab * ab);
-    if (std::isfinite(largest)) max_points_per_metre_ = std::sqrt(largest);
-}
-
-std::optional<glm::vec2> ViewProjector::project(glm::vec3 world) const {
-    const glm::vec4 clip = world_to_clip_ * glm::vec4(world, 1.0f);
-    if (clip.w == 0.0f) return std::nullopt;
-    const glm::vec3 ndc = glm::vec3(clip) / clip.w;
-    if (!(ndc.z >= -1.0f && ndc.z <= 1.0f)) return std::nullopt;
-    const glm::vec2 at((ndc.x + 1.0f) * 0.5f * viewport_.x, (1.0f - ndc.y) * 0.5f * viewport_.y);
-    if (!std::isfinite(at.x) || !std::isfinite(at.y)) return std::nullopt;
-    return at;
-}
-
-// ---------------------------------------------------------------------------
 // Case names
 
 std::vector<LabelBox> label_boxes(const case_::CaseRecord& record, bool complex_models) {
@@ -272,7 +226,7 @@ std::optional<std::size_t> largest_label_box(const std::vector<LabelBox>& boxes)
 }
 
 std::string_view case_name_text(const case_::CaseRecord& record) {
-    if (record.preset_name && has_visible_character(*record.preset_name)) return *record.preset_name;
+    if (record.preset_name && !text::blank(*record.preset_name)) return *record.preset_name;
     return kNoPresetName;
 }
 
@@ -540,7 +494,7 @@ bool worth_painting(const ViewProjector& projector, const NameFace& face, glm::v
             hi = glm::max(hi, *at);
         }
     }
-    const Rect& view = *culling.view;
+    const engine::UiRect& view = *culling.view;
     return hi.x >= view.min_x && hi.y >= view.min_y && lo.x <= view.max_x && lo.y <= view.max_y;
 }
 
@@ -568,7 +522,7 @@ bool name_may_show(const ViewProjector& projector, const LabelBox& box, const Na
     const float across = 0.5f * kCaseNameWidthShare * side + kCaseNameHeightShare * side;
     const float up = 1.5f * kCaseNameHeightShare * side;
     const float reach = (0.5f * side + kCaseNameLift + std::hypot(across, up)) * points_per_metre;
-    const Rect& view = *culling.view;
+    const engine::UiRect& view = *culling.view;
     return centre->x + reach >= view.min_x && centre->y + reach >= view.min_y && centre->x - reach <= view.max_x &&
            centre->y - reach <= view.max_y;
 }
@@ -692,7 +646,7 @@ void paint_case_names(engine::GuiState& gui, const case_::CaseScene& scene, cons
     auto& cache = gui.memory.get_or_insert<CaseNameCache>(engine::ui_id("case_names"));
     if (!cache.matches(scene, camera, transform, view_settings.complex_models, font, gui.available)) {
         const engine::UiRect& area = gui.available;
-        const NameCulling culling{kMinReadableNameHeight, Rect{area.min_x, area.min_y, area.max_x, area.max_y}};
+        const NameCulling culling{kMinReadableNameHeight, area};
         cache.meshes = case_name_meshes(*font, scene, projector, transform.back(), view_settings.complex_models,
                                         cache.layouts, culling);
         cache.area = area;
@@ -707,19 +661,6 @@ void paint_case_names(engine::GuiState& gui, const case_::CaseScene& scene, cons
         cache.valid = true;
     }
     paint_meshes(gui, *font, cache.meshes);
-}
-
-std::optional<ViewCamera> find_view_camera(engine::World& world) {
-    std::size_t count = 0;
-    engine::Entity entity;
-    world.each<camera::CadCamera>([&](engine::Entity e, const camera::CadCamera&) {
-        count++;
-        entity = e;
-    });
-    if (count != 1) return std::nullopt;
-    ViewCamera found{world.get<engine::OrthographicCamera>(entity), world.get<engine::GlobalTransform>(entity)};
-    if (!found.camera || !found.transform) return std::nullopt;
-    return found;
 }
 
 NameColours current_name_colours() {

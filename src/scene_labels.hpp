@@ -87,34 +87,6 @@ struct TextLayout {
 // line, without wrapping.
 TextLayout layout_text(const ImFont& font, std::string_view text, float size = kNameFontSize);
 
-// ---- projection
-
-// World points to GUI points through the camera, as the camera's own
-// world_to_viewport gives them, with the camera's matrices combined once per
-// frame instead of once per point. The camera covers the whole window, so
-// its viewport points are GUI points.
-class ViewProjector {
-public:
-    ViewProjector(const engine::OrthographicCamera& camera, const engine::GlobalTransform& transform);
-    // The camera has been given a viewport to draw into.
-    bool has_target() const { return viewport_.x > 0.0f && viewport_.y > 0.0f; }
-    // None outside the view volume or for a point that does not project to
-    // a finite position.
-    std::optional<glm::vec2> project(glm::vec3 world) const;
-
-    glm::vec2 viewport() const { return viewport_; }
-
-    // For a projection without perspective (every orthographic one): the
-    // most GUI points a metre spans on screen, in whatever direction it
-    // lies. None for a perspective projection.
-    std::optional<float> max_points_per_metre() const { return max_points_per_metre_; }
-
-private:
-    glm::mat4 world_to_clip_{1.0f};
-    glm::vec2 viewport_{0.0f};
-    std::optional<float> max_points_per_metre_;
-};
-
 // A painted mesh: GUI points, atlas coordinates and triangles.
 struct NameMesh {
     std::vector<glm::vec2> positions;
@@ -272,7 +244,7 @@ struct NameLayouts {
 // `min_height` points, and with a `view` those wholly outside it.
 struct NameCulling {
     float min_height = 0.0f;
-    std::optional<Rect> view;
+    std::optional<engine::UiRect> view;
 };
 
 std::vector<NameMesh> case_name_meshes(const ImFont& font, const case_::CaseScene& scene,
@@ -283,13 +255,6 @@ std::vector<NameMesh> case_name_meshes(const ImFont& font, const case_::CaseScen
 // area. Called only while "Case names on faces" is on.
 void paint_case_names(engine::GuiState& gui, const case_::CaseScene& scene, const engine::OrthographicCamera& camera,
                       const engine::GlobalTransform& transform, const ViewSettings& view_settings);
-
-// The 3D camera of the view: the entity with CadCamera.
-struct ViewCamera {
-    const engine::OrthographicCamera* camera = nullptr;
-    const engine::GlobalTransform* transform = nullptr;
-};
-std::optional<ViewCamera> find_view_camera(engine::World& world);
 
 // The toolkit's text colour and the theme's warning colour for the visuals
 // the GUI shows now.

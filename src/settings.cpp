@@ -69,14 +69,14 @@ std::optional<float> finite_float(double d) {
 }
 
 case_::TruckSize read_truck(const json& value) {
-    if (!value.is_array() || value.size() != 3) return kDefaultTruck;
+    if (!value.is_array() || value.size() != 3) return case_::kDefaultTruckSize;
     std::array<std::optional<float>, 3> v;
     for (std::size_t i = 0; i < 3; ++i) v[i] = value[i].is_number() ? finite_float(value[i].get<double>()) : 0.0f;
-    if (!v[0] || !v[1] || !v[2]) return kDefaultTruck;
+    if (!v[0] || !v[1] || !v[2]) return case_::kDefaultTruckSize;
     const case_::TruckSize truck{*v[0], *v[1], *v[2]};
     const bool in_range = truck.width >= 0.5f && truck.width <= 5.0f && truck.length >= 1.0f && truck.length <= 30.0f &&
                           truck.height >= 0.5f && truck.height <= 5.0f;
-    return in_range ? truck : kDefaultTruck;
+    return in_range ? truck : case_::kDefaultTruckSize;
 }
 
 float read_split(const json& value) {

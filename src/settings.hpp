@@ -29,13 +29,12 @@ namespace settings {
 
 enum class SettingsSection { General, NewFiles, Export, View };
 
-inline constexpr case_::TruckSize kDefaultTruck{2.472f, 13.58f, 2.936f};
 inline constexpr float kDefaultSplit = 0.15f;
 inline constexpr std::array<bool, 5> kDefaultViews{false, true, true, false, false};
 
 struct Settings {
     bool imperial = false;                     // feet and inches instead of metres and millimetres
-    case_::TruckSize truck = kDefaultTruck;    // default truck of new documents, metres
+    case_::TruckSize truck = case_::kDefaultTruckSize;    // default truck of new documents, metres
     std::string library;                       // default case library; empty: "Last used"
     drawing::PageSize page = drawing::PageSize::A3;
     drawing::DrawingScale scale = drawing::DrawingScale::EasyRead;

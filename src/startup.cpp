@@ -101,7 +101,7 @@ void assemble(engine::App& app, const Options& options, const engine::Services& 
     docs.saved = packs::all_packs(scene);
 
     // 4, 5. Application database and recent projects.
-    if (local) docs.database_path = *local / "Haulvane" / "application.sqlite3";
+    if (local) docs.database_path = libraries::application_database_path(*local);
     auto recent = documents::load_recent_projects(docs);
     if (recent.error) {
         docs.error = "Cannot load recent projects: " + *recent.error;

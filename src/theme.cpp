@@ -16,6 +16,7 @@
 
 #include "engine/render.hpp"
 #include "file_io.hpp"
+#include "text.hpp"
 
 namespace theme {
 namespace {
@@ -61,45 +62,6 @@ Palette make_palette(bool dark) {
 }
 
 ImVec4 vec(Rgb c) { return ImVec4(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f); }
-
-// Unicode White_Space, so a file edited by hand with any kind of blank
-// around the word still reads as that word.
-bool is_white_space(std::uint32_t cp) {
-    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-           cp == 0x3000;
-}
-
-// Decodes the UTF-8 sequence at text[i]; its length in *len. Malformed bytes
-// decode as a non-blank placeholder of length 1.
-std::uint32_t decode(std::string_view text, std::size_t i, std::size_t* len) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-    *len = 1;
-    if (n == 0 || i + n > text.size()) return 0xFFFD;
-    std::uint32_t cp = n == 1 ? c : c & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-        const auto cc = static_cast<unsigned char>(text[i + k]);
-        if ((cc & 0xC0) != 0x80) return 0xFFFD;
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    *len = n;
-    return cp;
-}
-
-std::string_view trim(std::string_view text) {
-    std::size_t len = 0;
-    while (!text.empty() && is_white_space(decode(text, 0, &len))) text.remove_prefix(len);
-    while (!text.empty()) {
-        std::size_t start = text.size() - 1;
-        while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
-            --start;
-        const std::uint32_t cp = decode(text, start, &len);
-        if (start + len != text.size() || !is_white_space(cp)) break;
-        text.remove_suffix(len);
-    }
-    return text;
-}
 
 std::string_view mode_text(ThemeMode mode) {
     switch (mode) {
@@ -203,7 +165,7 @@ void apply_palette(const Palette& p, ImGuiStyle& style) {
 }
 
 ThemeMode parse_theme_text(std::string_view text) {
-    text = trim(text);
+    text = text::trim_name(text);
     if (text == "dark") return ThemeMode::Dark;
     if (text == "light") return ThemeMode::Light;
     return ThemeMode::System;

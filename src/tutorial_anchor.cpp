@@ -86,7 +86,7 @@ void register_obstacle(ImVec2 min, ImVec2 max) {
         b->obstacles.clear();
         b->obstacle_pass = pass;
     }
-    b->obstacles.push_back({min, max});
+    b->obstacles.push_back(rect_of(min, max));
 }
 
 void register_anchor(ImVec2 min, ImVec2 max, std::initializer_list<std::uint32_t> keys) {
@@ -96,7 +96,7 @@ void register_anchor(ImVec2 min, ImVec2 max, std::initializer_list<std::uint32_t
     const std::uint64_t pass = current_pass();
     bool highlight = false;
     for (const std::uint32_t key : keys) {
-        if (key < kAnchorSlots) b->anchors[key] = Anchor{{min, max}, pass};
+        if (key < kAnchorSlots) b->anchors[key] = Anchor{rect_of(min, max), pass};
         if (b->highlighted_step && *b->highlighted_step == key) highlight = true;
     }
     if (highlight) paint_highlight(min, max);

@@ -12,14 +12,14 @@
 
 #include <imgui.h>
 
+#include "engine/ui_rect.hpp"
+
 namespace tutorial {
 
-struct Rect {
-    ImVec2 min, max;
-    bool operator==(const Rect& o) const {
-        return min.x == o.min.x && min.y == o.min.y && max.x == o.max.x && max.y == o.max.y;
-    }
-};
+// Anchors, obstacles and the bubble are screen rectangles like every other.
+using Rect = engine::UiRect;
+
+inline Rect rect_of(ImVec2 min, ImVec2 max) { return {min.x, min.y, max.x, max.y}; }
 
 // Stores the rectangle under every listed step (the last registration of a
 // pass wins), adds it to the obstacles, and outlines it when the running

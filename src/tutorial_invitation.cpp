@@ -3,11 +3,9 @@
 // steps in Pack mode (practice cases, the returned case).
 #include <system_error>
 
-#include <spdlog/sinks/stdout_color_sinks.h>
-#include <spdlog/spdlog.h>
-
 #include "engine/gui_widgets.hpp"
 #include "file_io.hpp"
+#include "logging.hpp"
 #include "tutorial.hpp"
 #include "widgets.hpp"
 
@@ -16,15 +14,6 @@ namespace tutorial {
 namespace {
 
 constexpr float kInvitationWidth = 340.0f;
-
-std::shared_ptr<spdlog::logger> logger() {
-    if (auto existing = spdlog::get("tutorial")) return existing;
-    try {
-        return spdlog::stderr_color_mt("tutorial");
-    } catch (const spdlog::spdlog_ex&) {
-        return spdlog::get("tutorial");  // another thread registered it first
-    }
-}
 
 void invite(Tutorial& t, TutorialTrack track) {
     t.state = TutorialState::Invited;
@@ -112,7 +101,7 @@ void mark_offered(const Tutorial& t) {
         error = file_io::replace_file(*t.marker_path, "offered\n");
     }
     // The walkthrough goes on; the invitation simply comes back next start.
-    if (error) logger()->warn("Could not save tutorial preference: {}", *error);
+    if (error) logging::module_logger("tutorial")->warn("Could not save tutorial preference: {}", *error);
 }
 
 case_::CaseRecord practice_case() {

@@ -28,65 +28,66 @@ constexpr float kArrowLength = 10.0f;
 constexpr float kArrowHalfWidth = 5.0f;
 
 Rect grown(const Rect& r, float by) {
-    return {ImVec2(r.min.x - by, r.min.y - by), ImVec2(r.max.x + by, r.max.y + by)};
+    return {r.min_x - by, r.min_y - by, r.max_x + by, r.max_y + by};
 }
 
 // Closed intervals: sharing an edge counts as touching.
 bool touches(const Rect& a, const Rect& b) {
-    return a.min.x <= b.max.x && a.max.x >= b.min.x && a.min.y <= b.max.y && a.max.y >= b.min.y;
+    return a.min_x <= b.max_x && a.max_x >= b.min_x && a.min_y <= b.max_y && a.max_y >= b.min_y;
 }
 
 float shared_area(const Rect& a, const Rect& b) {
-    const float w = std::min(a.max.x, b.max.x) - std::max(a.min.x, b.min.x);
-    const float h = std::min(a.max.y, b.max.y) - std::max(a.min.y, b.min.y);
+    const float w = std::min(a.max_x, b.max_x) - std::max(a.min_x, b.min_x);
+    const float h = std::min(a.max_y, b.max_y) - std::max(a.min_y, b.min_y);
     return w > 0.0f && h > 0.0f ? w * h : 0.0f;
 }
 
 bool inside(const Rect& r, const Rect& s) {
-    return r.min.x >= s.min.x && r.min.y >= s.min.y && r.max.x <= s.max.x && r.max.y <= s.max.y;
+    return r.min_x >= s.min_x && r.min_y >= s.min_y && r.max_x <= s.max_x && r.max_y <= s.max_y;
 }
 
 ImVec2 clamp_into(ImVec2 p, const Rect& safe, ImVec2 size) {
-    const float max_x = std::max(safe.min.x, safe.max.x - size.x);
-    const float max_y = std::max(safe.min.y, safe.max.y - size.y);
-    return ImVec2(std::clamp(p.x, safe.min.x, max_x), std::clamp(p.y, safe.min.y, max_y));
+    const float max_x = std::max(safe.min_x, safe.max_x - size.x);
+    const float max_y = std::max(safe.min_y, safe.max_y - size.y);
+    return ImVec2(std::clamp(p.x, safe.min_x, max_x), std::clamp(p.y, safe.min_y, max_y));
 }
 
 ImVec2 clamp_point(ImVec2 p, const Rect& r) {
-    return ImVec2(std::clamp(p.x, r.min.x, std::max(r.min.x, r.max.x)),
-                  std::clamp(p.y, r.min.y, std::max(r.min.y, r.max.y)));
+    return ImVec2(std::clamp(p.x, r.min_x, std::max(r.min_x, r.max_x)),
+                  std::clamp(p.y, r.min_y, std::max(r.min_y, r.max_y)));
 }
 
 std::vector<ImVec2> candidates(const Rect& s, const Rect& a, ImVec2 size, const std::vector<Rect>& obstacles) {
     const float w = size.x;
     const float h = size.y;
     std::vector<ImVec2> out;
-    const float cy = (a.min.y + a.max.y) * 0.5f - h * 0.5f;
-    const ImVec2 right(a.max.x + kSideGap, cy);
-    const ImVec2 left(a.min.x - w - kSideGap, cy);
-    const ImVec2 above(a.min.x, a.min.y - h - kSideGap);
-    const ImVec2 below(a.min.x, a.max.y + kSideGap);
+    const float cy = (a.min_y + a.max_y) * 0.5f - h * 0.5f;
+    const ImVec2 right(a.max_x + kSideGap, cy);
+    const ImVec2 left(a.min_x - w - kSideGap, cy);
+    const ImVec2 above(a.min_x, a.min_y - h - kSideGap);
+    const ImVec2 below(a.min_x, a.max_y + kSideGap);
     // An anchor in the band under the top edge (a menu button) has no room
     // above it: below comes first.
-    if (a.min.y < s.min.y + kTopBand) {
+    if (a.min_y < s.min_y + kTopBand) {
         out.insert(out.end(), {below, right, left, above});
     } else {
         out.insert(out.end(), {right, left, above, below});
     }
-    out.insert(out.end(), {ImVec2(s.min.x, s.min.y), ImVec2(s.max.x - w, s.min.y), ImVec2(s.min.x, s.max.y - h),
-                           ImVec2(s.max.x - w, s.max.y - h)});
+    out.insert(out.end(), {ImVec2(s.min_x, s.min_y), ImVec2(s.max_x - w, s.min_y), ImVec2(s.min_x, s.max_y - h),
+                           ImVec2(s.max_x - w, s.max_y - h)});
     for (const Rect& o : obstacles) {
-        out.insert(out.end(), {ImVec2(o.max.x + kSideGap, o.min.y), ImVec2(o.min.x - w - kSideGap, o.min.y),
-                               ImVec2(o.min.x, o.max.y + kSideGap), ImVec2(o.min.x, o.min.y - h - kSideGap)});
+        out.insert(out.end(), {ImVec2(o.max_x + kSideGap, o.min_y), ImVec2(o.min_x - w - kSideGap, o.min_y),
+                               ImVec2(o.min_x, o.max_y + kSideGap), ImVec2(o.min_x, o.min_y - h - kSideGap)});
     }
-    const float room_y = std::max(0.0f, (s.max.y - s.min.y) - h);
-    const float room_x = std::max(0.0f, (s.max.x - s.min.x) - w);
+    const float room_y = std::max(0.0f, (s.max_y - s.min_y) - h);
+    const float room_x = std::max(0.0f, (s.max_x - s.min_x) - w);
     if (std::isfinite(room_x) && std::isfinite(room_y)) {
         const int rows = static_cast<int>(std::floor(room_y) / kGridStep);
         const int columns = static_cast<int>(std::floor(room_x) / kGridStep);
         for (int y = 0; y <= rows; ++y)
             for (int x = 0; x <= columns; ++x)
-                out.emplace_back(s.min.x + static_cast<float>(x) * kGridStep, s.min.y + static_cast<float>(y) * kGridStep);
+                out.emplace_back(s.min_x + static_cast<float>(x) * kGridStep,
+                                 s.min_y + static_cast<float>(y) * kGridStep);
     }
     return out;
 }
@@ -107,7 +108,7 @@ void add_foreground_areas(std::vector<Rect>& obstacles) {
         if (name.find(kBubbleWindow) != std::string_view::npos) continue;
         const ImVec2 min(engine::round_to_32nd(w->Pos.x), engine::round_to_32nd(w->Pos.y));
         const ImVec2 max(engine::round_to_32nd(w->Pos.x + w->Size.x), engine::round_to_32nd(w->Pos.y + w->Size.y));
-        obstacles.push_back({min, max});
+        obstacles.push_back(rect_of(min, max));
     }
 }
 
@@ -126,7 +127,7 @@ bool step_button(const char* label, bool enabled) {
 }
 
 void draw_connector(const Rect& anchor, const Rect& bubble) {
-    const ImVec2 c((bubble.min.x + bubble.max.x) * 0.5f, (bubble.min.y + bubble.max.y) * 0.5f);
+    const ImVec2 c((bubble.min_x + bubble.max_x) * 0.5f, (bubble.min_y + bubble.max_y) * 0.5f);
     const ImVec2 a = clamp_point(c, anchor);
     const ImVec2 b = clamp_point(a, bubble);
     ImDrawList* list = ImGui::GetForegroundDrawList();
@@ -191,7 +192,7 @@ ImVec2 place_bubble(const Rect& safe, const Rect& anchor, ImVec2 size, const std
     clamped.reserve(all.size());
     for (const ImVec2& c : all) {
         const ImVec2 p = clamp_into(c, safe, size);
-        clamped.push_back({p, ImVec2(p.x + size.x, p.y + size.y)});
+        clamped.push_back(rect_of(p, ImVec2(p.x + size.x, p.y + size.y)));
         if (position_is_free(clamped.back(), safe, anchor, obstacles)) return p;
     }
     // Nowhere free: the least covered place, the first of equals.
@@ -203,10 +204,10 @@ ImVec2 place_bubble(const Rect& safe, const Rect& anchor, ImVec2 size, const std
         for (const Rect& o : obstacles) overlap += shared_area(r, grown(o, kTouchMargin));
         if (std::isfinite(overlap) && overlap < best) {
             best = overlap;
-            best_at = r.min;
+            best_at = ImVec2(r.min_x, r.min_y);
         }
     }
-    return best_at.value_or(safe.min);
+    return best_at.value_or(ImVec2(safe.min_x, safe.min_y));
 }
 
 std::string step_header_label(std::size_t step, std::size_t first_step) {
@@ -291,12 +292,12 @@ void draw(engine::World& world) {
     if (t.state != TutorialState::Running || t.step >= kStepCount) return;
     const std::size_t step = t.step;
 
-    const Rect safe{ImVec2(gui.screen.min_x + kScreenMargin, gui.screen.min_y + kScreenMargin),
-                    ImVec2(gui.screen.max_x - kScreenMargin, gui.screen.max_y - kScreenMargin)};
+    const Rect safe{gui.screen.min_x + kScreenMargin, gui.screen.min_y + kScreenMargin,
+                    gui.screen.max_x - kScreenMargin, gui.screen.max_y - kScreenMargin};
     const std::optional<Rect> found = current_anchor(static_cast<std::uint32_t>(step));
-    const ImVec2 point(safe.min.x + kDefaultAnchorOffsetX, safe.min.y + kDefaultAnchorOffsetY);
-    const Rect anchor = found.value_or(Rect{point, point});
-    const float width = content_width(safe.max.x - safe.min.x);
+    const ImVec2 point(safe.min_x + kDefaultAnchorOffsetX, safe.min_y + kDefaultAnchorOffsetY);
+    const Rect anchor = found.value_or(rect_of(point, point));
+    const float width = content_width(safe.max_x - safe.min_x);
     const engine::UiId height_id = engine::ui_id("tutorial_height", step);
     const float* remembered = gui.memory.get<float>(height_id);
     const ImVec2 size(width + 24.0f, remembered ? *remembered : kDefaultHeight);
@@ -305,8 +306,8 @@ void draw(engine::World& world) {
     add_foreground_areas(obstacles);
     if (t.latest.tool_active && gui.input.pointer_inside) {
         const ImVec2 p(gui.input.pointer.x, gui.input.pointer.y);
-        obstacles.push_back({ImVec2(p.x - kPointerClearance, p.y - kPointerClearance),
-                             ImVec2(p.x + kPointerClearance, p.y + kPointerClearance)});
+        obstacles.push_back(
+            {p.x - kPointerClearance, p.y - kPointerClearance, p.x + kPointerClearance, p.y + kPointerClearance});
     }
 
     BubbleDrag& drag = gui.memory.get_or_insert<BubbleDrag>(engine::ui_id("tutorial_bubble_drag"));
@@ -317,8 +318,9 @@ void draw(engine::World& world) {
         position = clamp_into(ImVec2(gui.input.pointer.x - drag.grab.x, gui.input.pointer.y - drag.grab.y), safe, size);
         t.bubble_position = position;
     } else if (t.bubble_position &&
-               position_is_free({*t.bubble_position, ImVec2(t.bubble_position->x + size.x, t.bubble_position->y + size.y)},
-                                safe, anchor, obstacles)) {
+               position_is_free(
+                   rect_of(*t.bubble_position, ImVec2(t.bubble_position->x + size.x, t.bubble_position->y + size.y)),
+                   safe, anchor, obstacles)) {
         position = *t.bubble_position;
     } else {
         position = place_bubble(safe, anchor, size, obstacles);
@@ -352,9 +354,9 @@ void draw(engine::World& world) {
         drag.active = true;
         drag.grab = ImVec2(gui.input.pointer.x - position.x, gui.input.pointer.y - position.y);
     }
-    const Rect bubble{window->Pos, ImVec2(window->Pos.x + window->Size.x, window->Pos.y + window->Size.y)};
+    const Rect bubble = rect_of(window->Pos, ImVec2(window->Pos.x + window->Size.x, window->Pos.y + window->Size.y));
     ImGui::End();
-    gui.memory.insert<float>(height_id, bubble.max.y - bubble.min.y);
+    gui.memory.insert<float>(height_id, bubble.max_y - bubble.min_y);
     if (t.state != TutorialState::Running || t.step != step) {
         drag.active = false;
         return;  // a button changed the step: the next frame places the new bubble

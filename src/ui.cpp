@@ -166,7 +166,7 @@ void document_shortcuts(Frame& f, const MenuFlags& flags) {
 // the names and the logo over it.
 void paint_view(Frame& f) {
     const engine::UiRect area = f.gui.available;
-    f.view_settings.viewport = view::Rect{engine::round_to_32nd(area.min_x), engine::round_to_32nd(area.min_y),
+    f.view_settings.viewport = engine::UiRect{engine::round_to_32nd(area.min_x), engine::round_to_32nd(area.min_y),
                                           engine::round_to_32nd(area.max_x), engine::round_to_32nd(area.max_y)};
     if (const auto camera = view::find_view_camera(f.world)) {
         if (f.view_settings.case_names)

@@ -48,12 +48,10 @@ void brand_image(engine::GuiState& gui) {
 bool anchored_menu(engine::GuiState& gui, const char* label, bool enabled,
                    std::initializer_list<std::uint32_t> keys) {
     const bool open = ImGui::BeginMenu(label, enabled);
-    struct Rect {
-        ImVec2 min, max;
-    };
     const engine::UiId id = engine::ui_id(std::string("menu_button_rect/") + label);
-    if (!open) gui.memory.insert<Rect>(id, Rect{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()});
-    if (const Rect* rect = gui.memory.get<Rect>(id)) tutorial::register_anchor(rect->min, rect->max, keys);
+    if (!open) gui.memory.insert<engine::UiRect>(id, tutorial::rect_of(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()));
+    if (const engine::UiRect* rect = gui.memory.get<engine::UiRect>(id))
+        tutorial::register_anchor(ImVec2(rect->min_x, rect->min_y), ImVec2(rect->max_x, rect->max_y), keys);
     return open;
 }
 

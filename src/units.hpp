@@ -8,7 +8,10 @@
 namespace units {
 
 inline constexpr float kFeetPerMetre = 3.28084f;
-inline constexpr float kInchesPerMetre = 39.37008f;
+inline constexpr float kInchesPerMetre = 39.37008f;  // case sizes shown in inches
+// The inch itself, for the tape measure's feet and inches: exact, where the
+// factor above is the rounded one that case sizes have always been shown at.
+inline constexpr double kMetresPerInch = 0.0254;
 
 // Edited lengths (truck sizes, layer split): metres or decimal feet.
 inline float length_factor(bool imperial) { return imperial ? kFeetPerMetre : 1.0f; }

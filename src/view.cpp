@@ -1,10 +1,16 @@
-// The View menu.
+// The View menu, the view's camera and the projection through it.
 #include "view.hpp"
 
+#include <cmath>
 #include <string>
 
 #include <imgui.h>
+#include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
 
+#include "camera.hpp"
+#include "engine/render.hpp"
+#include "engine/world.hpp"
 #include "theme.hpp"
 
 namespace view {
@@ -50,6 +56,40 @@ void camera_orientation_menu_ui(std::optional<ViewRequest>& request) {
         const std::string shortcut = "Ctrl+" + std::to_string(i + 1);
         if (ImGui::MenuItem(name.c_str(), shortcut.c_str())) request = Orientation{static_cast<std::uint8_t>(i)};
     }
+}
+
+// ---------------------------------------------------------------------------
+// Projection
+
+ViewProjector::ViewProjector(const engine::OrthographicCamera& camera, const engine::GlobalTransform& transform)
+    : world_to_clip_(camera.projection * glm::inverse(transform.matrix)), viewport_(camera.viewport_size) {
+    const glm::mat4& m = world_to_clip_;
+    if (m[0][3] != 0.0f || m[1][3] != 0.0f || m[2][3] != 0.0f || m[3][3] != 1.0f) return;
+    // Without perspective a world step d moves a point by (a·d, b·d) on
+    // screen; the longest such move per metre is the larger singular value
+    // of the rows a and b.
+    const glm::vec3 a = glm::vec3(m[0][0], m[1][0], m[2][0]) * (0.5f * viewport_.x);
+    const glm::vec3 b = glm::vec3(m[0][1], m[1][1], m[2][1]) * (0.5f * viewport_.y);
+    const float aa = glm::dot(a, a), bb = glm::dot(b, b), ab = glm::dot(a, b);
+    const float largest = 0.5f * (aa + bb) + std::sqrt(0.25f * (aa - bb) * (aa - bb) + ab * ab);
+    if (std::isfinite(largest)) max_points_per_metre_ = std::sqrt(largest);
+}
+
+std::optional<glm::vec2> ViewProjector::project(glm::vec3 world) const {
+    return engine::project_to_viewport(world_to_clip_, viewport_, world);
+}
+
+std::optional<ViewCamera> find_view_camera(engine::World& world) {
+    std::size_t count = 0;
+    engine::Entity entity;
+    world.each<camera::CadCamera>([&](engine::Entity e, const camera::CadCamera&) {
+        count++;
+        entity = e;
+    });
+    if (count != 1) return std::nullopt;
+    ViewCamera found{world.get<engine::OrthographicCamera>(entity), world.get<engine::GlobalTransform>(entity)};
+    if (!found.camera || !found.transform) return std::nullopt;
+    return found;
 }
 
 }  // namespace view

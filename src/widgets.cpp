@@ -85,7 +85,7 @@ DiscardAnswer discard_changes_modal_host(engine::GuiState& gui, std::string_view
 }
 
 std::string case_row_hover_text(const case_::CaseRecord& record, bool imperial) {
-    const double scale = imperial ? 39.37008 : 1000.0;
+    const double scale = units::case_size_factor(imperial);
     const char* unit = imperial ? "in" : "mm";
     char dims[160];
     std::snprintf(dims, sizeof dims, "W %.2f \u00b7 D %.2f \u00b7 H %.2f %s", record.width * scale,

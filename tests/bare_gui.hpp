@@ -15,6 +15,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "file_io.hpp"
+
 namespace prefs_test {
 
 // A fresh folder, removed with the object.
@@ -48,11 +50,7 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
 }
 
 inline std::optional<std::string> slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    return file_io::read_file(path);
 }
 
 class BareGui {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue.hpp"
+#include "file_io.hpp"
 #include "inventory_csv.hpp"
 
 namespace {
@@ -94,10 +95,7 @@ TEST(SpreadsheetCsv, BothReadersReadTheSameRecords) {
 }
 
 std::string file_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    return file_io::read_file(path).value_or(std::string());
 }
 
 const std::filesystem::path kFixtures = std::filesystem::path(HAULVANE_SOURCE_DIR) / "tests" / "fixtures";

@@ -20,6 +20,7 @@
 
 #include "case_records.hpp"
 #include "document_store.hpp"
+#include "file_io.hpp"
 
 namespace docstore_test {
 
@@ -50,8 +51,7 @@ private:
 };
 
 inline std::string file_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return file_io::read_file(path).value_or(std::string());
 }
 
 inline void write_bytes(const std::filesystem::path& path, const std::string& bytes) {

@@ -18,6 +18,7 @@
 #include "case_records.hpp"
 #include "drawing.hpp"
 #include "engine/gui.hpp"
+#include "file_io.hpp"
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
 #include "support/scene_builders.hpp"
@@ -66,8 +67,7 @@ void click_export(Harness& h) {
 }
 
 std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return file_io::read_file(path).value_or(std::string());
 }
 
 case_::CaseScene three_pack_scene() {
@@ -426,8 +426,8 @@ TEST(ExportDialog, TheButtonRowStaysInsideTheWindowAtEveryScaleAndPage) {
                     EXPECT_EQ(modal->ScrollMax.y, 0.0f) << "the dialog scrolls";
                     const auto button = tutorial::current_anchor(15);  // "Export"
                     ASSERT_TRUE(button);
-                    EXPECT_LE(button->max.y, modal->Pos.y + modal->Size.y - 8.0f);
-                    EXPECT_LE(button->max.y, screen.y);
+                    EXPECT_LE(button->max_y, modal->Pos.y + modal->Size.y - 8.0f);
+                    EXPECT_LE(button->max_y, screen.y);
                 }
             }
         }
@@ -457,8 +457,8 @@ TEST(ExportDialog, AtOneToFiftyOnA4ExportIsClickedWhereItStands) {
     h.step(2);
     const auto button = tutorial::current_anchor(15);
     ASSERT_TRUE(button);
-    ASSERT_LE(button->max.y, 800.0f);
-    const ImVec2 at((button->min.x + button->max.x) * 0.5f, (button->min.y + button->max.y) * 0.5f);
+    ASSERT_LE(button->max_y, 800.0f);
+    const ImVec2 at((button->min_x + button->max_x) * 0.5f, (button->min_y + button->max_y) * 0.5f);
     h.move_pointer(at.x, at.y);
     h.step();
     h.click(at.x, at.y);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "catalogue.hpp"
+#include "file_io.hpp"
 #include "inventory_csv.hpp"
 #include "libraries.hpp"
 #include "settings.hpp"
@@ -18,9 +19,9 @@ namespace {
 
 std::string seed(const std::string& target, const std::string& name) {
     const auto path = std::filesystem::path(HAULVANE_SOURCE_DIR) / "fuzz" / "corpus" / target / name;
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto bytes = file_io::read_file(path);
+    EXPECT_TRUE(bytes) << path;
+    return bytes.value_or(std::string());
 }
 
 TEST(FuzzSeeds, TextSeedsReadAsTheirNamesSay) {

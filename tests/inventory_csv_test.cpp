@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "case_records.hpp"
+#include "file_io.hpp"
 #include "inventory.hpp"
 #include "inventory_csv.hpp"
 #include "libraries.hpp"
@@ -296,8 +297,7 @@ protected:
         return path;
     }
     static std::string contents(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
+        return file_io::read_file(path).value_or(std::string());
     }
     void open_with(std::vector<InventoryRow> rows) {
         ui().draft = std::move(rows);

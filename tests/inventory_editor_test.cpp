@@ -20,6 +20,7 @@
 #include <imgui_internal.h>
 
 #include "case_records.hpp"
+#include "file_io.hpp"
 #include "history.hpp"
 #include "inventory.hpp"
 #include "libraries.hpp"
@@ -558,8 +559,7 @@ TEST_F(InventoryEditor, CancelEscapeAndAClickOutsideChangeNothing) {
 }
 
 std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return file_io::read_file(path).value_or(std::string());
 }
 
 TEST_F(InventoryEditor, TheCsvPageOpensImportsAndReturnsAndExportWritesTheDraft) {

@@ -61,12 +61,12 @@ TEST(InventoryDraft, RowEqualityTakesTheKindAndTheOrientation) {
     for (const auto& mc : cases) {
         CaseRecord other = base;
         mc.change(other);
-        EXPECT_EQ(inventory::row_equal(base, other), mc.same_row) << mc.what;
+        EXPECT_EQ(case_::row_equal(base, other), mc.same_row) << mc.what;
         EXPECT_EQ(inventory::build_inventory_rows({base, other}).size(), mc.same_row ? 1u : 2u) << mc.what;
     }
     CaseRecord nan_case = base;
     nan_case.width = std::numeric_limits<float>::quiet_NaN();
-    EXPECT_FALSE(inventory::row_equal(nan_case, nan_case)) << "a NaN size never matches, not even itself";
+    EXPECT_FALSE(case_::row_equal(nan_case, nan_case)) << "a NaN size never matches, not even itself";
 }
 
 TEST(InventoryDraft, RowsFollowTheFirstCaseOfEachKind) {

@@ -15,6 +15,7 @@
 
 #include "catalogue.hpp"
 #include "engine/app.hpp"
+#include "file_io.hpp"
 #include "libraries.hpp"
 #include "support/harness.hpp"
 
@@ -36,10 +37,7 @@ std::string query_text(const fs::path& db_path, const std::string& sql) {
 }
 
 std::string file_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return file_io::read_file(path).value_or(std::string());
 }
 
 CaseRecord template_case(const std::string& name, float width = 0.6f) {

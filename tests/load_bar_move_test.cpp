@@ -13,12 +13,12 @@
 #include "case_records.hpp"
 #include "history.hpp"
 #include "load_bar.hpp"
-#include "scene_labels.hpp"
 #include "status.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
 #include "translation.hpp"
 #include "tutorial.hpp"
+#include "view.hpp"
 
 namespace {
 

@@ -98,7 +98,7 @@ TEST_F(Painter, LeavesOutNamesTooSmallToReadAndNamesOutsideTheView) {
     CaseRecord far = amp;
     far.position = {40.0f, 0.0f, 0.0f};
     scene.placed = {amp, far};
-    const view::Rect window{0.0f, 0.0f, 1000.0f, 800.0f};
+    const engine::UiRect window{0.0f, 0.0f, 1000.0f, 800.0f};
     const view::NameCulling painter{view::kMinReadableNameHeight, window};
 
     // The name on the top face is 0.6 m × 0.3 / its height across: from a
@@ -110,7 +110,7 @@ TEST_F(Painter, LeavesOutNamesTooSmallToReadAndNamesOutsideTheView) {
     EXPECT_EQ(names(TopCamera(50.0f), painter), 1u) << "3.6 points tall; the far case still outside";
 
     // The view is the painter's free area: a name under a side panel is out.
-    const view::NameCulling left_half{0.0f, view::Rect{0.0f, 0.0f, 400.0f, 800.0f}};
+    const view::NameCulling left_half{0.0f, engine::UiRect{0.0f, 0.0f, 400.0f, 800.0f}};
     scene.placed = {amp};
     EXPECT_EQ(names(TopCamera(10.0f), left_half), 0u);
     scene.placed[0].position.x = -2.0f;
@@ -142,7 +142,7 @@ TEST_F(Painter, LooksUpAndLaysOutOnlyTheNamesItMayPaint) {
     edge.preset_name = "Edge";
     edge.position = {5.0f, 0.0f, 0.0f};
     scene.placed = {amp, far, tiny, edge};
-    const view::NameCulling painter{view::kMinReadableNameHeight, view::Rect{0.0f, 0.0f, 1000.0f, 800.0f}};
+    const view::NameCulling painter{view::kMinReadableNameHeight, engine::UiRect{0.0f, 0.0f, 1000.0f, 800.0f}};
     EXPECT_EQ(names(TopCamera(10.0f), painter), 2u);
     EXPECT_EQ(layouts.by_text.size(), 2u);
     EXPECT_TRUE(layouts.by_text.contains("Amp"));
@@ -151,7 +151,7 @@ TEST_F(Painter, LooksUpAndLaysOutOnlyTheNamesItMayPaint) {
 
 // Font triangles painted on the background layer in the last pass, within
 // the view's clip rectangle.
-std::size_t name_vertices(const view::Rect& viewport) {
+std::size_t name_vertices(const engine::UiRect& viewport) {
     ImDrawList* list = ImGui::GetBackgroundDrawList();
     std::size_t n = 0;
     for (const ImDrawCmd& cmd : list->CmdBuffer) {
@@ -171,7 +171,7 @@ TEST(NamesInTheView, TheKeptPaintingFollowsTheCasesAndTheCamera) {
     h.res<case_::CaseScene>().placed = {amp};
     h.res<view::ViewSettings>().case_names = true;
     h.step(3);
-    const view::Rect viewport = *h.res<view::ViewSettings>().viewport;
+    const engine::UiRect viewport = *h.res<view::ViewSettings>().viewport;
     const std::size_t short_name = name_vertices(viewport);
     h.step();
     EXPECT_EQ(name_vertices(viewport), short_name) << "painted again from what was kept";

@@ -11,6 +11,7 @@
 #include "history.hpp"
 #include "packs.hpp"
 #include "packs_ui.hpp"
+#include "text.hpp"
 #include "support/scene_builders.hpp"
 
 namespace {
@@ -116,12 +117,10 @@ TEST(PackNames, TrimmedAndFoldedOnlyForAsciiLetters) {
         {"Secondary", false},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(packs::name_taken(packs::trim_name(row.name), existing), row.taken) << row.name;
+        EXPECT_EQ(packs::name_taken(text::trim_name(row.name), existing), row.taken) << row.name;
     // The pack section leaves out the active pack.
     EXPECT_FALSE(packs::name_taken("PACK 1", existing, 0));
     EXPECT_TRUE(packs::name_taken("second", existing, 0));
-    EXPECT_EQ(packs::trim_name(" \t\r\n "), "");
-    EXPECT_EQ(packs::trim_name("\xE2\x80\x83 A B\xE2\x81\x9F"), "A B");
 }
 
 TEST(NewPackDialog, ProposesTheFirstFreeNumber) {

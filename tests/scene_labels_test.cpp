@@ -411,7 +411,7 @@ TEST_F(Fonts, CaseNamesGoOnTheFacingFacesUnlessHiddenOrUnprojectable) {
 
 // Triangles painted with the font atlas on the background layer in the last
 // pass, within the clip rectangle of the view.
-std::size_t name_vertices(const view::Rect& viewport) {
+std::size_t name_vertices(const engine::UiRect& viewport) {
     ImDrawList* list = ImGui::GetBackgroundDrawList();
     std::size_t n = 0;
     for (const ImDrawCmd& cmd : list->CmdBuffer) {
@@ -430,7 +430,7 @@ TEST(NamesInTheView, AreFullPassPaintingsThatFollowTheFlagAndTheTheme) {
     amp.preset_name = "Amp rack";
     h.res<case_::CaseScene>().placed = {amp};
     h.step(3);
-    const view::Rect viewport = *h.res<view::ViewSettings>().viewport;
+    const engine::UiRect viewport = *h.res<view::ViewSettings>().viewport;
     const std::size_t trucks_only = name_vertices(viewport);
     EXPECT_EQ(trucks_only, 6u * 6u) << "\"Truck 1\": six glyphs of two triangles";
 

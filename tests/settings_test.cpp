@@ -27,7 +27,7 @@ constexpr const char* kDefaultText =
 // The stored fields only, so a row can state what it expects.
 struct Stored {
     bool imperial = false;
-    case_::TruckSize truck = settings::kDefaultTruck;
+    case_::TruckSize truck = case_::kDefaultTruckSize;
     std::string library;
     PageSize page = PageSize::A3;
     DrawingScale scale = DrawingScale::EasyRead;

@@ -205,7 +205,7 @@ TEST(SettingsWindow, ATruckPresetFillsTheDefaultTruckAndEachLengthRowEditsItsOwn
 }
 
 TEST(SettingsWindow, TheTruckComboNamesOnlyAnExactPreset) {
-    case_::TruckSize size = settings::kDefaultTruck;
+    case_::TruckSize size = case_::kDefaultTruckSize;
     EXPECT_EQ(settings::truck_preset_text(size), "Megacube (UK / EU default)");
     size.length += 0.001f;
     EXPECT_EQ(settings::truck_preset_text(size), "Custom truck");

@@ -17,7 +17,6 @@
 #include "engine/render.hpp"
 #include "groups.hpp"
 #include "history.hpp"
-#include "scene_labels.hpp"
 #include "status.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"

@@ -13,6 +13,7 @@
 
 #include "documents.hpp"
 #include "engine/gui.hpp"
+#include "file_io.hpp"
 #include "history.hpp"
 #include "packs.hpp"
 #include "support/harness.hpp"
@@ -43,9 +44,7 @@ struct Walkthrough {
     tutorial::Tutorial& t() { return h.res<tutorial::Tutorial>(); }
     std::filesystem::path marker() { return h.roaming_dir() / "tutorial-v1"; }
     std::optional<std::string> marker_text() {
-        std::ifstream in(marker(), std::ios::binary);
-        if (!in) return std::nullopt;
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return file_io::read_file(marker());
     }
 
     // Sweeps the pointer over a window until the item with this id is hovered.
@@ -122,9 +121,9 @@ TEST(WalkthroughInvitation, AFirstStartShowsItAloneAndStartPlacesTheBubbleBeside
     const auto anchor = tutorial::current_anchor(0);
     ASSERT_TRUE(anchor);
     const ImRect bubble = ImGui::FindWindowByName(kBubble)->Rect();
-    EXPECT_GE(bubble.Min.x, anchor->max.x + 16.0f - 0.5f);
-    EXPECT_LT(bubble.Min.y, anchor->max.y);
-    EXPECT_GT(bubble.Max.y, anchor->min.y);
+    EXPECT_GE(bubble.Min.x, anchor->max_x + 16.0f - 0.5f);
+    EXPECT_LT(bubble.Min.y, anchor->max_y);
+    EXPECT_GT(bubble.Max.y, anchor->min_y);
 
     // The remembered height is the real one from the second frame on.
     const float* height = w.h.res<engine::GuiState>().memory.get<float>(engine::ui_id("tutorial_height", 0));
@@ -415,12 +414,12 @@ TEST(WalkthroughReturnedCase, InStepTenTheCataloguePointsAtTheReturnedCasesRow) 
     const auto anchor = tutorial::current_anchor(10);
     ASSERT_TRUE(anchor);
     // The row is in the side panel, not the Pack segment over the view.
-    EXPECT_GT(anchor->min.x, 900.0f);
+    EXPECT_GT(anchor->min_x, 900.0f);
     // Without a returned case the step points at the Pack segment.
     w.t().returned_case.reset();
     w.h.step(3);
     ASSERT_TRUE(tutorial::current_anchor(10));
-    EXPECT_LT(tutorial::current_anchor(10)->max.x, 900.0f);
+    EXPECT_LT(tutorial::current_anchor(10)->max_x, 900.0f);
 }
 
 }  // namespace
@@ -439,7 +438,7 @@ TEST(WalkthroughTruckSize, APresetFromTheSelectorAndThenAnEditedLengthFinishTheS
     // Step 16: the size selector, then its American 53 ft dry van entry.
     const auto combo = tutorial::current_anchor(16);
     ASSERT_TRUE(combo);
-    w.h.click((combo->min.x + combo->max.x) * 0.5f, (combo->min.y + combo->max.y) * 0.5f);
+    w.h.click((combo->min_x + combo->max_x) * 0.5f, (combo->min_y + combo->max_y) * 0.5f);
     w.h.step();
     ASSERT_TRUE(shown("##Combo_00"));
     ASSERT_TRUE(w.click_button("##Combo_00", "American 53 ft dry van"));
@@ -451,8 +450,8 @@ TEST(WalkthroughTruckSize, APresetFromTheSelectorAndThenAnEditedLengthFinishTheS
     // Step 17: a drag on the last of the Length, Width and Height editors.
     const auto row = tutorial::current_anchor(17);
     ASSERT_TRUE(row);
-    const float y = (row->min.y + row->max.y) * 0.5f;
-    const float x = row->max.x - 40.0f;
+    const float y = (row->min_y + row->max_y) * 0.5f;
+    const float x = row->max_x - 40.0f;
     w.h.move_pointer(x, y);
     w.h.step();
     w.h.press();

@@ -10,10 +10,10 @@ namespace {
 
 using tutorial::Rect;
 
-const Rect kSafe{ImVec2(12.0f, 12.0f), ImVec2(1268.0f, 788.0f)};
+const Rect kSafe{12.0f, 12.0f, 1268.0f, 788.0f};
 const ImVec2 kSize(294.0f, 155.0f);
 
-Rect box(float x0, float y0, float x1, float y1) { return {ImVec2(x0, y0), ImVec2(x1, y1)}; }
+Rect box(float x0, float y0, float x1, float y1) { return {x0, y0, x1, y1}; }
 
 TEST(BubblePlacement, BesideTheAnchorByItsPlaceOnTheScreen) {
     struct Case {
@@ -40,7 +40,8 @@ TEST(BubblePlacement, BesideTheAnchorByItsPlaceOnTheScreen) {
         const ImVec2 p = tutorial::place_bubble(kSafe, c.anchor, kSize, {});
         EXPECT_FLOAT_EQ(p.x, c.expected.x) << c.what;
         EXPECT_FLOAT_EQ(p.y, c.expected.y) << c.what;
-        EXPECT_TRUE(tutorial::position_is_free({p, ImVec2(p.x + kSize.x, p.y + kSize.y)}, kSafe, c.anchor, {}))
+        EXPECT_TRUE(
+            tutorial::position_is_free(tutorial::rect_of(p, ImVec2(p.x + kSize.x, p.y + kSize.y)), kSafe, c.anchor, {}))
             << c.what;
     }
 }
@@ -52,7 +53,8 @@ TEST(BubblePlacement, ObstaclesAndTheTouchMarginPushItToTheNextCandidate) {
     const ImVec2 p = tutorial::place_bubble(kSafe, anchor, kSize, {panel});
     // Right touches the panel's grown edge, left is clamped onto the anchor;
     // above it is free.
-    EXPECT_TRUE(tutorial::position_is_free({p, ImVec2(p.x + kSize.x, p.y + kSize.y)}, kSafe, anchor, {panel}));
+    EXPECT_TRUE(
+        tutorial::position_is_free(tutorial::rect_of(p, ImVec2(p.x + kSize.x, p.y + kSize.y)), kSafe, anchor, {panel}));
     EXPECT_FALSE(p.x == 72.0f && p.y == 400.0f - kSize.y / 2);
     EXPECT_FLOAT_EQ(p.x, 12.0f);
     EXPECT_FLOAT_EQ(p.y, 378.0f - kSize.y - 16.0f);
@@ -68,9 +70,9 @@ TEST(BubblePlacement, TheSquareAroundThePointerIsKeptClear) {
     const ImVec2 pointer(200.0f, 400.0f);
     const Rect square = box(pointer.x - 70, pointer.y - 70, pointer.x + 70, pointer.y + 70);
     const ImVec2 p = tutorial::place_bubble(kSafe, anchor, kSize, {square});
-    const Rect r{p, ImVec2(p.x + kSize.x, p.y + kSize.y)};
-    const bool clear = r.max.x < square.min.x - 4 || r.min.x > square.max.x + 4 || r.max.y < square.min.y - 4 ||
-                       r.min.y > square.max.y + 4;
+    const Rect r = tutorial::rect_of(p, ImVec2(p.x + kSize.x, p.y + kSize.y));
+    const bool clear = r.max_x < square.min_x - 4 || r.min_x > square.max_x + 4 || r.max_y < square.min_y - 4 ||
+                       r.min_y > square.max_y + 4;
     EXPECT_TRUE(clear);
 }
 
@@ -98,13 +100,13 @@ TEST(BubblePlacement, WithNowhereFreeTheLeastOverlapWinsAndTheFirstOfEquals) {
 
 TEST(BubblePlacement, ADroppedPositionHoldsOnlyWhileItIsFree) {
     const Rect anchor = box(12, 378, 56, 422);
-    const Rect dropped{ImVec2(600, 100), ImVec2(600 + kSize.x, 100 + kSize.y)};
+    const Rect dropped{600, 100, 600 + kSize.x, 100 + kSize.y};
     EXPECT_TRUE(tutorial::position_is_free(dropped, kSafe, anchor, {}));
     EXPECT_FALSE(tutorial::position_is_free(dropped, kSafe, anchor, {box(890, 240, 900, 250)}));  // within 4
     // An anchor 4 points away: its grown edge meets the bubble's, which touches.
     EXPECT_FALSE(tutorial::position_is_free(dropped, kSafe, box(600 + kSize.x + 4, 120, 1000, 150), {}));
     EXPECT_TRUE(tutorial::position_is_free(dropped, kSafe, box(600 + kSize.x + 4.5f, 120, 1000, 150), {}));
-    const Rect outside{ImVec2(1100, 100), ImVec2(1100 + kSize.x, 100 + kSize.y)};
+    const Rect outside{1100, 100, 1100 + kSize.x, 100 + kSize.y};
     EXPECT_FALSE(tutorial::position_is_free(outside, kSafe, anchor, {}));
 }
 
@@ -162,7 +164,7 @@ TEST(TutorialAnchors, TheLastRegistrationOfThePassWinsAndOldPassesDoNotCount) {
         tutorial::register_anchor(ImVec2(20, 20), ImVec2(30, 30), {13, 16});
         tutorial::register_anchor(ImVec2(40, 40), ImVec2(50, 50), {});
         ASSERT_TRUE(tutorial::current_anchor(13));
-        EXPECT_EQ(*tutorial::current_anchor(13), (Rect{ImVec2(20, 20), ImVec2(30, 30)}));
+        EXPECT_EQ(*tutorial::current_anchor(13), (Rect{20, 20, 30, 30}));
         EXPECT_TRUE(tutorial::current_anchor(16));
         EXPECT_FALSE(tutorial::current_anchor(3));
         EXPECT_EQ(tutorial::current_obstacles().size(), 3u);  // the empty list is an obstacle only

@@ -12,21 +12,10 @@
 #include "engine/gui_input.hpp"
 #include "engine/render.hpp"
 #include "engine/textures.hpp"
+#include "engine/ui_rect.hpp"
 #include "engine/ui_memory.hpp"
 
 namespace engine {
-
-struct UiRect {
-    float min_x = 0.0f;
-    float min_y = 0.0f;
-    float max_x = 0.0f;
-    float max_y = 0.0f;
-
-    float width() const { return max_x - min_x; }
-    float height() const { return max_y - min_y; }
-    bool contains(glm::vec2 p) const { return p.x >= min_x && p.x < max_x && p.y >= min_y && p.y < max_y; }
-    bool operator==(const UiRect&) const = default;
-};
 
 // The program's text styles, baked at their sizes into the font atlas.
 enum class TextStyle { Small, Body, Button, Heading, Monospace, Count };

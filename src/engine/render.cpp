@@ -92,11 +92,20 @@ void update_cameras(World& world) {
 
 std::optional<glm::vec2> OrthographicCamera::world_to_viewport(const glm::mat4& camera_world,
                                                                glm::vec3 point) const {
-    glm::vec4 clip = projection * glm::inverse(camera_world) * glm::vec4(point, 1.0f);
+    return project_to_viewport(projection * glm::inverse(camera_world), viewport_size, point);
+}
+
+std::optional<glm::vec2> project_to_viewport(const glm::mat4& world_to_clip, glm::vec2 viewport_size,
+                                             glm::vec3 point) {
+    if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) return std::nullopt;
+    const glm::vec4 clip = world_to_clip * glm::vec4(point, 1.0f);
     if (clip.w == 0.0f) return std::nullopt;
-    glm::vec3 ndc = glm::vec3(clip) / clip.w;
-    if (ndc.z < -1.0f || ndc.z > 1.0f) return std::nullopt;
-    return glm::vec2((ndc.x + 1.0f) * 0.5f * viewport_size.x, (1.0f - ndc.y) * 0.5f * viewport_size.y);
+    const glm::vec3 ndc = glm::vec3(clip) / clip.w;
+    // Written so that a NaN depth fails too.
+    if (!(ndc.z >= -1.0f && ndc.z <= 1.0f)) return std::nullopt;
+    const glm::vec2 at((ndc.x + 1.0f) * 0.5f * viewport_size.x, (1.0f - ndc.y) * 0.5f * viewport_size.y);
+    if (!std::isfinite(at.x) || !std::isfinite(at.y)) return std::nullopt;
+    return at;
 }
 
 LineGroup& LineGroups::group(const std::string& name) {

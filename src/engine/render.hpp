@@ -151,9 +151,17 @@ struct OrthographicCamera {
     glm::mat4 projection{1.0f};
 
     // World point -> viewport point in logical points (origin top left), given
-    // the camera's world matrix; none when behind the clip planes.
+    // the camera's world matrix; none as project_to_viewport says.
     std::optional<glm::vec2> world_to_viewport(const glm::mat4& camera_world, glm::vec3 point) const;
 };
+
+// The one world-to-screen projection: a world point through a combined
+// world-to-clip matrix into a viewport of `viewport_size` logical points
+// (origin top left, y down). None for a point that is not finite, for one in
+// front of the near or beyond the far clip plane, and for one that does not
+// project to a finite position (a degenerate matrix).
+std::optional<glm::vec2> project_to_viewport(const glm::mat4& world_to_clip, glm::vec2 viewport_size,
+                                             glm::vec3 point);
 
 // Immediate-mode lines: a group's lines are cleared at the start of every
 // frame, so each frame submits its own (large sets submit a retained

@@ -1,0 +1,28 @@
+// Small text rules shared by every module that reads names typed by the
+// user or stored in files: Unicode white space, blank texts, trimming and
+// names compared with the ASCII letters folded.
+#pragma once
+
+#include <string_view>
+
+namespace text {
+
+// Unicode White_Space: the ASCII tab to carriage return and space, next
+// line, no-break space, Ogham space mark, U+2000 to U+200A, the line and
+// paragraph separators, narrow no-break space, medium mathematical space and
+// ideographic space.
+bool is_white_space(char32_t cp);
+
+// Empty, or white space only. A byte that starts no well-formed UTF-8
+// sequence is not white space.
+bool blank(std::string_view text);
+
+// `text` without white space at either end. Only whole, well-formed
+// sequences of white space are taken off.
+std::string_view trim_name(std::string_view text);
+
+// Whether two names are one: the same length and the same bytes once the
+// letters A-Z and a-z are taken as equal.
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
+
+}  // namespace text
