@@ -3,6 +3,15 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# On CI (CI=true) warnings are errors and the benchmarks are built too; a
+# developer's build keeps warnings as warnings and skips the benchmarks.
+ifeq ($(CI),true)
+WERROR ?= ON
+BENCH ?= ON
+else
+WERROR ?= OFF
+BENCH ?= OFF
+endif
 
 .PHONY: all deps configure build run test bench sanitize clean
 
@@ -12,7 +21,8 @@ deps:
 	@bash scripts/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DHAULVANE_WERROR=$(WERROR) -DHAULVANE_BENCH=$(BENCH) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -23,6 +33,8 @@ run: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The benchmarks are built for this target whatever the build's default.
+bench: BENCH = ON
 bench: build
 	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b"; done
 

@@ -31,6 +31,8 @@ start_session "$@"
 # Inside the session, whose start empties the scratch folder.
 if [[ "$2" =~ ^[0-9]+$ ]]; then
   pack=$work/cases-$2.pack
+  [ -x "$(dirname "$bin")/bench_app_frame_bench" ] ||
+    fail "no bench_app_frame_bench beside $bin: build the benchmarks first (make bench)"
   "$(dirname "$bin")/bench_app_frame_bench" --write-pack="$pack" --cases="$2"
 fi
 trap 'xdotool keyup shift mouseup 2 2>/dev/null || true; end_session' EXIT

@@ -25,8 +25,11 @@ fi
 seconds=$((total / ${#targets[@]}))
 [ "$seconds" -ge 1 ] || seconds=1
 
+# On CI warnings are errors here too.
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
 CC=clang CXX=clang++ cmake -S "$source_dir" -B "$build_dir" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHAULVANE_FUZZ=ON -DHAULVANE_BENCH=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHAULVANE_FUZZ=ON -DHAULVANE_BENCH=OFF -DHAULVANE_WERROR="$werror" \
     -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" >/dev/null
 build_targets=()

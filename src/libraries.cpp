@@ -34,7 +34,6 @@ namespace {
 // Read-write, create, URI file names, no mutex.
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 static_assert(kOpenFlags == 0x8046);
-constexpr int kBusyTimeoutMs = 2000;
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS libraries (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);"
@@ -48,8 +47,8 @@ constexpr const char* kSchema =
 constexpr const char* kDefaultLibraryName = "Default";
 
 // One connection as every user of the application database opens it.
-std::unique_ptr<SQLite::Database> open_connection(const std::filesystem::path& path) {
-    auto db = std::make_unique<SQLite::Database>(path, kOpenFlags, kBusyTimeoutMs);
+std::unique_ptr<SQLite::Database> open_connection(const std::filesystem::path& path, int busy_timeout_ms) {
+    auto db = std::make_unique<SQLite::Database>(path, kOpenFlags, busy_timeout_ms);
     db->exec("PRAGMA foreign_keys=ON;");
     return db;
 }
@@ -261,8 +260,9 @@ case_::CaseModel model_column(SQLite::Statement& row, int index, std::string_vie
     return static_cast<case_::CaseModel>(model);
 }
 
-Libraries load_libraries_at_start(const std::optional<std::filesystem::path>& database_path) {
+Libraries load_libraries_at_start(const std::optional<std::filesystem::path>& database_path, int busy_timeout_ms) {
     Libraries libs;
+    libs.busy_timeout_ms = busy_timeout_ms;
     if (!database_path) {
         libs.error = "Cannot locate the user app-data directory";
         return libs;
@@ -280,7 +280,7 @@ Libraries load_libraries_at_start(const std::optional<std::filesystem::path>& da
     }
 
     try {
-        auto db = open_connection(libs.database_path);
+        auto db = open_connection(libs.database_path, libs.busy_timeout_ms);
         prepare_and_load(*db, libs);
     } catch (const std::exception& e) {
         libs.libraries.clear();
@@ -512,7 +512,7 @@ void reload_stored_libraries(Libraries& libs) {
     std::optional<std::string> stored_current;
     MergedLibraries merged;
     try {
-        auto db = open_connection(libs.database_path);
+        auto db = open_connection(libs.database_path, libs.busy_timeout_ms);
         db->exec("BEGIN");
         stored = read_library_list(*db);
         stored_current = read_current_library(*db);
@@ -555,7 +555,7 @@ std::optional<SaveFailure> save_or_explain(Libraries& libs) {
     if (!has_unsaved_changes(libs)) return std::nullopt;
     MergedLibraries merged;
     try {
-        auto db = open_connection(libs.database_path);
+        auto db = open_connection(libs.database_path, libs.busy_timeout_ms);
         // The write lock is taken before the stored list is read, so nothing
         // another copy saves can slip in between the read and the write.
         db->exec("BEGIN IMMEDIATE");

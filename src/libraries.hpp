@@ -38,12 +38,16 @@ inline constexpr float kPreviewYaw = 0.6f;
 inline constexpr float kPreviewPitch = 0.5f;
 inline constexpr const char* kStarterLibraryName = "Generic Starter Library";
 inline constexpr const char* kUnavailableMessage = "Database unavailable; changes cannot be saved.";
+// How long a statement on the application database waits for another
+// connection's lock before it fails with "database is locked".
+inline constexpr int kBusyTimeoutMs = 2000;
 
 struct Libraries {
     std::vector<CaseLibrary> libraries;    // in database id order
     std::size_t current = 0;               // below the count whenever there is a library
     std::filesystem::path database_path;   // empty when the app-data folder is unknown
     bool database_available = false;       // set once, when the start-up loaded everything
+    int busy_timeout_ms = kBusyTimeoutMs;  // each connection's wait for a lock; tests lower it
     std::optional<std::string> error;      // the library code's last error
     bool import_requested = false;         // one-shot, taken by import_csv_dialog
 
@@ -87,8 +91,10 @@ std::filesystem::path application_database_path(const std::filesystem::path& loc
 // library is removed.
 Libraries open_application_database(const std::optional<std::filesystem::path>& local_folder);
 
-// The same, given the database file itself (none: the folder is unknown).
-Libraries load_libraries_at_start(const std::optional<std::filesystem::path>& database_path);
+// The same, given the database file itself (none: the folder is unknown);
+// every connection to it waits busy_timeout_ms for another's lock.
+Libraries load_libraries_at_start(const std::optional<std::filesystem::path>& database_path,
+                                  int busy_timeout_ms = kBusyTimeoutMs);
 
 // Removes the first library "Default" that is an unchanged copy of the older
 // built-in list, and saves at once.

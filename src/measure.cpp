@@ -23,7 +23,6 @@ namespace measure {
 namespace {
 
 constexpr float kSnapRadiusSq = 100.0f;  // 10 UI points
-constexpr float kSnapRadius = 10.0f;
 constexpr float kOcclusionMargin = 0.001f;
 constexpr float kEdgeParallel = 1e-8f;
 constexpr float kAxisParallel = 1e-4f;

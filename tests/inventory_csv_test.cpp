@@ -236,13 +236,6 @@ TEST(InventoryCsvWriter, ExtensionIsAddedOnlyToNamesWithoutOne) {
     EXPECT_EQ(inventory_csv::with_csv_extension("/d.x/stock"), "/d.x/stock.csv");
 }
 
-// Whether this build has the case-list reader; the import of real case
-// columns needs it.
-bool case_reader_present() {
-    return !catalogue::parse_case_csv("name,width,depth,height,colour,start_tipped,casters\nA,1,1,1,Blue,0,0\n", false)
-                .cases.empty();
-}
-
 // The writer's text read back through the quantity pass and the reader: the
 // records keep their fields, so the case columns see what was written.
 TEST(InventoryCsvRoundTrip, WrittenRecordsReadBackFieldForField) {
@@ -264,7 +257,6 @@ TEST(InventoryCsvRoundTrip, WrittenRecordsReadBackFieldForField) {
 }
 
 TEST(InventoryCsvRoundTrip, ThroughTheCaseReader) {
-    if (!case_reader_present()) GTEST_SKIP() << "the case-list reader is not in this build";
     CaseRecord turned = case_::default_case_record();
     turned.preset_name = "Rack, big";
     turned.category = "";
@@ -342,7 +334,6 @@ TEST_F(InventoryCsvDialog, ImportAsksForACsvFileAndReportsFailuresOnThePage) {
 }
 
 TEST_F(InventoryCsvDialog, ImportAppendsRowsAndReturnsToTheTable) {
-    if (!case_reader_present()) GTEST_SKIP() << "the case-list reader is not in this build";
     open_with({{case_::default_case_record(), 1}});
     const auto path = file("example.csv",
                            "name,category,quantity,width,depth,height,colour,start_tipped,casters,model\n"

@@ -140,6 +140,7 @@ TEST(LibraryDraftSave, FailuresKeepTheListTheCurrentLibraryAndTheDraft) {
 
     // A write that another connection's lock makes fail past the busy timeout.
     libs.draft->name = " Stage ";
+    libs.busy_timeout_ms = harness::kShortBusyTimeoutMs;
     {
         SQLite::Database other(path, SQLite::OPEN_READWRITE);
         other.exec("BEGIN EXCLUSIVE");

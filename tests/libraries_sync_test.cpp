@@ -242,6 +242,7 @@ TEST(LibrarySync, AnExitSaveBlockedByAnotherCopyKeepsTheProgramOpenUntilQuitAgai
     h.step(2);
     auto& libs = h.res<Libraries>();
     libs.libraries[0].cases[0].category = "Changed in this run";
+    libs.busy_timeout_ms = harness::kShortBusyTimeoutMs;
     {
         SQLite::Database other(libs.database_path, SQLite::OPEN_READWRITE);
         other.exec("BEGIN EXCLUSIVE");

@@ -336,7 +336,7 @@ TEST(LibraryStartup, AnotherInstanceHoldingTheWriteLockMakesItFail) {
     db.write({{"A", {}, {}}});
     SQLite::Database other(db.path, SQLite::OPEN_READWRITE);
     other.exec("BEGIN IMMEDIATE");
-    Libraries libs = db.start();
+    Libraries libs = libraries::load_libraries_at_start(db.path, harness::kShortBusyTimeoutMs);
     EXPECT_FALSE(libs.database_available);
     EXPECT_EQ(libs.error, "database is locked");
     other.exec("ROLLBACK");

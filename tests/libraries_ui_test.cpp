@@ -338,6 +338,7 @@ TEST_F(LibraryUi, AFailedWriteShowsTheErrorAndKeepsTheDraftTheListAndTheCurrentL
     type_into_text_cell(0, kName, "changed");
     {
         // Another copy of the program holds the database past the busy timeout.
+        libs().busy_timeout_ms = harness::kShortBusyTimeoutMs;
         SQLite::Database other(db(), SQLite::OPEN_READWRITE);
         other.exec("BEGIN EXCLUSIVE");
         click_button("Save library");
@@ -525,6 +526,7 @@ TEST_F(LibraryUi, SwitchingTheLibrarySavesOnceAndClearsTheSearch) {
     EXPECT_EQ(change_counter(db()), writes + 1);
 
     // A switch whose save fails stays in effect and shows why.
+    libs().busy_timeout_ms = harness::kShortBusyTimeoutMs;
     {
         SQLite::Database other(db(), SQLite::OPEN_READWRITE);
         other.exec("BEGIN EXCLUSIVE");

@@ -286,7 +286,7 @@ TEST_F(BarMirror, MaterialFadesInAnOpenGroupAndDimsOutsideTheFocusTruck) {
         });
         return m;
     };
-    EXPECT_EQ(material(1).base_colour, glm::vec4(load_bar::kBarColour, 1.0f));
+    EXPECT_EQ(material(1).base_colour, glm::vec4(0.0627451f, 0.1882353f, 0.5294118f, 1.0f));
     EXPECT_EQ(material(1).alpha_mode, engine::AlphaMode::Opaque);
     EXPECT_FALSE(material(1).unlit);
 
@@ -300,7 +300,7 @@ TEST_F(BarMirror, MaterialFadesInAnOpenGroupAndDimsOutsideTheFocusTruck) {
     pass();
     EXPECT_EQ(material(0).alpha_mode, engine::AlphaMode::Opaque);
     const glm::vec4 dim = material(1).base_colour;
-    EXPECT_NEAR(dim.r, load_bar::kBarColour.r * 0.35f, 1e-6f);
+    EXPECT_NEAR(dim.r, 0.0627451f * 0.35f, 1e-6f);
     EXPECT_NEAR(dim.a, 0.12f, 1e-6f);
     EXPECT_EQ(material(1).alpha_mode, engine::AlphaMode::Blend);
 }
@@ -320,6 +320,14 @@ TEST_F(BarMirror, HiddenInWireframeMode) {
 
 // ---- lines
 
+// The colours the bars' lines are drawn in.
+constexpr glm::vec3 kOutline{0.235294f, 0.392157f, 0.764706f};
+constexpr glm::vec3 kEndBlock{0.470588f, 0.588235f, 0.764706f};
+constexpr glm::vec3 kPlaceable{1.0f, 0.862745f, 0.156863f};
+constexpr glm::vec3 kBlocked{1.0f, 0.313726f, 0.313726f};
+constexpr glm::vec3 kOwnTrack{0.431373f, 0.823529f, 0.882353f};
+constexpr glm::vec3 kSlotMarker{0.313726f, 0.941176f, 0.921569f};
+
 std::size_t count_colour(const std::vector<engine::Line>& lines, glm::vec3 rgb) {
     return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const engine::Line& l) {
         return glm::vec3(l.srgba) == rgb;
@@ -331,21 +339,21 @@ TEST(BarLines, OutlinesEndBlocksAndSelectionColour) {
     const TruckRecord& t = scene.truck_set.trucks[0];
     scene.bars = {{0, 0, 10}, {0, 0, 40}};
     auto lines = load_bar::bar_lines(scene, false, std::nullopt);
-    EXPECT_EQ(count_colour(lines.plain, load_bar::kOutlineColour), 24u);
-    EXPECT_EQ(count_colour(lines.plain, load_bar::kEndBlockColour), 48u);
+    EXPECT_EQ(count_colour(lines.plain, kOutline), 24u);
+    EXPECT_EQ(count_colour(lines.plain, kEndBlock), 48u);
     EXPECT_TRUE(lines.selection.empty());
 
     scene.selected_bars = {1};
     lines = load_bar::bar_lines(scene, false, std::nullopt);
-    EXPECT_EQ(count_colour(lines.selection, load_bar::kPlaceableColour), 12u);
+    EXPECT_EQ(count_colour(lines.selection, kPlaceable), 12u);
     // Sharing its slot with another bar, or crossing a case: red.
     scene.bars[1].slot = 10;
     lines = load_bar::bar_lines(scene, false, std::nullopt);
-    EXPECT_EQ(count_colour(lines.selection, load_bar::kBlockedColour), 12u);
+    EXPECT_EQ(count_colour(lines.selection, kBlocked), 12u);
     scene.bars[1].slot = 40;
     scene.placed = {box(1.0f, 0.5f, 1.0f, 0.0f, load_bar::slot_y(t, 40), 0.0f)};
     lines = load_bar::bar_lines(scene, false, std::nullopt);
-    EXPECT_EQ(count_colour(lines.selection, load_bar::kBlockedColour), 12u);
+    EXPECT_EQ(count_colour(lines.selection, kBlocked), 12u);
 
     // An open group fades the outlines.
     scene.open_group = 1;
@@ -362,8 +370,8 @@ TEST(BarLines, RailsDuringABarMoveByUsableTrack) {
         const auto moving = load_bar::bar_lines(scene, true, std::nullopt);
         const std::size_t per_wall = 2 + 266 * 4;
         EXPECT_EQ(moving.plain.size() - idle.plain.size(), tracks * 2 * per_wall) << height;
-        EXPECT_EQ(count_colour(moving.plain, load_bar::kOwnTrackColour), 2 * per_wall);
-        EXPECT_EQ(count_colour(moving.selection, load_bar::kSlotMarkerColour), 24u);
+        EXPECT_EQ(count_colour(moving.plain, kOwnTrack), 2 * per_wall);
+        EXPECT_EQ(count_colour(moving.selection, kSlotMarker), 24u);
         // With a case selected as well, no rails.
         scene.placed = {box(0.5f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0f)};
         scene.placed[0].selected = true;

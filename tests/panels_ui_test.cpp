@@ -558,7 +558,7 @@ TEST_F(PanelsTest, ThePlanPackSwitchChangesTheModeAsOneUndoStepUnlessBusy) {
     ASSERT_NE(area, nullptr);
     const ImVec2 pack(area->Pos.x + 117.0f, area->Pos.y + 17.0f);
     // Centred over what the side panel leaves of the width, 12 points under the menu bar.
-    EXPECT_FLOAT_EQ(area->Pos.x + 78.0f, (1280.0f - ui::kCasePaneDefaultWidth) / 2.0f);
+    EXPECT_FLOAT_EQ(area->Pos.x + 78.0f, (1280.0f - 340.0f) / 2.0f);
 
     start_move(h);
     h.click(pack.x, pack.y);

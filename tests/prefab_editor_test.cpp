@@ -229,7 +229,7 @@ TEST(PreviewFaces, AWheelIsTwoDiscsAndTwelveTreadQuadsFacingOut) {
     for (std::size_t k = 0; k < 14; ++k) {
         const auto& face = faces.faces[6 + k];
         EXPECT_EQ(face.count, k < 2 ? 12u : 4u);
-        EXPECT_EQ(face.colour, prefab_editor::kWheelColour);
+        EXPECT_EQ(face.colour, glm::vec4(0.12f, 0.13f, 0.15f, 1.0f));
         const auto p = faces.corners(face);
         glm::vec3 mean(0.0f);
         for (const glm::vec3& q : p) mean += q / static_cast<float>(p.size());

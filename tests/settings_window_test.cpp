@@ -114,7 +114,7 @@ TEST(SettingsWindow, TheSidebarSwitchesSectionsAndTheWindowReopensOnTheLastOne) 
     SettingsWindow s;
     ImGuiWindow* sidebar = SettingsWindow::child("settings_sidebar");
     ASSERT_NE(sidebar, nullptr);
-    EXPECT_FLOAT_EQ(sidebar->Size.x, settings::kSidebarWidth);
+    EXPECT_FLOAT_EQ(sidebar->Size.x, 168.0f);
     auto buttons = s.widgets_down(sidebar, sidebar->InnerRect.Min.x + 30.0f);
     ASSERT_EQ(buttons.size(), 4u);
     for (std::size_t i : {2u, 1u, 3u, 0u, 3u}) {

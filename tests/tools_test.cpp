@@ -173,11 +173,11 @@ TEST_F(ToolBarUi, AHoveredButtonWidensIntoItsCard) {
     const float* width = h.res<engine::GuiState>().memory.get<float>(
         engine::ui_id("tool_bar_width", static_cast<std::uint64_t>(Tool::NewCase)));
     ASSERT_NE(width, nullptr);
-    EXPECT_FLOAT_EQ(*width, tools::kCardWidth);
+    EXPECT_FLOAT_EQ(*width, 224.0f);
     const float* other = h.res<engine::GuiState>().memory.get<float>(
         engine::ui_id("tool_bar_width", static_cast<std::uint64_t>(Tool::NewTruck)));
     ASSERT_NE(other, nullptr);
-    EXPECT_FLOAT_EQ(*other, tools::kButtonSize);
+    EXPECT_FLOAT_EQ(*other, 44.0f);
 }
 
 // The tape measure's button starts it; the click that chose it sets no point.

@@ -115,7 +115,7 @@ TEST(UiHub, TheViewportIsTheAreaThePanelsLeave) {
         EXPECT_GT(menu, 19.0f);
         EXPECT_FLOAT_EQ(vp->min_x, 0.0f);
         EXPECT_FLOAT_EQ(vp->min_y, menu);
-        EXPECT_FLOAT_EQ(vp->max_x, s.w - ui::kCasePaneDefaultWidth) << s.w;
+        EXPECT_FLOAT_EQ(vp->max_x, s.w - 340.0f) << s.w;
         EXPECT_FLOAT_EQ(vp->max_y, s.h - s.bottom) << s.w;
         EXPECT_FLOAT_EQ(window_rect("status_panel").GetHeight(), s.bottom);
     }

@@ -51,7 +51,7 @@ sleep 0.6
 shot placed
 
 xdotool key --clearmodifiers ctrl+s
-sleep 1.5
+wait_for_title "deck.pack — Haulvane" || fail "the save left the title at '$(xdotool getwindowname "$wid")'"
 name=$(sqlite3 "$base" "SELECT preset_name FROM cases WHERE placed = 1;")
 [ "$name" = "Camera Kit Case - Large" ] || fail "the saved file holds '$name'"
 row=$(sqlite3 "$base" "SELECT printf('%.4f %.4f %.4f %.4f %.4f', x, y, z, depth, width) FROM cases WHERE placed = 1;")

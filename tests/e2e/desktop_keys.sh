@@ -16,14 +16,10 @@ work=$2
 source "$(dirname "$0")/lib/session.sh"
 start_session "$@"
 skip_walkthrough
-start_program
-sleep 0.7
-eval "$(xdotool getwindowgeometry --shell "$wid")"
+start_in_view
 
 clean="Untitled — Haulvane"
 changed="Untitled * — Haulvane"
-cx=$((WIDTH / 2 - 170))
-cy=$((HEIGHT / 2))
 
 # A new case placed in the middle of the truck; it stays selected.
 xdotool mousemove --window "$wid" $cx $((cy - 60))

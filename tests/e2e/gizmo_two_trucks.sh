@@ -23,50 +23,20 @@ SQL
 
 start_program
 
-open_project "$doc" "trucks.pack — Haulvane" || true
-[ "$(xdotool getwindowname "$wid")" = "trucks.pack — Haulvane" ] || fail "the project did not open (title: $(xdotool getwindowname "$wid"))"
-activate
-sleep 1.2
-import -window root "$work/loaded.png"
-
-save() {
-  xdotool key --clearmodifiers ctrl+s
-  wait_for_title "trucks.pack — Haulvane" || true
-  sleep 0.5
-}
-
 red='#F55050'    # the X handle
 face='#667A94'   # the cube's face turned from the light: its plain colour
 
-read -r cx cy n <<<"$(pixels_of "$work/loaded.png" "$face")"
-[ "$n" -gt 100 ] || fail "the cube is not on screen ($n pixels of its colour)"
-xdotool mousemove --sync "$(printf %.0f "$cx")" "$(printf %.0f "$cy")"
-sleep 0.3
-xdotool click 1
-sleep 1
-import -window root "$work/selected.png"
-read -r hx hy k <<<"$(pixels_of "$work/selected.png" "$red")"
-[ "$k" -gt 50 ] || fail "no X handle after selecting the cube ($k red pixels)"
+open_project_or_fail "$doc" "trucks.pack — Haulvane"
+wait_for_pixels loaded "$face" 100 "the cube is not on screen"
+cx=$at_x cy=$at_y
+click_screen "$cx" "$cy"
+wait_for_pixels selected "$red" 50 "no X handle after selecting the cube"
+hx=$at_x hy=$at_y
 
 # 30 points along the handle, away from the cube, in eight steps.
-read -r steps_x steps_y <<<"$(awk -v hx="$hx" -v hy="$hy" -v cx="$cx" -v cy="$cy" \
-  'BEGIN { dx = hx - cx; dy = hy - cy; l = sqrt(dx*dx + dy*dy); printf "%.3f %.3f\n", dx / l * 3.75, dy / l * 3.75 }')"
-xdotool mousemove --sync "$(printf %.0f "$hx")" "$(printf %.0f "$hy")"
-sleep 0.3
-xdotool mousedown 1
-sleep 0.2
-for i in $(seq 1 8); do
-  xdotool mousemove --sync "$(awk -v p="$hx" -v s="$steps_x" -v i="$i" 'BEGIN { printf "%.0f", p + s * i }')" \
-    "$(awk -v p="$hy" -v s="$steps_y" -v i="$i" 'BEGIN { printf "%.0f", p + s * i }')"
-  sleep 0.05
-done
-sleep 0.3
-import -window root "$work/dragging.png"
-xdotool mouseup 1
-sleep 0.5
-import -window root "$work/dragged.png"
+drag_away "$hx" "$hy" "$cx" "$cy" 30
 
-save
+save_project "trucks.pack — Haulvane"
 read -r x y z <<<"$(sqlite3 -separator ' ' "$doc" 'SELECT x, y, z FROM cases;')"
 awk -v x="$x" 'BEGIN { exit !(x > 0.35) }' || fail "the drag did not move the cube along +X (x = $x)"
 awk -v x="$x" 'BEGIN { exit !(x <= 0.936 + 1e-4) }' || fail "the cube left its truck: x = $x (the long truck ends at 0.936 for it)"

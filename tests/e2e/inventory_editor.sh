@@ -17,58 +17,49 @@ start_session "$@"
 start_program
 sleep 1.2
 
-# Points are in the window's own coordinates (1280 x 800). The pointer jumps
-# near the target and then moves there in small steps, as a hand would.
-click_at() {
-  xdotool mousemove --window "$wid" $(( $1 - 6 )) $(( $2 - 6 ))
-  sleep 0.1
-  for _ in 1 2 3 4 5 6; do xdotool mousemove_relative 1 1; sleep 0.03; done
-  sleep 0.2
-  xdotool click 1
-  sleep 0.5
-}
+# Points are in the window's own coordinates (1280 x 800).
 shot() { sleep 0.3; import -window "$wid" "$work/$1.png"; }
 pixel() { convert "$work/$1.png" -format "%[pixel:p{$2,$3}]" info:; }
-open_editor() { click_at 375 14; click_at 420 38; }
+open_editor() { hand_click 375 14; hand_click 420 38; }
 
 # The side panel's search field under the "Cases" heading, where Pack mode
 # shows "All inventory placed." while nothing waits.
 field_x=1200 field_y=437
 shot plan
-click_at 508 57   # Pack
+hand_click 508 57   # Pack
 shot pack_empty
-click_at 431 57   # Plan
+hand_click 431 57   # Plan
 [ "$(pixel plan $field_x $field_y)" != "$(pixel pack_empty $field_x $field_y)" ] ||
   fail "Pack mode with nothing waiting still shows the search field"
 
 open_editor
 shot editor
 [ "$(pixel editor 640 20)" != "$(pixel plan 640 20)" ] || fail "the editor did not dim the window"
-click_at 1040 282   # opens the first category of the starter library
-click_at 1100 315
-click_at 1100 351
-click_at 1100 387
+hand_click 1040 282   # opens the first category of the starter library
+hand_click 1100 315
+hand_click 1100 351
+hand_click 1100 387
 shot editor_filled
-click_at 84 708     # Save inventory
+hand_click 84 708     # Save inventory
+wait_until 'case "$(xdotool getwindowname "$wid")" in *"*"*) true ;; *) false ;; esac' \
+  "saving the inventory left the document unmodified ('$(xdotool getwindowname "$wid")')"
 shot saved
-name=$(xdotool getwindowname "$wid")
-case "$name" in *"*"*) ;; *) fail "saving the inventory left the document unmodified ('$name')" ;; esac
 
-click_at 508 57   # Pack
+hand_click 508 57   # Pack
 shot pack_filled
 [ "$(pixel pack_filled $field_x $field_y)" = "$(pixel plan $field_x $field_y)" ] ||
   fail "Pack mode shows no waiting cases after the inventory was saved"
 
 # The saved cases come back as the editor's rows, and export as CSV.
 open_editor
-click_at 194 130   # Export CSV...
-sleep 1.5
+hand_click 194 130   # Export CSV...
+wait_until 'active=$(xdotool getactivewindow 2>/dev/null) && [ "$active" != "$wid" ]' "no export dialog appeared"
+sleep 0.5
 xdotool key ctrl+a
 xdotool type --delay 20 "$work/stock"
 xdotool key Return
-sleep 1.5
+wait_for_file "$work/stock.csv" || fail "no stock.csv was written"
 shot exported
-[ -f "$work/stock.csv" ] || fail "no stock.csv was written"
 python3 - "$work/stock.csv" <<'PY' || fail "the exported CSV does not read back"
 import csv, sys
 with open(sys.argv[1], newline="", encoding="utf-8") as f:

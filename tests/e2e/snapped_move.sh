@@ -11,14 +11,8 @@ work=$2
 source "$(dirname "$0")/lib/session.sh"
 start_session "$@"
 skip_walkthrough
-start_program
-sleep 0.7
-eval "$(xdotool getwindowgeometry --shell "$wid")"
+start_in_view
 
-# Pointer positions relative to the window: the middle of the 3D view (the
-# side panel takes the right 340 points), where the camera frames the truck.
-cx=$((WIDTH / 2 - 170))
-cy=$((HEIGHT / 2))
 glide() {  # glide X Y: small steps from the current place to (X, Y) in the window
   local tx=$1 ty=$2
   eval "$(xdotool getmouselocation --shell)"

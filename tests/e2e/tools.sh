@@ -29,7 +29,7 @@ narrow=$(body "100x20+$((ORIGIN_X + 120))+$((ORIGIN_Y + 446))")
 
 move_to 600 650
 xdotool key --clearmodifiers ctrl+shift+n
-sleep 0.8
+wait_for_title "Untitled * — Haulvane" || fail "Ctrl+Shift+N left the title at '$(xdotool getwindowname "$wid")'"
 save_as "$work/docs/two.pack"
 trucks=$(sqlite3 "$work/docs/two.pack" "SELECT count(*), count(DISTINCT name), count(DISTINCT identity) FROM trucks;")
 [ "$trucks" = "2|2|2" ] || fail "trucks in the saved file (count, names, identities): $trucks"

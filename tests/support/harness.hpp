@@ -23,6 +23,11 @@ struct ImGuiContext;
 
 namespace harness {
 
+// The busy timeout of a connection in a test that holds a lock on purpose:
+// the statement waiting for it fails at once instead of after the
+// program's 2 s.
+inline constexpr int kShortBusyTimeoutMs = 20;
+
 // A fresh scratch directory, removed with the object.
 class ScratchDir {
 public:

@@ -136,6 +136,17 @@ start_program() {
   activate
 }
 
+# start_program, then a moment for the view to settle; sets WIDTH and
+# HEIGHT to the window's size and (cx, cy) to the middle of the 3D view (the
+# side panel takes the right 340 points), where the camera frames the truck.
+start_in_view() {
+  start_program "$@"
+  sleep 0.7
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  cx=$((WIDTH / 2 - 170))
+  cy=$((HEIGHT / 2))
+}
+
 # Gives window W (the program's by default) the keyboard.
 activate() {
   local w=${1:-$wid}
@@ -375,6 +386,47 @@ library_menu() {
   sleep 0.5
 }
 
+# Gives window W the keyboard, then clicks the Case libraries menu's item at
+# (x, y).
+#   open_library_item W X Y
+open_library_item() {
+  activate "$1"
+  library_menu "$@"
+}
+
+# The colour of the library editor's buttons while the pointer is not over
+# them.
+library_button_colour="#4C566A"
+
+# Clicks the library editor's "Save library" in window W: the lowest button
+# at the editor's left edge, wherever the editor's height puts it.
+#   click_save_library W
+click_save_library() {
+  local w=$1 y
+  y=$(lowest_run_middle "$w" 18 13 "$library_button_colour")
+  [ -n "$y" ] || fail "no Save library button in the editor"
+  click_window "$w" 72 "$y"
+}
+
+# Clicks the text field at (x, y) of window W, selects what it holds and
+# types TEXT over it. Each key is held over a few frames: the GUI reads key
+# states once a frame, so a press and release in between would be lost.
+#   type_into_field W TEXT X Y
+type_into_field() {
+  local w=$1 text=$2
+  click_window "$w" "$3" "$4"
+  xdotool keydown ctrl
+  sleep 0.3
+  xdotool keydown a
+  sleep 0.3
+  xdotool keyup a
+  sleep 0.2
+  xdotool keyup ctrl
+  sleep 0.2
+  xdotool type --delay 40 "$text"
+  sleep 0.3
+}
+
 # "x y count" of the pixels of exactly one colour in a screenshot: their
 # centroid and number (mask.png in the scratch folder keeps them).
 #   pixels_of PNG "#rrggbb"
@@ -385,6 +437,76 @@ pixels_of() {
   [ "$count" -gt 0 ] || { echo "0 0 0"; return; }
   centroid=$(identify -verbose -moments "$work/mask.png" | grep -m1 'Centroid:' | sed 's/.*Centroid: *//')
   echo "${centroid%,*} ${centroid#*,} $count"
+}
+
+# Takes pictures of the screen as NAME.png until two in a row hold more than
+# MIN pixels of COLOUR in the same place (so a view still moving is not
+# measured), or fails with MESSAGE; sets at_x, at_y and at_count to the
+# centroid and number of those pixels in the last picture.
+#   wait_for_pixels NAME COLOUR MIN MESSAGE
+wait_for_pixels() {
+  local name=$1 colour=$2 min=$3 last=""
+  for _ in $(seq 1 40); do
+    import -window root "$work/$name.png"
+    read -r at_x at_y at_count <<<"$(pixels_of "$work/$name.png" "$colour")"
+    if [ "$at_count" -gt "$min" ]; then
+      [ "$last" = "$at_x $at_y $at_count" ] && return 0
+      last="$at_x $at_y $at_count"
+    fi
+    sleep 0.25
+  done
+  fail "$4 ($at_count pixels of $colour)"
+}
+
+# Opens project DOC through the open dialog, fails unless the window's title
+# then is TITLE, and gives the program the keyboard back.
+#   open_project_or_fail DOC TITLE
+open_project_or_fail() {
+  open_project "$1" "$2" || true
+  [ "$(xdotool getwindowname "$wid")" = "$2" ] || fail "the project did not open (title: $(xdotool getwindowname "$wid"))"
+  activate
+}
+
+# Ctrl+S, then a moment after the title has lost its unsaved mark (TITLE is
+# the title without it).
+#   save_project TITLE
+save_project() {
+  xdotool key --clearmodifiers ctrl+s
+  wait_for_title "$1" || true
+  sleep 0.5
+}
+
+# Clicks screen point (x, y), which may be a fraction.
+#   click_screen X Y
+click_screen() {
+  xdotool mousemove --sync "$(printf %.0f "$1")" "$(printf %.0f "$2")"
+  sleep 0.3
+  xdotool click 1
+}
+
+# Presses the left button at screen point (x, y) and drags DISTANCE points
+# in eight steps straight away from point (cx, cy), then lets go; pictures
+# of the screen during the drag and after it stay as dragging.png and
+# dragged.png.
+#   drag_away X Y CX CY DISTANCE
+drag_away() {
+  local hx=$1 hy=$2 steps_x steps_y
+  read -r steps_x steps_y <<<"$(awk -v hx="$hx" -v hy="$hy" -v cx="$3" -v cy="$4" -v d="$5" \
+    'BEGIN { dx = hx - cx; dy = hy - cy; l = sqrt(dx*dx + dy*dy); printf "%.3f %.3f\n", dx / l * d / 8, dy / l * d / 8 }')"
+  xdotool mousemove --sync "$(printf %.0f "$hx")" "$(printf %.0f "$hy")"
+  sleep 0.3
+  xdotool mousedown 1
+  sleep 0.2
+  for i in $(seq 1 8); do
+    xdotool mousemove --sync "$(awk -v p="$hx" -v s="$steps_x" -v i="$i" 'BEGIN { printf "%.0f", p + s * i }')" \
+      "$(awk -v p="$hy" -v s="$steps_y" -v i="$i" 'BEGIN { printf "%.0f", p + s * i }')"
+    sleep 0.05
+  done
+  sleep 0.3
+  import -window root "$work/dragging.png"
+  xdotool mouseup 1
+  sleep 0.5
+  import -window root "$work/dragged.png"
 }
 
 # Writes project file DOC in the format of version 8 with one pack,
