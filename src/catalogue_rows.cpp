@@ -8,7 +8,8 @@
 
 #include <glib.h>
 
-#include "case_.hpp"
+#include "case_geometry.hpp"
+#include "case_records.hpp"
 
 
 namespace catalogue {

@@ -8,6 +8,7 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "case_geometry.hpp"
 #include "engine/ui_memory.hpp"
 #include "engine/gui_widgets.hpp"
 #include "inventory.hpp"

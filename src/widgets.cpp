@@ -12,7 +12,8 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
-#include "case_.hpp"
+#include "case_geometry.hpp"
+#include "case_records.hpp"
 #include "models.hpp"
 #include "name_clip.hpp"
 #include "units.hpp"
