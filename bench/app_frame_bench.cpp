@@ -28,17 +28,17 @@
 #include <malloc.h>
 #include <unistd.h>
 
-#include "camera.hpp"
-#include "case_records.hpp"
-#include "document_store.hpp"
-#include "documents.hpp"
+#include "scene/camera.hpp"
+#include "model/case_records.hpp"
+#include "document/document_store.hpp"
+#include "document/documents.hpp"
 #include "engine/draw_list.hpp"
 #include "engine/render.hpp"
-#include "history.hpp"
-#include "packs.hpp"
+#include "document/history.hpp"
+#include "document/packs.hpp"
 #include "support/harness.hpp"
-#include "truck.hpp"
-#include "view.hpp"
+#include "model/truck.hpp"
+#include "scene/view.hpp"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
-#include "case_records.hpp"
-#include "catalogue_rows.hpp"
-#include "libraries.hpp"
+#include "model/case_records.hpp"
+#include "library/catalogue_rows.hpp"
+#include "library/libraries.hpp"
 #include "support/harness.hpp"
 
 namespace {

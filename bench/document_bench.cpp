@@ -2,7 +2,7 @@
 // pack with two trucks and a few load bars.
 #include <benchmark/benchmark.h>
 
-#include "document_store.hpp"
+#include "document/document_store.hpp"
 #include "document_store_support.hpp"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "drawing.hpp"
+#include "drawing/drawing.hpp"
 #include "support/scene_builders.hpp"
-#include "truck.hpp"
+#include "model/truck.hpp"
 
 namespace {
 

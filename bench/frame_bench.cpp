@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "case_records.hpp"
+#include "model/case_records.hpp"
 #include "support/harness.hpp"
 
 namespace {

@@ -7,10 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "case_geometry.hpp"
-#include "case_records.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
 #include "support/scene_builders.hpp"
-#include "truck.hpp"
+#include "model/truck.hpp"
 
 namespace {
 

@@ -7,9 +7,9 @@
 // one-case move is also timed alone, without the snapshot before it.
 #include <benchmark/benchmark.h>
 
-#include "case_records.hpp"
-#include "history.hpp"
-#include "packs.hpp"
+#include "model/case_records.hpp"
+#include "document/history.hpp"
+#include "document/packs.hpp"
 
 namespace {
 

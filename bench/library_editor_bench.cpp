@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "libraries.hpp"
+#include "library/libraries.hpp"
 #include "support/harness.hpp"
 
 namespace {

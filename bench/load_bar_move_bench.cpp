@@ -4,10 +4,10 @@
 // Each is measured against the plain frame of frame_bench.
 #include <benchmark/benchmark.h>
 
-#include "case_records.hpp"
-#include "load_bar.hpp"
+#include "model/case_records.hpp"
+#include "interaction/load_bar.hpp"
 #include "support/harness.hpp"
-#include "tutorial.hpp"
+#include "tutorial/tutorial.hpp"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <imgui.h>
 
-#include "case_records.hpp"
+#include "model/case_records.hpp"
 #include "engine/draw_list.hpp"
 #include "engine/render.hpp"
-#include "scene_labels.hpp"
-#include "scene_outlines.hpp"
-#include "startup_scene.hpp"
-#include "truck.hpp"
-#include "view.hpp"
+#include "scene/scene_labels.hpp"
+#include "scene/scene_outlines.hpp"
+#include "scene/startup_scene.hpp"
+#include "model/truck.hpp"
+#include "scene/view.hpp"
 
 namespace {
 

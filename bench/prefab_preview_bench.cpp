@@ -7,10 +7,10 @@
 #include <imgui.h>
 
 #include "engine/gui.hpp"
-#include "libraries.hpp"
-#include "prefab_editor.hpp"
+#include "library/libraries.hpp"
+#include "library/prefab_editor.hpp"
 #include "support/painted_text.hpp"
-#include "theme.hpp"
+#include "kit/theme.hpp"
 
 namespace {
 

@@ -7,16 +7,16 @@
 #include <cmath>
 #include <optional>
 
-#include "case_records.hpp"
-#include "camera.hpp"
+#include "model/case_records.hpp"
+#include "scene/camera.hpp"
 #include "engine/draw_list.hpp"
 #include "engine/render.hpp"
-#include "scene_mirror.hpp"
-#include "snapped_move.hpp"
-#include "startup_scene.hpp"
-#include "theme.hpp"
-#include "truck.hpp"
-#include "view.hpp"
+#include "scene/scene_mirror.hpp"
+#include "interaction/snapped_move/snapped_move.hpp"
+#include "scene/startup_scene.hpp"
+#include "kit/theme.hpp"
+#include "model/truck.hpp"
+#include "scene/view.hpp"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <benchmark/benchmark.h>
 #include <glm/geometric.hpp>
 
-#include "case_geometry.hpp"
-#include "case_records.hpp"
-#include "snapped_move_geometry.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
+#include "interaction/snapped_move/snapped_move_geometry.hpp"
 #include "support/scene_builders.hpp"
-#include "truck.hpp"
+#include "model/truck.hpp"
 
 namespace {
 

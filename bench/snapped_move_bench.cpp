@@ -14,10 +14,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <imgui.h>
 
-#include "case_records.hpp"
+#include "model/case_records.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
-#include "snapped_move.hpp"
+#include "interaction/snapped_move/snapped_move.hpp"
 #include "support/scene_builders.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "tutorial.hpp"
+#include "tutorial/tutorial.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "libraries.hpp"
+#include "library/libraries.hpp"
 #include "scratch_dir.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

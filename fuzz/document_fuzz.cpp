@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "document_store.hpp"
+#include "document/document_store.hpp"
 #include "scratch_dir.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

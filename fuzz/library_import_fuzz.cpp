@@ -14,7 +14,7 @@
 
 #include <unistd.h>
 
-#include "libraries.hpp"
+#include "library/libraries.hpp"
 #include "scratch_dir.hpp"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "scratch_dir.hpp"
-#include "theme.hpp"
+#include "kit/theme.hpp"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "file_io.hpp"
+#include "base/file_io.hpp"
 
 namespace prefs_test {
 

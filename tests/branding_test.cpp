@@ -10,13 +10,13 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "branding.hpp"
+#include "kit/branding.hpp"
 #include "engine/gui.hpp"
 #include "engine/textures.hpp"
 #include "haulvane_data.hpp"
-#include "settings.hpp"
+#include "ui/settings.hpp"
 #include "support/harness.hpp"
-#include "view.hpp"
+#include "scene/view.hpp"
 
 namespace {
 

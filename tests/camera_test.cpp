@@ -12,19 +12,19 @@
 #include <glm/geometric.hpp>
 #include <imgui.h>
 
-#include "camera.hpp"
-#include "case_records.hpp"
-#include "documents.hpp"
-#include "drawing.hpp"
+#include "scene/camera.hpp"
+#include "model/case_records.hpp"
+#include "document/documents.hpp"
+#include "drawing/drawing.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
-#include "load_bar.hpp"
-#include "snapped_move.hpp"
+#include "interaction/load_bar.hpp"
+#include "interaction/snapped_move/snapped_move.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
-#include "translation.hpp"
-#include "tutorial.hpp"
-#include "view.hpp"
+#include "interaction/translation.hpp"
+#include "tutorial/tutorial.hpp"
+#include "scene/view.hpp"
 
 namespace {
 

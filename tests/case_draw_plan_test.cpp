@@ -9,16 +9,16 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
-#include "camera.hpp"
-#include "case_records.hpp"
-#include "case_draw_plan.hpp"
+#include "scene/camera.hpp"
+#include "model/case_records.hpp"
+#include "scene/case_draw_plan.hpp"
 #include "engine/render.hpp"
-#include "scene_mirror.hpp"
-#include "scene_outlines.hpp"
-#include "snapped_move.hpp"
+#include "scene/scene_mirror.hpp"
+#include "scene/scene_outlines.hpp"
+#include "interaction/snapped_move/snapped_move.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
-#include "view.hpp"
+#include "scene/view.hpp"
 
 namespace {
 

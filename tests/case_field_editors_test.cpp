@@ -12,15 +12,16 @@
 
 #include <gtest/gtest.h>
 
-#include "case_editors.hpp"
-#include "case_geometry.hpp"
+#include "kit/case_editors.hpp"
+#include "model/case_geometry.hpp"
 #include "support/painted_text.hpp"
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include "bare_gui.hpp"
-#include "case_records.hpp"
-#include "models.hpp"
+#include "model/case_records.hpp"
+#include "kit/model_choices.hpp"
+#include "model/models.hpp"
 #include "support/scene_builders.hpp"
 
 namespace {

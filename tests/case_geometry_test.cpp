@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "case_geometry.hpp"
-#include "case_records.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
 #include "support/scene_builders.hpp"
 
 namespace {

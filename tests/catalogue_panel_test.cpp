@@ -12,22 +12,22 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "camera.hpp"
-#include "case_geometry.hpp"
-#include "case_records.hpp"
-#include "catalogue_panel.hpp"
+#include "scene/camera.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
+#include "library/catalogue_panel.hpp"
 #include "engine/gui.hpp"
-#include "groups.hpp"
-#include "history.hpp"
-#include "libraries.hpp"
-#include "measure.hpp"
-#include "snapped_move.hpp"
+#include "model/groups.hpp"
+#include "document/history.hpp"
+#include "library/libraries.hpp"
+#include "interaction/measure.hpp"
+#include "interaction/snapped_move/snapped_move.hpp"
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
 #include "support/scene_builders.hpp"
-#include "tutorial.hpp"
-#include "tutorial_events.hpp"
-#include "view.hpp"
+#include "tutorial/tutorial.hpp"
+#include "kit/tutorial_events.hpp"
+#include "scene/view.hpp"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "case_records.hpp"
-#include "catalogue_rows.hpp"
-#include "libraries.hpp"
+#include "model/case_records.hpp"
+#include "library/catalogue_rows.hpp"
+#include "library/libraries.hpp"
 
 namespace {
 

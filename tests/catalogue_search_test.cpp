@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "case_records.hpp"
-#include "catalogue_search.hpp"
+#include "model/case_records.hpp"
+#include "library/catalogue_search.hpp"
 
 namespace {
 

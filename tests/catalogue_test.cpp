@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "catalogue.hpp"
+#include "library/catalogue.hpp"
 
 namespace {
 

@@ -21,11 +21,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "case_records.hpp"
-#include "document_store.hpp"
-#include "file_io.hpp"
-#include "inventory.hpp"
-#include "libraries.hpp"
+#include "model/case_records.hpp"
+#include "document/document_store.hpp"
+#include "base/file_io.hpp"
+#include "inventory/inventory.hpp"
+#include "library/libraries.hpp"
 #include "support/harness.hpp"
 #include "support/process.hpp"
 

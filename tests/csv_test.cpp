@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "catalogue.hpp"
-#include "file_io.hpp"
-#include "inventory_csv.hpp"
+#include "library/catalogue.hpp"
+#include "base/file_io.hpp"
+#include "inventory/inventory_csv.hpp"
 
 namespace {
 

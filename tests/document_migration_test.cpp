@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "document_store.hpp"
+#include "document/document_store.hpp"
 #include "document_store_support.hpp"
 #include "support/harness.hpp"
 #include "support/process.hpp"

@@ -18,9 +18,9 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <unistd.h>
 
-#include "case_records.hpp"
-#include "document_store.hpp"
-#include "file_io.hpp"
+#include "model/case_records.hpp"
+#include "document/document_store.hpp"
+#include "base/file_io.hpp"
 
 namespace docstore_test {
 

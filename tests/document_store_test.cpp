@@ -8,9 +8,9 @@
 #include <limits>
 #include <sqlite3.h>
 
-#include "document_store.hpp"
+#include "document/document_store.hpp"
 #include "document_store_support.hpp"
-#include "file_io.hpp"
+#include "base/file_io.hpp"
 
 namespace {
 

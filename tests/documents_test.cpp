@@ -18,16 +18,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "case_records.hpp"
-#include "document_store.hpp"
+#include "model/case_records.hpp"
+#include "document/document_store.hpp"
 #include "document_store_support.hpp"
-#include "documents.hpp"
+#include "document/documents.hpp"
 #include "engine/render.hpp"
-#include "libraries.hpp"
-#include "packs.hpp"
-#include "settings.hpp"
+#include "library/libraries.hpp"
+#include "document/packs.hpp"
+#include "ui/settings.hpp"
 #include "support/harness.hpp"
-#include "view.hpp"
+#include "scene/view.hpp"
 
 namespace {
 

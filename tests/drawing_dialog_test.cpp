@@ -15,15 +15,15 @@
 #include <imgui_internal.h>
 
 #include "bare_gui.hpp"
-#include "case_records.hpp"
-#include "drawing.hpp"
+#include "model/case_records.hpp"
+#include "drawing/drawing.hpp"
 #include "engine/gui.hpp"
-#include "file_io.hpp"
+#include "base/file_io.hpp"
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
 #include "support/scene_builders.hpp"
-#include "tutorial_anchor.hpp"
-#include "tutorial_events.hpp"
+#include "kit/tutorial_anchor.hpp"
+#include "kit/tutorial_events.hpp"
 
 namespace {
 

@@ -14,10 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include "drawing.hpp"
-#include "name_clip.hpp"
-#include "packs.hpp"
-#include "file_io.hpp"
+#include "drawing/drawing.hpp"
+#include "kit/name_clip.hpp"
+#include "document/packs.hpp"
+#include "base/file_io.hpp"
 #include "support/process.hpp"
 #include "support/scene_builders.hpp"
 

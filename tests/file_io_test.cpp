@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "file_io.hpp"
+#include "base/file_io.hpp"
 #include "support/harness.hpp"
 
 namespace {

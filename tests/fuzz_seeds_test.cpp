@@ -8,12 +8,12 @@
 #include <iterator>
 #include <string>
 
-#include "catalogue.hpp"
-#include "file_io.hpp"
-#include "inventory_csv.hpp"
-#include "libraries.hpp"
-#include "settings.hpp"
-#include "theme.hpp"
+#include "library/catalogue.hpp"
+#include "base/file_io.hpp"
+#include "inventory/inventory_csv.hpp"
+#include "library/libraries.hpp"
+#include "ui/settings.hpp"
+#include "kit/theme.hpp"
 
 namespace {
 

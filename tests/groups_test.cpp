@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "case_geometry.hpp"
-#include "document_store.hpp"
-#include "packs.hpp"
+#include "model/case_geometry.hpp"
+#include "document/document_store.hpp"
+#include "document/packs.hpp"
 
-#include "case_records.hpp"
-#include "groups.hpp"
-#include "selection.hpp"
+#include "model/case_records.hpp"
+#include "model/groups.hpp"
+#include "interaction/selection.hpp"
 #include "support/scene_builders.hpp"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "case_records.hpp"
-#include "history.hpp"
-#include "packs.hpp"
+#include "model/case_records.hpp"
+#include "document/history.hpp"
+#include "document/packs.hpp"
 #include "support/scene_builders.hpp"
 
 namespace {

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "case_geometry.hpp"
-#include "case_records.hpp"
-#include "history.hpp"
-#include "packs.hpp"
-#include "packs_ui.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
+#include "document/history.hpp"
+#include "document/packs.hpp"
+#include "ui/packs_ui.hpp"
 #include "support/scene_builders.hpp"
 
 namespace {

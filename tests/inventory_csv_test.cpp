@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "case_records.hpp"
-#include "file_io.hpp"
-#include "inventory.hpp"
-#include "inventory_csv.hpp"
-#include "libraries.hpp"
+#include "model/case_records.hpp"
+#include "base/file_io.hpp"
+#include "inventory/inventory.hpp"
+#include "inventory/inventory_csv.hpp"
+#include "library/libraries.hpp"
 #include "support/harness.hpp"
 
 namespace {

@@ -19,16 +19,16 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "case_records.hpp"
-#include "file_io.hpp"
-#include "history.hpp"
-#include "inventory.hpp"
-#include "libraries.hpp"
-#include "settings.hpp"
+#include "model/case_records.hpp"
+#include "base/file_io.hpp"
+#include "document/history.hpp"
+#include "inventory/inventory.hpp"
+#include "library/libraries.hpp"
+#include "ui/settings.hpp"
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
-#include "tutorial.hpp"
-#include "tutorial_events.hpp"
+#include "tutorial/tutorial.hpp"
+#include "kit/tutorial_events.hpp"
 
 namespace {
 

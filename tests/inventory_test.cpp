@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "bare_gui.hpp"
-#include "case_geometry.hpp"
-#include "case_records.hpp"
-#include "history.hpp"
-#include "inventory.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
+#include "document/history.hpp"
+#include "inventory/inventory.hpp"
 
 namespace {
 

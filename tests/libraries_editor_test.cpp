@@ -11,7 +11,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
-#include "libraries.hpp"
+#include "library/libraries.hpp"
 #include "support/harness.hpp"
 
 namespace {

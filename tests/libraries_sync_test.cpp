@@ -13,8 +13,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "documents.hpp"
-#include "libraries.hpp"
+#include "document/documents.hpp"
+#include "library/libraries.hpp"
 #include "support/harness.hpp"
 #include "support/process.hpp"
 #include "support/painted_text.hpp"

@@ -13,10 +13,10 @@
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
-#include "catalogue.hpp"
+#include "library/catalogue.hpp"
 #include "engine/app.hpp"
-#include "file_io.hpp"
-#include "libraries.hpp"
+#include "base/file_io.hpp"
+#include "library/libraries.hpp"
 #include "support/harness.hpp"
 
 namespace {

@@ -18,11 +18,11 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
-#include "libraries.hpp"
-#include "settings.hpp"
+#include "library/libraries.hpp"
+#include "ui/settings.hpp"
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
-#include "tutorial.hpp"
+#include "tutorial/tutorial.hpp"
 
 namespace {
 

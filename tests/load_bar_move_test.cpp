@@ -10,15 +10,15 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
-#include "case_records.hpp"
-#include "history.hpp"
-#include "load_bar.hpp"
-#include "status.hpp"
+#include "model/case_records.hpp"
+#include "document/history.hpp"
+#include "interaction/load_bar.hpp"
+#include "kit/status.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
-#include "translation.hpp"
-#include "tutorial.hpp"
-#include "view.hpp"
+#include "interaction/translation.hpp"
+#include "tutorial/tutorial.hpp"
+#include "scene/view.hpp"
 
 namespace {
 

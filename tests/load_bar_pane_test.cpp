@@ -7,9 +7,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "case_records.hpp"
+#include "model/case_records.hpp"
 #include "support/harness.hpp"
-#include "tutorial.hpp"
+#include "tutorial/tutorial.hpp"
 
 namespace {
 

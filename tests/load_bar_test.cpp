@@ -10,13 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "bare_gui.hpp"
-#include "case_geometry.hpp"
-#include "case_records.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
 #include "engine/render.hpp"
-#include "load_bar.hpp"
-#include "scene_mirror.hpp"
+#include "interaction/load_bar.hpp"
+#include "scene/scene_mirror.hpp"
 #include "support/scene_builders.hpp"
-#include "view.hpp"
+#include "scene/view.hpp"
 
 namespace {
 

@@ -12,24 +12,24 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "camera.hpp"
-#include "case_geometry.hpp"
-#include "case_records.hpp"
-#include "documents.hpp"
+#include "scene/camera.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
+#include "document/documents.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
-#include "inventory.hpp"
-#include "libraries.hpp"
+#include "inventory/inventory.hpp"
+#include "library/libraries.hpp"
 #include "support/gui_probe.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
-#include "settings.hpp"
-#include "snapped_move.hpp"
+#include "ui/settings.hpp"
+#include "interaction/snapped_move/snapped_move.hpp"
 #include "support/painted_text.hpp"
-#include "truck.hpp"
-#include "tutorial.hpp"
-#include "ui.hpp"
-#include "view.hpp"
+#include "model/truck.hpp"
+#include "tutorial/tutorial.hpp"
+#include "ui/ui.hpp"
+#include "scene/view.hpp"
 
 namespace {
 

@@ -5,17 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include "camera.hpp"
-#include "case_geometry.hpp"
-#include "case_records.hpp"
+#include "scene/camera.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
 #include "engine/render.hpp"
-#include "history.hpp"
-#include "measure.hpp"
-#include "selection.hpp"
+#include "document/history.hpp"
+#include "interaction/measure.hpp"
+#include "interaction/selection.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
-#include "theme.hpp"
-#include "tutorial.hpp"
+#include "kit/theme.hpp"
+#include "tutorial/tutorial.hpp"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include "case_records.hpp"
-#include "models.hpp"
+#include "model/case_records.hpp"
+#include "model/models.hpp"
 #include "support/scene_builders.hpp"
 
 namespace {

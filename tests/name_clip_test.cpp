@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "name_clip.hpp"
+#include "kit/name_clip.hpp"
 
 namespace {
 

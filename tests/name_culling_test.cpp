@@ -11,13 +11,13 @@
 #include <imgui.h>
 
 #include "bare_gui.hpp"
-#include "case_records.hpp"
-#include "camera.hpp"
+#include "model/case_records.hpp"
+#include "scene/camera.hpp"
 #include "engine/render.hpp"
-#include "scene_labels.hpp"
+#include "scene/scene_labels.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
-#include "view.hpp"
+#include "scene/view.hpp"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "case_records.hpp"
-#include "documents.hpp"
-#include "history.hpp"
-#include "packs.hpp"
+#include "model/case_records.hpp"
+#include "document/documents.hpp"
+#include "document/history.hpp"
+#include "document/packs.hpp"
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
-#include "tutorial.hpp"
+#include "tutorial/tutorial.hpp"
 
 namespace {
 

@@ -13,21 +13,21 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "case_geometry.hpp"
-#include "case_records.hpp"
-#include "documents.hpp"
-#include "history.hpp"
-#include "inventory.hpp"
-#include "libraries.hpp"
-#include "load_bar_rules.hpp"
-#include "name_clip.hpp"
-#include "packs.hpp"
-#include "snapped_move.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
+#include "document/documents.hpp"
+#include "document/history.hpp"
+#include "inventory/inventory.hpp"
+#include "library/libraries.hpp"
+#include "model/load_bar_rules.hpp"
+#include "kit/name_clip.hpp"
+#include "document/packs.hpp"
+#include "interaction/snapped_move/snapped_move.hpp"
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
-#include "truck.hpp"
-#include "tutorial.hpp"
-#include "ui.hpp"
+#include "model/truck.hpp"
+#include "tutorial/tutorial.hpp"
+#include "ui/ui.hpp"
 
 namespace {
 

@@ -14,22 +14,22 @@
 #include <imgui_internal.h>
 
 #include "bare_gui.hpp"
-#include "camera.hpp"
-#include "catalogue_panel.hpp"
-#include "case_records.hpp"
+#include "scene/camera.hpp"
+#include "library/catalogue_panel.hpp"
+#include "model/case_records.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
-#include "groups_ui.hpp"
-#include "history.hpp"
-#include "libraries.hpp"
-#include "models.hpp"
-#include "prefab_editor.hpp"
-#include "snapped_move.hpp"
+#include "ui/groups_ui.hpp"
+#include "document/history.hpp"
+#include "library/libraries.hpp"
+#include "model/models.hpp"
+#include "library/prefab_editor.hpp"
+#include "interaction/snapped_move/snapped_move.hpp"
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
 #include "support/scene_builders.hpp"
-#include "theme.hpp"
-#include "tutorial.hpp"
+#include "kit/theme.hpp"
+#include "tutorial/tutorial.hpp"
 
 namespace {
 

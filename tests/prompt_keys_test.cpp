@@ -14,19 +14,19 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "case_records.hpp"
-#include "documents.hpp"
-#include "drawing.hpp"
+#include "model/case_records.hpp"
+#include "document/documents.hpp"
+#include "drawing/drawing.hpp"
 #include "engine/gui.hpp"
-#include "history.hpp"
-#include "inventory.hpp"
-#include "libraries.hpp"
-#include "packs.hpp"
+#include "document/history.hpp"
+#include "inventory/inventory.hpp"
+#include "library/libraries.hpp"
+#include "document/packs.hpp"
 #include "support/gui_probe.hpp"
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
 #include "support/scene_builders.hpp"
-#include "tutorial.hpp"
+#include "tutorial/tutorial.hpp"
 
 namespace {
 

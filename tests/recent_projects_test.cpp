@@ -12,9 +12,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "case_records.hpp"
-#include "documents.hpp"
-#include "packs.hpp"
+#include "model/case_records.hpp"
+#include "document/documents.hpp"
+#include "document/packs.hpp"
 #include "support/harness.hpp"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "case_records.hpp"
-#include "models.hpp"
+#include "model/case_records.hpp"
+#include "model/models.hpp"
 #include "support/scene_builders.hpp"
 
 namespace {

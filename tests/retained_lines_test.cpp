@@ -10,13 +10,13 @@
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
-#include "case_records.hpp"
+#include "model/case_records.hpp"
 #include "engine/draw_list.hpp"
 #include "engine/render.hpp"
-#include "scene_outlines.hpp"
-#include "startup_scene.hpp"
+#include "scene/scene_outlines.hpp"
+#include "scene/startup_scene.hpp"
 #include "support/scene_builders.hpp"
-#include "view.hpp"
+#include "scene/view.hpp"
 
 namespace {
 

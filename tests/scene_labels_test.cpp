@@ -15,18 +15,18 @@
 #include <imgui.h>
 
 #include "bare_gui.hpp"
-#include "case_geometry.hpp"
-#include "case_records.hpp"
-#include "name_clip.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
+#include "kit/name_clip.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
-#include "scene_labels.hpp"
-#include "scene_outlines.hpp"
-#include "settings.hpp"
+#include "scene/scene_labels.hpp"
+#include "scene/scene_outlines.hpp"
+#include "ui/settings.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
-#include "theme.hpp"
-#include "view.hpp"
+#include "kit/theme.hpp"
+#include "scene/view.hpp"
 
 namespace {
 

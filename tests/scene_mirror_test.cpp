@@ -11,14 +11,14 @@
 
 #include <gtest/gtest.h>
 
-#include "case_draw_plan.hpp"
-#include "case_records.hpp"
+#include "scene/case_draw_plan.hpp"
+#include "model/case_records.hpp"
 #include "engine/render.hpp"
-#include "scene_mirror.hpp"
-#include "snapped_move.hpp"
+#include "scene/scene_mirror.hpp"
+#include "interaction/snapped_move/snapped_move.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
-#include "view.hpp"
+#include "scene/view.hpp"
 
 namespace {
 

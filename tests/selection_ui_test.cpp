@@ -9,19 +9,19 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "camera.hpp"
-#include "case_geometry.hpp"
-#include "case_records.hpp"
+#include "scene/camera.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
 #include "engine/gui.hpp"
 #include "engine/input.hpp"
 #include "engine/render.hpp"
-#include "groups_ui.hpp"
-#include "history.hpp"
+#include "ui/groups_ui.hpp"
+#include "document/history.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
-#include "truck.hpp"
-#include "tutorial.hpp"
-#include "view.hpp"
+#include "model/truck.hpp"
+#include "tutorial/tutorial.hpp"
+#include "scene/view.hpp"
 
 namespace {
 

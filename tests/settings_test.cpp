@@ -5,10 +5,10 @@
 #include <functional>
 
 #include "bare_gui.hpp"
-#include "libraries.hpp"
-#include "settings.hpp"
-#include "units.hpp"
-#include "view.hpp"
+#include "library/libraries.hpp"
+#include "ui/settings.hpp"
+#include "base/units.hpp"
+#include "scene/view.hpp"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <imgui_internal.h>
 
 #include "bare_gui.hpp"
-#include "drawing.hpp"
-#include "libraries.hpp"
-#include "settings.hpp"
+#include "drawing/drawing.hpp"
+#include "library/libraries.hpp"
+#include "ui/settings.hpp"
 #include "support/harness.hpp"
-#include "theme.hpp"
-#include "units.hpp"
-#include "view.hpp"
+#include "kit/theme.hpp"
+#include "base/units.hpp"
+#include "scene/view.hpp"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
-#include "case_geometry.hpp"
-#include "case_records.hpp"
-#include "load_bar_rules.hpp"
-#include "snapped_move_geometry.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
+#include "model/load_bar_rules.hpp"
+#include "interaction/snapped_move/snapped_move_geometry.hpp"
 #include "support/scene_builders.hpp"
 
 namespace {

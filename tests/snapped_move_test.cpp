@@ -13,9 +13,9 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "case_records.hpp"
+#include "model/case_records.hpp"
 #include "engine/render.hpp"
-#include "snapped_move.hpp"
+#include "interaction/snapped_move/snapped_move.hpp"
 #include "support/scene_builders.hpp"
 
 namespace {

@@ -8,19 +8,19 @@
 
 #include <gtest/gtest.h>
 
-#include "camera.hpp"
-#include "case_geometry.hpp"
-#include "case_records.hpp"
+#include "scene/camera.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
 #include "engine/gui.hpp"
 #include "engine/input.hpp"
 #include "engine/render.hpp"
-#include "history.hpp"
-#include "snapped_move.hpp"
-#include "status.hpp"
+#include "document/history.hpp"
+#include "interaction/snapped_move/snapped_move.hpp"
+#include "kit/status.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
-#include "tutorial.hpp"
-#include "tutorial_events.hpp"
+#include "tutorial/tutorial.hpp"
+#include "kit/tutorial_events.hpp"
 
 namespace {
 

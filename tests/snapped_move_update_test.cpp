@@ -11,13 +11,13 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <imgui.h>
 
-#include "case_records.hpp"
+#include "model/case_records.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
-#include "snapped_move.hpp"
-#include "status.hpp"
+#include "interaction/snapped_move/snapped_move.hpp"
+#include "kit/status.hpp"
 #include "support/scene_builders.hpp"
-#include "tutorial_events.hpp"
+#include "kit/tutorial_events.hpp"
 
 namespace {
 

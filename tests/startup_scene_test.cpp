@@ -11,15 +11,15 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
-#include "camera.hpp"
-#include "case_records.hpp"
+#include "scene/camera.hpp"
+#include "model/case_records.hpp"
 #include "engine/render.hpp"
-#include "scene_mirror.hpp"
-#include "startup_scene.hpp"
+#include "scene/scene_mirror.hpp"
+#include "scene/startup_scene.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
-#include "theme.hpp"
-#include "view.hpp"
+#include "kit/theme.hpp"
+#include "scene/view.hpp"
 
 namespace {
 

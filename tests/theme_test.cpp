@@ -6,7 +6,7 @@
 #include "engine/input.hpp"
 #include "engine/render.hpp"
 #include "engine/world.hpp"
-#include "theme.hpp"
+#include "kit/theme.hpp"
 
 namespace {
 

@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "case_records.hpp"
+#include "model/case_records.hpp"
 #include "engine/gui.hpp"
-#include "history.hpp"
-#include "measure.hpp"
+#include "document/history.hpp"
+#include "interaction/measure.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
-#include "tools.hpp"
-#include "tutorial.hpp"
+#include "interaction/tools.hpp"
+#include "tutorial/tutorial.hpp"
 
 namespace {
 

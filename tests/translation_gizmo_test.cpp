@@ -11,19 +11,19 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
-#include "camera.hpp"
-#include "case_geometry.hpp"
-#include "case_records.hpp"
+#include "scene/camera.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
 #include "engine/render.hpp"
-#include "groups.hpp"
-#include "history.hpp"
-#include "status.hpp"
+#include "model/groups.hpp"
+#include "document/history.hpp"
+#include "kit/status.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
-#include "translation.hpp"
-#include "truck.hpp"
-#include "tutorial.hpp"
-#include "view.hpp"
+#include "interaction/translation.hpp"
+#include "model/truck.hpp"
+#include "tutorial/tutorial.hpp"
+#include "scene/view.hpp"
 
 namespace {
 

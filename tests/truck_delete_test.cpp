@@ -10,14 +10,14 @@
 
 #include <gtest/gtest.h>
 
-#include "case_geometry.hpp"
-#include "case_records.hpp"
-#include "document_store.hpp"
-#include "history.hpp"
-#include "packs.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
+#include "document/document_store.hpp"
+#include "document/history.hpp"
+#include "document/packs.hpp"
 #include "support/scene_builders.hpp"
-#include "truck.hpp"
-#include "truck_delete.hpp"
+#include "model/truck.hpp"
+#include "ui/truck_delete.hpp"
 
 namespace {
 

@@ -17,15 +17,15 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "case_records.hpp"
-#include "documents.hpp"
+#include "model/case_records.hpp"
+#include "document/documents.hpp"
 #include "engine/input.hpp"
-#include "history.hpp"
-#include "load_bar.hpp"
-#include "measure.hpp"
+#include "document/history.hpp"
+#include "interaction/load_bar.hpp"
+#include "interaction/measure.hpp"
 #include "support/harness.hpp"
-#include "truck.hpp"
-#include "tutorial.hpp"
+#include "model/truck.hpp"
+#include "tutorial/tutorial.hpp"
 
 namespace {
 

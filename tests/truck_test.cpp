@@ -10,10 +10,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "case_records.hpp"
+#include "model/case_records.hpp"
 #include "support/scene_builders.hpp"
-#include "truck.hpp"
-#include "truck_ui.hpp"
+#include "model/truck.hpp"
+#include "ui/truck_ui.hpp"
 
 namespace {
 

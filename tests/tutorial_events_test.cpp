@@ -1,7 +1,7 @@
 // Walkthrough events and the published step as other modules see them.
 #include <gtest/gtest.h>
 
-#include "tutorial_events.hpp"
+#include "kit/tutorial_events.hpp"
 
 namespace {
 

@@ -11,13 +11,13 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "documents.hpp"
+#include "document/documents.hpp"
 #include "engine/gui.hpp"
-#include "file_io.hpp"
-#include "history.hpp"
-#include "packs.hpp"
+#include "base/file_io.hpp"
+#include "document/history.hpp"
+#include "document/packs.hpp"
 #include "support/harness.hpp"
-#include "tutorial.hpp"
+#include "tutorial/tutorial.hpp"
 
 namespace {
 

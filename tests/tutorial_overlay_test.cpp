@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "bare_gui.hpp"
-#include "tutorial.hpp"
+#include "tutorial/tutorial.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "packs.hpp"
-#include "tutorial.hpp"
+#include "document/packs.hpp"
+#include "tutorial/tutorial.hpp"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "documents.hpp"
+#include "document/documents.hpp"
 #include "engine/gui.hpp"
-#include "settings.hpp"
-#include "status.hpp"
+#include "ui/settings.hpp"
+#include "kit/status.hpp"
 #include "support/harness.hpp"
-#include "ui.hpp"
-#include "view.hpp"
-#include "widgets.hpp"
+#include "ui/ui.hpp"
+#include "scene/view.hpp"
+#include "kit/widgets.hpp"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "bare_gui.hpp"
 #include "support/painted_text.hpp"
-#include "theme.hpp"
-#include "units.hpp"
-#include "view.hpp"
+#include "kit/theme.hpp"
+#include "base/units.hpp"
+#include "scene/view.hpp"
 
 namespace {
 

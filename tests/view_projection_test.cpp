@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render.hpp"
-#include "view.hpp"
+#include "scene/view.hpp"
 
 namespace {
 

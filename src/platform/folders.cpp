@@ -5,7 +5,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "file_io.hpp"
+#include "base/file_io.hpp"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 // The headless harness.
 #include "support/harness.hpp"
 
-#include "camera.hpp"
+#include "scene/camera.hpp"
 #include "engine/render.hpp"
 
 #include <algorithm>
@@ -13,7 +13,7 @@
 #include "engine/gui.hpp"
 #include "engine/gui_input.hpp"
 #include "engine/render.hpp"
-#include "tutorial.hpp"
+#include "tutorial/tutorial.hpp"
 
 namespace harness {
 

@@ -17,7 +17,7 @@
 #include "engine/app.hpp"
 #include "engine/input.hpp"
 #include "engine/services.hpp"
-#include "startup.hpp"
+#include "app/startup.hpp"
 
 struct ImGuiContext;
 

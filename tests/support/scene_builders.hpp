@@ -9,8 +9,8 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "case_geometry.hpp"
-#include "case_records.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
 
 namespace test_scene {
 

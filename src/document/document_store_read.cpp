@@ -1,0 +1,410 @@
+// Project documents: reading the packs of a version-8 file and validating
+// pack lists, both those read from a file and those about to be written.
+//
+// SQLite keeps whatever value kind a row was given, whatever its column
+// says, so every column is checked for its kind before it is used: a file
+// from outside may hold text where a number belongs.
+#include "document/document_store.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <optional>
+#include <string>
+#include <unordered_set>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include "model/load_bar_rules.hpp"
+#include "base/text.hpp"
+#include "base/utf8.hpp"
+
+namespace document_store {
+namespace {
+
+using case_::CaseRecord;
+using case_::LoadBar;
+using case_::PackContent;
+using case_::PackRecord;
+using case_::TruckRecord;
+
+constexpr const char* kTruckRule =
+    "Project must contain trucks with finite coordinates and valid internal dimensions.";
+constexpr const char* kIdentityRule = "Truck identities must be nonempty and unique within each pack.";
+constexpr const char* kCaseRule = "Invalid case dimensions, coordinates or group identifier.";
+constexpr const char* kBarRule = "Invalid load bar reference or position.";
+constexpr const char* kPackNameRule = "Pack names must be non-empty and unique.";
+
+// A row that cannot become a record; the message is the user's.
+struct Refused {
+    std::string message;
+};
+
+std::string ascii_lower(std::string_view text) {
+    std::string lower(text);
+    for (auto& ch : lower) {
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    }
+    return lower;
+}
+
+// Group ids are stored as decimal text: an optional "+", then digits. The
+// messages are those users of earlier versions saw for the same mistakes.
+std::uint64_t parse_group(std::string_view text) {
+    if (text.empty()) throw Refused{"cannot parse integer from empty string"};
+    std::string_view digits = text;
+    if (digits.front() == '+') {
+        digits.remove_prefix(1);
+        if (digits.empty()) throw Refused{"invalid digit found in string"};
+    }
+    std::uint64_t value = 0;
+    constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
+    for (const char ch : digits) {
+        if (ch < '0' || ch > '9') throw Refused{"invalid digit found in string"};
+        const auto digit = static_cast<std::uint64_t>(ch - '0');
+        if (value > (kMax - digit) / 10) throw Refused{"number too large to fit in target type"};
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+// Narrows a stored REAL to a record's f32 the way IEEE arithmetic does:
+// values beyond the f32 range become infinite (and then fail validation).
+float narrow(double value) {
+    constexpr double kMax = std::numeric_limits<float>::max();
+    if (value > kMax) return std::numeric_limits<float>::infinity();
+    if (value < -kMax) return -std::numeric_limits<float>::infinity();
+    return static_cast<float>(value);
+}
+
+// Reads the columns of one result row by index, checking each value's kind.
+class Row {
+public:
+    Row(const SQLite::Statement& statement, const char* table) : statement_(statement), table_(table) {}
+
+    std::int64_t integer(int index) const {
+        const auto column = statement_.getColumn(index);
+        if (!column.isInteger()) refuse(index);
+        return column.getInt64();
+    }
+
+    std::uint64_t unsigned_integer(int index) const {
+        const auto value = integer(index);
+        if (value < 0) refuse(index);
+        return static_cast<std::uint64_t>(value);
+    }
+
+    bool flag(int index) const {
+        const auto value = integer(index);
+        if (value != 0 && value != 1) refuse(index);
+        return value == 1;
+    }
+
+    float real(int index) const {
+        const auto column = statement_.getColumn(index);
+        if (!column.isFloat() && !column.isInteger()) refuse(index);
+        return narrow(column.getDouble());
+    }
+
+    std::string text(int index) const {
+        const auto column = statement_.getColumn(index);
+        if (!column.isText()) refuse(index);
+        auto value = column.getString();
+        if (!utf8::valid(value)) refuse(index);
+        return value;
+    }
+
+    std::optional<std::string> optional_text(int index) const {
+        if (statement_.getColumn(index).isNull()) return std::nullopt;
+        return text(index);
+    }
+
+    [[noreturn]] void refuse(int index) const {
+        throw Refused{std::string("Invalid value in ") + table_ + "." + statement_.getColumnName(index)};
+    }
+
+private:
+    const SQLite::Statement& statement_;
+    const char* table_;
+};
+
+std::vector<TruckRecord> read_trucks(SQLite::Database& db, std::int64_t pack_id) {
+    SQLite::Statement query(
+        db, "SELECT id,name,x,y,z,width,length,height,identity FROM trucks WHERE pack_id=? ORDER BY id");
+    query.bind(1, pack_id);
+    const Row row(query, "trucks");
+    std::vector<TruckRecord> trucks;
+    while (query.executeStep()) {
+        const auto id = query.getColumn(0);
+        if (!id.isInteger() || id.getInt64() != static_cast<std::int64_t>(trucks.size())) {
+            throw Refused{"Invalid truck ordering"};
+        }
+        TruckRecord truck;
+        truck.name = row.text(1);
+        truck.x = row.real(2);
+        truck.y = row.real(3);
+        truck.z = row.real(4);
+        truck.width = row.real(5);
+        truck.length = row.real(6);
+        truck.height = row.real(7);
+        truck.identity = row.text(8);
+        trucks.push_back(std::move(truck));
+    }
+    return trucks;
+}
+
+void read_cases(SQLite::Database& db, std::int64_t pack_id, PackContent& content) {
+    SQLite::Statement query(
+        db,
+        "SELECT placed,group_id,preset_name,category,width,depth,height,tipped,start_tipped,casters,"
+        "colour,x,y,z,rotation_x,rotation_y,rotation_z,rotation_w,model FROM cases WHERE pack_id=? "
+        "ORDER BY id");
+    query.bind(1, pack_id);
+    const Row row(query, "cases");
+    while (query.executeStep()) {
+        CaseRecord c;
+        const auto colour_column = query.getColumn(10);
+        const auto colour =
+            colour_column.isText() ? case_::case_colour_from_key(colour_column.getString()) : std::nullopt;
+        if (!colour) throw Refused{"Invalid case colour"};
+        c.colour = *colour;
+
+        const auto model = row.unsigned_integer(18);
+        if (model >= case_::kModelCount) row.refuse(18);
+        c.model = model;
+
+        if (const auto group = row.optional_text(1)) c.group = parse_group(*group);
+        c.preset_name = row.optional_text(2);
+        c.category = row.text(3);
+        c.width = row.real(4);
+        c.depth = row.real(5);
+        c.height = row.real(6);
+        c.tipped = row.flag(7);
+        c.start_tipped = row.flag(8);
+        c.casters = row.flag(9);
+        c.position = {row.real(11), row.real(12), row.real(13)};
+        c.rotation.x = row.real(14);
+        c.rotation.y = row.real(15);
+        c.rotation.z = row.real(16);
+        c.rotation.w = row.real(17);
+        c.selected = false;
+
+        if (row.flag(0)) {
+            content.placed.push_back(std::move(c));
+        } else {
+            content.waiting.push_back(std::move(c));
+        }
+    }
+}
+
+std::vector<LoadBar> read_bars(SQLite::Database& db, std::int64_t pack_id, std::size_t truck_count) {
+    SQLite::Statement query(db, "SELECT truck_id,track,slot FROM bars WHERE pack_id=? ORDER BY id");
+    query.bind(1, pack_id);
+    const Row row(query, "bars");
+    std::vector<LoadBar> bars;
+    while (query.executeStep()) {
+        LoadBar bar;
+        bar.truck = row.unsigned_integer(0);
+        bar.track = row.unsigned_integer(1);
+        bar.slot = row.unsigned_integer(2);
+        if (bar.track >= load_bar::kTrackCount || bar.truck >= truck_count) throw Refused{"Invalid load bar"};
+        bars.push_back(bar);
+    }
+    return bars;
+}
+
+bool finite(float value) { return std::isfinite(value); }
+
+bool within(float value, float low, float high) { return value >= low && value <= high; }
+
+// Far beyond any row of trucks and any case, yet small enough that the
+// view, the snapping grid and the drawings still work in single precision:
+// a position near 1e30 m opens into a view nothing can be placed in.
+constexpr float kMaxCoordinate = 10000.0f;  // metres from the origin
+constexpr float kMaxCaseSize = 1000.0f;     // metres, what the size editors allow
+
+bool coordinate(float value) { return finite(value) && std::fabs(value) <= kMaxCoordinate; }
+
+bool truck_is_valid(const TruckRecord& t) {
+    return coordinate(t.x) && coordinate(t.y) && coordinate(t.z) && finite(t.width) && finite(t.length) &&
+           finite(t.height) && within(t.width, 0.5f, 5.0f) && within(t.height, 0.5f, 5.0f) &&
+           within(t.length, 1.0f, 30.0f);
+}
+
+// A waiting case's position is never shown or used (placing it gives it a
+// new one), so only a placed case's position is held to kMaxCoordinate.
+bool case_is_valid(const CaseRecord& c, bool placed) {
+    const auto& q = c.rotation;
+    const float squared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    auto position = placed ? coordinate : finite;
+    return finite(c.width) && finite(c.depth) && finite(c.height) && c.width > 0.0f && c.depth > 0.0f &&
+           c.height > 0.0f && c.width <= kMaxCaseSize && c.depth <= kMaxCaseSize && c.height <= kMaxCaseSize &&
+           position(c.position.x) && position(c.position.y) && position(c.position.z) &&
+           finite(q.x) && finite(q.y) && finite(q.z) && finite(q.w) && std::fabs(squared - 1.0f) <= 0.0002f &&
+           c.group != std::numeric_limits<std::uint64_t>::max();
+}
+
+// Rows whose pack_id names no pack. The writer replaces every table whole, so
+// a save would delete them without a word; such a file is not opened, and
+// the message says which rows they are (a few groups at most, trucks with
+// their names).
+MaybeError rows_of_no_pack(SQLite::Database& db) {
+    struct Table {
+        const char* table;
+        const char* one;
+        const char* many;
+        const char* names;
+    };
+    constexpr Table kTables[] = {
+        {"trucks", "truck", "trucks", "substr(group_concat(name, ', '),1,120)"},
+        {"cases", "case", "cases", "NULL"},
+        {"bars", "load bar", "load bars", "NULL"},
+    };
+    constexpr int kListed = 5;
+    std::string list;
+    int groups = 0;
+    for (const Table& t : kTables) {
+        SQLite::Statement query(db, std::string("SELECT substr(quote(pack_id),1,40), count(*), ") + t.names +
+                                        " FROM " + t.table +
+                                        " WHERE pack_id NOT IN (SELECT id FROM packs) GROUP BY pack_id ORDER BY pack_id");
+        while (query.executeStep()) {
+            if (++groups > kListed) continue;
+            const auto count = query.getColumn(1).getInt64();
+            list += "\n" + std::to_string(count) + " " + (count == 1 ? t.one : t.many) + " of pack " +
+                    utf8::lossy(query.getColumn(0).getString());
+            if (!query.getColumn(2).isNull()) list += ": " + utf8::lossy(query.getColumn(2).getString());
+        }
+    }
+    if (groups == 0) return std::nullopt;
+    if (groups > kListed) list += "\nand " + std::to_string(groups - kListed) + " more";
+    return "The project holds rows of packs that do not exist, which saving would delete:" + list;
+}
+
+}  // namespace
+
+MaybeError check_project_size(SQLite::Database& db) {
+    // Files before packs existed have no packs table.
+    const bool has_packs = db.tableExists("packs");
+    std::int64_t rows = 0;
+    for (const char* table : {"packs", "trucks", "cases", "bars"}) {
+        if (std::string_view(table) == "packs" && !has_packs) continue;
+        rows += db.execAndGet(std::string("SELECT count(*) FROM ") + table).getInt64();
+        if (rows > kMaxProjectRows) return kTooLarge;
+    }
+    // The bytes of the texts the reader keeps, counted before any is read
+    // (files before version 8 have no truck identities yet).
+    const bool has_identities =
+        db.execAndGet("SELECT count(*) FROM pragma_table_info('trucks') WHERE name='identity'").getInt64() > 0;
+    const std::string sums[] = {
+        has_packs ? "SELECT total(length(CAST(name AS BLOB))) FROM packs" : "",
+        std::string("SELECT total(length(CAST(name AS BLOB)))") +
+            (has_identities ? " + total(length(CAST(identity AS BLOB)))" : "") + " FROM trucks",
+        "SELECT total(length(CAST(preset_name AS BLOB))) + total(length(CAST(category AS BLOB))) FROM cases",
+    };
+    double text = 0.0;
+    for (const std::string& sum : sums) {
+        if (sum.empty()) continue;
+        text += db.execAndGet(sum).getDouble();
+        if (text > static_cast<double>(kMaxProjectTextBytes)) return kTooLarge;
+    }
+    return std::nullopt;
+}
+
+ProjectSize case_size(const CaseRecord& record) {
+    const auto preset = record.preset_name ? record.preset_name->size() : 0;
+    return {1, static_cast<std::int64_t>(preset + record.category.size())};
+}
+
+ProjectSize pack_size(std::string_view name, const PackContent& content) {
+    ProjectSize size{1, static_cast<std::int64_t>(name.size())};
+    for (const auto& truck : content.trucks)
+        size += {1, static_cast<std::int64_t>(truck.name.size() + truck.identity.size())};
+    for (const auto* cases : {&content.placed, &content.waiting}) {
+        for (const auto& c : *cases) size += case_size(c);
+    }
+    size.rows += static_cast<std::int64_t>(content.bars.size());
+    return size;
+}
+
+MaybeError validate_pack(const PackContent& content) {
+    if (content.trucks.empty()) return kTruckRule;
+
+    std::unordered_set<std::string_view> identities;
+    for (const auto& truck : content.trucks) {
+        if (truck.identity.empty() || !identities.insert(truck.identity).second) return kIdentityRule;
+    }
+    for (const auto& truck : content.trucks) {
+        if (!truck_is_valid(truck)) return kTruckRule;
+    }
+    for (const auto* cases : {&content.placed, &content.waiting}) {
+        for (const auto& c : *cases) {
+            if (!case_is_valid(c, cases == &content.placed)) return kCaseRule;
+        }
+    }
+    for (const auto& bar : content.bars) {
+        if (!load_bar::bar_is_valid(bar, content.trucks)) return kBarRule;
+    }
+    return std::nullopt;
+}
+
+MaybeError validate_project(const std::vector<PackRecord>& packs) {
+    if (packs.empty()) return "Project must contain a pack.";
+    std::unordered_set<std::string> names;
+    for (const auto& pack : packs) {
+        if (text::blank(pack.name) || !names.insert(ascii_lower(pack.name)).second) return kPackNameRule;
+        if (auto problem = validate_pack(pack.content)) return problem;
+    }
+    return std::nullopt;
+}
+
+Result<PackContent> load_pack(SQLite::Database& db, std::int64_t pack_id) {
+    try {
+        PackContent content;
+        content.trucks = read_trucks(db, pack_id);
+        read_cases(db, pack_id, content);
+        content.bars = read_bars(db, pack_id, content.trucks.size());
+        if (auto problem = validate_pack(content)) return Error{*problem};
+        return content;
+    } catch (const Refused& refused) {
+        return Error{refused.message};
+    } catch (const SQLite::Exception& e) {
+        return Error{e.what()};
+    } catch (const std::bad_alloc&) {
+        return Error{kTooLarge};
+    }
+}
+
+Result<std::vector<PackRecord>> load_project(SQLite::Database& db) {
+    try {
+        SQLite::Statement query(db, "SELECT id,name FROM packs ORDER BY id");
+        if (auto problem = check_project_size(db)) return Error{*problem};
+        const Row row(query, "packs");
+        std::vector<PackRecord> packs;
+        while (query.executeStep()) {
+            const auto id = query.getColumn(0);
+            if (!id.isInteger() || id.getInt64() != static_cast<std::int64_t>(packs.size())) {
+                return Error{"Invalid pack ordering."};
+            }
+            PackRecord pack;
+            pack.name = row.text(1);
+            auto content = load_pack(db, id.getInt64());
+            if (!content) return Error{"Cannot read project: " + content.error()};
+            pack.content = std::move(content.value());
+            packs.push_back(std::move(pack));
+        }
+        if (auto orphans = rows_of_no_pack(db)) return Error{*orphans};
+        if (auto problem = validate_project(packs)) return Error{*problem};
+        return packs;
+    } catch (const Refused& refused) {
+        return Error{refused.message};
+    } catch (const SQLite::Exception& e) {
+        return Error{e.what()};
+    } catch (const std::bad_alloc&) {
+        return Error{kTooLarge};
+    }
+}
+
+}  // namespace document_store

@@ -1,0 +1,379 @@
+// Box conventions, obstacle data, movement units and the whole-set test of
+// the snapped move.
+//
+// The obstacles are built once per frame and every candidate of every
+// search is tested against them, so the tests stay plain comparisons over
+// precomputed boxes, and the case boxes are reached through a grid: a fit
+// test looks at the cases near it, not at every case of the document.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "model/case_geometry.hpp"
+#include "model/groups.hpp"
+#include "interaction/snapped_move/snapped_move_geometry.hpp"
+#include "model/truck.hpp"
+
+namespace snapped_move {
+
+using case_::CaseBox;
+using case_::CaseRecord;
+using case_::CaseScene;
+using case_::TruckRecord;
+
+namespace {
+
+// Most cells a grid may have; a document spread far apart gets larger cells
+// rather than a huge table.
+constexpr std::uint64_t kMaxGridCells = 1u << 16;
+
+bool finite(const CaseBox& box) {
+    return std::isfinite(box.centre.x) && std::isfinite(box.centre.y) && std::isfinite(box.extents.x) &&
+           std::isfinite(box.extents.y);
+}
+
+
+BoxGrid build_grid(const std::vector<CaseBox>& boxes) {
+    BoxGrid grid;
+    glm::vec2 lo(std::numeric_limits<float>::max());
+    glm::vec2 hi(std::numeric_limits<float>::lowest());
+    float min_z = std::numeric_limits<float>::max();
+    float max_z = std::numeric_limits<float>::lowest();
+    double span_sum = 0.0;
+    std::size_t finite_count = 0;
+    for (std::uint32_t i = 0; i < boxes.size(); ++i) {
+        const CaseBox& b = boxes[i];
+        if (!finite(b)) {
+            grid.loose.push_back(i);
+            continue;
+        }
+        lo = glm::min(lo, glm::vec2(b.centre.x - b.extents.x * 0.5f, b.centre.y - b.extents.y * 0.5f));
+        hi = glm::max(hi, glm::vec2(b.centre.x + b.extents.x * 0.5f, b.centre.y + b.extents.y * 0.5f));
+        min_z = std::min(min_z, b.centre.z - b.extents.z * 0.5f);
+        max_z = std::max(max_z, b.centre.z + b.extents.z * 0.5f);
+        span_sum += std::max(b.extents.x, b.extents.y);
+        ++finite_count;
+    }
+    if (finite_count == 0) return grid;
+    // About one case per cell along its longer side keeps the entries per box
+    // at two to four and the boxes per cell small.
+    float cell = std::clamp(static_cast<float>(span_sum / static_cast<double>(finite_count)), 0.25f, 4.0f);
+    const glm::vec2 span = hi - lo;
+    auto cells = [&](float size) {
+        return (std::floor(static_cast<double>(span.x) / size) + 1.0) *
+               (std::floor(static_cast<double>(span.y) / size) + 1.0);
+    };
+    for (int doubling = 0; doubling < 160 && std::isfinite(cell) && !(cells(cell) <= kMaxGridCells); ++doubling)
+        cell *= 2.0f;
+    if (!std::isfinite(span.x) || !std::isfinite(span.y) || !std::isfinite(cell) || !(cells(cell) <= kMaxGridCells)) {
+        // Boxes spread beyond what floats can span: every query looks at all.
+        grid.loose.clear();
+        for (std::uint32_t i = 0; i < boxes.size(); ++i) grid.loose.push_back(i);
+        return grid;
+    }
+    grid.origin = lo;
+    grid.cell = cell;
+    grid.nx = static_cast<std::uint32_t>(std::floor(span.x / cell)) + 1;
+    grid.ny = static_cast<std::uint32_t>(std::floor(span.y / cell)) + 1;
+    grid.min_z = min_z;
+    grid.max_z = max_z;
+
+    // Cell ranges once per box, then a counting sort into the cells.
+    struct Range {
+        std::uint32_t x0, x1, y0, y1;
+    };
+    std::vector<Range> ranges(boxes.size(), Range{1, 0, 1, 0});
+    std::vector<std::uint32_t> counts(static_cast<std::size_t>(grid.nx) * grid.ny + 1, 0);
+    for (std::uint32_t i = 0; i < boxes.size(); ++i) {
+        const CaseBox& b = boxes[i];
+        if (!finite(b)) continue;
+        Range& r = ranges[i];
+        r.x0 = grid_cell(b.centre.x - b.extents.x * 0.5f, grid.origin.x, grid.cell, grid.nx);
+        r.x1 = grid_cell(b.centre.x + b.extents.x * 0.5f, grid.origin.x, grid.cell, grid.nx);
+        r.y0 = grid_cell(b.centre.y - b.extents.y * 0.5f, grid.origin.y, grid.cell, grid.ny);
+        r.y1 = grid_cell(b.centre.y + b.extents.y * 0.5f, grid.origin.y, grid.cell, grid.ny);
+        for (std::uint32_t y = r.y0; y <= r.y1; ++y)
+            for (std::uint32_t x = r.x0; x <= r.x1; ++x) ++counts[static_cast<std::size_t>(y) * grid.nx + x + 1];
+    }
+    for (std::size_t c = 1; c < counts.size(); ++c) counts[c] += counts[c - 1];
+    grid.starts = counts;
+    grid.items.resize(counts.back());
+    for (std::uint32_t i = 0; i < boxes.size(); ++i) {
+        const Range& r = ranges[i];
+        for (std::uint32_t y = r.y0; y <= r.y1; ++y)
+            for (std::uint32_t x = r.x0; x <= r.x1; ++x) grid.items[counts[static_cast<std::size_t>(y) * grid.nx + x]++] = i;
+    }
+    return grid;
+}
+
+// Whether the top of a box standing at `bottom` (footprint centre, bottom)
+// lies at the level of `point` and its footprint holds the point's x and y.
+bool carries_centre(const glm::vec3& bottom, const glm::vec3& extents, const glm::vec3& point) {
+    return std::fabs(bottom.z + extents.z - point.z) <= kTolerance &&
+           std::fabs(point.x - bottom.x) <= extents.x * 0.5f + kTolerance &&
+           std::fabs(point.y - bottom.y) <= extents.y * 0.5f + kTolerance;
+}
+
+// Whether box `inner` lies within box `outer`, both relative to the same lead.
+bool box_within(const OffsetBox& inner, const OffsetBox& outer) {
+    for (int k = 0; k < 2; ++k)
+        if (!(std::fabs(inner.offset[k] - outer.offset[k]) + inner.extents[k] * 0.5f <=
+              outer.extents[k] * 0.5f + kTolerance))
+            return false;
+    return inner.offset.z >= outer.offset.z - kTolerance &&
+           inner.offset.z + inner.extents.z <= outer.offset.z + outer.extents.z + kTolerance;
+}
+
+}  // namespace
+
+std::uint32_t grid_cell(float value, float origin, float cell, std::uint32_t count) {
+    const float c = std::floor((value - origin) / cell);
+    if (!(c > 0.0f)) return 0;
+    if (c >= static_cast<float>(count - 1)) return count - 1;
+    return static_cast<std::uint32_t>(c);
+}
+
+void cases_near(const Obstacles& obstacles, const CaseBox& box, float margin, std::vector<std::uint32_t>& out) {
+    out.clear();
+    for_each_case_near(obstacles, box, margin, [&](std::uint32_t i) {
+        out.push_back(i);
+        return false;
+    });
+    std::sort(out.begin(), out.end());
+}
+
+// ---- box conventions
+
+CaseBox box_at(const glm::vec3& position, const glm::vec3& extents) {
+    return {{position.x, position.y, position.z + extents.z * 0.5f}, extents};
+}
+
+bool boxes_collide(const glm::vec3& centre_a, const glm::vec3& size_a, const glm::vec3& centre_b,
+                   const glm::vec3& size_b) {
+    // Written so that a NaN on either side gives no collision on that axis.
+    return std::fabs(centre_a.x - centre_b.x) < (size_a.x + size_b.x) * 0.5f - kTolerance &&
+           std::fabs(centre_a.y - centre_b.y) < (size_a.y + size_b.y) * 0.5f - kTolerance &&
+           std::fabs(centre_a.z - centre_b.z) < (size_a.z + size_b.z) * 0.5f - kTolerance;
+}
+
+bool box_in_truck(const TruckRecord& truck, const glm::vec3& position, const glm::vec3& extents) {
+    // A NaN on either side makes a comparison false, so such a box lies in no truck.
+    return position.x - extents.x * 0.5f >= truck.x - truck.width * 0.5f - kTolerance &&
+           position.y - extents.y * 0.5f >= truck.y - truck.length * 0.5f - kTolerance &&
+           position.z >= truck.z - kTolerance &&
+           position.x + extents.x * 0.5f <= truck.x + truck.width * 0.5f + kTolerance &&
+           position.y + extents.y * 0.5f <= truck.y + truck.length * 0.5f + kTolerance &&
+           position.z + extents.z <= truck.z + truck.height + kTolerance;
+}
+
+std::optional<std::uint64_t> containing_truck(const CaseScene& scene, const glm::vec3& position,
+                                              const glm::vec3& extents) {
+    const auto& trucks = scene.truck_set.trucks;
+    for (std::uint64_t t = 0; t < trucks.size(); ++t)
+        if (box_in_truck(trucks[t], position, extents)) return t;
+    return std::nullopt;
+}
+
+bool footprint_over_rect(float x, float y, float ex, float ey, const Rect& rect) {
+    return x + ex * 0.5f > rect.min_x + kTolerance && x - ex * 0.5f < rect.max_x - kTolerance &&
+           y + ey * 0.5f > rect.min_y + kTolerance && y - ey * 0.5f < rect.max_y - kTolerance;
+}
+
+bool deck_blocks(const load_bar::BarDeck& deck, const CaseScene& scene, const glm::vec3& position,
+                 const glm::vec3& extents) {
+    const Rect rect{deck.min_x, deck.min_y, deck.max_x, deck.max_y};
+    if (!footprint_over_rect(position.x, position.y, extents.x, extents.y, rect)) return false;
+    const float level = deck.min_z;
+    const float bottom = position.z;
+    const float top = position.z + extents.z;
+    if (bottom < level - kTolerance && top > level + kTolerance) return true;
+    if (std::fabs(bottom - level) <= kTolerance)
+        return !load_bar::supported_by_bars(deck, scene, position.x, position.y, bottom, extents.x, extents.y);
+    return false;
+}
+
+std::uint64_t snap_truck(const CaseScene& scene, float x, float y) {
+    return truck::placement_truck(scene.truck_set, {x, y});
+}
+
+bool collides_with_cases(const Obstacles& obstacles, const glm::vec3& position, const glm::vec3& extents) {
+    const CaseBox box = box_at(position, extents);
+    bool hit = false;
+    for_each_case_near(obstacles, box, 0.0f, [&](std::uint32_t i) {
+        const CaseBox& other = obstacles.case_boxes[i];
+        if (boxes_collide(box.centre, box.extents, other.centre, other.extents)) hit = true;
+        return hit;
+    });
+    return hit;
+}
+
+// ---- snap context
+
+std::string support_surface_label(const SupportSurface& surface) {
+    switch (surface.kind) {
+        case SupportSurface::Kind::Case: return "Case " + std::to_string(surface.index + 1);
+        case SupportSurface::Kind::Truck: return "Truck";
+        case SupportSurface::Kind::LoadBar: return "Load bar " + std::to_string(surface.index + 1);
+        case SupportSurface::Kind::DetectedFloor: return "Detected floor";
+    }
+    return "Truck";
+}
+
+Obstacles collect_obstacles(const CaseScene& scene, const std::vector<std::uint64_t>& excluded) {
+    Obstacles o;
+    o.document = &scene;
+    std::vector<bool> marked(scene.placed.size(), false);
+    for (const std::uint64_t index : excluded) {
+        if (index >= scene.placed.size()) {
+            // A caller's broken invariant: testing against the wrong set of
+            // cases would let a case be placed into another.
+            std::fprintf(stderr, "snapped_move::collect_obstacles: placed-case index %llu out of range\n",
+                         static_cast<unsigned long long>(index));
+            std::abort();
+        }
+        marked[index] = true;
+    }
+    o.case_boxes.reserve(scene.placed.size());
+    o.case_indices.reserve(scene.placed.size());
+    for (std::uint64_t i = 0; i < scene.placed.size(); ++i) {
+        if (marked[i]) continue;
+        o.case_boxes.push_back(case_::case_box(scene.placed[i]));
+        o.case_indices.push_back(i);
+    }
+    o.bar_boxes.reserve(scene.bars.size());
+    for (const auto& bar : scene.bars) {
+        const load_bar::BarBox b = load_bar::bar_box(scene, bar);
+        o.bar_boxes.push_back({b.centre, b.size});
+    }
+    o.decks = load_bar::deck_surfaces(scene, excluded);
+    o.grid = build_grid(o.case_boxes);
+    return o;
+}
+
+std::vector<CaseBox> other_case_boxes(const CaseScene& scene, const std::vector<std::uint64_t>& excluded) {
+    std::vector<CaseBox> out;
+    out.reserve(scene.placed.size() + scene.bars.size());
+    for (std::uint64_t i = 0; i < scene.placed.size(); ++i) {
+        if (std::find(excluded.begin(), excluded.end(), i) != excluded.end()) continue;
+        out.push_back(case_::case_box(scene.placed[i]));
+    }
+    for (const auto& bar : scene.bars) {
+        const load_bar::BarBox b = load_bar::bar_box(scene, bar);
+        out.push_back({b.centre, b.size});
+    }
+    return out;
+}
+
+std::vector<MovementUnit> movement_units(std::uint64_t lead, const std::vector<Follower>& followers,
+                                         const CaseScene& scene) {
+    std::vector<MovementUnit> units;
+    std::vector<std::uint64_t> handled;
+    const glm::vec3 lead_position = scene.placed.at(lead).position;
+    auto visit = [&](std::uint64_t index, const glm::vec3& offset) {
+        const CaseRecord& record = scene.placed.at(index);
+        if (!scene.open_group && record.group) {
+            const std::uint64_t id = *record.group;
+            if (std::find(handled.begin(), handled.end(), id) != handled.end()) return;
+            handled.push_back(id);
+            std::vector<std::uint64_t> members;
+            if (scene.placed[lead].group == id) members.push_back(lead);
+            for (const Follower& f : followers)
+                if (scene.placed.at(f.index).group == id) members.push_back(f.index);
+            MovementUnit unit{groups::group_bounds(scene.placed, members), {}};
+            unit.offset = unit.record.position - lead_position;
+            units.push_back(std::move(unit));
+            return;
+        }
+        units.push_back({record, offset});
+    };
+    visit(lead, glm::vec3(0.0f));
+    for (const Follower& f : followers) visit(f.index, f.offset);
+    return units;
+}
+
+SnapContext collect_snap_context(std::uint64_t lead, const std::vector<Follower>& followers, const CaseScene& scene) {
+    SnapContext context;
+    context.document = &scene;
+    std::vector<std::uint64_t> excluded{lead};
+    for (const Follower& f : followers) excluded.push_back(f.index);
+    context.obstacles = collect_obstacles(scene, excluded);
+    for (const MovementUnit& unit : movement_units(lead, followers, scene))
+        context.units.push_back({case_::case_footprint(unit.record), unit.offset});
+    context.case_boxes.push_back({case_::case_footprint(scene.placed[lead]), glm::vec3(0.0f)});
+    for (const Follower& f : followers)
+        context.case_boxes.push_back({case_::case_footprint(scene.placed[f.index]), f.offset});
+    // The moving cases keep their places among themselves, so whether one
+    // unit stands on another moving case does not depend on where the set goes.
+    context.carried_in_set.reserve(context.units.size());
+    for (const OffsetBox& unit : context.units) {
+        bool carried = false;
+        for (const OffsetBox& box : context.case_boxes) {
+            if (box_within(box, unit)) continue;  // the unit itself, or a member of its group
+            if (carries_centre(box.offset, box.extents, unit.offset)) {
+                carried = true;
+                break;
+            }
+        }
+        context.carried_in_set.push_back(carried);
+    }
+    return context;
+}
+
+bool moving_set_fits(const SnapContext& context, float x, float y, float z) {
+    const glm::vec3 lead(x, y, z);
+    for (const OffsetBox& unit : context.units) {
+        const glm::vec3 p = lead + unit.offset;
+        if (!containing_truck(*context.document, p, unit.extents)) return false;
+        if (blocked_by_bars(context.obstacles, p, unit.extents)) return false;
+    }
+    for (const OffsetBox& box : context.case_boxes)
+        if (collides_with_cases(context.obstacles, lead + box.offset, box.extents)) return false;
+    return true;
+}
+
+bool box_supported(const Obstacles& obstacles, const glm::vec3& position, const glm::vec3& extents) {
+    const CaseScene& scene = *obstacles.document;
+    for (const TruckRecord& t : scene.truck_set.trucks)
+        if (std::fabs(position.z - t.z) <= kTolerance && box_in_truck(t, position, extents)) return true;
+    for (const load_bar::BarDeck& deck : obstacles.decks)
+        if (load_bar::supported_by_bars(deck, scene, position.x, position.y, position.z, extents.x, extents.y))
+            return true;
+    bool carried = false;
+    const CaseBox centre{{position.x, position.y, position.z}, glm::vec3(0.0f)};
+    for_each_case_near(obstacles, centre, kTolerance, [&](std::uint32_t i) {
+        const CaseBox& b = obstacles.case_boxes[i];
+        carried = carries_centre(b.centre - glm::vec3(0.0f, 0.0f, b.extents.z * 0.5f), b.extents, position);
+        return carried;
+    });
+    return carried;
+}
+
+bool moving_set_supported(const SnapContext& context, float x, float y, float z) {
+    const glm::vec3 lead(x, y, z);
+    for (std::size_t k = 0; k < context.units.size(); ++k) {
+        if (k < context.carried_in_set.size() && context.carried_in_set[k]) continue;
+        const OffsetBox& unit = context.units[k];
+        if (!box_supported(context.obstacles, lead + unit.offset, unit.extents)) return false;
+    }
+    return true;
+}
+
+bool moving_set_placeable(const SnapContext& context, float x, float y, float z) {
+    // The support test first: it is a few comparisons per unit, while the
+    // collision test looks at every case near every moving case, and most
+    // positions a search rejects are in the air.
+    return moving_set_supported(context, x, y, z) && moving_set_fits(context, x, y, z);
+}
+
+bool blocked_by_bars(const Obstacles& obstacles, const glm::vec3& position, const glm::vec3& extents) {
+    const CaseBox box = box_at(position, extents);
+    for (const CaseBox& bar : obstacles.bar_boxes)
+        if (boxes_collide(box.centre, box.extents, bar.centre, bar.extents)) return true;
+    for (const auto& deck : obstacles.decks)
+        if (deck_blocks(deck, *obstacles.document, position, extents)) return true;
+    return false;
+}
+
+}  // namespace snapped_move

@@ -1,0 +1,363 @@
+// The pure geometry under the snapped move: the box conventions of every
+// placement test, the per-frame obstacle data, the moving set broken into
+// rigid units, the snap search around a target, the placement under the
+// pointer, and the whole-row and flood fills.
+//
+// Nothing here changes the document or keeps state between calls. A frame
+// of a drag builds one Obstacles (or one SnapContext, which holds one) and
+// hands it to every search and test of that frame: the overloads that take
+// an Obstacles skip the rebuild that the scene-taking forms do.
+//
+// Index
+//   constants and records ........ SnapKind, SupportSurface, SnapResult, OffsetBox, Follower, MovementUnit, Rect
+//   obstacle data ................ BoxGrid, Obstacles, SnapContext
+//   box conventions .............. box_at, boxes_collide, box_in_truck, containing_truck, deck_blocks, ...
+//   snap context ................. collect_obstacles, other_case_boxes, movement_units, collect_snap_context, ...
+//   snap search .................. find_snap_position, placement_fits, blocked_at
+//   placement under the pointer .. place_under_cursor, top_face_hit, fits_on_surface, pick_box
+//   fills ........................ fill_row_preview, fill_copy_fits, uncovered_pieces
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
+#include "model/load_bar_rules.hpp"
+
+namespace snapped_move {
+
+// ---- constants and records (metres)
+
+inline constexpr float kTolerance = 0.0001f;    // containment, overlap and support slack
+inline constexpr float kSnapReach = 0.2f;       // how far a face, bar or wall pulls a case; edge alignment too
+inline constexpr float kCornerReach = 0.2001f;  // neighbour nearness and corner candidate reach
+inline constexpr float kTopReach = 0.2f;        // how far beside a top the pointer ray still means that top
+
+// How the position of a snap result was obtained.
+enum class SnapKind : std::uint8_t {
+    Face = 0,             // flush against a face of the surface (see axis and sign)
+    CornerAligned = 1,    // a corner coincides with a corner of the surface; SnapResult::corner holds it
+    FollowingCursor = 2,  // no snap: the unsnapped target
+};
+
+// What a snapped case rests on or is pushed against.
+struct SupportSurface {
+    enum class Kind : std::uint8_t { Case = 0, Truck = 1, LoadBar = 2, DetectedFloor = 3 };
+
+    Kind kind = Kind::Truck;
+    std::uint64_t index = 0;   // placed-case index (Case) or load-bar index (LoadBar)
+    load_bar::BarDeck deck{};  // the deck's free area (DetectedFloor)
+
+    static SupportSurface placed_case(std::uint64_t case_index) { return {Kind::Case, case_index, {}}; }
+    static SupportSurface truck() { return {Kind::Truck, 0, {}}; }
+    static SupportSurface bar(std::uint64_t bar_index) { return {Kind::LoadBar, bar_index, {}}; }
+    static SupportSurface detected_floor(const load_bar::BarDeck& deck) { return {Kind::DetectedFloor, 0, deck}; }
+
+    bool operator==(const SupportSurface&) const = default;
+};
+
+// The outcome of one snap search. With FollowingCursor only `position` and
+// `kind` mean anything.
+struct SnapResult {
+    glm::vec3 position{0.0f};  // footprint centre x, y and bottom z
+    SnapKind kind = SnapKind::FollowingCursor;
+    glm::vec3 corner{0.0f};    // the shared corner of a CornerAligned snap
+    SupportSurface surface;
+    std::uint64_t axis = 0;    // 0 X, 1 Y, 2 Z: the axis of the face touched
+    float sign = 1.0f;         // -1 the surface's face towards -axis, +1 towards +axis
+
+    bool operator==(const SnapResult&) const = default;
+};
+
+// A box relative to the lead case of a moving set.
+struct OffsetBox {
+    glm::vec3 extents{0.0f};  // world sizes along X, Y, Z
+    glm::vec3 offset{0.0f};   // box position (footprint centre, bottom) minus the lead's position
+
+    bool operator==(const OffsetBox&) const = default;
+};
+
+// One moving case other than the lead, with its position minus the lead's
+// position at the start of the move.
+struct Follower {
+    std::uint64_t index = 0;  // into CaseScene::placed
+    glm::vec3 offset{0.0f};
+
+    bool operator==(const Follower&) const = default;
+};
+
+// A rigid unit of a moving set: a closed group as its bounding box, any other
+// case as itself.
+struct MovementUnit {
+    case_::CaseRecord record;  // the unit's box (a bounding-box record for a group)
+    glm::vec3 offset{0.0f};    // the unit's position minus the lead's position
+
+    bool operator==(const MovementUnit&) const = default;
+};
+
+// An axis-aligned rectangle in the XY plane.
+struct Rect {
+    float min_x = 0.0f;
+    float min_y = 0.0f;
+    float max_x = 0.0f;
+    float max_y = 0.0f;
+
+    bool operator==(const Rect&) const = default;
+};
+
+// ---- obstacle data
+
+// A uniform XY grid over the obstacle case boxes, so that a fit test looks
+// at the boxes near it instead of every placed case. Boxes with a
+// non-finite bound live in `loose` and are looked at by every query.
+struct BoxGrid {
+    glm::vec2 origin{0.0f};
+    float cell = 1.0f;
+    std::uint32_t nx = 0;
+    std::uint32_t ny = 0;
+    std::vector<std::uint32_t> starts;  // nx * ny + 1 offsets into `items`
+    std::vector<std::uint32_t> items;   // case-box numbers, ascending within a cell
+    std::vector<std::uint32_t> loose;
+    float min_z = 0.0f;                 // lowest bottom and highest top of the gridded boxes
+    float max_z = 0.0f;
+};
+
+// Everything a moving case may collide with, built once per frame.
+struct Obstacles {
+    std::vector<case_::CaseBox> case_boxes;    // world box of every placed case not excluded, placed order
+    std::vector<std::uint64_t> case_indices;   // the placed index of each case box
+    std::vector<case_::CaseBox> bar_boxes;     // load_bar::bar_box of every bar, bar order
+    std::vector<load_bar::BarDeck> decks;      // load_bar::deck_surfaces with the same exclusions
+    const case_::CaseScene* document = nullptr;  // the document the lists were built from
+    BoxGrid grid;                              // spatial index over case_boxes
+};
+
+// The moving set prepared for whole-set tests.
+struct SnapContext {
+    std::vector<OffsetBox> units;       // rigid units, the lead's first
+    Obstacles obstacles;                // built with the lead and every follower excluded
+    std::vector<OffsetBox> case_boxes;  // one per moving case: the lead (offset 0), then the followers
+    const case_::CaseScene* document = nullptr;
+    // Per unit: carried by the set itself (the top of another moving case
+    // under its footprint's centre), so it rests wherever the set goes.
+    std::vector<bool> carried_in_set;
+};
+
+// The surface the pointer designates in a placement under the pointer.
+struct Surface {
+    SupportSurface support;      // Case for a case top, DetectedFloor for a deck
+    glm::vec2 centre{0.0f};      // of the case's footprint or the deck's free rectangle
+    glm::vec2 size{0.0f};
+    float level = 0.0f;          // the case's top or the deck level
+    float distance = 0.0f;       // along the ray to the hit
+};
+
+// A ray hit on the plane of a case's top.
+struct TopHit {
+    SupportSurface surface;  // Case (index)
+    float distance = 0.0f;
+};
+
+// ---- spatial queries
+
+// The grid cell holding `value` along one axis, clamped into the grid (0 for a NaN).
+std::uint32_t grid_cell(float value, float origin, float cell, std::uint32_t count);
+
+// Calls visit(i) once for every case box i of the obstacles that may overlap
+// `box` grown by `margin` in X and Y (a superset: callers test exactly); stops
+// when visit returns true. The order is not the placed order.
+template <typename Visit>
+void for_each_case_near(const Obstacles& obstacles, const case_::CaseBox& box, float margin, Visit&& visit) {
+    const BoxGrid& g = obstacles.grid;
+    for (const std::uint32_t i : g.loose)
+        if (visit(i)) return;
+    if (g.nx == 0) return;
+    const float hx = box.extents.x * 0.5f + margin;
+    const float hy = box.extents.y * 0.5f + margin;
+    const std::uint32_t qx0 = grid_cell(box.centre.x - hx, g.origin.x, g.cell, g.nx);
+    const std::uint32_t qx1 = grid_cell(box.centre.x + hx, g.origin.x, g.cell, g.nx);
+    const std::uint32_t qy0 = grid_cell(box.centre.y - hy, g.origin.y, g.cell, g.ny);
+    const std::uint32_t qy1 = grid_cell(box.centre.y + hy, g.origin.y, g.cell, g.ny);
+    for (std::uint32_t y = qy0; y <= qy1; ++y) {
+        for (std::uint32_t x = qx0; x <= qx1; ++x) {
+            const std::size_t c = static_cast<std::size_t>(y) * g.nx + x;
+            for (std::uint32_t k = g.starts[c]; k < g.starts[c + 1]; ++k) {
+                const std::uint32_t i = g.items[k];
+                const case_::CaseBox& b = obstacles.case_boxes[i];
+                // A box spanning several cells is reported from the first
+                // cell it shares with the query only.
+                const std::uint32_t bx0 = grid_cell(b.centre.x - b.extents.x * 0.5f, g.origin.x, g.cell, g.nx);
+                const std::uint32_t by0 = grid_cell(b.centre.y - b.extents.y * 0.5f, g.origin.y, g.cell, g.ny);
+                if ((bx0 > qx0 ? bx0 : qx0) != x || (by0 > qy0 ? by0 : qy0) != y) continue;
+                if (visit(i)) return;
+            }
+        }
+    }
+}
+
+// The case boxes near `box` (as above) in ascending order, i.e. placed order.
+void cases_near(const Obstacles& obstacles, const case_::CaseBox& box, float margin, std::vector<std::uint32_t>& out);
+
+// ---- box conventions
+
+// The world box of a case of extents `extents` standing at `position`.
+case_::CaseBox box_at(const glm::vec3& position, const glm::vec3& extents);
+
+// Whether the boxes interpenetrate by more than the tolerance on all axes.
+bool boxes_collide(const glm::vec3& centre_a, const glm::vec3& size_a, const glm::vec3& centre_b,
+                   const glm::vec3& size_b);
+
+// Whether a box of `extents` at `position` lies inside the truck's inner box.
+bool box_in_truck(const case_::TruckRecord& truck, const glm::vec3& position, const glm::vec3& extents);
+
+// The first truck in document order that contains the box.
+std::optional<std::uint64_t> containing_truck(const case_::CaseScene& scene, const glm::vec3& position,
+                                              const glm::vec3& extents);
+
+// Whether a footprint shares an area more than the tolerance wide with a
+// rectangle on both axes.
+bool footprint_over_rect(float x, float y, float ex, float ey, const Rect& rect);
+
+// The deck rule: the box passes through the deck level inside its free
+// rectangle, or stands at that level there without two bars under it.
+bool deck_blocks(const load_bar::BarDeck& deck, const case_::CaseScene& scene, const glm::vec3& position,
+                 const glm::vec3& extents);
+
+// The truck a snap or fill works in: truck::placement_truck of (x, y).
+std::uint64_t snap_truck(const case_::CaseScene& scene, float x, float y);
+
+// Whether a box of `extents` at `position` collides with any case box of the
+// obstacles.
+bool collides_with_cases(const Obstacles& obstacles, const glm::vec3& position, const glm::vec3& extents);
+
+// ---- snap context
+
+// "Case {n}", "Truck", "Load bar {n}" or "Detected floor"; n is the index + 1.
+std::string support_surface_label(const SupportSurface& surface);
+
+// Every excluded index must name a placed case.
+Obstacles collect_obstacles(const case_::CaseScene& scene, const std::vector<std::uint64_t>& excluded);
+
+// The world boxes of the placed cases not excluded, in placed order, then the
+// box of every load bar in bar order.
+std::vector<case_::CaseBox> other_case_boxes(const case_::CaseScene& scene, const std::vector<std::uint64_t>& excluded);
+
+// The rigid units of the moving set `lead` + `followers`: with no group open
+// a closed group is one bounding box, every other case is its own unit.
+std::vector<MovementUnit> movement_units(std::uint64_t lead, const std::vector<Follower>& followers,
+                                         const case_::CaseScene& scene);
+
+SnapContext collect_snap_context(std::uint64_t lead, const std::vector<Follower>& followers,
+                                 const case_::CaseScene& scene);
+
+// Whether the whole moving set, its lead at (x, y) with bottom z, lies in
+// trucks and collides with nothing. Support from below is not tested.
+bool moving_set_fits(const SnapContext& context, float x, float y, float z);
+
+// Whether a box of `extents` at `position` rests on something: its bottom on
+// the floor of a truck that holds it, on a deck carried by two bars, or on
+// the tops of the obstacles' cases at its bottom level where one of them
+// carries the centre of its footprint (an overhang is fine, a centre in the
+// air is not).
+bool box_supported(const Obstacles& obstacles, const glm::vec3& position, const glm::vec3& extents);
+
+// Whether every unit of the moving set, its lead at (x, y) with bottom z,
+// rests on something (box_supported, or carried by the set itself).
+bool moving_set_supported(const SnapContext& context, float x, float y, float z);
+
+// Where a moving set may be placed: it fits and every unit rests on something.
+bool moving_set_placeable(const SnapContext& context, float x, float y, float z);
+
+// Whether a box at `position` collides with a load bar or is blocked by a deck.
+bool blocked_by_bars(const Obstacles& obstacles, const glm::vec3& position, const glm::vec3& extents);
+
+// ---- snap search
+
+// Where the moving case `case_index`, aimed at `target` (footprint centre,
+// bottom), should go: corner to corner, flush against a face, a load bar or
+// the truck, or following the target. The obstacles must have been built
+// with exactly the moving case excluded.
+SnapResult find_snap_position(const case_::CaseScene& scene, std::uint64_t case_index, const glm::vec3& target);
+SnapResult find_snap_position(const Obstacles& obstacles, std::uint64_t case_index, const glm::vec3& target);
+
+// Inside a truck, clear of the obstacles' cases and bars and not blocked by a
+// deck.
+bool placement_fits(const case_::CaseScene& scene, const glm::vec3& extents, const Obstacles& obstacles,
+                    const glm::vec3& position);
+
+// Whether the case, put at `position`, collides with another placed case or a
+// load bar or is blocked by a deck; trucks are not consulted.
+bool blocked_at(const case_::CaseScene& scene, std::uint64_t case_index, const glm::vec3& position);
+bool blocked_at(const Obstacles& obstacles, std::uint64_t case_index, const glm::vec3& position);
+
+// The cases near a target that count as its neighbours (in focus mode only
+// those inside the current truck), as case-box numbers in placed order.
+std::vector<std::uint32_t> snap_neighbours(const Obstacles& obstacles, const glm::vec3& target,
+                                           const glm::vec3& extents);
+
+namespace detail {
+
+// The candidate phases shared by the snap search and the placement on a
+// surface, each with its own neighbours and fit test.
+using FitTest = bool (*)(const void* context, const glm::vec3& position);
+struct PhaseResult {
+    bool corner = false;             // `best` is a corner candidate: the search ends with it
+    std::optional<SnapResult> best;  // the corner, or the best face or bar candidate
+    std::optional<SnapResult> wall;  // the wall candidate, when it fits and is strictly nearer than `best`
+    bool wall_formed = false;        // a wall candidate was formed, whether or not it fitted
+};
+PhaseResult snap_phases(const Obstacles& obstacles, const std::vector<std::uint32_t>& neighbours,
+                        const glm::vec3& extents, const glm::vec3& target, float recorded_y, FitTest fit_test,
+                        const void* fit_context);
+
+}  // namespace detail
+
+// ---- placement under the pointer
+
+// The case's box without its casters, what the pointer ray is tested against.
+case_::CaseBox pick_box(const case_::CaseRecord& record);
+
+// Places the moving case on the case top or deck the ray points at, snapped
+// to what stands on that surface; FollowingCursor when the ray points at
+// nothing usable. The obstacles must have been built with exactly the moving
+// case excluded.
+SnapResult place_under_cursor(const case_::CaseScene& scene, std::uint64_t case_index, const case_::Ray& ray);
+SnapResult place_under_cursor(const Obstacles& obstacles, std::uint64_t case_index, const case_::Ray& ray);
+
+// The ray against the plane of the case's top, reaching up to kTopReach
+// beside it; returned only when no best exists yet or it is strictly nearer.
+std::optional<TopHit> top_face_hit(const case_::Ray& ray, std::uint64_t case_index, const case_::CaseRecord& record,
+                                   std::optional<float> best_distance);
+
+// The fit test of a case standing on `surface` at `level`.
+bool fits_on_surface(float level, const Surface& surface, const case_::CaseScene& scene, const glm::vec3& extents,
+                     const Obstacles& obstacles, const glm::vec3& position);
+
+// ---- fills
+
+// The moving case's own position followed by every copy that fits and is
+// supported, side by side across the truck and, for a flood, row after row
+// towards the door; at most `limit` positions. Empty when the moving case
+// itself has no supported space.
+std::vector<glm::vec3> fill_row_preview(const case_::CaseScene& scene, std::uint64_t case_index, bool flood,
+                                        std::size_t limit);
+std::vector<glm::vec3> fill_row_preview(const Obstacles& obstacles, std::uint64_t case_index, bool flood,
+                                        std::size_t limit);
+
+// Inside the fill truck, colliding with nothing, and carried by a floor, two
+// bars of a deck or the tops of cases covering the whole footprint.
+bool fill_copy_fits(const case_::TruckRecord& truck, const glm::vec3& extents, const Obstacles& obstacles,
+                    const glm::vec3& position);
+
+// The parts of each rectangle, in list order, outside the hole; slivers of
+// the tolerance or less count as covered.
+std::vector<Rect> uncovered_pieces(const std::vector<Rect>& rectangles, const Rect& hole);
+
+}  // namespace snapped_move

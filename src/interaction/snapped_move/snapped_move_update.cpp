@@ -1,0 +1,594 @@
+// The snapped move's frame update: keys and clicks, the M start, cancelling,
+// rotation steps, following the pointer with snapping and settling, the
+// blocked test, fills, placing, walkthrough events and the status line.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat3x3.hpp>
+#include <imgui.h>
+
+#include "model/case_geometry.hpp"
+#include "model/groups.hpp"
+#include "model/load_bar_rules.hpp"
+#include "interaction/selection.hpp"
+#include "interaction/snapped_move/snapped_move.hpp"
+#include "kit/status.hpp"
+#include "model/truck.hpp"
+#include "kit/tutorial_events.hpp"
+
+namespace snapped_move {
+
+namespace {
+
+constexpr float kEps = kTolerance;
+
+struct FrameInput {
+    bool m_requested = false;
+    bool cancel_requested = false;
+    bool place_requested = false;
+    bool alt = false;
+    bool shift = false;
+};
+
+bool any_modifier(const engine::Modifiers& m) { return m.alt || m.ctrl || m.shift || m.command || m.super; }
+
+FrameInput read_input(const engine::GuiState& gui) {
+    FrameInput in;
+    const engine::InputFrame& input = gui.input;
+    for (const auto& e : input.keys) {
+        if (e.consumed || !e.pressed) continue;
+        if (e.key == engine::Key::M) in.m_requested = true;
+        if (e.key == engine::Key::Escape) in.cancel_requested = true;
+        if (e.key == engine::Key::Enter) in.place_requested = true;
+    }
+    if (any_modifier(input.modifiers)) in.m_requested = false;
+    const auto& right = input.button(engine::MouseButton::Right);
+    if (right.released && right.clicked) in.cancel_requested = true;
+    const auto& left = input.button(engine::MouseButton::Left);
+    if (left.released && left.clicked) in.place_requested = true;
+    in.alt = input.modifiers.alt;
+    in.shift = input.modifiers.shift;
+    return in;
+}
+
+std::vector<std::uint64_t> moving_indices(const MovingSet& moving) {
+    std::vector<std::uint64_t> indices{moving.lead};
+    for (const auto& f : moving.followers) indices.push_back(f.index);
+    return indices;
+}
+
+void cancel_move(SnappedMove& move, case_::CaseScene& scene, std::uint64_t pass) {
+    move.ended_pass = pass;
+    MovingSet moving = std::move(*move.moving);
+    move.moving.reset();
+    move.nearest_fit = {};
+    if (moving.creates_cases) {
+        if (moving.lead < scene.placed.size())
+            scene.placed.erase(scene.placed.begin() + static_cast<std::ptrdiff_t>(moving.lead), scene.placed.end());
+        for (const auto& taken : moving.taken_waiting) {
+            const auto at = std::min<std::uint64_t>(taken.index, scene.waiting.size());
+            scene.waiting.insert(scene.waiting.begin() + static_cast<std::ptrdiff_t>(at), taken.record);
+        }
+        scene.truck_set.selected_truck.reset();
+        for (auto& record : scene.placed) record.selected = false;
+        scene.selected_bars = moving.prior_bar_selection;
+        for (const auto index : moving.prior_selection) {
+            if (index < scene.placed.size()) scene.placed[index].selected = true;
+        }
+        return;
+    }
+    for (const auto& lifted : moving.lifted_bars) {
+        const auto at = std::min<std::uint64_t>(lifted.index, scene.bars.size());
+        scene.bars.insert(scene.bars.begin() + static_cast<std::ptrdiff_t>(at), lifted.bar);
+    }
+    scene.selected_bars = moving.prior_bar_selection;
+    case_::CaseRecord& lead = scene.placed.at(moving.lead);
+    lead.position = moving.origin_position;
+    lead.tipped = moving.origin_tipped;
+    lead.rotation = moving.origin_rotation;
+    for (const auto& f : moving.followers) scene.placed.at(f.index).position = moving.origin_position + f.offset;
+}
+
+std::optional<case_::Ray> frame_ray(const engine::GuiState& gui, const engine::OrthographicCamera* camera,
+                                    const engine::GlobalTransform* transform) {
+    if (!camera || !transform || !gui.input.pointer_inside) return std::nullopt;
+    return selection::pointer_ray(*camera, *transform, gui.input.pointer);
+}
+
+// Where the ray meets the plane through `point` with normal `n`; none when
+// it runs parallel or the plane lies behind the camera.
+std::optional<glm::vec3> meet_plane(const case_::Ray& ray, const glm::vec3& n, const glm::vec3& point) {
+    const float dn = glm::dot(ray.direction, n);
+    if (std::fabs(dn) < kParallelThreshold) return std::nullopt;
+    const float t = glm::dot(point - ray.origin, n) / dn;
+    if (!(t >= 0.0f)) return std::nullopt;
+    return ray.origin + ray.direction * t;
+}
+
+glm::quat snap_quarter_turns(const glm::quat& q) {
+    glm::mat3 m = glm::mat3_cast(q);
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) m[c][r] = std::round(m[c][r]);
+    return glm::normalize(glm::quat_cast(m));
+}
+
+// One rotation step of a lone lead; ignored when the turned case would not
+// fit its truck.
+void rotate_lead(MovingSet& moving, case_::CaseScene& scene, int axis, float sign) {
+    case_::CaseRecord& lead = scene.placed.at(moving.lead);
+    glm::vec3 world_axis(0.0f);
+    world_axis[axis] = 1.0f;
+    const glm::quat step = glm::angleAxis(sign * kStepAngle, world_axis);
+    case_::CaseRecord turned = lead;
+    turned.rotation = snap_quarter_turns(step * lead.rotation);
+    const glm::vec3 e = case_::case_footprint(turned);
+    const case_::TruckRecord& t = scene.truck_set.trucks[snap_truck(scene, lead.position.x, lead.position.y)];
+    if (!(e.x <= t.width && e.y <= t.length && e.z <= t.height)) return;
+    turned.position = {std::clamp(turned.position.x, t.x - t.width * 0.5f + e.x * 0.5f, t.x + t.width * 0.5f - e.x * 0.5f),
+                       std::clamp(turned.position.y, t.y - t.length * 0.5f + e.y * 0.5f,
+                                  t.y + t.length * 0.5f - e.y * 0.5f),
+                       std::clamp(turned.position.z, t.z, t.z + t.height - e.z)};
+    lead = turned;
+    moving.centre_offset = centre_offset(lead);
+    moving.anchor = lead.position + moving.centre_offset;
+    moving.snap_kind = SnapKind::FollowingCursor;
+    moving.blocked = blocked_at(scene, moving.lead, lead.position);
+}
+
+// Whether two of the load bars the move carries held the box up where the
+// move began: they travel with the set, so it rests on them wherever it goes.
+bool carried_by_lifted_bars(const case_::CaseScene& scene, const std::vector<LiftedBar>& lifted,
+                            const glm::vec3& position, const glm::vec3& extents) {
+    const auto& trucks = scene.truck_set.trucks;
+    std::vector<case_::LoadBar> carrying;
+    for (const auto& item : lifted) {
+        const case_::LoadBar& bar = item.bar;
+        if (bar.truck >= trucks.size() || bar.track >= load_bar::kTrackCount) continue;
+        const case_::TruckRecord& t = trucks[bar.truck];
+        if (!(std::fabs(load_bar::deck_level(t, bar.track) - position.z) <= kEps)) continue;
+        if (!(std::fabs(position.x - t.x) < (t.width + extents.x) * 0.5f - kEps)) continue;
+        if (!(std::fabs(position.y - load_bar::slot_y(t, bar.slot)) < (extents.y + load_bar::kBarDepth) * 0.5f - kEps))
+            continue;
+        if (std::find(carrying.begin(), carrying.end(), bar) == carrying.end()) carrying.push_back(bar);
+        if (carrying.size() >= 2) return true;
+    }
+    return false;
+}
+
+bool collide(const case_::CaseBox& a, const case_::CaseBox& b) {
+    return boxes_collide(a.centre, a.extents, b.centre, b.extents);
+}
+
+// Raises the candidate out of every non-moving case a moving case sits in.
+// Returns the case that raised it last when the raise settled.
+std::optional<std::uint64_t> settle_raise(const case_::CaseScene& scene, const MovingSet& moving,
+                                          const std::vector<bool>& is_moving,
+                                          const std::vector<case_::CaseBox>& boxes, glm::vec3& p) {
+    struct Mover {
+        glm::vec3 extents;
+        glm::vec3 offset;
+    };
+    std::vector<Mover> movers;
+    movers.push_back({case_::case_footprint(scene.placed[moving.lead]), glm::vec3(0.0f)});
+    for (const auto& f : moving.followers) movers.push_back({case_::case_footprint(scene.placed[f.index]), f.offset});
+    const std::size_t limit = movers.size() * scene.placed.size() + 1;
+    bool raised_any = false;
+    bool settled = false;
+    std::optional<std::uint64_t> last;
+    for (std::size_t pass = 0; pass < limit; ++pass) {
+        bool raised = false;
+        for (const auto& m : movers) {
+            for (std::uint64_t i = 0; i < scene.placed.size(); ++i) {
+                if (is_moving[i]) continue;
+                const case_::CaseBox& other = boxes[i];
+                const case_::CaseBox mine = box_at(p + m.offset, m.extents);
+                if (!collide(mine, other)) continue;
+                const float top = other.centre.z + other.extents.z * 0.5f;
+                const float z = top - m.offset.z;
+                if (z > p.z) {
+                    p.z = z;
+                    raised = true;
+                    last = i;
+                }
+            }
+        }
+        if (!raised) {
+            settled = true;
+            break;
+        }
+        raised_any = true;
+    }
+    if (raised_any && settled) return last;
+    return std::nullopt;
+}
+
+// A fingerprint of everything the nearest-fit answer depends on: the
+// candidate, the moving cases' shapes and offsets, and the rest of the
+// document. Hashing is linear in the document but far cheaper than a search.
+class Fingerprint {
+public:
+    void add(std::uint64_t v) {
+        for (int i = 0; i < 8; ++i) {
+            h_ ^= (v >> (i * 8)) & 0xffu;
+            h_ *= 1099511628211ull;
+        }
+    }
+    void add(float f) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &f, sizeof bits);
+        add(static_cast<std::uint64_t>(bits));
+    }
+    void add(const glm::vec3& v) {
+        add(v.x);
+        add(v.y);
+        add(v.z);
+    }
+    std::uint64_t value() const { return h_; }
+
+private:
+    std::uint64_t h_ = 1469598103934665603ull;
+};
+
+std::uint64_t nearest_fit_key(const case_::CaseScene& scene, const MovingSet& moving, const std::vector<bool>& is_moving,
+                              const std::vector<case_::CaseBox>& boxes, const glm::vec3& candidate) {
+    Fingerprint fp;
+    fp.add(candidate);
+    fp.add(static_cast<std::uint64_t>(moving.lead));
+    fp.add(case_::case_footprint(scene.placed[moving.lead]));
+    for (const auto& f : moving.followers) {
+        fp.add(static_cast<std::uint64_t>(f.index));
+        fp.add(f.offset);
+        fp.add(case_::case_footprint(scene.placed[f.index]));
+    }
+    fp.add(static_cast<std::uint64_t>(scene.placed.size()));
+    for (std::uint64_t i = 0; i < scene.placed.size(); ++i) {
+        if (is_moving[i]) continue;
+        fp.add(boxes[i].centre);
+        fp.add(boxes[i].extents);
+    }
+    fp.add(static_cast<std::uint64_t>(scene.bars.size()));
+    for (const auto& bar : scene.bars) {
+        fp.add(bar.truck);
+        fp.add(bar.track);
+        fp.add(bar.slot);
+    }
+    for (const auto& t : scene.truck_set.trucks) {
+        fp.add(glm::vec3(t.x, t.y, t.z));
+        fp.add(glm::vec3(t.width, t.length, t.height));
+    }
+    fp.add(static_cast<std::uint64_t>(scene.truck_set.focus_truck ? 1 : 0));
+    fp.add(scene.truck_set.current_truck);
+    fp.add(static_cast<std::uint64_t>(scene.open_group.value_or(~0ull)));
+    return fp.value();
+}
+
+void apply_candidate(MovingSet& moving, case_::CaseScene& scene, const SnapResult& r) {
+    moving.snap_kind = r.kind;
+    moving.snap_point = r.corner;
+    moving.surface = r.surface;
+    moving.face_axis = r.axis;
+    moving.face_sign = r.sign;
+    scene.placed.at(moving.lead).position = r.position;
+    for (const auto& f : moving.followers) scene.placed.at(f.index).position = r.position + f.offset;
+}
+
+bool placement_blocked(const case_::CaseScene& scene, const MovingSet& moving, const SnapContext& context) {
+    const glm::vec3 lead = scene.placed.at(moving.lead).position;
+    for (const auto& unit : context.units) {
+        const glm::vec3 p = lead + unit.offset;
+        if (!containing_truck(scene, p, unit.extents)) return true;
+        if (blocked_by_bars(context.obstacles, p, unit.extents)) return true;
+        if (moving.snap_kind != SnapKind::FollowingCursor &&
+            moving.surface.kind == SupportSurface::Kind::DetectedFloor &&
+            std::fabs(p.z - moving.surface.deck.min_z) <= kEps &&
+            !load_bar::supported_by_bars(moving.surface.deck, scene, p.x, p.y, p.z, unit.extents.x, unit.extents.y))
+            return true;
+    }
+    // Nothing may be left in the air, whichever search put it there.
+    if (!moving_set_supported(context, lead.x, lead.y, lead.z)) return true;
+    // Every moving case against the cases that stay, through the obstacles'
+    // grid, and against the other moving cases: the test of
+    // case_overlaps_any for each of them, without a pass over the whole load
+    // per moving case.
+    const auto& boxes = context.case_boxes;
+    for (std::size_t a = 0; a < boxes.size(); ++a) {
+        const glm::vec3 at = lead + boxes[a].offset;
+        if (collides_with_cases(context.obstacles, at, boxes[a].extents)) return true;
+        const case_::CaseBox mine = box_at(at, boxes[a].extents);
+        for (std::size_t b = a + 1; b < boxes.size(); ++b)
+            if (collide(mine, box_at(lead + boxes[b].offset, boxes[b].extents))) return true;
+    }
+    return false;
+}
+
+void place_move(SnappedMove& move, engine::GuiState& gui, case_::CaseScene& scene,
+                const std::optional<std::vector<case_::LoadBar>>& reslotted) {
+    MovingSet& moving = *move.moving;
+    if (move.fill_active && move.fill_positions.size() > 1) {
+        const bool consume = scene.pack_mode || !moving.taken_waiting.empty();
+        const case_::CaseRecord lead = scene.placed.at(moving.lead);
+        for (std::size_t k = 1; k < move.fill_positions.size(); ++k) {
+            case_::CaseRecord copy = lead;
+            copy.position = move.fill_positions[k];
+            if (consume) {
+                const auto found = std::find_if(scene.waiting.begin(), scene.waiting.end(),
+                                                [&](const auto& w) { return same_move_kind(w, lead); });
+                if (found == scene.waiting.end()) break;  // the fill limit keeps this from happening
+                copy.category = found->category;
+                scene.waiting.erase(found);
+            }
+            scene.placed.push_back(std::move(copy));
+        }
+    }
+    move.fill_positions.clear();
+    if (reslotted) {
+        for (const auto& bar : *reslotted) {
+            scene.bars.push_back(bar);
+            scene.selected_bars.push_back(scene.bars.size() - 1);
+        }
+    }
+    if (moving.creates_cases) {
+        tutorial::signal_event(gui, tutorial::TutorialEvent::NewCasePlaced);
+        if (move.from_library) tutorial::signal_event(gui, tutorial::TutorialEvent::LibraryCasePlaced);
+        if (scene.pack_mode) {
+            tutorial::signal_event(gui, tutorial::TutorialEvent::WaitingCasePlaced);
+            remember_case_in_ui_memory(gui, scene.placed, moving.lead);
+        }
+    } else {
+        tutorial::signal_event(gui, tutorial::TutorialEvent::CasesMoved);
+    }
+    move.moving.reset();
+    move.nearest_fit = {};
+    move.ended_pass = gui.pass;
+}
+
+void write_status(const SnappedMove& move, engine::GuiState& gui, bool shift) {
+    ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeAll);
+    const MovingSet& moving = *move.moving;
+    const bool group = !moving.followers.empty();
+    status::set_status_hint(gui, group ? "Move group" : "Move case", status_message(move, shift),
+                            moving.creates_cases && !group ? kCreatingHint : kMovingHint);
+}
+
+}  // namespace
+
+bool case_overlaps_any(const std::vector<case_::CaseRecord>& placed, std::uint64_t index) {
+    const case_::CaseBox mine = case_::case_box(placed.at(index));
+    for (std::uint64_t i = 0; i < placed.size(); ++i) {
+        if (i != index && collide(mine, case_::case_box(placed[i]))) return true;
+    }
+    return false;
+}
+
+void remember_case_in_ui_memory(engine::GuiState& gui, const std::vector<case_::CaseRecord>& placed,
+                                std::uint64_t index) {
+    gui.memory.insert(kLastPlacedWaitingCaseKey, placed.at(index));
+}
+
+std::optional<case_::CaseRecord> last_placed_waiting_case(engine::GuiState& gui) {
+    if (const auto* record = gui.memory.get<case_::CaseRecord>(kLastPlacedWaitingCaseKey)) return *record;
+    return std::nullopt;
+}
+
+std::string status_message(const SnappedMove& move, bool shift_held) {
+    const MovingSet& moving = *move.moving;
+    if (move.fill_active) {
+        std::string text = shift_held ? "Flood toward door" : "Whole row";
+        text += " \u00b7 " + std::to_string(move.fill_positions.size()) + " cases \u00b7 click to place";
+        if (moving.blocked) text += " \u00b7 no supported space";
+        return text;
+    }
+    if (moving.blocked) return moving.slot_blocked ? kSlotBlocked : kBlockedMessage;
+    switch (moving.snap_kind) {
+    case SnapKind::FollowingCursor:
+        return "Following cursor";
+    case SnapKind::CornerAligned:
+        return "Snap: " + support_surface_label(moving.surface) + " \u00b7 corner aligned";
+    case SnapKind::Face:
+        break;
+    }
+    static const char* const kAxes[] = {"X", "Y", "Z"};
+    return "Snap: " + support_surface_label(moving.surface) + " \u00b7 " + (moving.face_sign > 0.0f ? "+" : "\u2212") +
+           kAxes[std::min<std::uint64_t>(moving.face_axis, 2)] + " face";
+}
+
+void update_snapped_move(SnappedMove& move, engine::GuiState& gui, case_::CaseScene& scene,
+                         const engine::OrthographicCamera* camera, const engine::GlobalTransform* camera_transform,
+                         bool window_focused, bool gizmo_busy) {
+    // 1. Frame start.
+    move.fill_positions.clear();
+    move.fill_active = false;
+    move.busy = move.moving.has_value() || move.ended_pass == gui.pass;
+
+    // 2. Input. Nothing of the pass a move started in places or cancels it.
+    FrameInput in = read_input(gui);
+    if (move.moving && move.moving->start_pass == gui.pass) {
+        in.cancel_requested = false;
+        in.place_requested = false;
+    }
+
+    // 3. Cancel.
+    if (in.cancel_requested || !window_focused) {
+        if (move.moving) cancel_move(move, scene, gui.pass);
+        return;
+    }
+
+    // 4, 5. The pointer.
+    const std::optional<case_::Ray> ray = frame_ray(gui, camera, camera_transform);
+    const bool ui_has_pointer = gui.wants_pointer;
+
+    // 6. M starts moving the selection.
+    if (in.m_requested && !gizmo_busy && !move.busy && !ui_has_pointer && !gui.wants_keyboard && ray) {
+        const auto selected = case_::selected_case_indices(scene.placed);
+        if (!selected.empty()) {
+            const case_::CaseRecord& first = scene.placed[selected.front()];
+            const glm::vec3 n = drag_plane_normal(camera_transform);
+            if (meet_plane(*ray, n, first.position + centre_offset(first))) {
+                begin_move_selection(move, scene, camera_transform, gui.pass);
+                in.place_requested = false;
+                in.cancel_requested = false;
+            }
+        }
+    }
+
+    // 7. Rotation steps of a lone lead.
+    if (!gui.wants_keyboard) {
+        for (const auto& e : gui.input.keys) {
+            if (e.consumed || !e.pressed || e.repeat || any_modifier(e.modifiers)) continue;
+            int axis = -1;
+            float sign = 1.0f;
+            switch (e.key) {
+            case engine::Key::A: axis = 2; sign = 1.0f; break;
+            case engine::Key::D: axis = 2; sign = -1.0f; break;
+            case engine::Key::E: axis = 1; sign = 1.0f; break;
+            case engine::Key::Q: axis = 1; sign = -1.0f; break;
+            case engine::Key::S: axis = 0; sign = 1.0f; break;
+            case engine::Key::W: axis = 0; sign = -1.0f; break;
+            default: break;
+            }
+            if (axis < 0 || !move.moving || !move.moving->followers.empty()) continue;
+            rotate_lead(*move.moving, scene, axis, sign);
+        }
+    }
+
+    // 8. Idle: nothing more.
+    if (!move.moving) return;
+    MovingSet& moving = *move.moving;
+
+    // 9. The drag plane follows the camera.
+    const glm::vec3 normal = drag_plane_normal(camera_transform);
+    if (normal != moving.plane_normal) {
+        moving.plane_normal = normal;
+        moving.anchor = scene.placed.at(moving.lead).position + moving.centre_offset;
+    }
+
+    // 10. Over a panel the cases stay where they are.
+    if (ui_has_pointer || !ray) {
+        write_status(move, gui, in.shift);
+        return;
+    }
+
+    // 11. Target on the drag plane.
+    const std::vector<std::uint64_t> indices = moving_indices(moving);
+    const case_::CaseRecord bounds = groups::group_bounds(scene.placed, indices);
+    const glm::vec3 lead_position = scene.placed.at(moving.lead).position;
+    const glm::vec3 b = moving.followers.empty() ? glm::vec3(0.0f) : bounds.position - lead_position;
+    const bool horizontal = moving.plane_normal == glm::vec3(0.0f, 0.0f, 1.0f);
+    glm::vec3 target;
+    if (horizontal) {
+        // The flat plane lies on the floor of the truck under the pointer, so
+        // an elevated floor keeps the case under the pointer.
+        const auto ground = meet_plane(*ray, moving.plane_normal, glm::vec3(0.0f));
+        if (!ground) {
+            write_status(move, gui, in.shift);
+            return;
+        }
+        const case_::TruckRecord& t = scene.truck_set.trucks[snap_truck(scene, ground->x, ground->y)];
+        const auto hit = meet_plane(*ray, moving.plane_normal, glm::vec3(0.0f, 0.0f, t.z));
+        if (!hit) {
+            write_status(move, gui, in.shift);
+            return;
+        }
+        const glm::vec3 e = case_::case_footprint(bounds);
+        target = truck::nearest_truck(scene.truck_set, *hit, {e.x, e.y}, e.z) - b;
+    } else {
+        const auto hit = meet_plane(*ray, moving.plane_normal, moving.anchor);
+        if (!hit) {
+            write_status(move, gui, in.shift);
+            return;
+        }
+        const glm::vec3 e = case_::case_footprint(scene.placed.at(moving.lead));
+        target = truck::nearest_truck(scene.truck_set, *hit - moving.centre_offset, {e.x, e.y}, e.z);
+    }
+
+    // 12. Candidate.
+    SnapContext context = collect_snap_context(moving.lead, moving.followers, scene);
+    if (moving.lifted_bars.size() >= 2) {
+        for (std::size_t k = 0; k < context.units.size(); ++k)
+            if (carried_by_lifted_bars(scene, moving.lifted_bars, moving.origin_position + context.units[k].offset,
+                                       context.units[k].extents))
+                context.carried_in_set[k] = true;
+    }
+    SnapResult candidate;
+    if (moving.followers.empty()) {
+        candidate = place_under_cursor(context.obstacles, moving.lead, *ray);
+        if (candidate.kind == SnapKind::FollowingCursor)
+            candidate = find_snap_position(context.obstacles, moving.lead, target);
+    } else {
+        candidate = group_candidate(scene, moving, context, ray, target);
+    }
+
+    // 13. Settle: raise out of other cases.
+    std::vector<bool> is_moving(scene.placed.size(), false);
+    for (const auto i : indices) is_moving[i] = true;
+    std::vector<case_::CaseBox> boxes;
+    boxes.reserve(scene.placed.size());
+    for (const auto& record : scene.placed) boxes.push_back(case_::case_box(record));
+    glm::vec3 raised = candidate.position;
+    if (const auto raiser = settle_raise(scene, moving, is_moving, boxes, raised)) {
+        if (moving_set_placeable(context, raised.x, raised.y, raised.z)) {
+            candidate.position = raised;
+            candidate.kind = SnapKind::Face;
+            candidate.surface = SupportSurface::placed_case(*raiser);
+            candidate.axis = 2;
+            candidate.sign = 1.0f;
+        }
+    }
+
+    // 14. Settle: the whole set must fit and rest on something, else the
+    // nearest place where it does.
+    if (!moving_set_placeable(context, candidate.position.x, candidate.position.y, candidate.position.z)) {
+        const std::uint64_t key = nearest_fit_key(scene, moving, is_moving, boxes, candidate.position);
+        if (!move.nearest_fit.valid || move.nearest_fit.key != key) {
+            move.nearest_fit.answer = nearest_fit(scene, moving, context, candidate.position);
+            move.nearest_fit.key = key;
+            move.nearest_fit.valid = true;
+        }
+        if (const auto fit = move.nearest_fit.answer) {
+            candidate.position = *fit;
+            candidate.kind = SnapKind::FollowingCursor;
+        }
+    }
+
+    // 15. Apply.
+    apply_candidate(moving, scene, candidate);
+
+    // 16. Blocked.
+    moving.blocked = placement_blocked(scene, moving, context);
+    moving.slot_blocked = false;
+    std::optional<std::vector<case_::LoadBar>> reslotted;
+    if (!moving.lifted_bars.empty()) {
+        reslotted = reslot_lifted_bars(scene, moving.lifted_bars, candidate.position - moving.origin_position);
+        if (!reslotted && !moving.blocked) {
+            moving.blocked = true;
+            moving.slot_blocked = true;
+        }
+    }
+
+    // 17. Fill.
+    if (in.alt && moving.creates_cases && moving.followers.empty()) {
+        move.fill_active = true;
+        const bool counted = scene.pack_mode || !moving.taken_waiting.empty();
+        const std::size_t limit =
+            counted ? static_cast<std::size_t>(count_cases_of_same_kind(scene.waiting, scene.placed[moving.lead])) + 1
+                    : kCopyLimit;
+        move.fill_positions = fill_row_preview(context.obstacles, moving.lead, in.shift, limit);
+        moving.blocked = move.fill_positions.empty();
+        moving.slot_blocked = false;
+    }
+
+    // 18. Place.
+    if (in.place_requested && !moving.blocked) {
+        place_move(move, gui, scene, reslotted);
+        return;
+    }
+
+    // 19. Status line.
+    write_status(move, gui, in.shift);
+}
+
+}  // namespace snapped_move

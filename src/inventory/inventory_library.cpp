@@ -1,0 +1,189 @@
+// The inventory editor's library panel: choose a case library, search its
+// templates and click one to add it to the draft. A plain click adds to the
+// quantity of an equal row, a Shift-click always starts a row of its own.
+#include <algorithm>
+#include <cfloat>
+#include <string>
+
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include "model/case_geometry.hpp"
+#include "engine/ui_memory.hpp"
+#include "engine/gui_widgets.hpp"
+#include "inventory/inventory.hpp"
+#include "kit/name_clip.hpp"
+#include "base/text.hpp"
+#include "kit/tutorial_anchor.hpp"
+#include "kit/tutorial_events.hpp"
+#include "kit/widgets.hpp"
+
+namespace inventory {
+namespace {
+
+constexpr std::uint32_t kAnchorLibraryHint = 4;
+constexpr std::uint64_t kMostMergedQuantity = 9999;
+
+// The list's rows live in the GUI memory so their buffer (and the row
+// widgets keyed by their addresses) stays put from frame to frame.
+constexpr engine::UiId kRowsId = engine::ui_id("inventory_library_rows");
+
+}  // namespace
+
+case_::CaseRecord case_from_template(const case_::CaseRecord& templ) {
+    case_::CaseRecord c = case_::default_case_record();
+    c.preset_name = templ.preset_name;
+    c.category = templ.category;
+    c.model = templ.model;
+    c.width = templ.width;
+    c.depth = templ.depth;
+    c.height = templ.height;
+    c.colour = templ.colour;
+    c.start_tipped = templ.start_tipped;
+    c.casters = templ.casters;
+    c.tipped = templ.start_tipped;
+    c.rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    c.position = glm::vec3(0.0f);
+    c.group.reset();
+    c.selected = false;
+    return c;
+}
+
+void add_library_case(InventoryUi& inventory, const case_::CaseRecord& templ, bool separate) {
+    if (!inventory.draft) return;
+    auto& draft = *inventory.draft;
+    case_::CaseRecord c = case_from_template(templ);
+    bool merged = false;
+    if (!separate) {
+        for (auto& row : draft) {
+            if (row.quantity <= kMostMergedQuantity && case_::row_equal(row.case_, c)) {
+                ++row.quantity;
+                merged = true;
+                break;
+            }
+        }
+    }
+    if (!merged) draft.push_back({std::move(c), 1});
+    ++inventory.library_rows_added;
+}
+
+std::uint64_t library_case_count(const case_::CaseRecord& templ, const case_::CaseScene& scene,
+                                 const std::vector<InventoryRow>& draft) {
+    std::uint64_t count = 0;
+    for (const auto& c : scene.placed)
+        if (case_::same_case_kind(c, templ)) ++count;
+    for (const auto& row : draft)
+        if (case_::same_case_kind(row.case_, templ)) count += row.quantity;
+    return count;
+}
+
+void library_side(EditorFrame& frame) {
+    ImGui::TextUnformatted("Add from library");
+    inventory_library_panel(frame);
+    library_case_list_area(frame);
+}
+
+void inventory_library_panel(EditorFrame& frame) {
+    const auto& libs = frame.libraries.libraries;
+    const std::size_t chosen = frame.inventory.library;
+    const std::string preview = chosen < libs.size() ? name_clip::shown(libs[chosen].name) : std::string("Select library");
+    ImGui::SetNextItemWidth(-FLT_MIN);
+    if (ImGui::BeginCombo("##inventory_library", preview.c_str())) {
+        library_choice_list(frame.inventory, frame.libraries);
+        ImGui::EndCombo();
+    }
+    ImGui::SetNextItemWidth(-FLT_MIN);
+    ImGui::InputTextWithHint("##inventory_library_search", "Search library cases\u2026", &frame.inventory.search);
+    if (tutorial::library_hint_active(frame.gui))
+        tutorial::register_anchor(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), {kAnchorLibraryHint});
+}
+
+void library_choice_list(InventoryUi& inventory, const libraries::Libraries& libraries) {
+    for (std::size_t i = 0; i < libraries.libraries.size(); ++i) {
+        ImGui::PushID(static_cast<int>(i));
+        if (ImGui::Selectable(name_clip::shown(libraries.libraries[i].name).c_str(), i == inventory.library))
+            inventory.library = i;
+        ImGui::PopID();
+    }
+}
+
+void library_case_list_area(EditorFrame& frame) {
+    const float used = ImGui::GetCursorPosY();
+    const float height = std::max(frame.layout.area_height - used - 12.0f, 80.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(6.0f, 6.0f));
+    ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 4.0f);
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, ImGui::GetStyleColorVec4(ImGuiCol_FrameBg));
+    // Each library and search text keeps a scroll position of its own.
+    ImGui::PushID(static_cast<int>(frame.inventory.library));
+    ImGui::PushID(frame.inventory.search.c_str());
+    const bool shown = ImGui::BeginChild("library_case_list", ImVec2(std::max(ImGui::GetContentRegionAvail().x, 64.0f),
+                                                                     std::max(height, 64.0f)),
+                                         true, ImGuiWindowFlags_AlwaysUseWindowPadding);
+    ImGui::PopStyleColor();
+    ImGui::PopStyleVar(2);
+    if (shown) library_case_list(frame);
+    ImGui::EndChild();
+    ImGui::PopID();
+    ImGui::PopID();
+}
+
+void library_case_list(EditorFrame& frame) {
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 2.0f));
+    auto& rows = frame.gui.memory.get_or_insert<std::vector<catalogue::CatalogueRow>>(kRowsId);
+    rows.clear();
+    const auto& libs = frame.libraries.libraries;
+    if (frame.inventory.library < libs.size()) {
+        for (const auto& templ : libs[frame.inventory.library].cases) rows.push_back({templ, 0, std::nullopt});
+    }
+    catalogue::filter_case_rows(rows, frame.inventory.search);
+    if (rows.empty()) {
+        ImGui::TextDisabled("No matching cases.");
+        ImGui::PopStyleVar();
+        return;
+    }
+    const bool searching = !text::blank(frame.inventory.search);
+    const bool held_open = searching || tutorial::library_hint_active(frame.gui);
+    ImGui::PushID(static_cast<int>(frame.inventory.library));
+    ImGui::PushID(searching ? 1 : 0);
+    std::size_t begin = 0;
+    while (begin < rows.size()) {
+        std::size_t end = begin + 1;
+        while (end < rows.size() && rows[end].case_.category == rows[begin].case_.category) ++end;
+        const std::string& category = rows[begin].case_.category;
+        ImGui::PushID(category.data(), category.data() + category.size());
+        // A section held open keeps the state the user left it in, so it
+        // closes again once the search is cleared.
+        ImGuiStorage* storage = ImGui::GetStateStorage();
+        const ImGuiID id = ImGui::GetID("section");
+        const int was_open = storage->GetInt(id, 0);
+        if (held_open) ImGui::SetNextItemOpen(true, ImGuiCond_Always);
+        const bool open = ImGui::TreeNodeEx("section", ImGuiTreeNodeFlags_CollapsingHeader, "%s",
+                                            engine::one_line(name_clip::shown(category)).c_str());
+        if (held_open) storage->SetInt(id, was_open);
+        if (open) library_case_click_to_add(frame, std::span(rows).subspan(begin, end - begin));
+        ImGui::PopID();
+        begin = end;
+    }
+    ImGui::PopID();
+    ImGui::PopID();
+    ImGui::PopStyleVar();
+}
+
+void library_case_click_to_add(EditorFrame& frame, std::span<catalogue::CatalogueRow> rows) {
+    const bool hint = tutorial::library_hint_active(frame.gui);
+    for (auto& row : rows) {
+        row.count = static_cast<std::size_t>(library_case_count(row.case_, frame.scene, frame.draft));
+        const bool clicked = widgets::case_row(frame.gui, row.case_, row.count);
+        if (ImGui::IsItemHovered()) {
+            // Joins the row's own hover text in the same tooltip.
+            ImGui::BeginTooltip();
+            ImGui::TextUnformatted("Click to add to quantity \u00b7 Shift-click to add a separate row for editing");
+            ImGui::EndTooltip();
+        }
+        if (hint && ImGui::IsItemVisible())
+            tutorial::register_anchor(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), {kAnchorLibraryHint});
+        if (clicked) add_library_case(frame.inventory, row.case_, ImGui::GetIO().KeyShift);
+    }
+}
+
+}  // namespace inventory

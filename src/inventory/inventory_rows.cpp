@@ -1,0 +1,120 @@
+// One row of the inventory table: eleven cells that edit the draft row in
+// place. Nothing here touches the pack; the draft is saved as a whole.
+#include <algorithm>
+#include <cfloat>
+#include <cstdint>
+#include <limits>
+
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include "kit/case_editors.hpp"
+#include "engine/gui_widgets.hpp"
+#include "inventory/inventory.hpp"
+#include "kit/model_choices.hpp"
+#include "model/models.hpp"
+#include "base/text.hpp"
+#include "base/units.hpp"
+
+namespace inventory {
+namespace {
+
+constexpr std::int64_t kLeastQuantity = 1;
+constexpr std::int64_t kMostQuantity = 10000;
+
+// Names and categories with line breaks (a quoted CSV field may hold them)
+// show on the cell's one line; an edit stores the line as shown.
+void name_cell(case_::CaseRecord& c) {
+    std::string name = engine::one_line(c.preset_name.value_or(""));
+    ImGui::SetNextItemWidth(-FLT_MIN);
+    if (ImGui::InputTextWithHint("##name", "Custom case", &name)) {
+        if (text::blank(name)) {
+            c.preset_name.reset();
+        } else {
+            c.preset_name = std::move(name);
+        }
+    }
+}
+
+// The field works on a signed copy, so a typed "-3" clamps to 1 instead of
+// wrapping round to a huge unsigned number. A quantity above what the field
+// allows (a merged draft row) is shown as it is and kept until edited.
+void quantity_cell(std::uint64_t& quantity) {
+    std::int64_t shown = static_cast<std::int64_t>(
+        std::min<std::uint64_t>(quantity, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
+    ImGui::SetNextItemWidth(-FLT_MIN);
+    if (ImGui::DragScalar("##quantity", ImGuiDataType_S64, &shown, 0.25f, &kLeastQuantity, &kMostQuantity, "%lld",
+                          ImGuiSliderFlags_AlwaysClamp)) {
+        quantity = static_cast<std::uint64_t>(std::clamp(shown, kLeastQuantity, kMostQuantity));
+    }
+}
+
+// A size in the display unit; the stored metres change only on an edit, so
+// switching units never rounds a size.
+void size_cell(const char* id, float& metres, float factor) {
+    float shown = metres * factor;
+    ImGui::SetNextItemWidth(-FLT_MIN);
+    if (ImGui::DragFloat(id, &shown, 0.001f * factor, 0.001f * factor, 1000.0f * factor, units::case_size_format(units::imperial_flag()),
+                         ImGuiSliderFlags_AlwaysClamp)) {
+        metres = shown / factor;
+    }
+}
+
+void colour_cell(case_::CaseColour& colour, std::size_t row) {
+    ImGui::PushID("inventory_colour");
+    ImGui::PushID(static_cast<int>(row));
+    ImGui::SetNextItemWidth(-FLT_MIN);
+    const std::string label(case_::colour_label(colour));
+    if (ImGui::BeginCombo("##colour", label.c_str())) {
+        case_::case_colour_choices(colour);
+        ImGui::EndCombo();
+    }
+    ImGui::PopID();
+    ImGui::PopID();
+}
+
+}  // namespace
+
+void inventory_table_rows(std::vector<InventoryRow>& rows, std::optional<std::size_t>& pending_removal,
+                          std::size_t row) {
+    InventoryRow& r = rows[row];
+    case_::CaseRecord& c = r.case_;
+    const float factor = units::case_size_factor(units::imperial_flag());
+    ImGui::PushID(static_cast<int>(row));
+
+    ImGui::TableSetColumnIndex(0);
+    name_cell(c);
+    ImGui::TableSetColumnIndex(1);
+    ImGui::SetNextItemWidth(-FLT_MIN);
+    std::string category = engine::one_line(c.category);
+    if (ImGui::InputText("##category", &category)) c.category = std::move(category);
+    ImGui::TableSetColumnIndex(2);
+    models::model_combo(c.model, {"inventory_model", row});
+    ImGui::TableSetColumnIndex(3);
+    quantity_cell(r.quantity);
+    float* sizes[] = {&c.width, &c.depth, &c.height};
+    const char* ids[] = {"##width", "##depth", "##height"};
+    for (int i = 0; i < 3; ++i) {
+        ImGui::TableSetColumnIndex(4 + i);
+        size_cell(ids[i], *sizes[i], factor);
+    }
+    ImGui::TableSetColumnIndex(7);
+    colour_cell(c.colour, row);
+    ImGui::TableSetColumnIndex(8);
+    // Start tipped sets how the case stands, so a turn made in the truck goes.
+    if (ImGui::Checkbox("##start_tipped", &c.start_tipped)) {
+        c.tipped = c.start_tipped;
+        c.rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    }
+    ImGui::TableSetColumnIndex(9);
+    ImGui::Checkbox("##casters", &c.casters);
+    ImGui::TableSetColumnIndex(10);
+    // Narrow padding lets the word fit its 54-point column.
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(1.0f, ImGui::GetStyle().FramePadding.y));
+    if (ImGui::Button("Remove", ImVec2(-FLT_MIN, 0.0f))) pending_removal = row;
+    ImGui::PopStyleVar();
+
+    ImGui::PopID();
+}
+
+}  // namespace inventory

@@ -1,0 +1,179 @@
+// Editors for single fields of a case: the dimension row that resizes the
+// selected placed cases, and the colour choice list of the case rows.
+//
+// A resize is tried on a copy of the placed cases and kept only when every
+// resized case still stands in a truck and overlaps nothing, so a rejected
+// edit can never leave the document half changed.
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "kit/case_editors.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
+#include "base/units.hpp"
+
+namespace case_ {
+namespace {
+
+float* dimension_slot(CaseRecord& record, int axis) {
+    switch (axis) {
+        case 0: return &record.width;
+        case 1: return &record.depth;
+        case 2: return &record.height;
+        default: return nullptr;
+    }
+}
+
+// The selected indices that name a placed case, ascending, each once.
+std::vector<std::uint64_t> valid_selection(const std::vector<std::uint64_t>& selected, std::size_t count) {
+    std::vector<std::uint64_t> out;
+    out.reserve(selected.size());
+    for (std::uint64_t i : selected) {
+        if (i < count) out.push_back(i);
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+bool boxes_overlap(const CaseBox& a, const CaseBox& b) {
+    for (int k = 0; k < 3; ++k) {
+        if (!((a.extents[k] + b.extents[k]) * 0.5f - kContainmentTolerance > std::fabs(a.centre[k] - b.centre[k])))
+            return false;
+    }
+    return true;
+}
+
+std::string limit_reason() {
+    return fmt::format("Enter a finite dimension of at least {:.2f} m.", kMinCaseDimension);
+}
+
+// The number in the row's text field when the entry ends, read the way the
+// toolkit reads it (a leading +, * or / applies to the number shown when the
+// entry began). None when the text holds no number.
+std::optional<float> entered_number(ImGuiID id) {
+    const ImGuiInputTextState* state = ImGui::GetInputTextState(id);
+    if (state == nullptr || state->TextA.Data == nullptr || state->InitialTextA.Data == nullptr) return std::nullopt;
+    // The toolkit only writes the result when it has parsed one; no text it
+    // accepts parses to NaN, so a NaN left in place means "no number".
+    float number = std::nanf("");
+    ImGui::DataTypeApplyOpFromText(state->TextA.Data, state->InitialTextA.Data, ImGuiDataType_Float, &number, nullptr);
+    if (std::isnan(number)) return std::nullopt;
+    return number;
+}
+
+}  // namespace
+
+std::optional<float> case_dimension(const CaseRecord& record, int axis) {
+    switch (axis) {
+        case 0: return record.width;
+        case 1: return record.depth;
+        case 2: return record.height;
+        default: return std::nullopt;
+    }
+}
+
+bool dimension_mixed(const std::vector<CaseRecord>& placed, const std::vector<std::uint64_t>& selected, int axis) {
+    std::optional<float> first;
+    for (std::uint64_t i : selected) {
+        if (i >= placed.size()) continue;
+        const std::optional<float> value = case_dimension(placed[i], axis);
+        if (!value) return false;
+        if (!first) {
+            first = value;
+        } else if (!(std::fabs(*value - *first) <= kMixedDimensionTolerance)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::string> resized_cases_reason(const std::vector<CaseRecord>& placed,
+                                                const std::vector<TruckRecord>& trucks,
+                                                const std::vector<std::uint64_t>& selected) {
+    for (std::uint64_t i : valid_selection(selected, placed.size())) {
+        const CaseRecord& record = placed[i];
+        const bool in_a_truck = std::any_of(trucks.begin(), trucks.end(),
+                                            [&](const TruckRecord& t) { return case_in_truck(record, t); });
+        if (!in_a_truck) return fmt::format("Case {} would extend outside the truck.", i + 1);
+        const CaseBox box = case_box(record);
+        for (std::size_t j = 0; j < placed.size(); ++j) {
+            if (j == i) continue;
+            if (boxes_overlap(box, case_box(placed[j]))) return fmt::format("Cases {} and {} would overlap.", i + 1, j + 1);
+        }
+    }
+    return std::nullopt;
+}
+
+bool apply_case_dimension(CaseScene& scene, std::string_view label, int axis, float value,
+                          const std::vector<std::uint64_t>& selected, std::optional<DimensionError>& error) {
+    if (axis < 0 || axis > 2) return false;
+    std::optional<std::string> reason;
+    std::vector<CaseRecord> resized = scene.placed;
+    if (!std::isfinite(value) || value < kMinCaseDimension) {
+        reason = limit_reason();
+    } else {
+        for (std::uint64_t i : valid_selection(selected, resized.size())) {
+            if (float* slot = dimension_slot(resized[i], axis)) *slot = value;
+        }
+        reason = resized_cases_reason(resized, scene.truck_set.trucks, selected);
+    }
+    if (reason) {
+        error = DimensionError{selected, fmt::format("{} unchanged: {}", label, *reason)};
+        return false;
+    }
+    scene.placed = std::move(resized);
+    error.reset();
+    return true;
+}
+
+void case_dimension_editor(const char* label, float& value, bool imperial, bool mixed,
+                           std::optional<DimensionError>& error, CaseScene& scene, int axis,
+                           const std::vector<std::uint64_t>& selected) {
+    const float factor = units::length_factor(imperial);
+    ImGui::PushID(label);
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(label);
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(-FLT_MIN);
+
+    const ImGuiID id = ImGui::GetID("##value");
+    const bool was_typing = ImGui::TempInputIsActive(id);
+    float shown = value * factor;
+    // 0.01 display units per point of pointer travel, no limits, no suffix.
+    bool changed = ImGui::DragFloat("##value", &shown, 0.01f, 0.0f, 0.0f, mixed ? "Mixed" : "%.2f");
+    const bool typing = ImGui::TempInputIsActive(id);
+    if (was_typing || typing) {
+        // The toolkit applies a typed number with every keystroke. Here each
+        // attempt is checked against the scene, so the partial numbers on the
+        // way to the intended one (the 1 of 12) would resize the cases or fill
+        // the error; only the number the user confirms counts.
+        changed = false;
+        const bool cancelled = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+        if (was_typing && !typing && ImGui::IsItemDeactivatedAfterEdit() && !cancelled) {
+            if (const std::optional<float> number = entered_number(id)) {
+                shown = *number;
+                changed = true;
+            }
+        }
+    }
+    ImGui::PopID();
+
+    if (!changed) return;
+    value = shown / factor;
+    apply_case_dimension(scene, label, axis, value, selected, error);
+}
+
+void case_colour_choices(CaseColour& colour) {
+    for (std::size_t i = 0; i < kColourCount; ++i) {
+        const auto entry = static_cast<CaseColour>(i);
+        const std::string text(colour_label(entry));
+        if (ImGui::Selectable(text.c_str(), entry == colour)) colour = entry;
+    }
+}
+
+}  // namespace case_

@@ -1,0 +1,734 @@
+// Case libraries: the application database's library tables, the start-up
+// that opens, prepares, seeds, migrates and loads them, the save that merges
+// this copy's changes into what is stored, and the last-stage systems for
+// the CSV import and the exit save.
+//
+// No connection is kept between uses: the start-up and every save open the
+// file, do their work in one transaction and close it again, so another
+// instance of the program only ever waits on SQLite's own locks.
+#include "library/libraries.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+
+#include "document/documents.hpp"
+#include "engine/services.hpp"
+#include "base/file_io.hpp"
+#include "base/logging.hpp"
+#include "model/models.hpp"
+#include "library/prefabs.hpp"
+#include "base/text.hpp"
+#include "base/utf8.hpp"
+
+namespace libraries {
+
+namespace {
+
+// Read-write, create, URI file names, no mutex.
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+static_assert(kOpenFlags == 0x8046);
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS libraries (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);"
+    "CREATE TABLE IF NOT EXISTS cases (library_id INTEGER NOT NULL REFERENCES libraries(id) ON DELETE CASCADE, "
+    "position INTEGER NOT NULL, name TEXT NOT NULL, category TEXT NOT NULL, width REAL NOT NULL CHECK(width>0), "
+    "depth REAL NOT NULL CHECK(depth>0), height REAL NOT NULL CHECK(height>0), colour TEXT NOT NULL, "
+    "start_tipped INTEGER NOT NULL, casters INTEGER NOT NULL, PRIMARY KEY(library_id,position), "
+    "UNIQUE(library_id,name));"
+    "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL);";
+
+constexpr const char* kDefaultLibraryName = "Default";
+
+// One connection as every user of the application database opens it.
+std::unique_ptr<SQLite::Database> open_connection(const std::filesystem::path& path, int busy_timeout_ms) {
+    auto db = std::make_unique<SQLite::Database>(path, kOpenFlags, busy_timeout_ms);
+    db->exec("PRAGMA foreign_keys=ON;");
+    return db;
+}
+
+bool in_transaction(SQLite::Database& db) { return sqlite3_get_autocommit(db.getHandle()) == 0; }
+
+// Rolls back whatever is still open; a failed rollback changes nothing more.
+void roll_back(SQLite::Database& db) {
+    if (in_transaction(db)) db.tryExec("ROLLBACK");
+}
+
+void commit(SQLite::Database& db) {
+    db.exec("COMMIT");
+    roll_back(db);
+}
+
+void throw_if(const std::optional<models::SqliteError>& error) {
+    if (error) throw SQLite::Exception(error->message, error->code);
+}
+
+catalogue::ParseResult parse_starter() { return catalogue::parse_case_csv(catalogue::starter_case_csv(), true); }
+
+[[noreturn]] void conversion_failure(std::string_view table, const std::string& what) {
+    throw SQLite::Exception("Conversion error in " + std::string(table) + ": " + what, SQLITE_MISMATCH);
+}
+
+// Every stored library with its template cases and prefabs, in id order.
+std::vector<CaseLibrary> read_library_list(SQLite::Database& db) {
+    std::vector<CaseLibrary> loaded;
+    SQLite::Statement list(db, "SELECT id,name FROM libraries ORDER BY id");
+    SQLite::Statement cases(db,
+                            "SELECT name,category,width,depth,height,colour,start_tipped,casters,model FROM cases "
+                            "WHERE library_id=? ORDER BY position");
+    while (list.executeStep()) {
+        const LibraryListRow row = library_list_row(list);
+        CaseLibrary library;
+        library.name = row.name;
+        cases.reset();
+        cases.clearBindings();
+        cases.bind(1, row.id);
+        while (cases.executeStep()) library.cases.push_back(library_case_row(cases));
+        library.prefabs = prefabs::load_prefabs(db, row.id);
+        loaded.push_back(std::move(library));
+    }
+    return loaded;
+}
+
+// Steps 5 to 17 of the start-up on an open connection: the transaction that
+// creates, seeds and migrates, then the load.
+void prepare_and_load(SQLite::Database& db, Libraries& libs) {
+    db.exec("BEGIN IMMEDIATE");
+    try {
+        bool fresh = false;
+        {
+            SQLite::Statement query(
+                db, "SELECT NOT EXISTS(SELECT 1 FROM sqlite_master WHERE type='table' AND name='libraries')");
+            query.executeStep();
+            fresh = query.getColumn(0).getInt() != 0;
+        }
+        db.exec(kSchema);
+        prefabs::create_prefab_tables(db);
+        throw_if(models::upgrade_model_column(db, "cases"));
+
+        if (fresh) {
+            auto starter = parse_starter();
+            if (starter.error) throw std::runtime_error(*starter.error);
+            const std::int64_t id = next_library_id(db);
+            insert_library(db, id, CaseLibrary{kStarterLibraryName, std::move(starter.cases), {}});
+            db.exec("INSERT INTO settings(key,value) VALUES ('current_library','0') "
+                    "ON CONFLICT(key) DO UPDATE SET value=excluded.value");
+        }
+
+        if (!video_dolly_presets_applied(db)) {
+            auto starter = parse_starter();
+            if (starter.error) throw std::runtime_error(*starter.error);
+            for (const auto& row : starter.cases)
+                if (row.model == case_::kVideoDolly) update_video_dolly_presets(db, kStarterLibraryName, row);
+            db.exec("INSERT INTO settings(key,value) VALUES ('video_dolly_presets_v1','1')");
+        }
+        commit(db);
+    } catch (...) {
+        roll_back(db);
+        throw;
+    }
+
+    std::vector<CaseLibrary> loaded = read_library_list(db);
+
+    std::optional<std::string> stored;
+    try {
+        stored = read_current_library(db);
+    } catch (const std::exception&) {
+        // An unreadable key is the first library, not a failed start.
+        stored.reset();
+    }
+    libs.libraries = std::move(loaded);
+    const std::size_t wanted = parse_current_library(stored);
+    libs.current = libs.libraries.empty() ? 0 : std::min(wanted, libs.libraries.size() - 1);
+    libs.synced = libs.libraries;
+    libs.synced_current = libs.current;
+}
+
+void bind_flag(SQLite::Statement& s, int index, bool value) { s.bind(index, value ? 1 : 0); }
+
+void bind_case_common(SQLite::Statement& s, int first, const case_::CaseRecord& c) {
+    // name, category, width, depth, height, colour
+    if (c.preset_name) {
+        s.bind(first, *c.preset_name);
+    } else {
+        s.bind(first);
+    }
+    s.bind(first + 1, c.category);
+    s.bind(first + 2, static_cast<double>(c.width));
+    s.bind(first + 3, static_cast<double>(c.depth));
+    s.bind(first + 4, static_cast<double>(c.height));
+    s.bind(first + 5, std::string(case_::colour_label(c.colour)));
+}
+
+}  // namespace
+
+void reset_editor_state(Libraries& libs) {
+    libs.editor_tab = LibraryEditorTab::Cases;
+    libs.pending_prefab_removal.reset();
+    libs.confirm_discard = false;
+    libs.selected_prefab = 0;
+    libs.preview_yaw = kPreviewYaw;
+    libs.preview_pitch = kPreviewPitch;
+    libs.preview_auto_turn = true;
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+std::int64_t next_library_id(SQLite::Database& db) {
+    SQLite::Statement query(db, "SELECT COALESCE(MAX(id),-1)+1 FROM libraries");
+    query.executeStep();
+    return query.getColumn(0).getInt64();
+}
+
+bool video_dolly_presets_applied(SQLite::Database& db) {
+    SQLite::Statement query(db, "SELECT EXISTS(SELECT 1 FROM settings WHERE key='video_dolly_presets_v1')");
+    query.executeStep();
+    return query.getColumn(0).getInt() != 0;
+}
+
+void update_video_dolly_presets(SQLite::Database& db, const std::string& library, const case_::CaseRecord& row) {
+    SQLite::Statement update(db,
+                             "UPDATE cases SET model=4 WHERE library_id IN (SELECT id FROM libraries WHERE name=?) "
+                             "AND name=? AND category=? AND width=? AND depth=? AND height=? AND colour=? AND "
+                             "start_tipped=? AND casters=? AND model=3");
+    update.bind(1, library);
+    bind_case_common(update, 2, row);
+    bind_flag(update, 8, row.start_tipped);
+    bind_flag(update, 9, row.casters);
+    update.exec();
+}
+
+std::optional<std::string> read_current_library(SQLite::Database& db) {
+    SQLite::Statement query(db, "SELECT value FROM settings WHERE key='current_library'");
+    if (!query.executeStep()) return std::nullopt;
+    return query.getColumn(0).getString();
+}
+
+std::size_t parse_current_library(const std::optional<std::string>& text) {
+    if (!text) return 0;
+    std::string_view s = *text;
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return 0;
+    std::uint64_t value = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return 0;
+        const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10) return 0;
+        value = value * 10 + digit;
+    }
+    if (value > SIZE_MAX) return 0;
+    return static_cast<std::size_t>(value);
+}
+
+LibraryListRow library_list_row(SQLite::Statement& row) {
+    return {row.getColumn(0).getInt64(), row.getColumn(1).getString()};
+}
+
+case_::CaseRecord library_case_row(SQLite::Statement& row) {
+    case_::CaseRecord c = case_::default_case_record();
+    c.preset_name = row.getColumn(0).getString();
+    c.category = row.getColumn(1).getString();
+    c.width = static_cast<float>(row.getColumn(2).getDouble());
+    c.depth = static_cast<float>(row.getColumn(3).getDouble());
+    c.height = static_cast<float>(row.getColumn(4).getDouble());
+    c.colour = colour_column(row, 5, "cases");
+    c.start_tipped = row.getColumn(6).getInt64() != 0;
+    c.tipped = c.start_tipped;
+    c.casters = row.getColumn(7).getInt64() != 0;
+    c.model = model_column(row, 8, "cases");
+    return c;
+}
+
+case_::CaseColour colour_column(SQLite::Statement& row, int index, std::string_view table) {
+    const std::string colour = row.getColumn(index).getString();
+    const auto parsed = case_::case_colour_from_label(colour);
+    if (!parsed) conversion_failure(table, "invalid colour '" + colour + "'");
+    return *parsed;
+}
+
+case_::CaseModel model_column(SQLite::Statement& row, int index, std::string_view table) {
+    const std::int64_t model = row.getColumn(index).getInt64();
+    if (model < 0 || model >= static_cast<std::int64_t>(case_::kModelCount))
+        conversion_failure(table, "invalid model " + std::to_string(model));
+    return static_cast<case_::CaseModel>(model);
+}
+
+Libraries load_libraries_at_start(const std::optional<std::filesystem::path>& database_path, int busy_timeout_ms) {
+    Libraries libs;
+    libs.busy_timeout_ms = busy_timeout_ms;
+    if (!database_path) {
+        libs.error = "Cannot locate the user app-data directory";
+        return libs;
+    }
+    libs.database_path = *database_path;
+
+    const auto folder = libs.database_path.parent_path();
+    if (!folder.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (ec) {
+            libs.error = ec.message();
+            return libs;
+        }
+    }
+
+    try {
+        auto db = open_connection(libs.database_path, libs.busy_timeout_ms);
+        prepare_and_load(*db, libs);
+    } catch (const std::exception& e) {
+        libs.libraries.clear();
+        libs.current = 0;
+        libs.error = e.what();
+        return libs;
+    }
+    libs.database_available = true;
+    libs.error.reset();
+    remove_unchanged_default_library(libs);
+    return libs;
+}
+
+std::filesystem::path application_database_path(const std::filesystem::path& local_folder) {
+    return local_folder / "Haulvane" / "application.sqlite3";
+}
+
+Libraries open_application_database(const std::optional<std::filesystem::path>& local_folder) {
+    if (!local_folder) return load_libraries_at_start(std::nullopt);
+    return load_libraries_at_start(application_database_path(*local_folder));
+}
+
+void remove_unchanged_default_library(Libraries& libs) {
+    const auto legacy = catalogue::parse_case_csv(catalogue::legacy_case_csv(), true);
+    if (legacy.error) return;
+    for (std::size_t i = 0; i < libs.libraries.size(); ++i) {
+        const CaseLibrary& library = libs.libraries[i];
+        if (library.name != kDefaultLibraryName || !library.prefabs.empty() ||
+            library.cases.size() != legacy.cases.size())
+            continue;
+        bool same = true;
+        for (std::size_t k = 0; k < library.cases.size() && same; ++k)
+            same = case_::same_case_kind(library.cases[k], legacy.cases[k]);
+        if (!same) continue;
+
+        libs.libraries.erase(libs.libraries.begin() + static_cast<std::ptrdiff_t>(i));
+        if (libs.current >= i && libs.current > 0) libs.current -= 1;
+        libs.error = save_libraries(libs);
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+void insert_library(SQLite::Database& db, std::int64_t id, const CaseLibrary& library) {
+    {
+        SQLite::Statement insert(db, "INSERT INTO libraries(id,name) VALUES (?,?)");
+        insert.bind(1, id);
+        insert.bind(2, library.name);
+        insert.exec();
+    }
+    SQLite::Statement prefab_row(db, "INSERT INTO prefabs VALUES (?,?,?,?)");
+    SQLite::Statement prefab_case(db,
+                                  "INSERT INTO prefab_cases VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    for (std::size_t p = 0; p < library.prefabs.size(); ++p) {
+        const Prefab& prefab = library.prefabs[p];
+        const auto position = static_cast<std::int64_t>(p);
+        prefab_row.reset();
+        prefab_row.clearBindings();
+        prefab_row.bind(1, id);
+        prefab_row.bind(2, position);
+        prefab_row.bind(3, prefab.name);
+        prefab_row.bind(4, prefab.description);
+        prefab_row.exec();
+        for (std::size_t k = 0; k < prefab.cases.size(); ++k) {
+            const case_::CaseRecord& c = prefab.cases[k];
+            prefab_case.reset();
+            prefab_case.clearBindings();
+            prefab_case.bind(1, id);
+            prefab_case.bind(2, position);
+            prefab_case.bind(3, static_cast<std::int64_t>(k));
+            bind_case_common(prefab_case, 4, c);
+            bind_flag(prefab_case, 10, c.start_tipped);
+            bind_flag(prefab_case, 11, c.tipped);
+            bind_flag(prefab_case, 12, c.casters);
+            prefab_case.bind(13, static_cast<double>(c.position.x));
+            prefab_case.bind(14, static_cast<double>(c.position.y));
+            prefab_case.bind(15, static_cast<double>(c.position.z));
+            prefab_case.bind(16, static_cast<double>(c.rotation.x));
+            prefab_case.bind(17, static_cast<double>(c.rotation.y));
+            prefab_case.bind(18, static_cast<double>(c.rotation.z));
+            prefab_case.bind(19, static_cast<double>(c.rotation.w));
+            prefab_case.bind(20, static_cast<std::int64_t>(c.model));
+            prefab_case.exec();
+        }
+    }
+    SQLite::Statement template_row(db,
+                                   "INSERT INTO cases (library_id,position,name,category,width,depth,height,colour,"
+                                   "start_tipped,casters,model) VALUES (?,?,?,?,?,?,?,?,?,?,?)");
+    for (std::size_t k = 0; k < library.cases.size(); ++k) {
+        const case_::CaseRecord& c = library.cases[k];
+        template_row.reset();
+        template_row.clearBindings();
+        template_row.bind(1, id);
+        template_row.bind(2, static_cast<std::int64_t>(k));
+        bind_case_common(template_row, 3, c);
+        bind_flag(template_row, 9, c.start_tipped);
+        bind_flag(template_row, 10, c.casters);
+        template_row.bind(11, static_cast<std::int64_t>(c.model));
+        template_row.exec();
+    }
+}
+
+void store_current_library(SQLite::Database& db, const std::string& value) {
+    SQLite::Statement store(db,
+                            "INSERT INTO settings(key,value) VALUES ('current_library',?) "
+                            "ON CONFLICT(key) DO UPDATE SET value=excluded.value");
+    store.bind(1, value);
+    store.exec();
+}
+
+namespace {
+
+std::optional<std::size_t> index_of(const std::vector<CaseLibrary>& list, const std::string& name) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i].name == name) return i;
+    return std::nullopt;
+}
+
+// The library another copy may hold under `name`: library names are told
+// apart as the editor tells them apart, ignoring ASCII letter case.
+std::optional<std::size_t> index_of_name(const std::vector<CaseLibrary>& list, const std::string& name) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (text::equal_ignoring_ascii_case(list[i].name, name)) return i;
+    return std::nullopt;
+}
+
+const std::string* name_at(const std::vector<CaseLibrary>& list, std::size_t index) {
+    return index < list.size() ? &list[index].name : nullptr;
+}
+
+bool current_changed(const Libraries& libs) {
+    const std::string* now = name_at(libs.libraries, libs.current);
+    const std::string* before = name_at(libs.synced, libs.synced_current);
+    if (now && before) return *now != *before;
+    return now != before || libs.current != libs.synced_current;
+}
+
+// Why the merge refused: the name of the library and what happened to it.
+struct MergeConflict : std::runtime_error {
+    enum Kind { NameTaken, ChangedElsewhere };
+    MergeConflict(Kind k, std::string library_name, const std::string& message)
+        : std::runtime_error(message), kind(k), library(std::move(library_name)) {}
+    Kind kind;
+    std::string library;
+};
+
+MergeConflict name_taken(const std::string& name) {
+    return {MergeConflict::NameTaken, name,
+            "Another running copy of the program saved a library named \"" + name +
+                "\" meanwhile. Choose another name for this one."};
+}
+
+MergeConflict changed_elsewhere(const std::string& name) {
+    return {MergeConflict::ChangedElsewhere, name,
+            "Another running copy of the program changed the library \"" + name +
+                "\" since this copy read it, so this copy's changes to it were not saved. Open the library "
+                "again to see what the other copy stored."};
+}
+
+}  // namespace
+
+bool has_unsaved_changes(const Libraries& libs) { return libs.libraries != libs.synced || current_changed(libs); }
+
+MergedLibraries merge_library_changes(const Libraries& libs, const std::vector<CaseLibrary>& stored) {
+    MergedLibraries out;
+    out.libraries = stored;
+    std::vector<bool> ours(stored.size(), false);
+
+    // Libraries this copy removed (or renamed) since it last synced go; any
+    // other stored library stays, whoever saved it. One another copy changed
+    // meanwhile is not this copy's to remove.
+    for (const CaseLibrary& before : libs.synced) {
+        if (index_of(libs.libraries, before.name)) continue;
+        for (std::size_t i = out.libraries.size(); i-- > 0;) {
+            if (out.libraries[i].name != before.name || ours[i]) continue;
+            if (!(out.libraries[i] == before)) throw changed_elsewhere(before.name);
+            out.libraries.erase(out.libraries.begin() + static_cast<std::ptrdiff_t>(i));
+            ours.erase(ours.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+
+    // Libraries this copy changed or added replace their stored namesake or
+    // are inserted after the library they follow in this copy's list. A
+    // stored namesake must still be what this copy last read: replacing one
+    // another copy saved since would drop that copy's work unseen.
+    for (std::size_t k = 0; k < libs.libraries.size(); ++k) {
+        const CaseLibrary& library = libs.libraries[k];
+        const auto before = index_of(libs.synced, library.name);
+        if (before && libs.synced[*before] == library) continue;
+        const auto stored_at = index_of_name(out.libraries, library.name);
+        if (stored_at && !ours[*stored_at]) {
+            CaseLibrary& there = out.libraries[*stored_at];
+            ours[*stored_at] = true;
+            if (there == library) continue;  // the other copy stored the very same
+            if (!before) throw name_taken(library.name);
+            if (!(there == libs.synced[*before])) throw changed_elsewhere(library.name);
+            there = library;
+            continue;
+        }
+        // A repeated name of this copy's own is left for the database to refuse.
+        std::size_t at = 0;
+        for (std::size_t j = k; j-- > 0;) {
+            if (const auto prior = index_of(out.libraries, libs.libraries[j].name)) {
+                at = *prior + 1;
+                break;
+            }
+        }
+        out.libraries.insert(out.libraries.begin() + static_cast<std::ptrdiff_t>(at), library);
+        ours.insert(ours.begin() + static_cast<std::ptrdiff_t>(at), true);
+    }
+
+    // This copy's current library, followed to where it now stands; the
+    // stored key says the same index this copy then holds.
+    if (const std::string* own = name_at(libs.libraries, libs.current)) {
+        // Another copy may have removed it; then the nearest one is current.
+        const auto at = index_of(out.libraries, *own);
+        out.current = at ? *at : out.libraries.empty() ? 0 : std::min(libs.current, out.libraries.size() - 1);
+    } else {
+        out.current = libs.current;
+    }
+    return out;
+}
+
+void reload_stored_libraries(Libraries& libs) {
+    if (!libs.database_available) return;
+    std::vector<CaseLibrary> stored;
+    std::optional<std::string> stored_current;
+    MergedLibraries merged;
+    try {
+        auto db = open_connection(libs.database_path, libs.busy_timeout_ms);
+        db->exec("BEGIN");
+        stored = read_library_list(*db);
+        stored_current = read_current_library(*db);
+        commit(*db);
+        if (stored == libs.synced) return;
+        merged = merge_library_changes(libs, stored);
+    } catch (const std::exception&) {
+        return;
+    }
+    const bool switched = current_changed(libs);
+    libs.libraries = std::move(merged.libraries);
+    libs.current = merged.current;
+    libs.synced = std::move(stored);
+    // Reading is no switch: a library this copy did not switch to stays
+    // unchanged against the new sync point, one it did switch to stays a
+    // change to store.
+    const std::string* own = name_at(libs.libraries, libs.current);
+    const auto own_stored = own ? index_of(libs.synced, *own) : std::nullopt;
+    if (!switched && own_stored) {
+        libs.synced_current = *own_stored;
+    } else if (!switched) {
+        libs.synced_current = libs.current;
+    } else {
+        libs.synced_current = parse_current_library(stored_current);
+    }
+}
+
+namespace {
+
+// Why a save failed, as the exit save needs it to say what would help.
+struct SaveFailure {
+    std::string message;
+    int code = 0;  // the primary SQLite result code, 0 for anything else
+    std::optional<MergeConflict::Kind> conflict;
+    std::string library;  // the library of a conflict
+};
+
+std::optional<SaveFailure> save_or_explain(Libraries& libs) {
+    if (!libs.database_available) return SaveFailure{kUnavailableMessage};
+    if (!has_unsaved_changes(libs)) return std::nullopt;
+    MergedLibraries merged;
+    try {
+        auto db = open_connection(libs.database_path, libs.busy_timeout_ms);
+        // The write lock is taken before the stored list is read, so nothing
+        // another copy saves can slip in between the read and the write.
+        db->exec("BEGIN IMMEDIATE");
+        try {
+            merged = merge_library_changes(libs, read_library_list(*db));
+            // Every library table is emptied by name: a cascade only takes rows
+            // whose library exists, and a prefab row left behind by another
+            // program would be handed to whichever library next gets its id.
+            db->exec("DELETE FROM prefab_cases");
+            db->exec("DELETE FROM prefabs");
+            db->exec("DELETE FROM cases");
+            db->exec("DELETE FROM libraries");
+            for (std::size_t i = 0; i < merged.libraries.size(); ++i)
+                insert_library(*db, static_cast<std::int64_t>(i), merged.libraries[i]);
+            // The stored key always says the index this copy holds after the save.
+            store_current_library(*db, std::to_string(merged.current));
+            commit(*db);
+        } catch (...) {
+            roll_back(*db);
+            throw;
+        }
+    } catch (const MergeConflict& e) {
+        return SaveFailure{e.what(), 0, e.kind, e.library};
+    } catch (const SQLite::Exception& e) {
+        return SaveFailure{e.what(), e.getErrorCode() & 0xff, std::nullopt, {}};
+    } catch (const std::exception& e) {
+        return SaveFailure{e.what()};
+    }
+    libs.libraries = std::move(merged.libraries);
+    libs.current = merged.current;
+    libs.synced = libs.libraries;
+    libs.synced_current = libs.current;
+    return std::nullopt;
+}
+
+std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+
+// What the unsaved changes are, in words: what quitting without saving loses.
+std::string unsaved_changes_text(const Libraries& libs) {
+    std::vector<std::string> parts;
+    for (const CaseLibrary& library : libs.libraries) {
+        const auto before = index_of(libs.synced, library.name);
+        if (!before) {
+            parts.push_back("the library " + quoted(library.name));
+        } else if (!(libs.synced[*before] == library)) {
+            parts.push_back("the changes to " + quoted(library.name));
+        }
+    }
+    for (const CaseLibrary& before : libs.synced)
+        if (!index_of(libs.libraries, before.name)) parts.push_back("the removal of " + quoted(before.name));
+    const std::string* current = name_at(libs.libraries, libs.current);
+    // A new library that is current needs no second mention.
+    const bool current_is_new = current && !index_of(libs.synced, *current);
+    if (current_changed(libs) && !current_is_new) {
+        parts.push_back(current ? "the choice of " + quoted(*current) + " as the current library"
+                                : std::string("the choice of the current library"));
+    }
+    if (parts.empty()) return "this run's changes to the case libraries";
+    std::string text;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) text += i + 1 == parts.size() ? " and " : ", ";
+        text += parts[i];
+    }
+    return text;
+}
+
+// What the user can change so that the next Quit saves, where anything can.
+std::optional<std::string> exit_save_advice(const Libraries& libs, const SaveFailure& failure) {
+    if (failure.conflict == MergeConflict::NameTaken)
+        return "To keep this copy's library, switch to it, rename it in \"View / edit current library\u2026\" "
+               "and quit again.";
+    if (failure.conflict) return std::nullopt;  // this copy's version can only replace the other's unseen
+    const std::string where = libs.database_path.string();
+    switch (failure.code) {
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+        case SQLITE_CANTOPEN:
+        case SQLITE_AUTH:
+            return "Make the application database " + where + " and its folder writable, then quit again.";
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return "Another program is using the application database " + where + "; quit again once it is done.";
+        case SQLITE_FULL:
+            return "Free some space on the disk that holds " + where + ", then quit again.";
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> save_libraries(Libraries& libs) {
+    auto failure = save_or_explain(libs);
+    if (!failure) return std::nullopt;
+    return std::move(failure->message);
+}
+
+// ---------------------------------------------------------------------------
+// Last-stage systems
+
+std::string library_name_from_file(const std::filesystem::path& path) {
+    if (!path.has_filename()) return {};
+    return utf8::lossy(path.stem().native());
+}
+
+void import_csv_dialog(engine::World& world) {
+    Libraries& libs = world.resource<Libraries>();
+    const bool requested = libs.import_requested;
+    libs.import_requested = false;
+    if (!requested) return;
+
+    auto* services = world.try_resource<engine::Services>();
+    if (!services || !services->dialogs) return;
+    const auto* docs = world.try_resource<documents::Documents>();
+    const auto chosen = services->dialogs->open_file("", engine::FileFilter{"Case library CSV", {"csv"}},
+                                                     docs ? documents::project_folder(*docs) : std::nullopt);
+    if (!chosen) return;
+    import_csv_file(libs, *chosen);
+}
+
+void import_csv_file(Libraries& libs, const std::filesystem::path& path) {
+    // Whatever the file holds, running out of memory on it fails this
+    // import alone; the libraries and the open document stay as they were.
+    try {
+        auto bytes = file_io::read_import(path);
+        if (!bytes.text) {
+            libs.error = std::move(bytes.error);
+            return;
+        }
+        auto parsed = catalogue::parse_case_csv(*bytes.text, true);
+        if (parsed.error) {
+            libs.error = *parsed.error;
+            return;
+        }
+        auto draft = CaseLibrary{library_name_from_file(path), std::move(parsed.cases), {}};
+        reset_editor_state(libs);
+        libs.draft = std::move(draft);
+        libs.editing.reset();
+        libs.error.reset();
+    } catch (const std::bad_alloc&) {
+        libs.error = "Cannot import " + path.string() + ": there is not enough memory for this file.";
+    }
+}
+
+void save_on_exit(engine::World& world, SaveOnExitLocal& local) {
+    if (!local.exit_reader.any(world.messages<engine::AppExit>())) return;
+    Libraries& libs = world.resource<Libraries>();
+    if (!libs.database_available || libs.quit_without_saving) return;
+    const std::string lost = unsaved_changes_text(libs);
+    const auto failure = save_or_explain(libs);
+    libs.error.reset();
+    if (!failure) return;
+    libs.error = failure->message;
+    logging::module_logger("libraries")->error("Cannot save case libraries: {}", *libs.error);
+    // Quitting now would lose this run's library changes: stay open, say
+    // why and what would help, and let the user choose to lose them.
+    world.send(engine::AppExitRefused{});
+    libs.exit_save_refused = true;
+    if (auto* docs = world.try_resource<documents::Documents>()) {
+        std::string text = "Cannot save case libraries: " + failure->message;
+        if (const auto advice = exit_save_advice(libs, *failure)) text += "\n" + *advice;
+        text += "\n\nChoose \"" + std::string(kQuitWithoutSavingLabel) + "\" to quit anyway; " + lost +
+                " will then be lost. Or close this message and quit again to retry.";
+        docs->error = std::move(text);
+    }
+}
+
+void quit_without_saving_libraries(Libraries& libs, documents::Documents& docs) {
+    libs.exit_save_refused = false;
+    libs.quit_without_saving = true;
+    docs.error.reset();
+    // The document was dealt with before this quit was refused.
+    docs.pending = documents::Quit{};
+}
+
+}  // namespace libraries

@@ -1,0 +1,285 @@
+// Case libraries: the case templates and prefabs kept in the application
+// database, the start-up that opens, prepares and loads that database, the
+// save that merges this copy's changes into the stored list, the case
+// library editor with its table (libraries_editor.cpp, libraries_table.cpp),
+// the library menus (libraries_menus.cpp), and the last-stage systems that
+// import a CSV as a library and save the libraries at exit.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/case_records.hpp"
+#include "library/catalogue.hpp"
+#include "engine/app.hpp"
+#include "engine/gui.hpp"
+#include "engine/world.hpp"
+#include "model/prefab_records.hpp"
+
+namespace documents {
+struct Documents;
+}  // namespace documents
+
+namespace SQLite {
+class Database;
+class Statement;
+}  // namespace SQLite
+
+namespace libraries {
+
+enum class LibraryEditorTab : std::uint8_t { Cases = 0, Prefabs = 1 };
+
+inline constexpr float kPreviewYaw = 0.6f;
+inline constexpr float kPreviewPitch = 0.5f;
+inline constexpr const char* kStarterLibraryName = "Generic Starter Library";
+inline constexpr const char* kUnavailableMessage = "Database unavailable; changes cannot be saved.";
+// How long a statement on the application database waits for another
+// connection's lock before it fails with "database is locked".
+inline constexpr int kBusyTimeoutMs = 2000;
+
+struct Libraries {
+    std::vector<CaseLibrary> libraries;    // in database id order
+    std::size_t current = 0;               // below the count whenever there is a library
+    std::filesystem::path database_path;   // empty when the app-data folder is unknown
+    bool database_available = false;       // set once, when the start-up loaded everything
+    int busy_timeout_ms = kBusyTimeoutMs;  // each connection's wait for a lock; tests lower it
+    std::optional<std::string> error;      // the library code's last error
+    bool import_requested = false;         // one-shot, taken by import_csv_dialog
+
+    // The case library editor and its prefab preview.
+    std::optional<CaseLibrary> draft;      // present exactly while the editor is open
+    std::optional<std::size_t> editing;    // the entry the draft replaces; none: appended
+    LibraryEditorTab editor_tab = LibraryEditorTab::Cases;
+    std::size_t selected_prefab = 0;
+    float preview_yaw = kPreviewYaw;       // radians about the vertical axis
+    float preview_pitch = kPreviewPitch;   // radians of elevation
+    bool preview_auto_turn = true;
+    std::optional<std::size_t> pending_prefab_removal;
+    bool confirm_discard = false;          // "Discard changes?" is asked above the editor
+
+    // What this copy last loaded from or wrote to the database. Another
+    // running copy may save meanwhile; a save writes only what differs
+    // from this, so it never drops what that copy stored.
+    std::vector<CaseLibrary> synced;
+    std::size_t synced_current = 0;
+
+    // The exit save failed and kept the program open; the error shown then
+    // offers to quit without saving the libraries, which sets the second.
+    bool exit_save_refused = false;
+    bool quit_without_saving = false;
+};
+
+// What every opening of the library editor starts from: Cases tab, no
+// pending removal, first prefab, preview angles and auto-turn reset.
+void reset_editor_state(Libraries& libs);
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+// The application database (the libraries and the recent projects) under the
+// local application-data folder.
+std::filesystem::path application_database_path(const std::filesystem::path& local_folder);
+
+// Opens, prepares and loads the database under the local application-data
+// folder (none: it cannot be located). Every failure is written into the
+// returned value; after a successful load the unchanged older "Default"
+// library is removed.
+Libraries open_application_database(const std::optional<std::filesystem::path>& local_folder);
+
+// The same, given the database file itself (none: the folder is unknown);
+// every connection to it waits busy_timeout_ms for another's lock.
+Libraries load_libraries_at_start(const std::optional<std::filesystem::path>& database_path,
+                                  int busy_timeout_ms = kBusyTimeoutMs);
+
+// Removes the first library "Default" that is an unchanged copy of the older
+// built-in list, and saves at once.
+void remove_unchanged_default_library(Libraries& libs);
+
+// The pieces of the start-up, each on the caller's connection. SQLite
+// failures are thrown as SQLite::Exception.
+std::int64_t next_library_id(SQLite::Database& db);
+bool video_dolly_presets_applied(SQLite::Database& db);
+void update_video_dolly_presets(SQLite::Database& db, const std::string& library, const case_::CaseRecord& row);
+std::optional<std::string> read_current_library(SQLite::Database& db);
+// The stored text as an index: an optional "+" and decimal digits within
+// 64 bits; anything else is 0.
+std::size_t parse_current_library(const std::optional<std::string>& text);
+struct LibraryListRow {
+    std::int64_t id = 0;
+    std::string name;
+};
+LibraryListRow library_list_row(SQLite::Statement& row);
+case_::CaseRecord library_case_row(SQLite::Statement& row);
+// The colour label and the model integer of a case row, as both case tables
+// store them; a value the records cannot hold throws SQLite::Exception with
+// "Conversion error in <table>: ...".
+case_::CaseColour colour_column(SQLite::Statement& row, int index, std::string_view table);
+case_::CaseModel model_column(SQLite::Statement& row, int index, std::string_view table);
+
+// ---------------------------------------------------------------------------
+// Saving
+
+// Writes this copy's library changes since it last synced (libraries
+// changed, added or removed, and the current library when it was switched)
+// into the stored list, in one transaction that re-reads that list first,
+// and rewrites the tables with ids 0 to n - 1. Libraries another running
+// copy stored meanwhile are kept; a library this copy changed or removed
+// that another copy changed too since this copy read it is refused, naming
+// it. On success the merged list becomes
+// `libraries` (and the new sync point) with `current` following its
+// library; on failure memory is untouched. Returns the error text, or none.
+// Nothing to write (no change since the sync) is a success without I/O.
+std::optional<std::string> save_libraries(Libraries& libs);
+
+// Whether `libraries` or the current library differ from the sync point.
+bool has_unsaved_changes(const Libraries& libs);
+
+// Brings the list up to what is stored now, this copy's unsaved changes
+// kept on top, so that an editor opened next shows what another running
+// copy saved meanwhile. Changes nothing when the database cannot be read or
+// those changes clash with the stored ones (the next save reports that).
+void reload_stored_libraries(Libraries& libs);
+
+struct MergedLibraries {
+    std::vector<CaseLibrary> libraries;
+    std::size_t current = 0;  // this copy's current library in `libraries`
+};
+// The list to store, given what is stored now. Throws std::runtime_error
+// when this copy added a library under a name another copy stored meanwhile
+// (names compared ignoring ASCII letter case, as the editor compares them),
+// or changed or removed one that another copy changed since this copy read it.
+MergedLibraries merge_library_changes(const Libraries& libs, const std::vector<CaseLibrary>& stored);
+
+// Inserts one library with its prefabs and template cases under `id`
+// (inside the caller's transaction). Throws SQLite::Exception.
+void insert_library(SQLite::Database& db, std::int64_t id, const CaseLibrary& library);
+
+// Stores the current_library key. Throws SQLite::Exception.
+void store_current_library(SQLite::Database& db, const std::string& value);
+
+// ---------------------------------------------------------------------------
+// The case library editor
+
+// Opens the editor on `draft`: the working state is reset first; `editing`
+// is the library Save replaces (none: Save appends the draft).
+void open_library_editor(Libraries& libs, CaseLibrary draft, std::optional<std::size_t> editing);
+
+// ---- adding the selection to a library
+
+// "Prefab n" for the smallest n from 1 on that no prefab of the list is
+// named, names compared by text::equal_ignoring_ascii_case.
+std::string next_prefab_name(const std::vector<Prefab>& prefabs);
+
+// The template row a placed custom case gives: an empty name, its kind,
+// sizes, colour and casters, starting as it lies now (tipped), unturned,
+// at the origin, ungrouped, unselected.
+case_::CaseRecord template_from_case(const case_::CaseRecord& placed);
+
+// Both open the editor on a copy of the current library (Save replaces it),
+// or on a new empty library when there is none (Save appends it), replacing
+// any open draft. The case becomes a new last row on the Cases tab; the
+// prefab, named by next_prefab_name, a new last prefab, selected on the
+// Prefabs tab. Nothing is stored until the editor's Save.
+void add_case_to_current_library(Libraries& libs, const case_::CaseRecord& placed);
+void create_prefab_from_selection(Libraries& libs, Prefab prefab);
+
+// Unicode lower case (simple mappings) of UTF-8 text, for comparing names.
+std::string unicode_lower(std::string_view text);
+
+struct DraftCheck {
+    std::optional<std::string> error;  // the first failing check's message
+    CaseLibrary cleaned;               // the trimmed, normalised copy when it passed
+};
+// Checks a copy of the draft against the stored libraries (the one at
+// `editing` excepted): the name, then the prefabs, then the rows in order.
+DraftCheck validate_library_draft(const CaseLibrary& draft, const std::vector<CaseLibrary>& libraries,
+                                  std::optional<std::size_t> editing);
+
+// Save: validates, puts the cleaned copy into the list, makes it current and
+// stores the list. On success the editor closes and `error` clears; on any
+// failure the list and the current library stay as they were, `error` holds
+// the message and the draft stays open. Returns whether it saved.
+bool save_library_draft(Libraries& libs);
+
+// Answers the "Remove prefab?" confirmation: removes the pending prefab on
+// `remove`, keeps the selection on the same prefab where it can, and clears
+// the pending removal either way.
+void finish_prefab_removal(Libraries& libs, bool remove);
+
+// Draws the editor while a draft is open and handles Save, Cancel and
+// Escape. Returns whether the editor was open at the start of the call.
+bool case_library_editor_window(Libraries& libs, engine::GuiState& gui, bool dark);
+
+// The row that "Add case" appends.
+case_::CaseRecord new_library_row();
+
+// ---- the library table
+
+inline constexpr float kLibraryTableHeaderHeight = 26.0f;
+inline constexpr float kLibraryTableRowHeight = 30.0f;
+inline constexpr float kLibraryTableMinWidth = 980.0f;
+
+// The table of the Cases tab for the draft's templates; a Remove button
+// leaves its row index in `pending_removal`.
+void library_table(std::vector<case_::CaseRecord>& cases, float body_height,
+                   std::optional<std::size_t>& pending_removal);
+void library_table_header(bool imperial);
+void library_table_body(std::vector<case_::CaseRecord>& cases, std::optional<std::size_t>& pending_removal);
+// The nine editing cells and the Remove button of row `row`.
+void library_table_rows(std::vector<case_::CaseRecord>& cases, std::optional<std::size_t>& pending_removal,
+                        std::size_t row);
+// The table's outer height: header and rows, the body at most
+// max(body_height - 40, 100) points.
+float library_table_height(std::size_t rows, float body_height);
+
+// ---- the library menus
+
+// The "Cases" heading with the Case options button; `menu_body` fills the
+// button's popup.
+void cases_panel(engine::GuiState& gui, Libraries& libs, bool enabled, const std::function<void()>& menu_body);
+// The three-dot button; opens the popup "case_options_popup". Returns
+// whether it was clicked.
+bool case_options_menu_button(bool enabled);
+// "Switch library", a separator and the three library items; disabled as a
+// whole unless the database is available.
+void case_options_library_items(Libraries& libs);
+void switch_library_menu(Libraries& libs);
+// "View / edit current library…", "New case library…", "Import CSV as library…".
+void library_menu_items(Libraries& libs);
+
+// ---------------------------------------------------------------------------
+// Last-stage systems
+
+// Takes the one-shot import request, asks for a CSV file and opens the
+// library editor on a new library holding its rows.
+void import_csv_dialog(engine::World& world);
+// What the import does with the chosen file: opens the editor on a new
+// library named after it, or sets `error` (a file that cannot be read, does
+// not parse or does not fit in memory) and changes nothing else.
+void import_csv_file(Libraries& libs, const std::filesystem::path& path);
+
+struct SaveOnExitLocal {
+    engine::MessageReader<engine::AppExit> exit_reader;
+};
+
+// On the application-exit message, saves the libraries when the database is
+// available; a failure is kept in `error` and logged, and keeps the program
+// open with a document error that says why, what would let the save
+// succeed, and what quitting without it loses.
+void save_on_exit(engine::World& world, SaveOnExitLocal& local);
+
+inline constexpr const char* kQuitWithoutSavingLabel = "Quit without saving libraries";
+
+// The answer to that error: quits at the end of this frame, the exit save
+// skipped.
+void quit_without_saving_libraries(Libraries& libs, documents::Documents& docs);
+
+// The library name an imported file gives: its stem as UTF-8.
+std::string library_name_from_file(const std::filesystem::path& path);
+
+}  // namespace libraries

@@ -1,0 +1,63 @@
+// The trucks of a pack: their row in the 3D view, the current truck, picking
+// a truck floor, clamping a box into a truck, and the size ranges the size
+// editor (truck_ui.hpp) keeps to.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
+
+namespace truck {
+
+inline constexpr float kRowGap = 3.0f;                 // between neighbouring side walls
+inline constexpr float kInPlaceTolerance = 0.00001f;   // a truck this close to its row slot stays put
+inline constexpr float kPickSlabThickness = 0.004f;    // the pickable slab just under a floor
+
+// Size rows of the editor: component of the size triple and its range.
+inline constexpr float kMinWidth = 0.5f, kMaxWidth = 5.0f;
+inline constexpr float kMinLength = 1.0f, kMaxLength = 30.0f;
+inline constexpr float kMinHeight = 0.5f, kMaxHeight = 5.0f;
+
+// Puts every truck at its row position (truck 0 stays, the others follow it
+// left to right with kRowGap between walls, end walls on one line, floors at
+// one height) and moves each placed case with the truck that held it in
+// `before`, the truck list as it was before the change.
+void arrange_trucks(case_::CaseScene& scene, const std::vector<case_::TruckRecord>& before);
+
+// arrange_trucks with the current list as `before`: each case follows its own
+// truck. For after a truck was added or deleted.
+void rearrange_all_trucks(case_::CaseScene& scene);
+
+// True outside focus mode; in focus mode whether the case lies in the
+// current truck.
+bool case_in_focus_truck(const case_::TruckSet& set, const case_::CaseRecord& record);
+
+// The truck whose floor slab the ray hits first (lower index on a tie); in
+// focus mode only the current truck counts.
+std::optional<std::uint64_t> pick_truck(const case_::TruckSet& set, const case_::Ray& ray);
+
+// Steps the current truck by `step` with wrap-around and asks the camera to
+// frame it; a selected truck moves along. Returns the new current index.
+std::uint64_t cycle_truck(case_::TruckSet& set, std::int64_t step);
+
+// The truck a position (footprint centre x, y) belongs to: the current one in
+// focus mode; else the truck whose floor rectangle holds the point, or, when
+// none does, the one whose floor rectangle lies nearest (lower index on a
+// tie). Measuring to the rectangle and not to its centre keeps a position near
+// the end of a long truck in that truck, beside a shorter one. 0 without
+// trucks.
+std::uint64_t placement_truck(const case_::TruckSet& set, const glm::vec2& point);
+
+// Clamps a box (footprint centre and bottom `position`, footprint size along
+// X and Y, height) into its placement truck (placement_truck). A box larger
+// than that truck, or a set without trucks, gives the position back unchanged.
+glm::vec3 nearest_truck(const case_::TruckSet& set, const glm::vec3& position, const glm::vec2& footprint,
+                        float height);
+
+}  // namespace truck

@@ -1,0 +1,74 @@
+// The truck size editor and the walkthrough anchors on its widgets.
+#include "ui/truck_ui.hpp"
+
+#include <cfloat>
+
+#include <imgui.h>
+
+#include "model/truck.hpp"
+#include "kit/tutorial_anchor.hpp"
+#include "base/units.hpp"
+
+namespace truck {
+namespace {
+
+constexpr std::uint32_t kAnchorSizeCombo = 16;
+constexpr std::uint32_t kAnchorSizeRow = 17;
+
+}  // namespace
+
+void truck_size_editor(std::uint64_t truck_index, const std::optional<case_::TruckPreset>& preset,
+                       case_::TruckSize& size) {
+    ImGui::PushID("truck_size");
+    ImGui::PushID(static_cast<int>(truck_index));
+
+    // The combo's rectangle is known before it is drawn; once its popup is
+    // open the last item is the popup, not the combo.
+    const ImVec2 combo_min = ImGui::GetCursorScreenPos();
+    const float combo_width = 250.0f;
+    const ImVec2 combo_max(combo_min.x + combo_width, combo_min.y + ImGui::GetFrameHeight());
+    ImGui::SetNextItemWidth(combo_width);
+    // Preset names are literals, so their views end in a terminating zero.
+    if (ImGui::BeginCombo("##preset", preset ? preset->name.data() : "Custom")) {
+        truck_preset_menu(size);
+        ImGui::EndCombo();
+    }
+    tutorial::register_anchor(combo_min, combo_max, {kAnchorSizeCombo});
+
+    truck_size_row("Length", size, 1, kMinLength, kMaxLength);
+    truck_size_row("Width", size, 0, kMinWidth, kMaxWidth);
+    truck_size_row("Height", size, 2, kMinHeight, kMaxHeight);
+
+    ImGui::PopID();
+    ImGui::PopID();
+}
+
+void truck_preset_menu(case_::TruckSize& size) {
+    for (const case_::TruckPreset& preset : case_::kTruckPresets) {
+        if (ImGui::Selectable(preset.name.data(), size == preset.size)) size = preset.size;
+        if (ImGui::IsItemHovered()) {
+            ImGui::SetTooltip("%.3f × %.3f × %.3f m (L × W × H)", static_cast<double>(preset.size.length),
+                              static_cast<double>(preset.size.width), static_cast<double>(preset.size.height));
+        }
+    }
+}
+
+void truck_size_row(const char* label, case_::TruckSize& size, int component, float min, float max) {
+    float* value = component == 0   ? &size.width
+                   : component == 1 ? &size.length
+                   : component == 2 ? &size.height
+                                    : nullptr;
+    if (value == nullptr) return;
+    ImGui::PushID(label);
+    ImGui::BeginGroup();
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(label);
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(-FLT_MIN);
+    units::length_drag_value("##value", *value, min, max);
+    ImGui::EndGroup();
+    tutorial::register_anchor(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), {kAnchorSizeRow});
+    ImGui::PopID();
+}
+
+}  // namespace truck

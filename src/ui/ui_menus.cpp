@@ -1,0 +1,164 @@
+// The menu bar: the brand image and the File, Edit, View, Help, Case
+// libraries and Inventory menus. Entries never change the document
+// themselves; they queue a document action, set the pass's undo request or
+// raise a window's open flag, and the pass or the document system does the
+// work later in the frame.
+#include <algorithm>
+
+#include <imgui.h>
+
+#include "kit/branding.hpp"
+#include "drawing/drawing.hpp"
+#include "engine/services.hpp"
+#include "inventory/inventory.hpp"
+#include "ui/settings.hpp"
+#include "kit/theme.hpp"
+#include "tutorial/tutorial.hpp"
+#include "kit/tutorial_anchor.hpp"
+#include "ui/ui.hpp"
+#include "scene/view.hpp"
+
+namespace ui {
+
+namespace {
+
+// Walkthrough anchors of the menu buttons.
+constexpr std::uint32_t kAnchorSavePlan = 11;
+constexpr std::uint32_t kAnchorExportDrawing = 15;
+constexpr std::uint32_t kAnchorOpenInventory = 3;
+constexpr std::uint32_t kAnchorExportInventory = 14;
+
+// The logo at the left end of the menu bar, 24 points square and centred in
+// the bar's height; its place is kept while the texture is not uploaded.
+void brand_image(engine::GuiState& gui) {
+    constexpr float kSize = 24.0f;
+    const engine::TextureHandle logo = branding::logo_texture(gui);
+    ImGui::Dummy(ImVec2(kSize, kSize));
+    const float top = ImGui::GetWindowPos().y + std::max(0.0f, (ImGui::GetWindowHeight() - kSize) * 0.5f);
+    const float left = ImGui::GetItemRectMin().x;
+    if (logo->id) {
+        ImGui::GetWindowDrawList()->AddImage(logo->id, ImVec2(left, top), ImVec2(left + kSize, top + kSize));
+    }
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Corvanel");
+}
+
+// A menu button of the bar that registers its rectangle as walkthrough
+// anchor. Once its popup is open the toolkit's last item is the popup, so
+// the rectangle seen while the menu was closed is kept in the GUI memory.
+bool anchored_menu(engine::GuiState& gui, const char* label, bool enabled,
+                   std::initializer_list<std::uint32_t> keys) {
+    const bool open = ImGui::BeginMenu(label, enabled);
+    const engine::UiId id = engine::ui_id(std::string("menu_button_rect/") + label);
+    if (!open) gui.memory.insert<engine::UiRect>(id, tutorial::rect_of(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()));
+    if (const engine::UiRect* rect = gui.memory.get<engine::UiRect>(id))
+        tutorial::register_anchor(ImVec2(rect->min_x, rect->min_y), ImVec2(rect->max_x, rect->max_y), keys);
+    return open;
+}
+
+// The toolkit closes its menus on Escape only with keyboard navigation on,
+// which would also hand the arrow keys (the camera's) to the widgets; an open
+// menu closes itself on a plain Escape instead, and the key goes no further.
+void close_menu_on_escape(engine::GuiState& gui) {
+    if (gui.input.consume_key(engine::Key::Escape, engine::Modifiers{})) ImGui::CloseCurrentPopup();
+}
+
+}  // namespace
+
+bool document_rule(const MenuFlags& flags, const documents::Documents& docs) {
+    return flags.idle() && !docs.pending && !docs.waiting && !docs.error && !docs.close_requested;
+}
+
+void document_actions_menu_group(bool enabled, documents::Documents& docs, const case_::CaseScene& scene) {
+    ImGui::BeginDisabled(!enabled);
+    auto item = [&](const char* label, const char* shortcut, documents::DocumentAction action) {
+        if (ImGui::MenuItem(label, shortcut)) documents::request_action(docs, scene, std::move(action));
+    };
+    item("New", "Ctrl+N", documents::New{});
+    item("Open\u2026", "Ctrl+O", documents::Open{});
+    if (ImGui::BeginMenu("Open Recent")) {
+        documents::open_recent_menu(docs, scene);
+        ImGui::EndMenu();
+    }
+    ImGui::Separator();
+    item("Save", nullptr, documents::Save{});
+    item("Save As\u2026", nullptr, documents::SaveAs{});
+    item("Close Project", nullptr, documents::Close{});
+    ImGui::EndDisabled();
+}
+
+void file_menu_ui(engine::World& world, const MenuFlags& flags, bool& about_open) {
+    auto& docs = world.resource<documents::Documents>();
+    auto& scene = world.resource<case_::CaseScene>();
+    auto& prefs = world.resource<settings::Settings>();
+    document_actions_menu_group(document_rule(flags, docs), docs, scene);
+    ImGui::Separator();
+    ImGui::Separator();
+    if (ImGui::MenuItem("Settings\u2026", nullptr, false, flags.idle())) prefs.open = true;
+    ImGui::Separator();
+    ImGui::Separator();
+    if (ImGui::MenuItem("About Corvanel\u2026", nullptr, false, flags.idle())) about_open = true;
+    if (ImGui::MenuItem("Export truck drawing (PDF)...", "Ctrl+Shift+E", false, !flags.busy && flags.editors_closed()))
+        drawing::open_export(world.resource<drawing::DrawingExport>(), scene, world.try_resource<engine::Services>());
+}
+
+std::string undo_entry_text(const history::History& history) {
+    return history.undo.empty() ? "Undo" : "Undo " + history.undo.back().label;
+}
+
+std::string redo_entry_text(const history::History& history) {
+    return history.redo.empty() ? "Redo" : "Redo " + history.redo.back().label;
+}
+
+void edit_menu_ui(const history::History& history, UndoRequest& undo_request) {
+    if (ImGui::MenuItem(undo_entry_text(history).c_str(), nullptr, false, !history.undo.empty()))
+        undo_request = UndoRequest::Undo;
+    if (ImGui::MenuItem(redo_entry_text(history).c_str(), nullptr, false, !history.redo.empty()))
+        undo_request = UndoRequest::Redo;
+}
+
+void menu_bar_ui(engine::World& world, const MenuFlags& flags, UndoRequest& undo_request, bool& about_open) {
+    auto& gui = world.resource<engine::GuiState>();
+    brand_image(gui);
+    ImGui::Separator();
+    if (anchored_menu(gui, "File", true, {kAnchorSavePlan, kAnchorExportDrawing})) {
+        file_menu_ui(world, flags, about_open);
+        close_menu_on_escape(gui);
+        ImGui::EndMenu();
+    }
+    if (ImGui::BeginMenu("Edit", flags.idle())) {
+        edit_menu_ui(world.resource<history::History>(), undo_request);
+        close_menu_on_escape(gui);
+        ImGui::EndMenu();
+    }
+    const bool view_enabled = !flags.busy && flags.editors_closed() && !flags.export_open;
+    if (ImGui::BeginMenu("View", view_enabled)) {
+        view::view_menu_ui(world.resource<view::ViewSettings>(), world.resource<theme::Theme>());
+        close_menu_on_escape(gui);
+        ImGui::EndMenu();
+    }
+    if (ImGui::BeginMenu("Help")) {
+        tutorial::help_menu_ui(world.resource<tutorial::Tutorial>());
+        close_menu_on_escape(gui);
+        ImGui::EndMenu();
+    }
+    const bool libraries_enabled = flags.idle() && world.resource<libraries::Libraries>().database_available;
+    if (ImGui::BeginMenu("Case libraries", libraries_enabled)) {
+        libraries::library_menu_items(world.resource<libraries::Libraries>());
+        close_menu_on_escape(gui);
+        ImGui::EndMenu();
+    }
+    if (anchored_menu(gui, "Inventory", flags.idle(), {kAnchorOpenInventory, kAnchorExportInventory})) {
+        inventory::edit_case_inventory_menu_item(world.resource<inventory::InventoryUi>(),
+                                                 world.resource<case_::CaseScene>(),
+                                                 world.resource<libraries::Libraries>().current);
+        close_menu_on_escape(gui);
+        ImGui::EndMenu();
+    }
+}
+
+void top_bar(engine::World& world, const MenuFlags& flags, UndoRequest& undo_request, bool& about_open) {
+    engine::top_menu_bar(world.resource<engine::GuiState>(),
+                         [&] { menu_bar_ui(world, flags, undo_request, about_open); });
+}
+
+}  // namespace ui

@@ -1,0 +1,339 @@
+// The properties pane: what is selected in the live document, shown and
+// edited in place. Accepted edits go straight into the scene; the main UI's
+// end-of-frame commit turns them into one undo entry. Resizing a truck is
+// tried on a whole copy of the scene first, so a rejected size never
+// disturbs a case or a load bar.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include "kit/case_editors.hpp"
+#include "model/case_geometry.hpp"
+#include "interaction/load_bar.hpp"
+#include "kit/name_clip.hpp"
+#include "model/models.hpp"
+#include "ui/packs_ui.hpp"
+#include "kit/theme.hpp"
+#include "model/truck.hpp"
+#include "ui/truck_ui.hpp"
+#include "kit/tutorial_events.hpp"
+#include "ui/ui.hpp"
+#include "base/units.hpp"
+
+namespace ui {
+
+namespace {
+
+ImVec4 rgb(const theme::Rgb& c) { return ImVec4(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f); }
+
+void error_label(const PaneContext& pane, const std::string& text) {
+    ImGui::PushStyleColor(ImGuiCol_Text, rgb(theme::palette(pane.dark).error));
+    ImGui::TextWrapped("%s", text.c_str());
+    ImGui::PopStyleColor();
+}
+
+void styled_text(engine::GuiState& gui, engine::TextStyle style, const std::string& text) {
+    ImFont* font = gui.font(style);
+    if (font) ImGui::PushFont(font);
+    ImGui::TextUnformatted(text.c_str());
+    if (font) ImGui::PopFont();
+}
+
+void several_objects_section(PaneContext& pane) {
+    ImGui::Text("%zu load bars selected", pane.scene.selected_bars.size());
+    if (!pane.selected.empty()) ImGui::Text("%zu cases selected", pane.selected.size());
+}
+
+void load_bar_section(PaneContext& pane, std::uint64_t bar_index) {
+    const case_::LoadBar& bar = pane.scene.bars[bar_index];
+    ImGui::Text("Decking beam %llu", static_cast<unsigned long long>(bar_index + 1));
+    if (bar.truck < pane.scene.truck_set.trucks.size())
+        styled_text(pane.gui, engine::TextStyle::Small, name_clip::shown(pane.scene.truck_set.trucks[bar.truck].name));
+    const float height = bar.track < load_bar::kTrackCount ? load_bar::track_height(bar.track) : 0.0f;
+    ImGui::TextUnformatted(fmt::format("Track {} \u00b7 {:.3f} m above floor", bar.track + 1, height).c_str());
+    ImGui::TextUnformatted(
+        fmt::format("Slot {} \u00b7 {:.3f} m from doors", bar.slot + 1, load_bar::kSlotPitch * static_cast<double>(bar.slot + 1))
+            .c_str());
+    load_bar::bar_properties(!pane.gizmo_busy, bar, bar_index, pane.scene);
+}
+
+void truck_section(PaneContext& pane, std::uint64_t t) {
+    case_::CaseScene& scene = pane.scene;
+    ImGui::TextUnformatted("Truck name");
+    ImGui::SetNextItemWidth(-FLT_MIN);
+    ImGui::PushID(static_cast<int>(t));
+    std::string& truck_name = scene.truck_set.trucks[t].name;
+    if (truck_name.size() <= name_clip::kEditableCharacters) {
+        ImGui::InputText("##truck_name", &truck_name);
+    } else {
+        // Laying out a huge name costs every frame: the field holds its
+        // beginning, and an edit there becomes the name.
+        std::string field(name_clip::editable(truck_name));
+        if (ImGui::InputText("##truck_name", &field)) truck_name = std::move(field);
+    }
+    ImGui::PopID();
+    ImGui::TextUnformatted("Internal dimensions");
+
+    const case_::TruckRecord& record = scene.truck_set.trucks[t];
+    const case_::TruckSize current{record.width, record.length, record.height};
+    std::optional<case_::TruckPreset> preset;
+    if (const auto index = case_::truck_preset_index(current)) preset = case_::kTruckPresets[*index];
+    case_::TruckSize edited = current;
+    ImGui::BeginDisabled(pane.tool_active());
+    truck::truck_size_editor(t, preset, edited);
+    ImGui::EndDisabled();
+    if (!pane.tool_active() && !(edited == current)) {
+        if (const auto reason = resize_truck(scene, t, edited)) {
+            pane.gui.memory.insert(kTruckResizeErrorId, TruckResizeError{t, *reason});
+        } else {
+            clear_truck_resize_error(pane.gui);
+            tutorial::signal_event(pane.gui, case_::truck_preset_index(edited) ? tutorial::TutorialEvent::TruckPresetSize
+                                                                               : tutorial::TutorialEvent::TruckCustomSize);
+        }
+    }
+    if (const std::string* message = truck_resize_error(pane.gui, t)) error_label(pane, *message);
+
+    if (ImGui::Button("Focus truck")) scene.truck_set.frame_request = t;
+    const std::optional<std::string> blocker = truck_delete::truck_delete_blocker(scene, t);
+    const bool can_delete = !pane.interaction && !blocker;
+    ImGui::BeginDisabled(!can_delete);
+    const bool clicked = ImGui::Button("Delete truck");
+    ImGui::EndDisabled();
+    if (!can_delete)
+        engine::hover_text_even_if_disabled(blocker ? blocker->c_str() : "Finish the current action first.");
+    if (clicked && can_delete) {
+        const std::size_t trucks = scene.truck_set.trucks.size();
+        truck_delete::request_delete_truck(pane.delete_truck, scene, t, pane.history);
+        if (scene.truck_set.trucks.size() != trucks) clear_truck_resize_error(pane.gui);
+    }
+}
+
+// "Mixed" unless every selected case gives the same value.
+template <class Get>
+bool all_agree(const PaneContext& pane, Get get) {
+    const auto& placed = pane.scene.placed;
+    for (std::uint64_t i : pane.selected) {
+        if (!(get(placed[i]) == get(placed[pane.selected.front()]))) return false;
+    }
+    return true;
+}
+
+template <class Set>
+void set_on_selected(PaneContext& pane, Set set) {
+    for (std::uint64_t i : pane.selected) set(pane.scene.placed[i]);
+}
+
+void cases_section(PaneContext& pane) {
+    engine::GuiState& gui = pane.gui;
+    const auto& S = pane.selected;
+    const case_::CaseRecord first = pane.scene.placed[S.front()];
+    const double factor = units::length_factor(pane.imperial);
+    const char* unit = pane.imperial ? "ft" : "m";
+
+    if (S.size() == 1) {
+        ImGui::Text("Case %llu", static_cast<unsigned long long>(S.front() + 1));
+    } else {
+        ImGui::Text("%zu cases selected", S.size());
+    }
+
+    // A fresh identity per selection, so a half-typed name never carries over.
+    std::string selection_key = "selection";
+    for (std::uint64_t i : S) selection_key += "/" + std::to_string(i);
+    ImGui::PushID(selection_key.c_str());
+
+    const bool editing_blocked = pane.move_active || pane.gizmo_busy;
+    ImGui::BeginDisabled(editing_blocked);
+    const bool names_agree = all_agree(pane, [](const case_::CaseRecord& c) { return c.preset_name; });
+    // A name with line breaks shows on the field's one line; an edit stores it so.
+    std::string name =
+        names_agree && first.preset_name ? engine::one_line(name_clip::editable(*first.preset_name)) : std::string();
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted("Name");
+    ImGui::SameLine();
+    ImGui::SetNextItemWidth(-FLT_MIN);
+    if (ImGui::InputTextWithHint("##name", names_agree ? "Custom case" : "Mixed", &name)) {
+        const bool blank = name.find_first_not_of(" \t\r\n\v\f") == std::string::npos;
+        set_on_selected(pane, [&](case_::CaseRecord& c) {
+            if (blank) {
+                c.preset_name.reset();
+            } else {
+                c.preset_name = name;
+            }
+        });
+    }
+    ImGui::EndDisabled();
+
+    const bool categories_agree = all_agree(pane, [](const case_::CaseRecord& c) { return c.category; });
+    styled_text(gui, engine::TextStyle::Small, "Category: " + (categories_agree ? engine::one_line(first.category) : "Mixed"));
+    const bool tipped_agree = all_agree(pane, [](const case_::CaseRecord& c) { return c.start_tipped; });
+    styled_text(gui, engine::TextStyle::Small,
+                std::string("Starts tipped: ") + (!tipped_agree ? "Mixed" : first.start_tipped ? "Yes" : "No"));
+
+    ImGui::BeginDisabled(editing_blocked);
+    ImGui::Separator();
+    const bool models_agree = all_agree(pane, [](const case_::CaseRecord& c) { return c.model; });
+    const std::string model_text = models_agree ? std::string(models::model_name(first.model)) : "Mixed";
+    if (ImGui::BeginCombo("Model", model_text.c_str())) {
+        for (case_::CaseModel m = 0; m < case_::kModelCount; ++m) {
+            const std::string entry(models::model_name(m));
+            if (ImGui::Selectable(entry.c_str(), models_agree && m == first.model))
+                set_on_selected(pane, [&](case_::CaseRecord& c) { c.model = m; });
+        }
+        ImGui::EndCombo();
+    }
+    const bool colours_agree = all_agree(pane, [](const case_::CaseRecord& c) { return c.colour; });
+    const std::string colour_text = colours_agree ? std::string(case_::colour_label(first.colour)) : "Mixed";
+    if (ImGui::BeginCombo("Colour", colour_text.c_str())) {
+        for (std::size_t i = 0; i < case_::kColourCount; ++i) {
+            const auto colour = static_cast<case_::CaseColour>(i);
+            const std::string entry(case_::colour_label(colour));
+            if (ImGui::Selectable(entry.c_str(), colours_agree && colour == first.colour))
+                set_on_selected(pane, [&](case_::CaseRecord& c) { c.colour = colour; });
+        }
+        ImGui::EndCombo();
+    }
+    ImGui::Separator();
+    bool casters = first.casters;
+    const bool casters_agree = all_agree(pane, [](const case_::CaseRecord& c) { return c.casters; });
+    if (engine::checkbox_mixed("Casters", &casters, !casters_agree))
+        set_on_selected(pane, [&](case_::CaseRecord& c) { c.casters = casters; });
+
+    ImGui::Text("Overall size (%s)", unit);
+    const char* labels[3] = {"Width", "Depth", "Height"};
+    for (int axis = 0; axis < 3; ++axis) {
+        float value = *case_::case_dimension(first, axis);
+        const bool mixed = case_::dimension_mixed(pane.scene.placed, S, axis);
+        ImGui::PushID(axis);
+        case_::case_dimension_editor(labels[axis], value, pane.imperial, mixed, pane.dimension_error, pane.scene,
+                                     axis, S);
+        ImGui::PopID();
+    }
+    if (pane.dimension_error) error_label(pane, pane.dimension_error->message);
+
+    double volume = 0.0;
+    for (std::uint64_t i : S) {
+        const case_::CaseRecord& c = pane.scene.placed[i];
+        volume += static_cast<double>(c.width) * c.depth * c.height;
+    }
+    volume *= factor * factor * factor;
+    styled_text(gui, engine::TextStyle::Small, fmt::format("Total envelope: {:.2f} {}\u00b3", volume, unit));
+    ImGui::Separator();
+    if (S.size() == 1) {
+        const case_::CaseRecord& c = pane.scene.placed[S.front()];
+        ImGui::Text("Position (%s)", unit);
+        styled_text(gui, engine::TextStyle::Monospace,
+                    fmt::format("X {:.2f}   Y {:.2f}   Z {:.2f}", c.position.x * factor, c.position.y * factor,
+                                c.position.z * factor));
+    }
+    ImGui::EndDisabled();
+    ImGui::PopID();
+}
+
+}  // namespace
+
+std::optional<std::string> resize_truck(case_::CaseScene& scene, std::uint64_t t, const case_::TruckSize& size) {
+    if (t >= scene.truck_set.trucks.size()) return "This truck no longer exists.";
+    const bool in_range = std::isfinite(size.width) && std::isfinite(size.length) && std::isfinite(size.height) &&
+                          size.width >= truck::kMinWidth && size.width <= truck::kMaxWidth &&
+                          size.length >= truck::kMinLength && size.length <= truck::kMaxLength &&
+                          size.height >= truck::kMinHeight && size.height <= truck::kMaxHeight;
+    if (!in_range) return "Use finite dimensions: length 1\u201330 m, width and height 0.5\u20135 m.";
+
+    // The truck keeps its -X side and its closed +Y end: it grows or shrinks
+    // towards +X and towards its doors.
+    case_::CaseScene trial = scene;
+    const case_::TruckRecord old_truck = scene.truck_set.trucks[t];
+    case_::TruckRecord& resized = trial.truck_set.trucks[t];
+    resized.x += (size.width - old_truck.width) / 2.0f;
+    resized.y -= (size.length - old_truck.length) / 2.0f;
+    resized.width = size.width;
+    resized.length = size.length;
+    resized.height = size.height;
+    for (std::size_t i = 0; i < trial.placed.size(); ++i) {
+        const case_::CaseRecord& c = trial.placed[i];
+        if (case_::case_in_truck(c, old_truck) && !case_::case_in_truck(c, resized))
+            return fmt::format("Case {} would be outside this truck. Move it before resizing.", i + 1);
+    }
+    const std::string bar_reason = "A load bar would be outside the truck or intersect a case. Move or remove it first.";
+    // Slots count from the door end, which is the end that moves: each bar
+    // shifts by the change in length, in whole slot pitches, so it stays
+    // where it stood along the truck, as the cases do.
+    double slot_shift = std::round((static_cast<double>(size.length) - old_truck.length) / load_bar::kSlotPitch);
+    // The shift rounds to a whole pitch before the slot count grows by one, so
+    // lengthening could carry the bar nearest the closed end past the last
+    // slot. It stops at the new highest slot instead, and the other bars keep
+    // their distance to it, so a deck keeps its spacing.
+    if (slot_shift > 0.0) {
+        std::optional<std::uint64_t> farthest;
+        for (const case_::LoadBar& bar : trial.bars)
+            if (bar.truck == t) farthest = std::max(farthest.value_or(0), bar.slot);
+        if (farthest) {
+            const double room = static_cast<double>(load_bar::highest_slot(size.length)) - static_cast<double>(*farthest);
+            slot_shift = std::min(slot_shift, std::max(room, 0.0));
+        }
+    }
+    for (case_::LoadBar& bar : trial.bars) {
+        if (bar.truck != t) continue;
+        const double slot = static_cast<double>(bar.slot) + slot_shift;
+        if (slot < 0.0) return bar_reason;
+        bar.slot = static_cast<std::uint64_t>(slot);
+    }
+    std::vector<std::uint64_t> on_bars;
+    for (std::uint64_t i = 0; i < scene.placed.size(); ++i)
+        if (case_::case_in_truck(scene.placed[i], old_truck) && load_bar::case_rests_on_bars(scene, i)) on_bars.push_back(i);
+    truck::arrange_trucks(trial, scene.truck_set.trucks);
+    for (std::size_t b = 0; b < trial.bars.size(); ++b) {
+        if (trial.bars[b].truck != t) continue;
+        // The same test the document's validation makes, so a resize can
+        // never leave a bar that would stop the project from saving.
+        if (!load_bar::bar_placeable(trial, trial.bars[b], b)) return bar_reason;
+    }
+    // A whole pitch is the finest step a bar can take, so a case standing
+    // on a deck may end up beside a bar it rested on.
+    for (const std::uint64_t i : on_bars)
+        if (!load_bar::case_rests_on_bars(trial, i)) return bar_reason;
+    scene.truck_set.trucks = std::move(trial.truck_set.trucks);
+    scene.placed = std::move(trial.placed);
+    scene.bars = std::move(trial.bars);
+    scene.truck_set.frame_request = t;
+    return std::nullopt;
+}
+
+void properties_pane(PaneContext& pane) {
+    const case_::CaseScene& scene = pane.scene;
+    ImGui::BeginDisabled(pane.tape_busy);
+    if (!scene.selected_bars.empty()) {
+        if (scene.selected_bars.size() == 1 && pane.selected.empty() &&
+            scene.selected_bars.front() < scene.bars.size()) {
+            load_bar_section(pane, scene.selected_bars.front());
+        } else {
+            several_objects_section(pane);
+        }
+    } else if (const auto t = scene.truck_set.selected_truck; t && *t < scene.truck_set.trucks.size()) {
+        truck_section(pane, *t);
+    } else if (!pane.selected.empty()) {
+        cases_section(pane);
+    } else if (scene.pack_mode && !scene.open_group) {
+        const std::uint64_t pack = scene.active_pack;
+        packs::pack_list_widget(pane.pack_ui, pane.gui, pane.scene, pane.history,
+                                pane.interaction || pane.context_menu_open);
+        if (scene.active_pack != pack) clear_truck_resize_error(pane.gui);
+    } else {
+        ImGui::TextDisabled("No selection");
+    }
+    ImGui::EndDisabled();
+}
+
+const std::string* truck_resize_error(engine::GuiState& gui, std::uint64_t truck) {
+    const TruckResizeError* error = gui.memory.get<TruckResizeError>(kTruckResizeErrorId);
+    return error && error->truck == truck ? &error->message : nullptr;
+}
+
+void clear_truck_resize_error(engine::GuiState& gui) { gui.memory.remove<TruckResizeError>(kTruckResizeErrorId); }
+
+}  // namespace ui
