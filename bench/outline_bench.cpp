@@ -57,7 +57,7 @@ void BM_CaseOutlines(benchmark::State& state) {
     for (auto _ : state) {
         plain.clear();
         selection.clear();
-        case_::case_outlines(scene, view_settings, true, plain, selection);
+        scene::case_outlines(scene, view_settings, true, plain, selection);
         benchmark::DoNotOptimize(plain.data());
     }
     state.counters["lines"] = static_cast<double>(plain.size() + selection.size());
@@ -70,7 +70,7 @@ void BM_TruckOutlines(benchmark::State& state) {
     std::vector<engine::Line> lines;
     for (auto _ : state) {
         lines.clear();
-        truck::truck_outlines(scene, true, true, lines);
+        scene::truck_outlines(scene, true, true, lines);
         benchmark::DoNotOptimize(lines.data());
     }
     state.counters["trucks"] = static_cast<double>(scene.truck_set.trucks.size());
@@ -96,8 +96,8 @@ void BM_OutlineFrame(benchmark::State& state) {
     const engine::BoundsLookup no_meshes = [](const engine::MeshHandle&) -> const engine::Bounds* { return nullptr; };
     for (auto _ : state) {
         groups.clear_lines();
-        truck::draw(world);
-        case_::draw(world);
+        scene::draw_trucks(world);
+        scene::draw_cases(world);
         engine::build_frame(world, {2560, 1600}, no_meshes, lists);
         benchmark::DoNotOptimize(lists.line_vertices.data());
     }

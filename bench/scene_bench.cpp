@@ -85,9 +85,9 @@ struct Pack {
 
     void frame() {
         world.resource<LineGroups>().clear_lines();
-        truck::sync_surfaces(world);
-        case_::sync_meshes(world);
-        view::sync_wireframe(world);
+        scene::sync_surfaces(world);
+        scene::sync_meshes(world);
+        scene::sync_wireframe(world);
         world.commands().apply();
         propagate_transforms(world);
         update_cameras(world);

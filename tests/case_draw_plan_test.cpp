@@ -186,7 +186,7 @@ bool same_lines(const std::vector<engine::Line>& a, const std::vector<engine::Li
     return true;
 }
 
-std::vector<engine::Line> cached_plain(const case_::OutlineCache& cache) {
+std::vector<engine::Line> cached_plain(const scene::OutlineCache& cache) {
     std::vector<engine::Line> all;
     for (const auto& run : cache.runs) all.insert(all.end(), run.plain->lines.begin(), run.plain->lines.end());
     return all;
@@ -200,7 +200,7 @@ std::vector<engine::Line> expected_plain(case_::CaseScene scene, const case_::Ca
         if (!plan.is_hidden(i)) kept.push_back(scene.placed[i]);
     scene.placed = kept;
     std::vector<engine::Line> plain, selection;
-    case_::case_outlines(scene, view, true, plain, selection);
+    scene::case_outlines(scene, view, true, plain, selection);
     return plain;
 }
 
@@ -217,13 +217,13 @@ TEST(CaseDrawPlan, TheOutlineCacheLeavesOutHiddenCasesAndDrawsBoxedOnesAsBoxes) 
             scene.placed.push_back(r);
         }
     }
-    ASSERT_GT(scene.placed.size(), case_::kOutlineRunCases);
+    ASSERT_GT(scene.placed.size(), scene::kOutlineRunCases);
     view::ViewSettings view;
     case_::CaseDrawPlan plan;
-    case_::OutlineCache cache;
+    scene::OutlineCache cache;
     auto check = [&](glm::vec3 towards_viewer, float pixels_per_metre, const std::string& what) -> std::size_t {
         case_::update_draw_plan(plan, scene, true, false, {}, towards_viewer, pixels_per_metre);
-        case_::update_outline_cache(cache, scene, view, true, &plan);
+        scene::update_outline_cache(cache, scene, view, true, &plan);
         const auto plain = cached_plain(cache);
         EXPECT_TRUE(same_lines(plain, expected_plain(scene, plan, view))) << what;
         for (const auto& run : cache.runs) {
@@ -245,11 +245,11 @@ TEST(CaseDrawPlan, TheOutlineCacheLeavesOutHiddenCasesAndDrawsBoxedOnesAsBoxes) 
 
     // Boxed: the lines of the plain boxes that complex models off gives.
     case_::update_draw_plan(plan, scene, true, false, {}, glm::vec3(0.0f), 10.0f);
-    case_::update_outline_cache(cache, scene, view, true, &plan);
+    scene::update_outline_cache(cache, scene, view, true, &plan);
     view::ViewSettings boxes = view;
     boxes.complex_models = false;
     std::vector<engine::Line> plain, selection;
-    case_::case_outlines(scene, boxes, true, plain, selection);
+    scene::case_outlines(scene, boxes, true, plain, selection);
     EXPECT_TRUE(same_lines(cached_plain(cache), plain));
 }
 
@@ -263,8 +263,8 @@ TEST(CaseDrawPlan, TheWholeApplicationHidesCoveredCasesAndBoxesSmallOnes) {
     // The start view is the isometric one.
     std::vector<std::size_t> hidden_entities;
     std::size_t boxed_meshes = 0;
-    h.world().each<case_::CaseEntity, engine::Visibility>(
-        [&](engine::Entity, const case_::CaseEntity& c, const engine::Visibility& v) {
+    h.world().each<scene::CaseEntity, engine::Visibility>(
+        [&](engine::Entity, const scene::CaseEntity& c, const engine::Visibility& v) {
             if (v == engine::Visibility::Hidden) hidden_entities.push_back(static_cast<std::size_t>(c.index));
         });
     std::sort(hidden_entities.begin(), hidden_entities.end());
@@ -275,13 +275,13 @@ TEST(CaseDrawPlan, TheWholeApplicationHidesCoveredCasesAndBoxesSmallOnes) {
     h.world().each<camera::CadCamera>([](engine::Entity, camera::CadCamera& cam) { cam.target_scale *= 8.0f; });
     h.step(40);
     hidden_entities.clear();
-    h.world().each<case_::CaseEntity, engine::Visibility>(
-        [&](engine::Entity, const case_::CaseEntity& c, const engine::Visibility& v) {
+    h.world().each<scene::CaseEntity, engine::Visibility>(
+        [&](engine::Entity, const scene::CaseEntity& c, const engine::Visibility& v) {
             if (v == engine::Visibility::Hidden) hidden_entities.push_back(static_cast<std::size_t>(c.index));
         });
-    h.world().each<case_::CaseEntity, case_::GeometryKey>(
-        [&](engine::Entity, const case_::CaseEntity&, const case_::GeometryKey& key) {
-            boxed_meshes += key.model == case_::kFullBoxModel;
+    h.world().each<scene::CaseEntity, scene::GeometryKey>(
+        [&](engine::Entity, const scene::CaseEntity&, const scene::GeometryKey& key) {
+            boxed_meshes += key.model == scene::kFullBoxModel;
         });
     std::sort(hidden_entities.begin(), hidden_entities.end());
     EXPECT_EQ(boxed_meshes, 27u);
@@ -306,11 +306,11 @@ TEST(CaseDrawPlan, AStillFrameKeepsEverythingAndEveryEditStillShows) {
     h.step(3);
     EXPECT_EQ(plan.version, settled);
     EXPECT_EQ(plan.cover_passes, passes);
-    EXPECT_EQ(h.res<case_::CaseMeshCache>().synced_plan_version, settled) << "the mirror had nothing to write";
+    EXPECT_EQ(h.res<scene::CaseMeshCache>().synced_plan_version, settled) << "the mirror had nothing to write";
 
     auto entity_of = [&](std::size_t index) {
         engine::Entity found{};
-        h.world().each<case_::CaseEntity>([&](engine::Entity e, const case_::CaseEntity& c) {
+        h.world().each<scene::CaseEntity>([&](engine::Entity e, const scene::CaseEntity& c) {
             if (c.index == index) found = e;
         });
         return found;
@@ -331,7 +331,7 @@ TEST(CaseDrawPlan, AStillFrameKeepsEverythingAndEveryEditStillShows) {
     scene.placed[top].position.x += 5.0f;
     h.step();
     EXPECT_FLOAT_EQ(h.world().get<engine::Transform>(entity_of(top))->translation.x,
-                    case_::case_entity_transform(scene.placed[top]).translation.x);
+                    scene::case_entity_transform(scene.placed[top]).translation.x);
 
     const std::size_t selected_before = selection_lines();
     scene.placed[top].selected = true;

@@ -239,7 +239,7 @@ struct BarMirror : ::testing::Test {
 
     void pass() {
         load_bar::sync_meshes(world);
-        view::sync_wireframe(world);
+        scene::sync_wireframe(world);
         world.commands().apply();
     }
     std::vector<std::pair<std::uint64_t, engine::Transform>> shown() {

@@ -138,7 +138,7 @@ TEST_F(BlockFrame, ABoundedBlockWhollyOutOfViewIsSkipped) {
 struct Cache : ::testing::Test {
     case_::CaseScene scene = test_scene::two_trucks();
     view::ViewSettings view;
-    case_::OutlineCache cache;
+    scene::OutlineCache cache;
     bool dark = true;
 
     Cache() {
@@ -153,9 +153,9 @@ struct Cache : ::testing::Test {
 
     // The cache's blocks hold exactly what the immediate outlines give.
     void expect_same_as_immediate(const std::string& what) {
-        case_::update_outline_cache(cache, scene, view, dark);
+        scene::update_outline_cache(cache, scene, view, dark);
         std::vector<Line> plain, selection;
-        case_::case_outlines(scene, view, dark, plain, selection);
+        scene::case_outlines(scene, view, dark, plain, selection);
         auto same = [](const std::vector<Line>& a, const std::vector<Line>& b) {
             if (a.size() != b.size()) return false;
             for (std::size_t i = 0; i < a.size(); ++i)
@@ -167,13 +167,13 @@ struct Cache : ::testing::Test {
     }
 
     // The lines of every run, in run order.
-    std::vector<Line> cached(std::shared_ptr<LineBlock> case_::OutlineCache::Run::*block) const {
+    std::vector<Line> cached(std::shared_ptr<LineBlock> scene::OutlineCache::Run::*block) const {
         std::vector<Line> all;
         for (const auto& run : cache.runs) all.insert(all.end(), ((run.*block)->lines).begin(), (run.*block)->lines.end());
         return all;
     }
-    std::vector<Line> cached_plain() const { return cached(&case_::OutlineCache::Run::plain); }
-    std::vector<Line> cached_selection() const { return cached(&case_::OutlineCache::Run::selection); }
+    std::vector<Line> cached_plain() const { return cached(&scene::OutlineCache::Run::plain); }
+    std::vector<Line> cached_selection() const { return cached(&scene::OutlineCache::Run::selection); }
 };
 
 TEST_F(Cache, HoldsWhatTheImmediateOutlinesGiveAndRemakesOnlyChangedCases) {
@@ -223,13 +223,13 @@ TEST_F(Cache, HoldsWhatTheImmediateOutlinesGiveAndRemakesOnlyChangedCases) {
 }
 
 TEST_F(Cache, AChangeThatKeepsTheNumberOfLinesIsAnInPlaceRewriteOfItsRange) {
-    case_::update_outline_cache(cache, scene, view, dark);
+    scene::update_outline_cache(cache, scene, view, dark);
     ASSERT_EQ(cache.runs.size(), 1u);
     const LineBlock* block = cache.runs[0].plain.get();
     const std::uint64_t version = block->version;
 
     scene.placed[6].position.y += 0.1f;
-    case_::update_outline_cache(cache, scene, view, dark);
+    scene::update_outline_cache(cache, scene, view, dark);
     EXPECT_EQ(cache.runs[0].plain.get(), block) << "the same block, changed in place";
     EXPECT_NE(block->version, version);
     EXPECT_EQ(block->base_version, version);
@@ -243,21 +243,21 @@ TEST_F(Cache, AChangeThatKeepsTheNumberOfLinesIsAnInPlaceRewriteOfItsRange) {
     const std::uint64_t before = block->version;
     ASSERT_EQ(scene.placed[0].model, case_::kFlightcase);
     scene.placed[0].casters = false;
-    case_::update_outline_cache(cache, scene, view, dark);
+    scene::update_outline_cache(cache, scene, view, dark);
     EXPECT_NE(block->version, before);
     EXPECT_EQ(block->base_version, 0u);
     expect_same_as_immediate("after the casters");
 
     // Nothing changed: the version stays, so nothing is uploaded again.
     const std::uint64_t settled = block->version;
-    case_::update_outline_cache(cache, scene, view, dark);
+    scene::update_outline_cache(cache, scene, view, dark);
     EXPECT_EQ(block->version, settled);
 }
 
 TEST_F(Cache, ACaseWithANaNSizeIsMadeAnewEveryTime) {
     scene.placed[2].width = std::numeric_limits<float>::quiet_NaN();
-    case_::update_outline_cache(cache, scene, view, dark);
-    case_::update_outline_cache(cache, scene, view, dark);
+    scene::update_outline_cache(cache, scene, view, dark);
+    scene::update_outline_cache(cache, scene, view, dark);
     EXPECT_EQ(cache.cases_made, 1u);
 }
 
@@ -268,10 +268,10 @@ TEST(CachedOutlineSystem, SubmitsBothBlocksAfterTheTruckLines) {
     scene.placed[0].selected = true;
     world.insert_resource(view::ViewSettings{});
     auto& groups = world.insert_resource(engine::LineGroups{});
-    case_::OutlineCache cache;
-    truck::draw(world);
+    scene::OutlineCache cache;
+    scene::draw_trucks(world);
     const std::size_t truck_lines = groups.group("default").lines.size();
-    case_::draw_cached(world, cache);
+    scene::draw_cached(world, cache);
     ASSERT_EQ(groups.group("default").blocks.size(), 1u);
     EXPECT_EQ(groups.group("default").blocks[0].after, truck_lines);
     EXPECT_EQ(groups.group("default").blocks[0].block, cache.runs[0].plain);

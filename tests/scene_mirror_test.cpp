@@ -22,10 +22,10 @@
 
 namespace {
 
-using case_::CaseEntity;
+using scene::CaseEntity;
 using case_::CaseRecord;
 using case_::CaseScene;
-using case_::GeometryKey;
+using scene::GeometryKey;
 using engine::AlphaMode;
 using engine::Entity;
 using engine::Mesh;
@@ -54,10 +54,10 @@ struct Mirror : ::testing::Test {
 
     void pass(int frames = 1) {
         for (int i = 0; i < frames; ++i) {
-            truck::sync_surfaces(world);
+            scene::sync_surfaces(world);
             snapped_move::mark_moving_cases(world);
-            case_::sync_meshes(world);
-            view::sync_wireframe(world);
+            scene::sync_meshes(world);
+            scene::sync_wireframe(world);
             world.commands().apply();
         }
     }
@@ -74,7 +74,7 @@ struct Mirror : ::testing::Test {
     const StandardMaterial& material_of(Entity e) { return *world.get<StandardMaterial>(e); }
     std::vector<Entity> surfaces() {
         std::vector<Entity> out;
-        world.each<truck::TruckSurface>([&](Entity e, const truck::TruckSurface&) { out.push_back(e); });
+        world.each<scene::TruckSurface>([&](Entity e, const scene::TruckSurface&) { out.push_back(e); });
         return out;
     }
 };
@@ -140,8 +140,8 @@ TEST_F(Mirror, MeshesAreRebuiltOnlyWhenTheirKeyChanges) {
             // Plain boxes all share the unit cube, so only their key shows a rebuild.
             const bool new_handle = edit.rebuilt && scene.placed[0].model != case_::kFlightcase;
             EXPECT_EQ(world.get<Mesh>(now)->data != handle, new_handle) << edit.what << ", model " << model;
-            EXPECT_EQ(*world.get<GeometryKey>(now), case_::geometry_key(scene.placed[0])) << edit.what;
-            EXPECT_EQ(*world.get<Transform>(now), case_::case_entity_transform(scene.placed[0])) << edit.what;
+            EXPECT_EQ(*world.get<GeometryKey>(now), scene::geometry_key(scene.placed[0])) << edit.what;
+            EXPECT_EQ(*world.get<Transform>(now), scene::case_entity_transform(scene.placed[0])) << edit.what;
             scene.placed.clear();
             pass();
         }
@@ -255,7 +255,7 @@ TEST(CaseTint, TheFirstRuleThatAppliesWins) {
         CaseRecord r = coloured(box(0.6f, 0.6f, 0.6f, row.outside_truck ? 10.0f : 0.0f), row.model,
                                 case_::CaseColour::Blue);
         r.group = row.group;
-        const case_::CaseTint tint = case_::case_tint(scene, r, row.moving);
+        const scene::CaseTint tint = scene::case_tint(scene, r, row.moving);
         expect_rgba_near(tint.srgba, row.colour, row.what);
         EXPECT_EQ(tint.alpha_mode, row.mode) << row.what;
     }
@@ -328,7 +328,7 @@ TEST_F(Mirror, TheDefaultTruckGetsAFloorSlabAndAnEndWall) {
         EXPECT_TRUE(m.unlit);
         EXPECT_TRUE(m.double_sided);
         EXPECT_FALSE(m.cull_back_faces);
-        EXPECT_EQ(*world.get<truck::TruckSurface>(e), truck::truck_surface(scene.truck_set.trucks[0]));
+        EXPECT_EQ(*world.get<scene::TruckSurface>(e), scene::truck_surface(scene.truck_set.trucks[0]));
     }
 }
 
@@ -338,15 +338,15 @@ TEST_F(Mirror, SurfacesFollowTheirTrucksNumbersExactly) {
     ASSERT_EQ(surfaces().size(), 4u);
     std::vector<Entity> first_truck;
     for (Entity e : surfaces())
-        if (world.get<truck::TruckSurface>(e)->x == 0.0f) first_truck.push_back(e);
+        if (world.get<scene::TruckSurface>(e)->x == 0.0f) first_truck.push_back(e);
 
     scene.truck_set.trucks[1].length += 0.0001f;  // any change at all
     pass();
     EXPECT_EQ(surfaces().size(), 4u) << "the old pair goes and a new one comes in the same pass";
     for (Entity e : first_truck) EXPECT_TRUE(world.alive(e)) << "the unchanged truck keeps its surfaces";
     for (Entity e : surfaces())
-        EXPECT_TRUE(*world.get<truck::TruckSurface>(e) == truck::truck_surface(scene.truck_set.trucks[0]) ||
-                    *world.get<truck::TruckSurface>(e) == truck::truck_surface(scene.truck_set.trucks[1]));
+        EXPECT_TRUE(*world.get<scene::TruckSurface>(e) == scene::truck_surface(scene.truck_set.trucks[0]) ||
+                    *world.get<scene::TruckSurface>(e) == scene::truck_surface(scene.truck_set.trucks[1]));
 
     scene.truck_set.trucks.push_back(scene.truck_set.trucks[0]);  // equal in all six numbers
     pass(2);
@@ -386,7 +386,7 @@ TEST_F(Mirror, SurfaceColoursDimOutsideTheFocusedTruckAndFadeWhileAGroupIsOpen) 
         scene.truck_set.current_truck = 1;
         pass();
         for (Entity e : surfaces()) {
-            const bool current = world.get<truck::TruckSurface>(e)->x != 0.0f;
+            const bool current = world.get<scene::TruckSurface>(e)->x != 0.0f;
             expect_rgba_near(material_of(e).base_colour, current ? row.current : row.other,
                              std::string(current ? "current" : "other") + (row.focus ? " focus" : "") +
                                  (row.group_open ? " group" : ""));
@@ -409,17 +409,17 @@ TEST_F(Mirror, WireframeHidesEveryMeshEntityAndWritesOnlyWhatChanges) {
     world.insert(no_mesh, Transform{});
     const std::size_t meshes = 2 + 2 + 1;
 
-    EXPECT_EQ(view::apply_wireframe(world, false), 0u) << "nothing to change";
-    EXPECT_EQ(view::apply_wireframe(world, true), meshes);
+    EXPECT_EQ(scene::apply_wireframe(world, false), 0u) << "nothing to change";
+    EXPECT_EQ(scene::apply_wireframe(world, true), meshes);
     world.each<Mesh>([&](Entity e, const Mesh&) { EXPECT_EQ(*world.get<Visibility>(e), Visibility::Hidden); });
     EXPECT_EQ(world.get<Visibility>(no_mesh), nullptr);
-    EXPECT_EQ(view::apply_wireframe(world, true), 0u);
+    EXPECT_EQ(scene::apply_wireframe(world, true), 0u);
 
     world.insert(bar, Visibility::Inherited);  // someone showed it again
-    EXPECT_EQ(view::apply_wireframe(world, true), 1u);
-    EXPECT_EQ(view::apply_wireframe(world, false), meshes);
+    EXPECT_EQ(scene::apply_wireframe(world, true), 1u);
+    EXPECT_EQ(scene::apply_wireframe(world, false), meshes);
     world.each<Mesh>([&](Entity e, const Mesh&) { EXPECT_EQ(*world.get<Visibility>(e), Visibility::Inherited); });
-    EXPECT_EQ(view::apply_wireframe(world, false), 0u);
+    EXPECT_EQ(scene::apply_wireframe(world, false), 0u);
 
     view.wireframe = true;
     scene.placed.push_back(coloured(box(1, 1, 1, 0, 4), case_::kTruss, case_::CaseColour::Red));
@@ -438,7 +438,7 @@ TEST(MirrorInTheApplication, EveryFrameFollowsTheDocument) {
     scene.truck_set.trucks.push_back(test_scene::truck(5.486f, 2.79f, 0, 2.5f, 8, 2.45f, "Truck 2"));
     h.step();
     EXPECT_EQ(h.world().count<CaseEntity>(), 4u);
-    EXPECT_EQ(h.world().count<truck::TruckSurface>(), 4u);
+    EXPECT_EQ(h.world().count<scene::TruckSurface>(), 4u);
 
     scene.placed.erase(scene.placed.begin() + 1);
     h.res<view::ViewSettings>().wireframe = true;

@@ -46,8 +46,8 @@ struct Outlines : ::testing::Test {
 
     void draw() {
         groups.clear_lines();
-        truck::draw(world);
-        case_::draw(world);
+        scene::draw_trucks(world);
+        scene::draw_cases(world);
     }
     const std::vector<Line>& plain() { return groups.group("default").lines; }
     const std::vector<Line>& selection() { return groups.group(kSelectionOutline).lines; }
@@ -59,7 +59,7 @@ struct CaseLines {
 };
 CaseLines case_lines(const CaseRecord& record, case_::CaseModel kind) {
     CaseLines out;
-    case_::case_outline(record, kind, {glm::vec4(1.0f), glm::vec4(0.5f)}, out.plain, out.selection);
+    scene::case_outline(record, kind, {glm::vec4(1.0f), glm::vec4(0.5f)}, out.plain, out.selection);
     return out;
 }
 
@@ -82,7 +82,7 @@ TEST(TruckOutline, ColoursFollowSelectionThemeOpenGroupAndFocus) {
         {true, true, true, false, {0.35f, 0.35f * 220 / 255, 0.35f * 40 / 255, 0.0144f}},
     };
     for (const Row& r : rows) {
-        expect_colour(truck::truck_outline_colour(r.selected, r.dark, r.group_open, r.active), r.expected,
+        expect_colour(scene::truck_outline_colour(r.selected, r.dark, r.group_open, r.active), r.expected,
                       "selected " + std::to_string(r.selected) + " dark " + std::to_string(r.dark) + " group " +
                           std::to_string(r.group_open) + " active " + std::to_string(r.active));
     }
@@ -168,7 +168,7 @@ TEST(TruckOutline, ATruckWithoutAUsableSizeStillGetsABoundedOutline) {
     };
     for (const Row& r : rows) {
         std::vector<Line> out;
-        truck::truck_outline(r.truck, glm::vec4(1.0f), true, true, false, true, out);
+        scene::truck_outline(r.truck, glm::vec4(1.0f), true, true, false, true, out);
         EXPECT_EQ(out.size(), r.lines) << r.truck.width << " x " << r.truck.length;
     }
 }
@@ -193,12 +193,12 @@ TEST(CaseOutline, ColoursBySelectionWireframeThemeAndActivity) {
         {red, true, true, false, palette, palette},
         {red, true, false, true, rgb8(157, 176, 195), rgb8(124, 145, 166)},
         {red, true, false, false, rgb8(87, 107, 131), rgb8(69, 91, 118)},
-        {red, false, false, true, view::dimmed(rgb8(157, 176, 195)), view::dimmed(rgb8(124, 145, 166))},
+        {red, false, false, true, scene::dimmed(rgb8(157, 176, 195)), scene::dimmed(rgb8(124, 145, 166))},
         {selected, false, false, true, {0.35f, 0.35f * 220 / 255, 0.35f * 40 / 255, 0.12f},
          {0.35f, 0.35f * 220 / 255, 0.35f * 40 / 255, 0.12f}},
     };
     for (const Row& r : rows) {
-        const auto c = case_::case_line_colours(r.record, r.active, r.wireframe, r.dark);
+        const auto c = scene::case_line_colours(r.record, r.active, r.wireframe, r.dark);
         const std::string what = "selected " + std::to_string(r.record.selected) + " active " +
                                  std::to_string(r.active) + " wireframe " + std::to_string(r.wireframe) + " dark " +
                                  std::to_string(r.dark);
@@ -231,13 +231,13 @@ TEST_F(Outlines, EachCaseIsDrawnByItsKindInItsGroupAndDimmedOutsideTheFocus) {
     scene.truck_set.focus_truck = true;
     draw();
     expect_colour(plain()[16].srgba, rgb8(157, 176, 195), "inside the current truck");
-    expect_colour(plain().back().srgba, view::dimmed(rgb8(124, 145, 166)), "outside the current truck");
+    expect_colour(plain().back().srgba, scene::dimmed(rgb8(124, 145, 166)), "outside the current truck");
 
     scene.truck_set.focus_truck = false;
     scene.open_group = 3;
     scene.placed[2].group = 3;
     draw();
-    expect_colour(plain()[16].srgba, view::dimmed(rgb8(157, 176, 195)), "outside the open group");
+    expect_colour(plain()[16].srgba, scene::dimmed(rgb8(157, 176, 195)), "outside the open group");
     expect_colour(plain().back().srgba, rgb8(124, 145, 166), "inside the open group");
 
     scene.open_group.reset();

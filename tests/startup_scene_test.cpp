@@ -39,8 +39,8 @@ TEST(StartupScene, TheInitialDocumentGetsTwoSurfacesNoCasesAndTheLights) {
     harness::Harness h;
     h.step();
     auto& w = h.world();
-    EXPECT_EQ(count_of<truck::TruckSurface>(w), 2u);
-    EXPECT_EQ(count_of<case_::CaseEntity>(w), 0u);
+    EXPECT_EQ(count_of<scene::TruckSurface>(w), 2u);
+    EXPECT_EQ(count_of<scene::CaseEntity>(w), 0u);
 
     const auto& ambient = h.res<engine::AmbientLight>();
     EXPECT_EQ(ambient.srgb, glm::vec3(1.0f));
@@ -82,21 +82,21 @@ TEST(StartupScene, EveryTruckAndPlacedCaseOfTheDocumentGetsItsEntitiesAsStored) 
     view.complex_models = false;
 
     setup(w);
-    EXPECT_EQ(count_of<truck::TruckSurface>(w), 0u) << "deferred until the stage ends";
+    EXPECT_EQ(count_of<scene::TruckSurface>(w), 0u) << "deferred until the stage ends";
     w.commands().apply();
-    EXPECT_EQ(count_of<truck::TruckSurface>(w), 4u);
+    EXPECT_EQ(count_of<scene::TruckSurface>(w), 4u);
     std::set<std::uint64_t> indices;
-    w.each<case_::CaseEntity, case_::GeometryKey>([&](Entity, const case_::CaseEntity& c, const case_::GeometryKey& k) {
+    w.each<scene::CaseEntity, scene::GeometryKey>([&](Entity, const scene::CaseEntity& c, const scene::GeometryKey& k) {
         indices.insert(c.index);
         EXPECT_EQ(k.model, scene.placed[c.index].model) << "no override at start-up, case " << c.index;
     });
     EXPECT_EQ(indices, (std::set<std::uint64_t>{0, 1, 2}));
     EXPECT_EQ(count_of<engine::DirectionalLight>(w), 1u);
 
-    case_::sync_meshes(w);
+    scene::sync_meshes(w);
     w.commands().apply();
-    w.each<case_::GeometryKey>([&](Entity, const case_::GeometryKey& k) { EXPECT_EQ(k.model, case_::kTruss); });
-    EXPECT_EQ(count_of<case_::CaseEntity>(w), 3u);
+    w.each<scene::GeometryKey>([&](Entity, const scene::GeometryKey& k) { EXPECT_EQ(k.model, case_::kTruss); });
+    EXPECT_EQ(count_of<scene::CaseEntity>(w), 3u);
 }
 
 TEST(StartupSceneDeathTest, AMissingSelectionGroupIsABrokenInvariant) {

@@ -243,20 +243,20 @@ TEST(Startup, SystemsRunInTheirStagesAndOrder) {
     };
     EXPECT_LT(pos("camera::control_camera"), pos("camera::apply_view_request"));
     EXPECT_LT(pos("camera::apply_view_request"), pos("camera::animate_camera"));
-    for (const char* n : {"camera::control_camera", "camera::animate_camera", "truck::sync_surfaces",
-                          "load_bar::sync_meshes", "case::sync_meshes", "view::sync_wireframe"}) {
+    for (const char* n : {"camera::control_camera", "camera::animate_camera", "scene::sync_surfaces",
+                          "load_bar::sync_meshes", "scene::sync_meshes", "scene::sync_wireframe"}) {
         EXPECT_LT(pos(engine::kUiOutput), pos(n)) << n;
         EXPECT_LT(pos(n), pos(engine::kPropagateTransforms)) << n;
     }
-    for (const char* n : {"truck::sync_surfaces", "load_bar::sync_meshes", "case::sync_meshes"})
-        EXPECT_LT(pos(n), pos("view::sync_wireframe")) << n;
+    for (const char* n : {"scene::sync_surfaces", "load_bar::sync_meshes", "scene::sync_meshes"})
+        EXPECT_LT(pos(n), pos("scene::sync_wireframe")) << n;
     EXPECT_LT(pos(engine::kCameraUpdate), pos("draw_grid"));
     EXPECT_LT(pos(engine::kPropagateTransforms), pos("draw_grid"));
-    for (const char* n : {"truck::draw", "case::draw", "snapped_move::draw_preview", "load_bar::draw"})
+    for (const char* n : {"scene::draw_trucks", "scene::draw_cases", "snapped_move::draw_preview", "load_bar::draw"})
         EXPECT_LT(pos(engine::kUiOutput), pos(n)) << n;
     // What draws the cases reads the moving set the move marked this frame.
     EXPECT_LT(pos(engine::kUiOutput), pos("snapped_move::mark_moving_cases"));
-    for (const char* n : {"case::plan_drawing", "case::sync_meshes", "case::draw", "load_bar::draw"})
+    for (const char* n : {"case::plan_drawing", "scene::sync_meshes", "scene::draw_cases", "load_bar::draw"})
         EXPECT_LT(pos("snapped_move::mark_moving_cases"), pos(n)) << n;
 }
 

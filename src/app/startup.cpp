@@ -181,7 +181,7 @@ void assemble(engine::App& app, const Options& options, const engine::Services& 
                    {"tutorial::draw", tutorial::draw}});
 
     const auto mirror = SystemOrder{}.run_after(engine::kUiOutput).run_before(engine::kPropagateTransforms);
-    app.add_system(Stage::PostUpdate, "truck::sync_surfaces", truck::sync_surfaces, mirror);
+    app.add_system(Stage::PostUpdate, "scene::sync_surfaces", scene::sync_surfaces, mirror);
     app.add_system(Stage::PostUpdate, "load_bar::sync_meshes", load_bar::sync_meshes, mirror);
     // The draw plan follows the camera's move of this frame and leads the
     // mesh mirror and the case outlines that read it.
@@ -191,19 +191,19 @@ void assemble(engine::App& app, const Options& options, const engine::Services& 
                    SystemOrder(mirror)
                        .run_after("camera::animate_camera")
                        .run_after("snapped_move::mark_moving_cases"));
-    app.add_system(Stage::PostUpdate, "case::sync_meshes", case_::sync_meshes,
+    app.add_system(Stage::PostUpdate, "scene::sync_meshes", scene::sync_meshes,
                    SystemOrder(mirror).run_after("case::plan_drawing"));
-    app.add_system(Stage::PostUpdate, "view::sync_wireframe", view::sync_wireframe,
+    app.add_system(Stage::PostUpdate, "scene::sync_wireframe", scene::sync_wireframe,
                    SystemOrder(mirror)
-                       .run_after("truck::sync_surfaces")
+                       .run_after("scene::sync_surfaces")
                        .run_after("load_bar::sync_meshes")
-                       .run_after("case::sync_meshes"));
+                       .run_after("scene::sync_meshes"));
     app.add_system(Stage::PostUpdate, "draw_grid", draw_grid,
                    SystemOrder{}.run_after(engine::kCameraUpdate).run_after(engine::kPropagateTransforms));
     const auto lines = SystemOrder{}.run_after(engine::kUiOutput);
-    app.add_system(Stage::PostUpdate, "truck::draw", truck::draw, lines);
-    app.add_system(Stage::PostUpdate, "case::draw",
-                   [cache = case_::OutlineCache{}](engine::World& w) mutable { case_::draw_cached(w, cache); },
+    app.add_system(Stage::PostUpdate, "scene::draw_trucks", scene::draw_trucks, lines);
+    app.add_system(Stage::PostUpdate, "scene::draw_cases",
+                   [cache = scene::OutlineCache{}](engine::World& w) mutable { scene::draw_cached(w, cache); },
                    SystemOrder(lines).run_after("case::plan_drawing"));
     app.add_system(Stage::PostUpdate, "snapped_move::draw_preview", snapped_move::draw_preview, lines);
     app.add_system(Stage::PostUpdate, "load_bar::draw", load_bar::draw,

@@ -30,8 +30,8 @@ inline constexpr glm::vec3 kSlotMarkerSize{0.025f, 0.025f, 0.07f};
 inline constexpr int kDeckGridDivisions = 8;
 
 glm::vec4 dimmed(glm::vec4 c) {
-    return {c.r * case_::kFocusDimColour, c.g * case_::kFocusDimColour, c.b * case_::kFocusDimColour,
-            c.a * case_::kFocusDimAlpha};
+    return {c.r * scene::kFocusDimColour, c.g * scene::kFocusDimColour, c.b * scene::kFocusDimColour,
+            c.a * scene::kFocusDimAlpha};
 }
 
 bool bar_in_focus(const CaseScene& scene, const LoadBar& bar) {

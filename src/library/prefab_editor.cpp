@@ -36,7 +36,7 @@ using case_::CaseRecord;
 const glm::vec3 kLight{-0.304212f, -0.405616f, 0.861934f};
 
 // Half the width of a caster wheel, as the case outlines draw it.
-constexpr float kWheelHalfWidth = case_::kWheelWidth * 0.5f;
+constexpr float kWheelHalfWidth = scene::kWheelWidth * 0.5f;
 constexpr int kWheelCorners = 12;
 
 // The model-space points of a case, turned and moved to where it stands.
@@ -82,8 +82,8 @@ const std::array<glm::vec2, kWheelCorners>& wheel_circle() {
         std::array<glm::vec2, kWheelCorners> c{};
         for (int i = 0; i < kWheelCorners; ++i) {
             const double angle = 2.0 * std::numbers::pi * i / kWheelCorners;
-            c[static_cast<std::size_t>(i)] = {static_cast<float>(case_::kWheelRadius * std::cos(angle)),
-                                              static_cast<float>(case_::kWheelRadius * std::sin(angle))};
+            c[static_cast<std::size_t>(i)] = {static_cast<float>(scene::kWheelRadius * std::cos(angle)),
+                                              static_cast<float>(scene::kWheelRadius * std::sin(angle))};
         }
         return c;
     }();
@@ -98,8 +98,8 @@ void append_wheel(PreviewFaces& out, const Placement& at, float x, float y) {
     std::array<glm::vec3, kWheelCorners> model_a;
     std::array<glm::vec3, kWheelCorners> model_b;
     for (std::size_t i = 0; i < circle.size(); ++i) {
-        model_a[i] = {x - kWheelHalfWidth, y + circle[i].x, case_::kWheelRadius + circle[i].y};
-        model_b[i] = {x + kWheelHalfWidth, y + circle[i].x, case_::kWheelRadius + circle[i].y};
+        model_a[i] = {x - kWheelHalfWidth, y + circle[i].x, scene::kWheelRadius + circle[i].y};
+        model_b[i] = {x + kWheelHalfWidth, y + circle[i].x, scene::kWheelRadius + circle[i].y};
     }
     const auto a = place_all(out, at, model_a);
     const auto b = place_all(out, at, model_b);
@@ -123,8 +123,8 @@ void append_flightcase(PreviewFaces& out, const Placement& at, const CaseRecord&
                                  glm::vec3(w, d, h - k)};
     for (const models::ModelFace& face : models::box_faces(body)) append_face(out, at, face, colour);
     if (!record.casters) return;
-    const float a = std::max(w * 0.5f - case_::kCasterInsetX, 0.0f);
-    const float b = std::max(d * 0.5f - case_::kCasterInsetY, 0.0f);
+    const float a = std::max(w * 0.5f - scene::kCasterInsetX, 0.0f);
+    const float b = std::max(d * 0.5f - scene::kCasterInsetY, 0.0f);
     for (const glm::vec2 wheel : {glm::vec2(-a, -b), glm::vec2(a, -b), glm::vec2(-a, b), glm::vec2(a, b)})
         append_wheel(out, at, wheel.x, wheel.y);
 }

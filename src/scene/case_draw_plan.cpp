@@ -61,7 +61,7 @@ CoverBox cover_box(const CaseScene& scene, const CaseRecord& record, CaseModel k
     if (!finite(made.min) || !finite(made.max) || !finite(made.solid_min) || !finite(made.solid_max)) return box;
     if (!(made.min.x < made.max.x && made.min.y < made.max.y && made.min.z < made.max.z)) return box;
     // A translucent case shows what lies behind it.
-    made.covers = solid_kind(kind) && case_tint(scene, record, false).alpha_mode == engine::AlphaMode::Opaque;
+    made.covers = solid_kind(kind) && scene::case_tint(scene, record, false).alpha_mode == engine::AlphaMode::Opaque;
     // A selected case stays drawn: its thick outline shows through the
     // gaps between its neighbours.
     made.hideable = !record.selected;
@@ -204,7 +204,7 @@ void update_draw_plan(CaseDrawPlan& plan, const CaseScene& scene, bool complex_m
         boxes.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
             const CaseRecord& r = placed[i];
-            const CaseModel kind = plan.boxed[i] ? kTruss : shown_kind(r, complex_models);
+            const CaseModel kind = plan.boxed[i] ? kTruss : scene::shown_kind(r, complex_models);
             boxes.push_back(cover_box(scene, r, kind, i < moving.size() && moving[i], wireframe));
         }
         remake = boxes != plan.cover_boxes;

@@ -196,19 +196,19 @@ TextLayout layout_text(const ImFont& font, std::string_view text, float size) {
 // Case names
 
 std::vector<LabelBox> label_boxes(const case_::CaseRecord& record, bool complex_models) {
-    const case_::CaseModel kind = case_::shown_kind(record, complex_models);
+    const case_::CaseModel kind = scene::shown_kind(record, complex_models);
     const glm::quat orientation = case_::case_orientation(record);
     std::vector<LabelBox> boxes;
     if (kind == case_::kFlightcase) {
         const float lift = case_::caster_lift(record);
-        boxes.push_back({case_::case_point(record, {0.0f, 0.0f, (record.height + lift) * 0.5f}), orientation,
+        boxes.push_back({scene::case_point(record, {0.0f, 0.0f, (record.height + lift) * 0.5f}), orientation,
                          {record.width, record.depth, record.height - lift}});
         return boxes;
     }
     case_::CaseRecord shown = record;
     shown.model = kind;
     for (const models::ModelPart& part : models::model_parts(shown))
-        boxes.push_back({case_::case_point(record, part.centre), orientation * part.rotation, part.size});
+        boxes.push_back({scene::case_point(record, part.centre), orientation * part.rotation, part.size});
     return boxes;
 }
 
@@ -555,7 +555,7 @@ std::vector<NameMesh> case_name_meshes(const ImFont& font, const case_::CaseScen
         if (!largest || !name_may_show(projector, boxes[i][*largest], culling)) continue;
         const TextLayout& layout = layouts.get(font, name_clip::shown(case_name_text(record)));
         const glm::vec2 text_size(layout.width, layout.height);
-        const Rgba8 colour = case_name_colour(record, case_::case_active(scene, record));
+        const Rgba8 colour = case_name_colour(record, scene::case_active(scene, record));
         for (const NameFace& face : name_faces(boxes[i][*largest], text_size, towards_viewer)) {
             if (!worth_painting(projector, face, text_size, culling)) continue;
             if (!occluders) occluders = std::make_shared<const LabelOccluders>(boxes, scene, towards_viewer);

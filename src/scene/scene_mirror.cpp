@@ -16,7 +16,18 @@
 #include "model/truck.hpp"
 #include "scene/view.hpp"
 
-namespace case_ {
+namespace scene {
+
+// The records this file draws from.
+using case_::CaseDrawPlan;
+using case_::CaseRecord;
+using case_::CaseScene;
+using case_::CaseTransform;
+using case_::MovingCases;
+using case_::colour_rgb;
+using case_::kFlightcase;
+using case_::kModelCount;
+using case_::moving_flags;
 
 CaseRecord shown_case(const CaseRecord& record, bool complex_models) {
     CaseRecord shown = record;
@@ -184,21 +195,18 @@ void sync_meshes(engine::World& world) {
     cache.synced_plan_version = settled && plan ? plan->version : 0;
 }
 
-}  // namespace case_
-
-namespace truck {
 
 TruckSurface truck_surface(const case_::TruckRecord& truck) {
     return {truck.x, truck.y, truck.z, truck.width, truck.length, truck.height};
 }
 
 glm::vec4 surface_colour(bool group_open, bool dimmed) {
-    glm::vec4 colour(kSurfaceColour, group_open ? kSurfaceAlpha * case_::kOutsideGroupAlpha : kSurfaceAlpha);
+    glm::vec4 colour(kSurfaceColour, group_open ? kSurfaceAlpha * scene::kOutsideGroupAlpha : kSurfaceAlpha);
     if (dimmed) {
-        colour.r *= case_::kFocusDimColour;
-        colour.g *= case_::kFocusDimColour;
-        colour.b *= case_::kFocusDimColour;
-        colour.a *= case_::kFocusDimAlpha;
+        colour.r *= scene::kFocusDimColour;
+        colour.g *= scene::kFocusDimColour;
+        colour.b *= scene::kFocusDimColour;
+        colour.a *= scene::kFocusDimAlpha;
     }
     return colour;
 }
@@ -269,13 +277,10 @@ void sync_surfaces(engine::World& world) {
     }
 }
 
-}  // namespace truck
-
-namespace view {
 
 std::size_t apply_wireframe(engine::World& world, bool wireframe, const case_::CaseDrawPlan* plan) {
     const engine::Visibility shown = wireframe ? engine::Visibility::Hidden : engine::Visibility::Inherited;
-    auto* cases = plan ? world.storage<case_::CaseEntity>() : nullptr;
+    auto* cases = plan ? world.storage<scene::CaseEntity>() : nullptr;
     std::size_t written = 0;
     std::vector<std::pair<engine::Entity, engine::Visibility>> without;
     // Visibilities are only added after the loop, so their storage stays put.
@@ -300,9 +305,9 @@ std::size_t apply_wireframe(engine::World& world, bool wireframe, const case_::C
 }
 
 void sync_wireframe(engine::World& world) {
-    const auto* view_settings = world.try_resource<ViewSettings>();
+    const auto* view_settings = world.try_resource<view::ViewSettings>();
     if (!view_settings) return;
     apply_wireframe(world, view_settings->wireframe, world.try_resource<case_::CaseDrawPlan>());
 }
 
-}  // namespace view
+}  // namespace scene

@@ -22,10 +22,13 @@
 #include "engine/world.hpp"
 
 namespace case_ {
-
 struct CaseDrawPlan;
+}  // namespace case_
 
-// The position in CaseScene::placed of the case an entity shows.
+namespace scene {
+
+
+// The position in case_::CaseScene::placed of the case an entity shows.
 struct CaseEntity {
     std::uint64_t index = 0;
 };
@@ -33,7 +36,7 @@ struct CaseEntity {
 // The inputs the entity's current mesh was built from. The model is the one
 // shown (after the "Complex models" override), not necessarily the case's own.
 struct GeometryKey {
-    CaseModel model = kFlightcase;
+    case_::CaseModel model = case_::kFlightcase;
     float width = 0.0f;
     float depth = 0.0f;
     float height = 0.0f;
@@ -45,9 +48,9 @@ struct GeometryKey {
 
 // The model shown for every case while "Complex models" is off: one box of
 // the case's full size.
-inline constexpr CaseModel kFullBoxModel = kTruss;
+inline constexpr case_::CaseModel kFullBoxModel = case_::kTruss;
 // Stays opaque while moving or outside the open group.
-inline constexpr CaseModel kUntintedModel = kPreRig;
+inline constexpr case_::CaseModel kUntintedModel = case_::kPreRig;
 
 inline constexpr float kOutsideGroupAlpha = 0.12f;
 inline constexpr float kMovingAlpha = 0.45f;
@@ -57,8 +60,8 @@ inline constexpr float kFocusDimAlpha = 0.12f;
 
 // The case as it is shown: its model replaced by kFullBoxModel when complex
 // models are off.
-CaseRecord shown_case(const CaseRecord& record, bool complex_models);
-GeometryKey geometry_key(const CaseRecord& shown);
+case_::CaseRecord shown_case(const case_::CaseRecord& record, bool complex_models);
+GeometryKey geometry_key(const case_::CaseRecord& shown);
 // Cases shown with one model and size share one mesh: a tour carries many
 // copies of each kind of case, and building, keeping and uploading a mesh
 // per copy made opening a large file slow. Entries expire with the last
@@ -78,8 +81,8 @@ struct CaseMeshCache {
 // The render mesh of the shown case. Plain boxes share one unit cube, the
 // other models one mesh per key through the cache (a key with a size that is
 // not a number is never shared).
-engine::MeshHandle case_mesh(const CaseRecord& shown, CaseMeshCache& cache);
-engine::Transform case_entity_transform(const CaseRecord& shown);
+engine::MeshHandle case_mesh(const case_::CaseRecord& shown, CaseMeshCache& cache);
+engine::Transform case_entity_transform(const case_::CaseRecord& shown);
 
 struct CaseTint {
     glm::vec4 srgba{1.0f};
@@ -89,19 +92,15 @@ struct CaseTint {
 
 // The colour of a placed case: the first of focus dimming, the untinted
 // model, the open group and the moving set that applies.
-CaseTint case_tint(const CaseScene& scene, const CaseRecord& record, bool moving);
+CaseTint case_tint(const case_::CaseScene& scene, const case_::CaseRecord& record, bool moving);
 
 // Queues a case entity for the case at `index` (the record as given, model
 // override already applied by the caller), with an untinted material.
-void spawn_case_mesh(engine::Commands& commands, std::uint64_t index, const CaseRecord& record,
+void spawn_case_mesh(engine::Commands& commands, std::uint64_t index, const case_::CaseRecord& record,
                      CaseMeshCache& cache);
 
 // Post-update system.
 void sync_meshes(engine::World& world);
-
-}  // namespace case_
-
-namespace truck {
 
 // Exact copy of the placement and size of the truck a surface was built for:
 // the surface's only link to its truck.
@@ -134,10 +133,6 @@ void spawn_truck_surfaces(engine::Commands& commands, const case_::TruckRecord& 
 // Post-update system.
 void sync_surfaces(engine::World& world);
 
-}  // namespace truck
-
-namespace view {
-
 // Hides every mesh entity in wireframe mode and shows it otherwise, the
 // cases that `plan` hides excepted, writing only visibilities that differ.
 // Returns how many it wrote.
@@ -146,4 +141,4 @@ std::size_t apply_wireframe(engine::World& world, bool wireframe, const case_::C
 // Post-update system, after every mirror that spawns meshes.
 void sync_wireframe(engine::World& world);
 
-}  // namespace view
+}  // namespace scene

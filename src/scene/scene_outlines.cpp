@@ -75,12 +75,12 @@ void box_edges(const glm::mat3& turn, glm::vec3 centre, glm::vec3 size, glm::vec
 
 // cos and sin of k · 2π / 20 for k = 0..20, the last equal to the first.
 struct WheelTable {
-    std::array<float, case_::kWheelSegments + 1> cos{};
-    std::array<float, case_::kWheelSegments + 1> sin{};
+    std::array<float, scene::kWheelSegments + 1> cos{};
+    std::array<float, scene::kWheelSegments + 1> sin{};
     WheelTable() {
-        for (int k = 0; k <= case_::kWheelSegments; ++k) {
-            const double a = static_cast<double>(k % case_::kWheelSegments) * 2.0 * std::numbers::pi /
-                             case_::kWheelSegments;
+        for (int k = 0; k <= scene::kWheelSegments; ++k) {
+            const double a = static_cast<double>(k % scene::kWheelSegments) * 2.0 * std::numbers::pi /
+                             scene::kWheelSegments;
             cos[static_cast<std::size_t>(k)] = static_cast<float>(std::cos(a));
             sin[static_cast<std::size_t>(k)] = static_cast<float>(std::sin(a));
         }
@@ -95,25 +95,25 @@ float caster_offset(float half_size, float inset) {
 }
 
 void caster_lines(const CaseFrame& frame, float cx, float cy, glm::vec4 colour, std::vector<engine::Line>& out) {
-    using case_::kWheelCentreHeight;
-    using case_::kWheelRadius;
+    using scene::kWheelCentreHeight;
+    using scene::kWheelRadius;
     auto wheel_point = [&](float x, int k) {
         const auto i = static_cast<std::size_t>(k);
         return frame.place({x, cy + kWheelRadius * kWheel.cos[i], kWheelCentreHeight + kWheelRadius * kWheel.sin[i]});
     };
-    const float half_width = case_::kWheelWidth * 0.5f;
+    const float half_width = scene::kWheelWidth * 0.5f;
     for (const float side : {-1.0f, 1.0f}) {
         const float x = cx + side * half_width;
-        for (int k = 0; k < case_::kWheelSegments; ++k) {
+        for (int k = 0; k < scene::kWheelSegments; ++k) {
             add_line(out, wheel_point(x, k), wheel_point(x, k + 1), colour);
-            if (side > 0.0f && k % case_::kTreadEvery == 0)
+            if (side > 0.0f && k % scene::kTreadEvery == 0)
                 add_line(out, wheel_point(cx - half_width, k), wheel_point(x, k), colour);
         }
-        const float leg = cx + side * case_::kForkLegOffset;
-        add_line(out, frame.place({leg, cy, kWheelCentreHeight}), frame.place({leg, cy, case_::kForkTop}), colour);
+        const float leg = cx + side * scene::kForkLegOffset;
+        add_line(out, frame.place({leg, cy, kWheelCentreHeight}), frame.place({leg, cy, scene::kForkTop}), colour);
     }
-    add_line(out, frame.place({cx - case_::kAxleHalfLength, cy, kWheelCentreHeight}),
-             frame.place({cx + case_::kAxleHalfLength, cy, kWheelCentreHeight}), colour);
+    add_line(out, frame.place({cx - scene::kAxleHalfLength, cy, kWheelCentreHeight}),
+             frame.place({cx + scene::kAxleHalfLength, cy, kWheelCentreHeight}), colour);
 }
 
 struct LineTargets {
@@ -139,27 +139,37 @@ bool dark_theme(engine::World& world) {
 // ---------------------------------------------------------------------------
 // Shared colours
 
-namespace view {
+namespace scene {
+
+// The records this file draws from.
+using case_::CaseDrawPlan;
+using case_::CaseModel;
+using case_::CaseRecord;
+using case_::CaseScene;
+using case_::caster_lift;
+using case_::colour_rgb;
+using case_::kFlightcase;
+using case_::kTruss;
 
 glm::vec4 selection_colour(bool dark) { return dark ? kSelectionDark : kSelectionLight; }
 
 glm::vec4 dimmed(glm::vec4 c) { return {c.r * kDimColour, c.g * kDimColour, c.b * kDimColour, c.a * kDimAlpha}; }
 
-}  // namespace view
+}  // namespace scene
 
 // ---------------------------------------------------------------------------
 // Trucks
 
-namespace truck {
+namespace scene {
 
 bool truck_active(const case_::TruckSet& set, std::size_t index) {
     return !set.focus_truck || index == set.current_truck;
 }
 
 glm::vec4 truck_outline_colour(bool selected, bool dark, bool group_open, bool active) {
-    glm::vec4 c = selected ? view::selection_colour(dark) : (dark ? kTruckDark : kTruckLight);
+    glm::vec4 c = selected ? scene::selection_colour(dark) : (dark ? kTruckDark : kTruckLight);
     if (group_open) c.a *= kGroupOpenAlpha;
-    if (!active) c = view::dimmed(c);
+    if (!active) c = scene::dimmed(c);
     return c;
 }
 
@@ -181,7 +191,7 @@ void truck_outline(const case_::TruckRecord& t, glm::vec4 colour, bool grid, boo
     if (group_open) g.a *= kGroupOpenAlpha;
     // The outline colour is dimmed already; the grid of a truck out of focus
     // is dimmed once more.
-    if (!active) g = view::dimmed(g);
+    if (!active) g = scene::dimmed(g);
 
     const float e = t.width / kGridDivisions;
     if (!(e > 0.0f) || !std::isfinite(e)) return;
@@ -220,7 +230,7 @@ void truck_outlines(const case_::CaseScene& scene, bool grid_lines, bool dark, s
     }
 }
 
-void draw(engine::World& world) {
+void draw_trucks(engine::World& world) {
     const auto* scene = world.try_resource<case_::CaseScene>();
     auto* groups = world.try_resource<engine::LineGroups>();
     if (!scene || !groups) return;
@@ -229,12 +239,12 @@ void draw(engine::World& world) {
     truck_outlines(*scene, grid_lines, dark_theme(world), *line_targets(*groups).plain);
 }
 
-}  // namespace truck
+}  // namespace scene
 
 // ---------------------------------------------------------------------------
 // Cases
 
-namespace case_ {
+namespace scene {
 
 CaseModel shown_kind(const CaseRecord& record, bool complex_models) {
     return complex_models ? record.model : kTruss;
@@ -248,7 +258,7 @@ bool case_active(const CaseScene& scene, const CaseRecord& record) {
 CaseLineColours case_line_colours(const CaseRecord& record, bool active, bool wireframe, bool dark) {
     CaseLineColours c;
     if (record.selected) {
-        c.edge = c.detail = view::selection_colour(dark);
+        c.edge = c.detail = scene::selection_colour(dark);
     } else if (wireframe) {
         c.edge = c.detail = glm::vec4(colour_rgb(record.colour), 1.0f);
     } else {
@@ -256,8 +266,8 @@ CaseLineColours case_line_colours(const CaseRecord& record, bool active, bool wi
         c.detail = dark ? kCaseDetailDark : kCaseDetailLight;
     }
     if (!active) {
-        c.edge = view::dimmed(c.edge);
-        c.detail = view::dimmed(c.detail);
+        c.edge = scene::dimmed(c.edge);
+        c.detail = scene::dimmed(c.detail);
     }
     return c;
 }
@@ -306,7 +316,7 @@ void case_outlines(const CaseScene& scene, const view::ViewSettings& view_settin
     }
 }
 
-void draw(engine::World& world) {
+void draw_cases(engine::World& world) {
     const auto* scene = world.try_resource<CaseScene>();
     auto* groups = world.try_resource<engine::LineGroups>();
     if (!scene || !groups) return;
@@ -512,4 +522,4 @@ void draw_cached(engine::World& world, OutlineCache& cache) {
     }
 }
 
-}  // namespace case_
+}  // namespace scene

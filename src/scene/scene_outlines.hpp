@@ -4,8 +4,8 @@
 // flightcases with their lid seam and caster wheels. Selected cases go to
 // the thick selection line group; everything else to the default group.
 //
-// `truck::draw` and `case_::draw` submit every line anew each frame from the
-// scene; the application draws cases with `case_::draw_cached`, which keeps
+// `scene::draw_trucks` and `scene::draw_cases` submit every line anew each frame from the
+// scene; the application draws cases with `scene::draw_cached`, which keeps
 // each case's lines between frames and remakes only those of changed cases.
 #pragma once
 
@@ -24,6 +24,12 @@
 
 namespace view {
 struct ViewSettings;
+}  // namespace view
+namespace case_ {
+struct CaseDrawPlan;
+}  // namespace case_
+
+namespace scene {
 
 // The highlight colour of selected trucks and cases (sRGB, opaque).
 glm::vec4 selection_colour(bool dark);
@@ -32,10 +38,6 @@ glm::vec4 selection_colour(bool dark);
 inline constexpr float kDimColour = 0.35f;
 inline constexpr float kDimAlpha = 0.12f;
 glm::vec4 dimmed(glm::vec4 srgba);
-
-}  // namespace view
-
-namespace truck {
 
 // Truck outlines and grids take this share of their alpha while a group is open.
 inline constexpr float kGroupOpenAlpha = 0.12f;
@@ -59,13 +61,9 @@ void truck_outline(const case_::TruckRecord& truck, glm::vec4 colour, bool grid,
 // Every truck of the scene in list order.
 void truck_outlines(const case_::CaseScene& scene, bool grid_lines, bool dark, std::vector<engine::Line>& out);
 
-// Post-update system: the default line group; CaseScene, ViewSettings and
+// Post-update system: the default line group; case_::CaseScene, ViewSettings and
 // Theme read-only.
-void draw(engine::World& world);
-
-}  // namespace truck
-
-namespace case_ {
+void draw_trucks(engine::World& world);
 
 // Flightcase details, metres.
 inline constexpr float kLidSeamShare = 0.15f;    // of the body height, below the top
@@ -82,11 +80,11 @@ inline constexpr float kAxleHalfLength = 0.031f;
 
 // The kind a case is drawn as: its own model with complex models on, else
 // one box of its full size.
-CaseModel shown_kind(const CaseRecord& record, bool complex_models);
+case_::CaseModel shown_kind(const case_::CaseRecord& record, bool complex_models);
 
 // Inside the open group (or none is open) and in the focused truck (or
 // focus mode is off).
-bool case_active(const CaseScene& scene, const CaseRecord& record);
+bool case_active(const case_::CaseScene& scene, const case_::CaseRecord& record);
 
 struct CaseLineColours {
     glm::vec4 edge{1.0f};    // box and part edges
@@ -94,30 +92,30 @@ struct CaseLineColours {
     bool operator==(const CaseLineColours&) const = default;
 };
 
-CaseLineColours case_line_colours(const CaseRecord& record, bool active, bool wireframe, bool dark);
+CaseLineColours case_line_colours(const case_::CaseRecord& record, bool active, bool wireframe, bool dark);
 
 // A local point of the case's frame (origin at the centre of the unturned
 // case's bottom) placed in the world.
-glm::vec3 case_point(const CaseRecord& record, glm::vec3 local);
+glm::vec3 case_point(const case_::CaseRecord& record, glm::vec3 local);
 
 // Appends the lines of one placed case drawn as `kind`: its edges to
 // `selection` when it is selected, else to `plain`; lid seam and casters
 // always to `plain`.
-void case_outline(const CaseRecord& record, CaseModel kind, const CaseLineColours& colours,
+void case_outline(const case_::CaseRecord& record, case_::CaseModel kind, const CaseLineColours& colours,
                   std::vector<engine::Line>& plain, std::vector<engine::Line>& selection);
 
 // Every placed case of the scene in list order.
-void case_outlines(const CaseScene& scene, const view::ViewSettings& view_settings, bool dark,
+void case_outlines(const case_::CaseScene& scene, const view::ViewSettings& view_settings, bool dark,
                    std::vector<engine::Line>& plain, std::vector<engine::Line>& selection);
 
-// Post-update system: the default and selection line groups; CaseScene,
+// Post-update system: the default and selection line groups; case_::CaseScene,
 // ViewSettings and Theme read-only.
-void draw(engine::World& world);
+void draw_cases(engine::World& world);
 
 // What a case's lines are made from: its drawn kind, size, placement,
 // selection and line colours. Equal keys give equal lines.
 struct OutlineKey {
-    CaseModel kind = kFlightcase;
+    case_::CaseModel kind = case_::kFlightcase;
     float width = 0.0f, depth = 0.0f, height = 0.0f;
     glm::vec3 position{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -130,9 +128,7 @@ struct OutlineKey {
     bool operator==(const OutlineKey&) const = default;
 };
 
-OutlineKey outline_key(const CaseRecord& record, CaseModel kind, const CaseLineColours& colours);
-
-struct CaseDrawPlan;
+OutlineKey outline_key(const case_::CaseRecord& record, case_::CaseModel kind, const CaseLineColours& colours);
 
 // The case outlines kept between frames, in runs of kOutlineRunCases
 // consecutive cases: each run has one retained line block for the default
@@ -167,12 +163,12 @@ struct OutlineCache {
 // copies the rest. Without a plan the blocks then hold exactly what
 // case_outlines gives; with one, the cases it hides have no lines and the
 // cases it boxes are drawn as plain boxes.
-void update_outline_cache(OutlineCache& cache, const CaseScene& scene, const view::ViewSettings& view_settings,
-                          bool dark, const CaseDrawPlan* plan = nullptr);
+void update_outline_cache(OutlineCache& cache, const case_::CaseScene& scene, const view::ViewSettings& view_settings,
+                          bool dark, const case_::CaseDrawPlan* plan = nullptr);
 
 // Post-update system with the output of `draw` (less what the world's
-// CaseDrawPlan leaves out), its lines submitted as the cache's retained
+// case_::CaseDrawPlan leaves out), its lines submitted as the cache's retained
 // blocks, run by run.
 void draw_cached(engine::World& world, OutlineCache& cache);
 
-}  // namespace case_
+}  // namespace scene

@@ -102,12 +102,12 @@ void setup(engine::World& world) {
 
     engine::Commands& commands = world.commands();
     const auto& scene = world.resource<case_::CaseScene>();
-    for (const auto& t : scene.truck_set.trucks) truck::spawn_truck_surfaces(commands, t);
+    for (const auto& t : scene.truck_set.trucks) scene::spawn_truck_surfaces(commands, t);
     // As stored: the first mirror pass rebuilds what "Complex models" shows
     // differently.
-    auto& meshes = world.init_resource<case_::CaseMeshCache>();
+    auto& meshes = world.init_resource<scene::CaseMeshCache>();
     for (std::size_t i = 0; i < scene.placed.size(); ++i)
-        case_::spawn_case_mesh(commands, i, scene.placed[i], meshes);
+        scene::spawn_case_mesh(commands, i, scene.placed[i], meshes);
 
     world.insert_resource(engine::AmbientLight{glm::vec3(1.0f), kAmbientBrightness});
 
