@@ -15,30 +15,30 @@
 // `--showcase` instead a small fixed scene of every model, for screenshots.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <glm/gtc/quaternion.hpp>
 #include <fstream>
+#include <glm/gtc/quaternion.hpp>
 #include <optional>
 #include <string>
-#include <malloc.h>
-#include <unistd.h>
 
-#include "scene/camera.hpp"
-#include "model/case_records.hpp"
 #include "document/document_store.hpp"
 #include "document/documents.hpp"
-#include "engine/draw_list.hpp"
-#include "engine/render.hpp"
 #include "document/history.hpp"
 #include "document/packs.hpp"
-#include "support/harness.hpp"
+#include "engine/draw_list.hpp"
+#include "engine/render.hpp"
+#include "model/case_records.hpp"
 #include "model/truck.hpp"
+#include "scene/camera.hpp"
 #include "scene/view.hpp"
+#include "support/harness.hpp"
 
 namespace {
 
@@ -95,7 +95,8 @@ case_::CaseScene showcase_scene() {
             r.colour = static_cast<case_::CaseColour>(n % case_::kColourCount);
             r.category = "Showcase";
             r.preset_name = "Model " + std::to_string(model) + (big ? " large" : " small");
-            r.position = {tr.x - tr.width * 0.5f + (big ? 1.6f : 0.5f), tr.y - tr.length * 0.5f + 0.8f + 1.2f * static_cast<float>(model), 0.0f};
+            r.position = {tr.x - tr.width * 0.5f + (big ? 1.6f : 0.5f),
+                          tr.y - tr.length * 0.5f + 0.8f + 1.2f * static_cast<float>(model), 0.0f};
             scene.placed.push_back(r);
         }
     }
@@ -127,9 +128,7 @@ void write_scene(const std::filesystem::path& path, const case_::CaseScene& scen
     }
 }
 
-void write_pack(const std::filesystem::path& path, int cases) {
-    write_scene(path, large_scene(cases));
-}
+void write_pack(const std::filesystem::path& path, int cases) { write_scene(path, large_scene(cases)); }
 
 // Bytes the heap hands out at the moment: what an undo list holds, without
 // the allocator's reuse of freed pages hiding it as resident memory does.
@@ -160,8 +159,7 @@ struct OpenApp {
         h.step(3);
         h.res<view::ViewSettings>().case_names = names;
         const auto start = std::chrono::steady_clock::now();
-        documents::request_action(h.res<documents::Documents>(), h.res<case_::CaseScene>(),
-                                  documents::OpenPath{file});
+        documents::request_action(h.res<documents::Documents>(), h.res<case_::CaseScene>(), documents::OpenPath{file});
         frame();  // the open runs at the end of this frame
         frame();  // the mirror builds the entities
         first_frame_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -215,7 +213,14 @@ void BM_OpenFirstFrame(benchmark::State& state) {
     }
     state.counters["cases"] = cases;
 }
-BENCHMARK(BM_OpenFirstFrame)->Arg(100)->Arg(1000)->Arg(5000)->Arg(20000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenFirstFrame)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void whole_frame(benchmark::State& state, bool names) {
     const int cases = static_cast<int>(state.range(0));

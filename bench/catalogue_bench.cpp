@@ -9,9 +9,9 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
-#include "model/case_records.hpp"
 #include "library/catalogue_rows.hpp"
 #include "library/libraries.hpp"
+#include "model/case_records.hpp"
 #include "support/harness.hpp"
 
 namespace {

@@ -39,8 +39,8 @@ void BM_SaveInPlace(benchmark::State& state) {
     for (auto _ : state) {
         if (auto problem = document_store::save_document(path, packs)) state.SkipWithError(problem->c_str());
     }
-    state.counters["cases/s"] = benchmark::Counter(10000.0 * static_cast<double>(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
+    state.counters["cases/s"] =
+        benchmark::Counter(10000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SaveInPlace)->Unit(benchmark::kMillisecond);
 
@@ -67,8 +67,8 @@ void BM_Read(benchmark::State& state) {
         if (!packs) state.SkipWithError(packs.error().c_str());
         benchmark::DoNotOptimize(packs);
     }
-    state.counters["cases/s"] = benchmark::Counter(10000.0 * static_cast<double>(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
+    state.counters["cases/s"] =
+        benchmark::Counter(10000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Read)->Unit(benchmark::kMillisecond);
 

@@ -1,15 +1,15 @@
 // The drawing export of a pack of three trucks with 1,000 cases: the page
 // composition (run every frame while the export dialog is open), the PDF
 // bytes, and the whole export to a new file.
+#include <unistd.h>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
 #include "drawing/drawing.hpp"
-#include "support/scene_builders.hpp"
 #include "model/truck.hpp"
+#include "support/scene_builders.hpp"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "model/case_geometry.hpp"
 #include "model/case_records.hpp"
-#include "support/scene_builders.hpp"
 #include "model/truck.hpp"
+#include "support/scene_builders.hpp"
 
 namespace {
 

@@ -7,9 +7,9 @@
 // one-case move is also timed alone, without the snapshot before it.
 #include <benchmark/benchmark.h>
 
-#include "model/case_records.hpp"
 #include "document/history.hpp"
 #include "document/packs.hpp"
+#include "model/case_records.hpp"
 
 namespace {
 
@@ -36,9 +36,7 @@ case_::CaseScene large_scene(std::size_t cases) {
 
 std::size_t cases_of(const benchmark::State& state) { return static_cast<std::size_t>(state.range(0)); }
 
-void report(benchmark::State& state) {
-    state.counters["cases"] = static_cast<double>(cases_of(state));
-}
+void report(benchmark::State& state) { state.counters["cases"] = static_cast<double>(cases_of(state)); }
 
 void BM_CommitNoChange(benchmark::State& state) {
     case_::CaseScene scene = large_scene(cases_of(state));

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "model/case_records.hpp"
 #include "inventory/inventory.hpp"
+#include "model/case_records.hpp"
 #include "support/harness.hpp"
 
 namespace {

@@ -4,8 +4,8 @@
 // Each is measured against the plain frame of frame_bench.
 #include <benchmark/benchmark.h>
 
-#include "model/case_records.hpp"
 #include "interaction/load_bar.hpp"
+#include "model/case_records.hpp"
 #include "support/harness.hpp"
 #include "tutorial/tutorial.hpp"
 

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <imgui.h>
+#include <glm/gtc/matrix_transform.hpp>
 
-#include "model/case_records.hpp"
 #include "engine/draw_list.hpp"
 #include "engine/render.hpp"
+#include "model/case_records.hpp"
+#include "model/truck.hpp"
 #include "scene/scene_labels.hpp"
 #include "scene/scene_outlines.hpp"
 #include "scene/startup_scene.hpp"
-#include "model/truck.hpp"
 #include "scene/view.hpp"
 
 namespace {
@@ -88,7 +88,8 @@ void BM_OutlineFrame(benchmark::State& state) {
     auto& groups = world.insert_resource(engine::LineGroups{});
     groups.group(kSelectionOutline).config = {4.0f, -0.0001f};
     const engine::Entity cam = world.spawn();
-    world.insert(cam, engine::GlobalTransform{engine::Transform::looking_at({40, -40, 40}, {8, 0, 0}, {0, 0, 1}).matrix()});
+    world.insert(cam,
+                 engine::GlobalTransform{engine::Transform::looking_at({40, -40, 40}, {8, 0, 0}, {0, 0, 1}).matrix()});
     engine::OrthographicCamera c;
     c.projection = glm::ortho(-20.0f, 20.0f, -12.5f, 12.5f, 0.1f, 200.0f);
     world.insert(cam, c);

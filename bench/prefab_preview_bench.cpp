@@ -7,10 +7,10 @@
 #include <imgui.h>
 
 #include "engine/gui.hpp"
+#include "kit/theme.hpp"
 #include "library/libraries.hpp"
 #include "library/prefab_editor.hpp"
 #include "support/painted_text.hpp"
-#include "kit/theme.hpp"
 
 namespace {
 
@@ -60,8 +60,7 @@ void BM_PrefabPreviewGeometry(benchmark::State& state) {
     for (auto _ : state) {
         prefab_editor::build_prefab_faces(prefab, faces);
         const auto fit = prefab_editor::fit_preview(prefab, faces, {1000.0f, 636.0f});
-        prefab_editor::project_preview(faces, prefab_editor::preview_camera(yaw, 0.5f), fit, {500.0f, 318.0f},
-                                       picture);
+        prefab_editor::project_preview(faces, prefab_editor::preview_camera(yaw, 0.5f), fit, {500.0f, 318.0f}, picture);
         yaw += 0.006f;
         benchmark::DoNotOptimize(picture.polygons.data());
     }

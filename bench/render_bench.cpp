@@ -53,7 +53,8 @@ struct Scene {
             world.insert(e, GlobalTransform{glm::scale(glm::translate(glm::mat4(1.0f), at), glm::vec3(0.18f))});
             if (!with_lines) continue;
             for (int edge = 0; edge < 12; ++edge) {
-                const glm::vec3 d(edge % 3 == 0 ? 0.18f : 0.0f, edge % 3 == 1 ? 0.18f : 0.0f, edge % 3 == 2 ? 0.18f : 0.0f);
+                const glm::vec3 d(edge % 3 == 0 ? 0.18f : 0.0f, edge % 3 == 1 ? 0.18f : 0.0f,
+                                  edge % 3 == 2 ? 0.18f : 0.0f);
                 const glm::vec3 start = at + 0.015f * static_cast<float>(edge / 3) * glm::vec3(1, 1, 1);
                 lines.push_back({start, start + d, glm::vec4(0.6f, 0.7f, 0.75f, 1.0f)});
             }

@@ -7,15 +7,15 @@
 #include <cmath>
 #include <optional>
 
-#include "model/case_records.hpp"
-#include "scene/camera.hpp"
 #include "engine/draw_list.hpp"
 #include "engine/render.hpp"
-#include "scene/scene_mirror.hpp"
 #include "interaction/snapped_move/snapped_move.hpp"
-#include "scene/startup_scene.hpp"
 #include "kit/theme.hpp"
+#include "model/case_records.hpp"
 #include "model/truck.hpp"
+#include "scene/camera.hpp"
+#include "scene/scene_mirror.hpp"
+#include "scene/startup_scene.hpp"
 #include "scene/view.hpp"
 
 namespace {

@@ -11,11 +11,11 @@
 #include <benchmark/benchmark.h>
 #include <glm/geometric.hpp>
 
+#include "interaction/snapped_move/snapped_move_geometry.hpp"
 #include "model/case_geometry.hpp"
 #include "model/case_records.hpp"
-#include "interaction/snapped_move/snapped_move_geometry.hpp"
-#include "support/scene_builders.hpp"
 #include "model/truck.hpp"
+#include "support/scene_builders.hpp"
 
 namespace {
 
@@ -150,7 +150,8 @@ void BM_Flood(benchmark::State& state) {
     } else if (state.range(0) == 2) {
         for (int row = 0; row < 22; ++row)
             for (int col = 0; col < 4; ++col)
-                scene.placed.push_back(test_scene::box(0.618f, 0.617f, 0.6f, -1.236f + 0.309f + 0.618f * static_cast<float>(col),
+                scene.placed.push_back(test_scene::box(0.618f, 0.617f, 0.6f,
+                                                       -1.236f + 0.309f + 0.618f * static_cast<float>(col),
                                                        6.79f - 0.3085f - 0.617f * static_cast<float>(row)));
         floor_z = 0.6f;
     }

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <glm/gtc/matrix_transform.hpp>
 #include <imgui.h>
+#include <glm/gtc/matrix_transform.hpp>
 
-#include "model/case_records.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
 #include "interaction/snapped_move/snapped_move.hpp"
+#include "model/case_records.hpp"
 #include "support/scene_builders.hpp"
 
 namespace {
@@ -40,9 +40,9 @@ struct Rig {
 void aim_camera(Rig& rig) {
     const case_::TruckRecord& t = rig.scene.truck_set.trucks[0];
     const glm::vec3 target(t.x, t.y, t.z);
-    rig.transform.matrix = engine::Transform::looking_at(target + glm::vec3(10.0f, -10.0f, 10.0f), target,
-                                                         glm::vec3(0.0f, 0.0f, 1.0f))
-                               .matrix();
+    rig.transform.matrix =
+        engine::Transform::looking_at(target + glm::vec3(10.0f, -10.0f, 10.0f), target, glm::vec3(0.0f, 0.0f, 1.0f))
+            .matrix();
     rig.camera.viewport_size = {1280.0f, 800.0f};
     rig.camera.projection = glm::ortho(-12.0f, 12.0f, -7.5f, 7.5f, -1000.0f, 1000.0f);
 }
@@ -99,9 +99,10 @@ Rig make_rig(Scenario scenario, int placed, int moving) {
         // A wall of 0.3 m cubes six layers (1.8 m) high from the closed end.
         fill_from_closed_end(scene, placed, 0.3f, 6);
     }
-    const float wall_front = std::min_element(scene.placed.begin(), scene.placed.end(), [](const auto& a, const auto& b) {
-                                 return a.position.y < b.position.y;
-                             })->position.y - 0.15f;
+    const float wall_front = std::min_element(scene.placed.begin(), scene.placed.end(),
+                                              [](const auto& a, const auto& b) { return a.position.y < b.position.y; })
+                                 ->position.y -
+                             0.15f;
     if (scenario == Decks) {
         for (std::uint64_t slot = 2; slot <= 30; slot += 4) scene.bars.push_back({0, 0, slot});
     }
@@ -140,22 +141,12 @@ Rig make_rig(Scenario scenario, int placed, int moving) {
         const float across = t.x - 0.9f + 1.8f * (0.5f + 0.5f * std::sin(s * 12.0f));
         glm::vec3 p;
         switch (scenario) {
-        case EmptyFloor:
-        case Flood:
-            p = {across, t.y - t.length * 0.5f + 0.5f + 0.4f * s, t.z};
-            break;
-        case DenseWall:
-            p = {across, wall_front - 0.3f - 0.1f * std::sin(s * 30.0f), t.z};
-            break;
-        case Stacking:
-            p = {across, wall_front + 0.4f + 1.0f * s, t.z + 1.8f};
-            break;
-        case Decks:
-            p = {across, t.y - t.length * 0.5f + 0.3f + 1.0f * s, t.z + 0.35f};
-            break;
-        case FitsNowhere:
-            p = {across, t.y - 4.0f + 8.0f * s, t.z + 1.0f};
-            break;
+            case EmptyFloor:
+            case Flood: p = {across, t.y - t.length * 0.5f + 0.5f + 0.4f * s, t.z}; break;
+            case DenseWall: p = {across, wall_front - 0.3f - 0.1f * std::sin(s * 30.0f), t.z}; break;
+            case Stacking: p = {across, wall_front + 0.4f + 1.0f * s, t.z + 1.8f}; break;
+            case Decks: p = {across, t.y - t.length * 0.5f + 0.3f + 1.0f * s, t.z + 0.35f}; break;
+            case FitsNowhere: p = {across, t.y - 4.0f + 8.0f * s, t.z + 1.0f}; break;
         }
         rig.path.push_back(p);
     }
@@ -224,8 +215,9 @@ void BM_NearestFitFullTruck(benchmark::State& state) {
     const glm::vec3 p = scene.placed[moving.lead].position;
     state.counters["cases"] = static_cast<double>(moving.lead);
     for (auto _ : state) {
-        auto answer = bounded ? snapped_move::nearest_fit(scene, moving, context, p)
-                              : snapped_move::nearest_fit(scene, moving, context, p, snapped_move::kUnboundedNearestFit);
+        auto answer = bounded
+                          ? snapped_move::nearest_fit(scene, moving, context, p)
+                          : snapped_move::nearest_fit(scene, moving, context, p, snapped_move::kUnboundedNearestFit);
         benchmark::DoNotOptimize(answer);
     }
 }

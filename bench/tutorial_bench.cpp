@@ -22,8 +22,7 @@ std::vector<Rect> busy_window(int side_rows) {
     for (int i = 0; i < 6; ++i) out.push_back({50.0f + 60.0f * i, 0.0f, 100.0f + 60.0f * i, 24.0f});
     for (int i = 0; i < 5; ++i) out.push_back({16.0f, 290.0f + 56.0f * i, 60.0f, 334.0f + 56.0f * i});
     out.push_back({392.0f, 40.0f, 548.0f, 74.0f});
-    for (int i = 0; i < side_rows; ++i)
-        out.push_back({945.0f, 100.0f + 34.0f * i, 1275.0f, 132.0f + 34.0f * i});
+    for (int i = 0; i < side_rows; ++i) out.push_back({945.0f, 100.0f + 34.0f * i, 1275.0f, 132.0f + 34.0f * i});
     return out;
 }
 

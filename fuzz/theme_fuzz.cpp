@@ -10,8 +10,8 @@
 
 #include <unistd.h>
 
-#include "scratch_dir.hpp"
 #include "kit/theme.hpp"
+#include "scratch_dir.hpp"
 
 namespace {
 

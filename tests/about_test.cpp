@@ -8,11 +8,11 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "ui/about.hpp"
 #include "support/gui_probe.hpp"
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
 #include "tutorial/tutorial.hpp"
+#include "ui/about.hpp"
 
 namespace {
 

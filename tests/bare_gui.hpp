@@ -49,9 +49,7 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-inline std::optional<std::string> slurp(const std::filesystem::path& path) {
-    return file_io::read_file(path);
-}
+inline std::optional<std::string> slurp(const std::filesystem::path& path) { return file_io::read_file(path); }
 
 class BareGui {
 public:

@@ -10,13 +10,13 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "kit/branding.hpp"
 #include "engine/gui.hpp"
 #include "engine/textures.hpp"
 #include "haulvane_data.hpp"
-#include "ui/settings.hpp"
-#include "support/harness.hpp"
+#include "kit/branding.hpp"
 #include "scene/view.hpp"
+#include "support/harness.hpp"
+#include "ui/settings.hpp"
 
 namespace {
 
@@ -76,15 +76,15 @@ TEST(Logo, ThePictureIs64By64RgbaWithAShapeOnATransparentGround) {
 
 TEST(Logo, TransparentPixelsLoseTheirColourAndTheOthersKeepIt) {
     const std::vector<unsigned char> rgba = {
-        200, 10, 30, 0,    // transparent, with colour bytes that must not show
-        12, 34, 56, 255,   // opaque
-        90, 80, 70, 128,   // half covered: the toolkit blends unmultiplied colour
-        255, 255, 255, 1,  // nearly transparent
+        200, 10,  30,  0,    // transparent, with colour bytes that must not show
+        12,  34,  56,  255,  // opaque
+        90,  80,  70,  128,  // half covered: the toolkit blends unmultiplied colour
+        255, 255, 255, 1,    // nearly transparent
     };
     const engine::ColorImage image = branding::to_color_image(rgba, 2, 3);
     EXPECT_EQ(image.width, 2);
     EXPECT_EQ(image.height, 3);
-    const std::vector<std::uint8_t> expect = {0,  0,  0,  0,   12, 34, 56, 255, 90, 80, 70, 128,
+    const std::vector<std::uint8_t> expect = {0,   0,   0,   0, 12, 34, 56, 255, 90, 80, 70, 128,
                                               255, 255, 255, 1, 0,  0,  0,  0,   0,  0,  0,  0};
     EXPECT_EQ(image.rgba, expect) << "missing bytes are transparent pixels";
 }
@@ -171,8 +171,8 @@ TEST(Logo, AViewLowerOrNarrowerThan96PointsShowsNone) {
         engine::UiRect area;
         bool shown;
     };
-    for (const Case& c : {Case{{0, 28, 940, 124}, true}, Case{{0, 28, 940, 123}, false},
-                          Case{{10, 28, 106, 700}, true}, Case{{10, 28, 105.5f, 700}, false}}) {
+    for (const Case& c : {Case{{0, 28, 940, 124}, true}, Case{{0, 28, 940, 123}, false}, Case{{10, 28, 106, 700}, true},
+                          Case{{10, 28, 105.5f, 700}, false}}) {
         const auto rect = branding::logo_rect(c.area);
         EXPECT_EQ(rect.has_value(), c.shown) << c.area.width() << " x " << c.area.height();
     }

@@ -9,22 +9,22 @@
 #include <string>
 #include <vector>
 
-#include <glm/geometric.hpp>
 #include <imgui.h>
+#include <glm/geometric.hpp>
 
-#include "scene/camera.hpp"
-#include "model/case_records.hpp"
 #include "document/documents.hpp"
 #include "drawing/drawing.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
 #include "interaction/load_bar.hpp"
 #include "interaction/snapped_move/snapped_move.hpp"
+#include "interaction/translation.hpp"
+#include "model/case_records.hpp"
+#include "scene/camera.hpp"
+#include "scene/view.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
-#include "interaction/translation.hpp"
 #include "tutorial/tutorial.hpp"
-#include "scene/view.hpp"
 
 namespace {
 
@@ -223,7 +223,7 @@ TEST_F(CameraTest, StartsIsometricFramingTheDefaultTruck) {
 struct PresetCase {
     std::size_t index;
     Key digit;
-    glm::vec3 forward;   // the direction the camera looks along
+    glm::vec3 forward;  // the direction the camera looks along
     glm::vec3 screen_up;
 };
 
@@ -305,8 +305,9 @@ TEST_F(CameraTest, FitTruckAndFitAllAreCentredInTheViewportThePanelsLeave) {
         h.step();
         h.res<view::ViewSettings>().request = fit.request;
         settle(h);
-        const std::string what = (std::holds_alternative<view::FitAll>(fit.request) ? "all, preset " : "truck, preset ") +
-                                 std::to_string(fit.preset);
+        const std::string what =
+            (std::holds_alternative<view::FitAll>(fit.request) ? "all, preset " : "truck, preset ") +
+            std::to_string(fit.preset);
         const glm::vec2 c = on_screen(h, (fit.lo + fit.hi) * 0.5f);
         EXPECT_NEAR(c.x, vp_centre.x, 0.05f) << what;
         EXPECT_NEAR(c.y, vp_centre.y, 0.05f) << what;
@@ -403,8 +404,8 @@ TEST_F(CameraTest, TheWheelZoomsByItsFactorPerLineWithinTheRange) {
         float expected;
     };
     const std::vector<WheelCase> cases = {
-        {2.0f, 1.0f, 2.0f * std::exp(-0.12f)},   // up zooms in
-        {2.0f, -1.0f, 2.0f * std::exp(0.12f)},   // down zooms out
+        {2.0f, 1.0f, 2.0f * std::exp(-0.12f)},  // up zooms in
+        {2.0f, -1.0f, 2.0f * std::exp(0.12f)},  // down zooms out
         {2.0f, 3.0f, 2.0f * std::exp(-0.36f)},
         {2.0f, 500.0f, 0.05f},
         {2.0f, -500.0f, 10000.0f},
@@ -599,11 +600,15 @@ TEST_F(CameraTest, TheEaseEndsOnceWhatIsLeftWouldMoveThePictureByLessThanHalfAPi
     const std::vector<std::pair<std::string, std::function<void()>>> changes{
         {"wheel zoom", [&] { h.scroll_lines(3.0f); }},
         {"turn to Top", [&] { h.res<view::ViewSettings>().request = view::Orientation{4}; }},
-        {"turn back and fit all", [&] {
+        {"turn back and fit all",
+         [&] {
              cad(h).target_rotation = camera::preset_rotation(camera::kIsometric);
              h.res<view::ViewSettings>().request = view::FitAll{};
          }},
-        {"pan", [&] { camera::pan_camera(cad(h), {-300.0f, 120.0f}, 800.0f); }},
+        {"pan",
+         [&] {
+             camera::pan_camera(cad(h), {-300.0f, 120.0f}, 800.0f);
+         }},
     };
     for (const auto& [what, change] : changes) {
         settle(h);
@@ -619,7 +624,7 @@ TEST_F(CameraTest, TheEaseEndsOnceWhatIsLeftWouldMoveThePictureByLessThanHalfAPi
         for (std::size_t i = 0; i + 2 < frames.size(); ++i) {
             EXPECT_FALSE(frames[i].settled) << what << ", frame " << i;
             EXPECT_GT(frames[i].moved, 0.02f) << what << ", frame " << i << " of " << frames.size()
-                                               << ": a frame drawn while the picture no longer visibly moves";
+                                              << ": a frame drawn while the picture no longer visibly moves";
         }
     }
 }
@@ -690,11 +695,12 @@ TEST_F(CameraTest, CtrlArrowCyclesTrucksAndFramesTheNewOneInTheSameFrame) {
 TEST_F(CameraTest, CtrlArrowWorksDuringASnappedMoveButNotDuringAxisDragsOrGuiKeyboard) {
     three_trucks();
     bool gui_wants_keyboard = false;
-    h.app().add_system(engine::Stage::PostUpdate, "test::gui_keyboard",
-                       [&](engine::World& w) {
-                           if (gui_wants_keyboard) w.resource<engine::GuiState>().wants_keyboard = true;
-                       },
-                       engine::SystemOrder{}.run_after(engine::kUiOutput).run_before("camera::control_camera"));
+    h.app().add_system(
+        engine::Stage::PostUpdate, "test::gui_keyboard",
+        [&](engine::World& w) {
+            if (gui_wants_keyboard) w.resource<engine::GuiState>().wants_keyboard = true;
+        },
+        engine::SystemOrder{}.run_after(engine::kUiOutput).run_before("camera::control_camera"));
 
     set_snapped_move(h, true);
     ctrl_tap(Key::Right);

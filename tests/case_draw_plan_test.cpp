@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
-#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
+#include <glm/geometric.hpp>
 
-#include "scene/camera.hpp"
-#include "model/case_records.hpp"
-#include "scene/case_draw_plan.hpp"
 #include "engine/render.hpp"
+#include "interaction/snapped_move/snapped_move.hpp"
+#include "model/case_records.hpp"
+#include "scene/camera.hpp"
+#include "scene/case_draw_plan.hpp"
 #include "scene/scene_mirror.hpp"
 #include "scene/scene_outlines.hpp"
-#include "interaction/snapped_move/snapped_move.hpp"
+#include "scene/view.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
-#include "scene/view.hpp"
 
 namespace {
 
@@ -105,12 +105,12 @@ TEST(CaseDrawPlan, OnlyOpaqueSolidNeighboursCoverAndSelectedOrTurnedCasesStayDra
     };
     const Case cases[] = {
         {"as stacked", [](case_::CaseScene&) {}, true, true},
-        {"a quarter turn keeps its box", [](case_::CaseScene& s) { s.placed[at(1, 1, 1)].rotation = test_scene::turn_z(1); },
-         true, true},
+        {"a quarter turn keeps its box",
+         [](case_::CaseScene& s) { s.placed[at(1, 1, 1)].rotation = test_scene::turn_z(1); }, true, true},
         {"selected", [](case_::CaseScene& s) { s.placed[at(1, 1, 1)].selected = true; }, true, false},
-        {"turned off the axes", [](case_::CaseScene& s) {
-             s.placed[at(1, 1, 1)].rotation = glm::angleAxis(0.3f, glm::vec3(0, 0, 1));
-         }, true, false},
+        {"turned off the axes",
+         [](case_::CaseScene& s) { s.placed[at(1, 1, 1)].rotation = glm::angleAxis(0.3f, glm::vec3(0, 0, 1)); }, true,
+         false},
         // The wheels of a flightcase on casters leave the foot of the side open.
         {"neighbour on casters", [](case_::CaseScene& s) { s.placed[at(2, 1, 1)].casters = true; }, true, false},
         {"neighbour without casters", [](case_::CaseScene& s) { s.placed[at(2, 1, 1)].casters = false; }, true, true},
@@ -119,10 +119,12 @@ TEST(CaseDrawPlan, OnlyOpaqueSolidNeighboursCoverAndSelectedOrTurnedCasesStayDra
         {"set cart neighbour, plain boxes", [](case_::CaseScene& s) { s.placed[at(1, 1, 2)].model = case_::kSetCart; },
          false, true},
         // Outside the open group the neighbours are drawn translucent.
-        {"open group", [](case_::CaseScene& s) {
+        {"open group",
+         [](case_::CaseScene& s) {
              s.placed[at(1, 1, 1)].group = 4;
              s.open_group = 4;
-         }, true, false},
+         },
+         true, false},
     };
     for (const Case& c : cases) {
         case_::CaseScene scene = stack();

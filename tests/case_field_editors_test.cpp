@@ -12,15 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <imgui.h>
+#include <imgui_internal.h>
 #include "kit/case_editors.hpp"
 #include "model/case_geometry.hpp"
 #include "support/painted_text.hpp"
-#include <imgui.h>
-#include <imgui_internal.h>
 
 #include "bare_gui.hpp"
-#include "model/case_records.hpp"
 #include "kit/model_choices.hpp"
+#include "model/case_records.hpp"
 #include "model/models.hpp"
 #include "support/scene_builders.hpp"
 
@@ -61,42 +61,104 @@ TEST(CaseDimension, KeepsAResizeOnlyWhenEveryCaseStillFits) {
         std::optional<std::string> message;  // none: the change is kept
     };
     const Row rows[] = {
-        {"below the smallest dimension", with_cases({box(0.6f, 0.6f, 0.6f)}), {0}, "Width", 0, 0.29f,
+        {"below the smallest dimension",
+         with_cases({box(0.6f, 0.6f, 0.6f)}),
+         {0},
+         "Width",
+         0,
+         0.29f,
          "Width unchanged: Enter a finite dimension of at least 0.30 m."},
         {"the smallest dimension itself", with_cases({box(0.6f, 0.6f, 0.6f)}), {0}, "Width", 0, 0.3f, std::nullopt},
-        {"not a number", with_cases({box(0.6f, 0.6f, 0.6f)}), {0}, "Height", 2, nan,
+        {"not a number",
+         with_cases({box(0.6f, 0.6f, 0.6f)}),
+         {0},
+         "Height",
+         2,
+         nan,
          "Height unchanged: Enter a finite dimension of at least 0.30 m."},
-        {"infinite", with_cases({box(0.6f, 0.6f, 0.6f)}), {0}, "Depth", 1, inf,
+        {"infinite",
+         with_cases({box(0.6f, 0.6f, 0.6f)}),
+         {0},
+         "Depth",
+         1,
+         inf,
          "Depth unchanged: Enter a finite dimension of at least 0.30 m."},
         {"widened through the side wall, numbered from 1",
-         with_cases({box(0.6f, 0.6f, 0.6f, -0.5f, -3.0f), box(0.6f, 0.6f, 0.6f, 0.936f)}), {1}, "Width", 0, 0.7f,
+         with_cases({box(0.6f, 0.6f, 0.6f, -0.5f, -3.0f), box(0.6f, 0.6f, 0.6f, 0.936f)}),
+         {1},
+         "Width",
+         0,
+         0.7f,
          "Width unchanged: Case 2 would extend outside the truck."},
-        {"taller than the truck", with_cases({box(0.6f, 0.6f, 0.6f)}), {0}, "Height", 2, 3.0f,
+        {"taller than the truck",
+         with_cases({box(0.6f, 0.6f, 0.6f)}),
+         {0},
+         "Height",
+         2,
+         3.0f,
          "Height unchanged: Case 1 would extend outside the truck."},
-        {"the world box decides: a tipped case's depth is its height", with_cases({tipped}), {0}, "Depth", 1, 3.0f,
+        {"the world box decides: a tipped case's depth is its height",
+         with_cases({tipped}),
+         {0},
+         "Depth",
+         1,
+         3.0f,
          "Depth unchanged: Case 1 would extend outside the truck."},
-        {"any truck will do", with_cases({box(0.6f, 0.6f, 0.6f, 5.486f, 2.79f)}, test_scene::two_trucks()), {0},
-         "Width", 0, 2.0f, std::nullopt},
+        {"any truck will do",
+         with_cases({box(0.6f, 0.6f, 0.6f, 5.486f, 2.79f)}, test_scene::two_trucks()),
+         {0},
+         "Width",
+         0,
+         2.0f,
+         std::nullopt},
         {"two selected side by side, both widened: the lower number first",
-         with_cases({box(0.6f, 0.6f, 0.6f, -0.3f), box(0.6f, 0.6f, 0.6f, 0.3f)}), {0, 1}, "Width", 0, 0.7f,
+         with_cases({box(0.6f, 0.6f, 0.6f, -0.3f), box(0.6f, 0.6f, 0.6f, 0.3f)}),
+         {0, 1},
+         "Width",
+         0,
+         0.7f,
          "Width unchanged: Cases 1 and 2 would overlap."},
         {"an unselected case with a lower number is named second",
          with_cases({box(0.6f, 0.6f, 0.6f, 0.3f), box(0.6f, 0.6f, 0.6f, 0.0f, 3.0f), box(0.6f, 0.6f, 0.6f, -0.3f)}),
-         {2}, "Width", 0, 0.7f, "Width unchanged: Cases 3 and 1 would overlap."},
+         {2},
+         "Width",
+         0,
+         0.7f,
+         "Width unchanged: Cases 3 and 1 would overlap."},
         {"touching after the change is no overlap",
-         with_cases({box(0.6f, 0.6f, 0.6f, -0.35f), box(0.6f, 0.6f, 0.6f, 0.3f)}), {0}, "Width", 0, 0.7f,
+         with_cases({box(0.6f, 0.6f, 0.6f, -0.35f), box(0.6f, 0.6f, 0.6f, 0.3f)}),
+         {0},
+         "Width",
+         0,
+         0.7f,
          std::nullopt},
         {"a penetration within the tolerance is no overlap",
-         with_cases({box(0.6f, 0.6f, 0.6f, -0.35f), box(0.6f, 0.6f, 0.6f, 0.29995f)}), {0}, "Width", 0, 0.7f,
+         with_cases({box(0.6f, 0.6f, 0.6f, -0.35f), box(0.6f, 0.6f, 0.6f, 0.29995f)}),
+         {0},
+         "Width",
+         0,
+         0.7f,
          std::nullopt},
         {"a penetration of 0.0002 m on every axis is an overlap",
-         with_cases({box(0.5f, 0.6f, 0.6f), box(0.6f, 0.6f, 0.6f, 0.5998f, 0.5998f, 0.5998f)}), {0}, "Width", 0,
-         0.6f, "Width unchanged: Cases 1 and 2 would overlap."},
+         with_cases({box(0.5f, 0.6f, 0.6f), box(0.6f, 0.6f, 0.6f, 0.5998f, 0.5998f, 0.5998f)}),
+         {0},
+         "Width",
+         0,
+         0.6f,
+         "Width unchanged: Cases 1 and 2 would overlap."},
         {"growing the bottom case of a stack into the one on it",
-         with_cases({box(0.6f, 0.6f, 0.9f), box(0.6f, 0.6f, 0.9f, 0.0f, 0.0f, 0.9f)}), {0}, "Height", 2, 1.0f,
+         with_cases({box(0.6f, 0.6f, 0.9f), box(0.6f, 0.6f, 0.9f, 0.0f, 0.0f, 0.9f)}),
+         {0},
+         "Height",
+         2,
+         1.0f,
          "Height unchanged: Cases 1 and 2 would overlap."},
         {"a stack's cases resized together keep clear of each other",
-         with_cases({box(0.6f, 0.6f, 0.9f), box(0.6f, 0.6f, 0.9f, 0.0f, 0.0f, 0.9f)}), {0, 1}, "Width", 0, 1.0f,
+         with_cases({box(0.6f, 0.6f, 0.9f), box(0.6f, 0.6f, 0.9f, 0.0f, 0.0f, 0.9f)}),
+         {0, 1},
+         "Width",
+         0,
+         1.0f,
          std::nullopt},
     };
     for (const Row& row : rows) {
@@ -206,8 +268,8 @@ TEST(DimensionRow, ShowsMetresOrFeetAndStoresMetres) {
         bool imperial;
         const char* shown;
         const char* typed;
-        float stored;               // the width after the edit
-        const char* message;        // or the line shown instead
+        float stored;         // the width after the edit
+        const char* message;  // or the line shown instead
     };
     const Row rows[] = {
         {false, "0.60", "0.45", 0.45f, nullptr},
@@ -364,11 +426,16 @@ struct ChoiceRows {
 
 TEST(ChoiceLists, ChoosingAnEntrySetsTheColourOrTheModel) {
     ChoiceRows rows;
-    EXPECT_TRUE(painted("Blue" "Flightcase" "Setcart")) << painted_text();
+    EXPECT_TRUE(
+        painted("Blue"
+                "Flightcase"
+                "Setcart"))
+        << painted_text();
 
     const std::string colours = without_blanks(rows.open(0));
     std::string in_order;
-    for (std::size_t i = 0; i < case_::kColourCount; ++i) in_order += case_::colour_label(static_cast<case_::CaseColour>(i));
+    for (std::size_t i = 0; i < case_::kColourCount; ++i)
+        in_order += case_::colour_label(static_cast<case_::CaseColour>(i));
     EXPECT_NE(colours.find(in_order), std::string::npos) << colours;
     rows.gui.click(rows.fn(), rows.entry(7));
     EXPECT_EQ(rows.colour, case_::CaseColour::Green);
@@ -381,7 +448,11 @@ TEST(ChoiceLists, ChoosingAnEntrySetsTheColourOrTheModel) {
     EXPECT_EQ(rows.models[1], case_::kVideoDolly);
     EXPECT_EQ(rows.models[0], case_::kFlightcase);
     rows.gui.frame(rows.fn());
-    EXPECT_TRUE(painted("Green" "Flightcase" "Videopaneldolly")) << painted_text();
+    EXPECT_TRUE(
+        painted("Green"
+                "Flightcase"
+                "Videopaneldolly"))
+        << painted_text();
 }
 
 }  // namespace

@@ -12,22 +12,22 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "scene/camera.hpp"
-#include "model/case_geometry.hpp"
-#include "model/case_records.hpp"
-#include "library/catalogue_panel.hpp"
-#include "engine/gui.hpp"
-#include "model/groups.hpp"
 #include "document/history.hpp"
-#include "library/libraries.hpp"
+#include "engine/gui.hpp"
 #include "interaction/measure.hpp"
 #include "interaction/snapped_move/snapped_move.hpp"
+#include "kit/tutorial_events.hpp"
+#include "library/catalogue_panel.hpp"
+#include "library/libraries.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
+#include "model/groups.hpp"
+#include "scene/camera.hpp"
+#include "scene/view.hpp"
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
 #include "support/scene_builders.hpp"
 #include "tutorial/tutorial.hpp"
-#include "kit/tutorial_events.hpp"
-#include "scene/view.hpp"
 
 namespace {
 
@@ -75,8 +75,8 @@ public:
         return t;
     }
     catalogue::CatalogueContext context() {
-        catalogue::CatalogueContext c{h.res<engine::GuiState>(), scene(),  h.res<history::History>(),
-                                      move(),                      h.res<libraries::Libraries>(), search};
+        catalogue::CatalogueContext c{h.res<engine::GuiState>(),     scene(), h.res<history::History>(), move(),
+                                      h.res<libraries::Libraries>(), search};
         c.camera = camera();
         return c;
     }

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "model/case_records.hpp"
 #include "library/catalogue_rows.hpp"
 #include "library/libraries.hpp"
+#include "model/case_records.hpp"
 
 namespace {
 

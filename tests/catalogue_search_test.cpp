@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "model/case_records.hpp"
 #include "library/catalogue_search.hpp"
+#include "model/case_records.hpp"
 
 namespace {
 
@@ -44,7 +44,7 @@ TEST(CatalogueSearch, EveryWordIsASubsequenceOfTheLoweredDescriptor) {
         {"", &plain, true},
         {" \t\n ", &plain, true},
         {"fc 600", &plain, true},
-        {"cfl", &plain, true},  // letters in order across the words of the descriptor
+        {"cfl", &plain, true},     // letters in order across the words of the descriptor
         {"600 fc", &plain, true},  // words in any order
         {"  Flight   blue  ", &plain, true},
         {"BLUE", &plain, true},
@@ -55,7 +55,7 @@ TEST(CatalogueSearch, EveryWordIsASubsequenceOfTheLoweredDescriptor) {
         {"blue red", &plain, false},
         {"\u00e9tui", &etui, true},  // lowered beyond ASCII
         {"\u00c9TUI", &etui, true},
-        {"etui", &etui, false},       // no accent folding
+        {"etui", &etui, false},  // no accent folding
         {"gro\u00df", &etui, true},
         {"audio\u3000blue", &plain, true},  // ideographic space separates words
     };
@@ -69,8 +69,8 @@ TEST(CatalogueSearch, FilteredRowsPutWaitingFirstThenCategoryThenName) {
         c.category = category;
         return CatalogueRow{c, 0, waiting};
     };
-    std::vector<CatalogueRow> rows = {row("b", "audio"),    row("a", "Audio"),    row("Dimmer", "Lighting"),
-                                      row("z", "Zed", 4),   row(nullptr, "Audio"), row("Amp", "Audio"),
+    std::vector<CatalogueRow> rows = {row("b", "audio"),      row("a", "Audio"),     row("Dimmer", "Lighting"),
+                                      row("z", "Zed", 4),     row(nullptr, "Audio"), row("Amp", "Audio"),
                                       row("Red one", "Audio")};
     rows[6].case_.colour = case_::CaseColour::Red;
     catalogue::filter_case_rows(rows, "blue");

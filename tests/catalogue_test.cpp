@@ -122,13 +122,13 @@ TEST(CaseCsv, RulesAndMessages) {
         // Names.
         {"unique: letter case differs", csv({"Rack,1,1,1,red,0,1,C,0", "rack,1,1,1,red,0,1,C,0"}), true, "",
          [](auto& v) { EXPECT_EQ(v.size(), 2u); }},
-        {"unique: repeated", csv({"Rack,1,1,1,red,0,1,C,0", "rack,1,1,1,red,0,1,C,0", "Rack,1,1,1,red,0,1,C,0"}),
-         true, "CSV row 4: invalid or duplicate name."},
+        {"unique: repeated", csv({"Rack,1,1,1,red,0,1,C,0", "rack,1,1,1,red,0,1,C,0", "Rack,1,1,1,red,0,1,C,0"}), true,
+         "CSV row 4: invalid or duplicate name."},
         {"unique: blank", csv({"  ,1,1,1,red,0,1,C,0"}), true, "CSV row 2: invalid or duplicate name."},
         {"unique: name checked before the sizes", csv({",0,1,1,red,0,1,C,0"}), true,
          "CSV row 2: invalid or duplicate name."},
-        {"not unique: all pass", csv({"Rack,1,1,1,red,0,1,C,0", "Rack,1,1,1,red,0,1,C,0", ",1,1,1,red,0,1,C,0"}),
-         false, "",
+        {"not unique: all pass", csv({"Rack,1,1,1,red,0,1,C,0", "Rack,1,1,1,red,0,1,C,0", ",1,1,1,red,0,1,C,0"}), false,
+         "",
          [](auto& v) {
              ASSERT_EQ(v.size(), 3u);
              EXPECT_EQ(v[0].preset_name, "Rack");

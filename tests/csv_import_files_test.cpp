@@ -5,8 +5,8 @@
 // save and open again is refused before the draft changes.
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,11 +21,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "model/case_records.hpp"
-#include "document/document_store.hpp"
 #include "base/file_io.hpp"
+#include "document/document_store.hpp"
 #include "inventory/inventory.hpp"
 #include "library/libraries.hpp"
+#include "model/case_records.hpp"
 #include "support/harness.hpp"
 #include "support/process.hpp"
 

@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "library/catalogue.hpp"
 #include "base/file_io.hpp"
 #include "inventory/inventory_csv.hpp"
+#include "library/catalogue.hpp"
 
 namespace {
 
@@ -45,29 +45,49 @@ std::string rows(std::initializer_list<const char*> lines, const char* end = "\n
 
 TEST(SpreadsheetCsv, BothReadersReadTheSameRecords) {
     const std::vector<Case> cases = {
-        {"byte-order mark", "\xEF\xBB\xBF" + rows({"Rack,Audio,2,600,800,900,Black,0,1,0"}),
-         {{"Rack"}, {"Audio"}, {2}}, ""},
-        {"only one byte-order mark is skipped", "\xEF\xBB\xBF\xEF\xBB\xBF" + rows({"Rack,Audio,2,600,800,900,Black,0,1,0"}),
-         {}, "Expected one 'name' column."},
+        {"byte-order mark",
+         "\xEF\xBB\xBF" + rows({"Rack,Audio,2,600,800,900,Black,0,1,0"}),
+         {{"Rack"}, {"Audio"}, {2}},
+         ""},
+        {"only one byte-order mark is skipped",
+         "\xEF\xBB\xBF\xEF\xBB\xBF" + rows({"Rack,Audio,2,600,800,900,Black,0,1,0"}),
+         {},
+         "Expected one 'name' column."},
         {"CRLF with a quoted line break and a quoted comma",
          rows({"\"Two\r\nlines\",\"Audio, FOH\",3,600,800,900,Blue,0,1,0", "B,Video,1,600,800,900,Red,0,1,0"}, "\r\n"),
-         {{"Two\r\nlines", "B"}, {"Audio, FOH", "Video"}, {3, 1}}, ""},
+         {{"Two\r\nlines", "B"}, {"Audio, FOH", "Video"}, {3, 1}},
+         ""},
         {"blank rows at the end of a sheet",
-         rows({"Rack,Audio,2,600,800,900,Black,0,1,0", ",,,,,,,,,", ",,,,,,,,,"}, "\r\n"), {{"Rack"}, {"Audio"}, {2}}, ""},
-        {"blank and quoted-empty rows hold no record", rows({" , \"\" ,,,,,,,,", "Rack,Audio,1,600,800,900,Black,0,1,0"}),
-         {{"Rack"}, {"Audio"}, {1}}, ""},
+         rows({"Rack,Audio,2,600,800,900,Black,0,1,0", ",,,,,,,,,", ",,,,,,,,,"}, "\r\n"),
+         {{"Rack"}, {"Audio"}, {2}},
+         ""},
+        {"blank and quoted-empty rows hold no record",
+         rows({" , \"\" ,,,,,,,,", "Rack,Audio,1,600,800,900,Black,0,1,0"}),
+         {{"Rack"}, {"Audio"}, {1}},
+         ""},
         {"a blank row is not counted in row numbers",
-         rows({"A,Audio,1,600,800,900,Black,0,1,0", ",,,,,,,,,", "B,Audio,1,600,800,x,Black,0,1,0"}), {},
+         rows({"A,Audio,1,600,800,900,Black,0,1,0", ",,,,,,,,,", "B,Audio,1,600,800,x,Black,0,1,0"}),
+         {},
          "CSV row 3: invalid height."},
-        {"a blank before the opening quote", rows({" \"Rack\", \"Audio, FOH\" ,1,600,800,900,Black,0,1,0"}),
-         {{"Rack"}, {"Audio, FOH"}, {1}}, ""},
-        {"text after a closing quote", rows({"\"Rack\"A,Audio,1,600,800,900,Black,0,1,0"}), {},
+        {"a blank before the opening quote",
+         rows({" \"Rack\", \"Audio, FOH\" ,1,600,800,900,Black,0,1,0"}),
+         {{"Rack"}, {"Audio, FOH"}, {1}},
+         ""},
+        {"text after a closing quote",
+         rows({"\"Rack\"A,Audio,1,600,800,900,Black,0,1,0"}),
+         {},
          "CSV row 2: unexpected text after a closing quote."},
-        {"a quote inside an unquoted field", rows({"19\" rack,Audio,1,600,800,900,Black,0,1,0"}), {},
+        {"a quote inside an unquoted field",
+         rows({"19\" rack,Audio,1,600,800,900,Black,0,1,0"}),
+         {},
          "CSV row 2: a quote inside an unquoted field."},
-        {"a doubled quote inside quotes", rows({"\"19\"\" rack\",Audio,1,600,800,900,Black,0,1,0"}),
-         {{"19\" rack"}, {"Audio"}, {1}}, ""},
-        {"a short record", rows({"Rack,Audio,1,600,800,900,Black,0,1"}), {},
+        {"a doubled quote inside quotes",
+         rows({"\"19\"\" rack\",Audio,1,600,800,900,Black,0,1,0"}),
+         {{"19\" rack"}, {"Audio"}, {1}},
+         ""},
+        {"a short record",
+         rows({"Rack,Audio,1,600,800,900,Black,0,1"}),
+         {},
          "CSV row 2: the record has 9 fields but the header row has 10."},
     };
     for (const Case& c : cases) {
@@ -94,9 +114,7 @@ TEST(SpreadsheetCsv, BothReadersReadTheSameRecords) {
     }
 }
 
-std::string file_text(const std::filesystem::path& path) {
-    return file_io::read_file(path).value_or(std::string());
-}
+std::string file_text(const std::filesystem::path& path) { return file_io::read_file(path).value_or(std::string()); }
 
 const std::filesystem::path kFixtures = std::filesystem::path(HAULVANE_SOURCE_DIR) / "tests" / "fixtures";
 

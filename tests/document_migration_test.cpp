@@ -34,8 +34,8 @@ CaseRecord a_case(float y, case_::CaseModel model = 0) {
 
 // One case row of the old schemas' leading columns, matching a_case.
 std::string case_values(int id, int placed, float y) {
-    return std::to_string(id) + "," + std::to_string(placed) +
-           ",NULL,NULL,'Audio',0.6,0.8,1.2,0,1,1,'red',0," + std::to_string(y) + ",0";
+    return std::to_string(id) + "," + std::to_string(placed) + ",NULL,NULL,'Audio',0.6,0.8,1.2,0,1,1,'red',0," +
+           std::to_string(y) + ",0";
 }
 const std::string kCaseColumns =
     "id,placed,group_id,preset_name,category,width,depth,height,tipped,start_tipped,casters,colour,x,y,z";
@@ -58,11 +58,13 @@ std::vector<VersionCase> version_cases() {
     return {
         {1,
          "INSERT INTO trucks (id,name,x,y,z) VALUES (0,'Truck 1',-1.3,0,0),(1,'Truck 2',1.3,0,0.25);"
-         "INSERT INTO cases (" + kCaseColumns + ") VALUES"
-         " (0,1,'3','Amp rack','Audio',0.6,0.8,1.2,0,1,1,'red',0,-5,0),"
-         " (1,0,NULL,NULL,'Uncategorised',0.6,1.22,0.9,1,1,0,'blue',0,0,0),"
-         " (5,1,'3',NULL,'Audio',0.6,0.8,1.2,0,1,1,'red',0,-4,0);"
-         "INSERT INTO bars (id,truck_id,track,slot) VALUES (0,1,2,10);",
+         "INSERT INTO cases (" +
+             kCaseColumns +
+             ") VALUES"
+             " (0,1,'3','Amp rack','Audio',0.6,0.8,1.2,0,1,1,'red',0,-5,0),"
+             " (1,0,NULL,NULL,'Uncategorised',0.6,1.22,0.9,1,1,0,'blue',0,0,0),"
+             " (5,1,'3',NULL,'Audio',0.6,0.8,1.2,0,1,1,'red',0,-4,0);"
+             "INSERT INTO bars (id,truck_id,track,slot) VALUES (0,1,2,10);",
          [] {
              // Step 6 gives every old truck 2.4 m, step 7 corrects that.
              auto t0 = truck("legacy-0", "Truck 1", -1.3f);
@@ -79,8 +81,9 @@ std::vector<VersionCase> version_cases() {
          }},
         {2,
          "INSERT INTO trucks (id,name,x,y,z) VALUES (0,'Truck 1',0,0,0);"
-         "INSERT INTO cases (" + kCaseColumns + ",rotation_x,rotation_y,rotation_z,rotation_w) VALUES (" +
-             case_values(0, 1, 1.0f) + ",0,0,0.70710678,0.70710678);",
+         "INSERT INTO cases (" +
+             kCaseColumns + ",rotation_x,rotation_y,rotation_z,rotation_w) VALUES (" + case_values(0, 1, 1.0f) +
+             ",0,0,0.70710678,0.70710678);",
          [] {
              auto turned = a_case(1.0f);
              turned.rotation = glm::quat(0.70710678f, 0.0f, 0.0f, 0.70710678f);
@@ -88,8 +91,9 @@ std::vector<VersionCase> version_cases() {
          }},
         {3,
          "INSERT INTO trucks (id,name,x,y,z) VALUES (0,'Truck 1',0,0,0);"
-         "INSERT INTO cases (" + kCaseColumns + ",model) VALUES (" + case_values(0, 1, 0) + ",0),(" +
-             case_values(1, 1, 1) + ",1),(" + case_values(2, 1, 2) + ",2),(" + case_values(3, 0, 3) + ",3);",
+         "INSERT INTO cases (" +
+             kCaseColumns + ",model) VALUES (" + case_values(0, 1, 0) + ",0),(" + case_values(1, 1, 1) + ",1),(" +
+             case_values(2, 1, 2) + ",2),(" + case_values(3, 0, 3) + ",3);",
          [] {
              return one_pack({truck("legacy-0", "Truck 1", 0.0f)}, {a_case(0, 0), a_case(1, 1), a_case(2, 2)},
                              {a_case(3, 3)});
@@ -98,9 +102,10 @@ std::vector<VersionCase> version_cases() {
          "INSERT INTO packs (id,name) VALUES (1,'Stage B');"
          "INSERT INTO trucks (id,name,x,y,z,pack_id) VALUES (0,'Truck 1',0,0,0,0),(0,'Truck 1',-1.3,0,0,1),"
          " (1,'Truck 2',1.3,0,0,1);"
-         "INSERT INTO cases (" + kCaseColumns + ",pack_id) VALUES (" + case_values(0, 1, 0) + ",0),(" +
-             case_values(0, 0, 0) + ",1);"
-         "INSERT INTO bars (id,truck_id,track,slot,pack_id) VALUES (0,1,3,265,1);",
+         "INSERT INTO cases (" +
+             kCaseColumns + ",pack_id) VALUES (" + case_values(0, 1, 0) + ",0),(" + case_values(0, 0, 0) +
+             ",1);"
+             "INSERT INTO bars (id,truck_id,track,slot,pack_id) VALUES (0,1,3,265,1);",
          [] {
              auto packs = one_pack({truck("legacy-0", "Truck 1", 0.0f)}, {a_case(0)});
              PackRecord b{"Stage B",
@@ -113,7 +118,8 @@ std::vector<VersionCase> version_cases() {
          }},
         {5,
          "INSERT INTO trucks (id,name,x,y,z,pack_id) VALUES (0,'Truck 1',0,0,0,0);"
-         "INSERT INTO cases (" + kCaseColumns + ",pack_id,model) VALUES (" + case_values(0, 1, 0) + ",0,4);",
+         "INSERT INTO cases (" +
+             kCaseColumns + ",pack_id,model) VALUES (" + case_values(0, 1, 0) + ",0,4);",
          [] { return one_pack({truck("legacy-0", "Truck 1", 0.0f)}, {a_case(0, 4)}); }},
         {6,
          "INSERT INTO trucks (id,name,x,y,z,pack_id,width,length,height) VALUES"
@@ -186,12 +192,14 @@ TEST(DocumentMigration, AFailedMigrationLeavesTheOldVersionAndNoBackup) {
         {"model outside the old range", 3,
          "PRAGMA ignore_check_constraints=ON;"
          "INSERT INTO trucks (id,name,x,y,z) VALUES (0,'Truck 1',0,0,0);"
-         "INSERT INTO cases (" + kCaseColumns + ",model) VALUES (" + case_values(0, 1, 0) + ",9);",
+         "INSERT INTO cases (" +
+             kCaseColumns + ",model) VALUES (" + case_values(0, 1, 0) + ",9);",
          "CHECK constraint failed: model BETWEEN 0 AND 3"},
         {"model outside the new range", 4,
          "PRAGMA ignore_check_constraints=ON;"
          "INSERT INTO trucks (id,name,x,y,z,pack_id) VALUES (0,'Truck 1',0,0,0,0);"
-         "INSERT INTO cases (" + kCaseColumns + ",model,pack_id) VALUES (" + case_values(0, 1, 0) + ",9,0);",
+         "INSERT INTO cases (" +
+             kCaseColumns + ",model,pack_id) VALUES (" + case_values(0, 1, 0) + ",9,0);",
          "CHECK constraint failed"},
         {"a table in the way", 2, "CREATE TABLE old_cases (x);",
          "there is already another table or index with this name: old_cases"},

@@ -18,9 +18,9 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <unistd.h>
 
-#include "model/case_records.hpp"
-#include "document/document_store.hpp"
 #include "base/file_io.hpp"
+#include "document/document_store.hpp"
+#include "model/case_records.hpp"
 
 namespace docstore_test {
 
@@ -31,9 +31,8 @@ public:
     TempDir() {
         static std::atomic<unsigned> counter{0};
         std::random_device seed;
-        path_ = std::filesystem::temp_directory_path() /
-                ("haulvane-docstore-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-                 std::to_string(seed()));
+        path_ = std::filesystem::temp_directory_path() / ("haulvane-docstore-" + std::to_string(::getpid()) + "-" +
+                                                          std::to_string(counter++) + "-" + std::to_string(seed()));
         std::filesystem::create_directories(path_);
     }
     ~TempDir() {
@@ -149,13 +148,15 @@ inline std::vector<case_::PackRecord> sample_packs() {
     packs[2].name = "Ünïcödé – B";
 
     auto& a = packs[0].content;
-    a.trucks = {truck("legacy-0", "Truck 1", -1.5f), truck("3f2b0c9e-1d2a-4c1b-9a55-0f0e7d3c2b1a", "Truck 2", 1.5f, 2.5f, 8.0f, 2.45f)};
+    a.trucks = {truck("legacy-0", "Truck 1", -1.5f),
+                truck("3f2b0c9e-1d2a-4c1b-9a55-0f0e7d3c2b1a", "Truck 2", 1.5f, 2.5f, 8.0f, 2.45f)};
     for (int i = 0; i < 12; ++i) {
         auto c = case_::default_case_record();
         c.colour = static_cast<CaseColour>(i % 10);
         c.model = static_cast<case_::CaseModel>(i % 5);
         c.width = 0.5f + 0.01f * static_cast<float>(i);
-        c.position = {-1.5f + 0.1f * static_cast<float>(i), -6.0f + 0.7f * static_cast<float>(i), 0.25f * static_cast<float>(i % 3)};
+        c.position = {-1.5f + 0.1f * static_cast<float>(i), -6.0f + 0.7f * static_cast<float>(i),
+                      0.25f * static_cast<float>(i % 3)};
         c.tipped = i % 2 == 0;
         c.start_tipped = i % 3 == 0;
         c.casters = i % 4 != 0;

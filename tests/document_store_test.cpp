@@ -3,14 +3,14 @@
 // crafted files.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <sqlite3.h>
 
+#include "base/file_io.hpp"
 #include "document/document_store.hpp"
 #include "document_store_support.hpp"
-#include "base/file_io.hpp"
 
 namespace {
 
@@ -149,8 +149,8 @@ TEST(DocumentStore, ColumnsAreWrittenByNameWhateverTheirOrder) {
 
 struct ReadCase {
     const char* name;
-    const char* sql;       // applied to a valid one-pack file
-    const char* message;   // what opening it reports
+    const char* sql;      // applied to a valid one-pack file
+    const char* message;  // what opening it reports
 };
 
 TEST(DocumentStore, EveryReadRuleHasItsMessage) {
@@ -165,14 +165,12 @@ TEST(DocumentStore, EveryReadRuleHasItsMessage) {
         {"truck ids from 1", "UPDATE trucks SET id = id + 1; UPDATE bars SET truck_id = 1;",
          "Cannot read project: Invalid truck ordering"},
         {"colour label", "UPDATE cases SET colour='Blue' WHERE id=1;", "Cannot read project: Invalid case colour"},
-        {"colour of another kind", "UPDATE cases SET colour=4 WHERE id=1;",
-         "Cannot read project: Invalid case colour"},
+        {"colour of another kind", "UPDATE cases SET colour=4 WHERE id=1;", "Cannot read project: Invalid case colour"},
         {"negative group", "UPDATE cases SET group_id='-1';", "Cannot read project: invalid digit found in string"},
         {"group with a blank", "UPDATE cases SET group_id=' 12';",
          "Cannot read project: invalid digit found in string"},
         {"lone plus", "UPDATE cases SET group_id='+';", "Cannot read project: invalid digit found in string"},
-        {"empty group", "UPDATE cases SET group_id='';",
-         "Cannot read project: cannot parse integer from empty string"},
+        {"empty group", "UPDATE cases SET group_id='';", "Cannot read project: cannot parse integer from empty string"},
         {"group above 64 bits", "UPDATE cases SET group_id='18446744073709551616';",
          "Cannot read project: number too large to fit in target type"},
         {"largest group", "UPDATE cases SET group_id='18446744073709551615';",
@@ -225,7 +223,8 @@ TEST(DocumentStore, EveryReadRuleHasItsMessage) {
          "Pack names must be non-empty and unique."},
         {"name of white space", "UPDATE packs SET name=char(9, 160);", "Pack names must be non-empty and unique."},
         // Values of the wrong kind.
-        {"text width", "UPDATE cases SET width='wide' WHERE id=0;", "Cannot read project: Invalid value in cases.width"},
+        {"text width", "UPDATE cases SET width='wide' WHERE id=0;",
+         "Cannot read project: Invalid value in cases.width"},
         {"text position", "UPDATE cases SET x='left' WHERE id=0;", "Cannot read project: Invalid value in cases.x"},
         {"blob category", "UPDATE cases SET category=x'41';", "Cannot read project: Invalid value in cases.category"},
         {"broken UTF-8", "UPDATE cases SET preset_name=CAST(x'C328' AS TEXT);",
@@ -236,7 +235,8 @@ TEST(DocumentStore, EveryReadRuleHasItsMessage) {
          "Cannot read project: Invalid value in cases.tipped"},
         {"model 5", "PRAGMA ignore_check_constraints=ON; UPDATE cases SET model=5;",
          "Cannot read project: Invalid value in cases.model"},
-        {"group as a blob", "UPDATE cases SET group_id=x'3132';", "Cannot read project: Invalid value in cases.group_id"},
+        {"group as a blob", "UPDATE cases SET group_id=x'3132';",
+         "Cannot read project: Invalid value in cases.group_id"},
         {"negative slot", "PRAGMA ignore_check_constraints=ON; UPDATE bars SET slot=-1;",
          "Cannot read project: Invalid value in bars.slot"},
         {"fractional track", "UPDATE bars SET track=1.5;", "Cannot read project: Invalid value in bars.track"},
@@ -252,7 +252,8 @@ TEST(DocumentStore, EveryReadRuleHasItsMessage) {
          "1 truck of pack 7: Spare\n3 cases of pack 7\n1 load bar of pack -1"},
         {"cases of a pack named by text", "UPDATE cases SET pack_id='0x' WHERE id=1;",
          "The project holds rows of packs that do not exist, which saving would delete:\n1 case of pack '0x'"},
-        {"blob pack name", "PRAGMA ignore_check_constraints=ON; UPDATE packs SET name=x'00';", "Invalid value in packs.name"},
+        {"blob pack name", "PRAGMA ignore_check_constraints=ON; UPDATE packs SET name=x'00';",
+         "Invalid value in packs.name"},
     };
     TempDir dir;
     int n = 0;
@@ -377,13 +378,25 @@ TEST(DocumentStore, ValidationTakesTheRulesInOrder) {
              p[1].name = "BüHNE";
          },
          kNames},
-        {"non-ASCII letters in another case", [](P& p) {
+        {"non-ASCII letters in another case",
+         [](P& p) {
              p[0].name = "Ü";
              p.push_back(p[0]);
              p[1].name = "ü";
-         }, nullptr},
-        {"name rule before content", [&](P& p) { p[0].name = ""; first(p).trucks.clear(); }, kNames},
-        {"no trucks", [&](P& p) { first(p).trucks.clear(); first(p).bars.clear(); }, kTrucks},
+         },
+         nullptr},
+        {"name rule before content",
+         [&](P& p) {
+             p[0].name = "";
+             first(p).trucks.clear();
+         },
+         kNames},
+        {"no trucks",
+         [&](P& p) {
+             first(p).trucks.clear();
+             first(p).bars.clear();
+         },
+         kTrucks},
         {"empty identity", [&](P& p) { first(p).trucks[0].identity = ""; }, kIdentities},
         {"repeated identity", [&](P& p) { first(p).trucks.push_back(first(p).trucks[0]); }, kIdentities},
         {"identities before geometry",
@@ -392,7 +405,12 @@ TEST(DocumentStore, ValidationTakesTheRulesInOrder) {
              first(p).trucks.push_back(first(p).trucks[0]);
          },
          kIdentities},
-        {"smallest truck", [&](P& p) { first(p).trucks[0] = truck("t", "T", 0, 0.5f, 1.0f, 0.5f); first(p).bars.clear(); }, nullptr},
+        {"smallest truck",
+         [&](P& p) {
+             first(p).trucks[0] = truck("t", "T", 0, 0.5f, 1.0f, 0.5f);
+             first(p).bars.clear();
+         },
+         nullptr},
         {"largest truck", [&](P& p) { first(p).trucks[0] = truck("t", "T", 0, 5.0f, 30.0f, 5.0f); }, nullptr},
         {"width 0.49", [&](P& p) { first(p).trucks[0].width = 0.49f; }, kTrucks},
         {"length 30.01", [&](P& p) { first(p).trucks[0].length = 30.01f; }, kTrucks},
@@ -401,27 +419,66 @@ TEST(DocumentStore, ValidationTakesTheRulesInOrder) {
         {"truck floor at infinity", [&](P& p) { first(p).trucks[0].z = inf; }, kTrucks},
         {"negative depth", [&](P& p) { first(p).placed[0].depth = -0.5f; }, kCases},
         {"NaN height", [&](P& p) { first(p).waiting[0].height = nan; }, kCases},
-        {"waiting case far away is fine", [&](P& p) { first(p).waiting[0].position = {1e30f, -1e30f, 0}; }, nullptr},
-        {"placed case near 1e30", [&](P& p) { first(p).placed[0].position = {1e30f, -1e30f, 0}; }, kCases},
-        {"placed case at 10 km", [&](P& p) { first(p).placed[0].position = {10000.0f, -10000.0f, 0}; }, nullptr},
+        {"waiting case far away is fine",
+         [&](P& p) {
+             first(p).waiting[0].position = {1e30f, -1e30f, 0};
+         },
+         nullptr},
+        {"placed case near 1e30",
+         [&](P& p) {
+             first(p).placed[0].position = {1e30f, -1e30f, 0};
+         },
+         kCases},
+        {"placed case at 10 km",
+         [&](P& p) {
+             first(p).placed[0].position = {10000.0f, -10000.0f, 0};
+         },
+         nullptr},
         {"waiting case over a kilometre", [&](P& p) { first(p).waiting[0].width = 1000.01f; }, kCases},
         {"case of a kilometre", [&](P& p) { first(p).placed[0].height = 1000.0f; }, nullptr},
         {"position at infinity", [&](P& p) { first(p).placed[1].position.z = -inf; }, kCases},
         {"rotation 1.001", [&](P& p) { first(p).placed[0].rotation = glm::quat(1.001f, 0, 0, 0); }, kCases},
-        {"rotation within tolerance", [&](P& p) { first(p).placed[0].rotation = glm::quat(1.00009f, 0, 0, 0); }, nullptr},
+        {"rotation within tolerance", [&](P& p) { first(p).placed[0].rotation = glm::quat(1.00009f, 0, 0, 0); },
+         nullptr},
         {"rotation NaN", [&](P& p) { first(p).placed[0].rotation.x = nan; }, kCases},
         {"largest group", [&](P& p) { first(p).placed[0].group = std::numeric_limits<std::uint64_t>::max(); }, kCases},
         {"bar on a missing truck", [&](P& p) { first(p).bars[0].truck = 1; }, kBars},
         {"track 4", [&](P& p) { first(p).bars[0].track = 4; }, kBars},
         {"slot 265 of 13.58 m", [&](P& p) { first(p).bars[0].slot = 265; }, nullptr},
         {"slot 266 of 13.58 m", [&](P& p) { first(p).bars[0].slot = 266; }, kBars},
-        {"slot 17 of a 1 m truck", [&](P& p) { first(p).trucks[0].length = 1.0f; first(p).bars[0].slot = 17; }, nullptr},
-        {"slot 18 of a 1 m truck", [&](P& p) { first(p).trucks[0].length = 1.0f; first(p).bars[0].slot = 18; }, kBars},
-        {"track 3 under a 2.2 m roof", [&](P& p) { first(p).trucks[0].height = 2.2f; first(p).bars[0].track = 3; }, kBars},
+        {"slot 17 of a 1 m truck",
+         [&](P& p) {
+             first(p).trucks[0].length = 1.0f;
+             first(p).bars[0].slot = 17;
+         },
+         nullptr},
+        {"slot 18 of a 1 m truck",
+         [&](P& p) {
+             first(p).trucks[0].length = 1.0f;
+             first(p).bars[0].slot = 18;
+         },
+         kBars},
+        {"track 3 under a 2.2 m roof",
+         [&](P& p) {
+             first(p).trucks[0].height = 2.2f;
+             first(p).bars[0].track = 3;
+         },
+         kBars},
         {"track 3 under a 2.936 m roof", [&](P& p) { first(p).bars[0].track = 3; }, nullptr},
         {"track 0 in a 0.5 m truck", [&](P& p) { first(p).trucks[0].height = 0.5f; }, nullptr},
-        {"track 1 in a 0.5 m truck", [&](P& p) { first(p).trucks[0].height = 0.5f; first(p).bars[0].track = 1; }, kBars},
-        {"rules of a later pack", [&](P& p) { p.push_back(p[0]); p[1].name = "B"; p[1].content.bars[0].slot = 9999; }, kBars},
+        {"track 1 in a 0.5 m truck",
+         [&](P& p) {
+             first(p).trucks[0].height = 0.5f;
+             first(p).bars[0].track = 1;
+         },
+         kBars},
+        {"rules of a later pack",
+         [&](P& p) {
+             p.push_back(p[0]);
+             p[1].name = "B";
+             p[1].content.bars[0].slot = 9999;
+         },
+         kBars},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -446,8 +503,7 @@ TEST(DocumentStore, RefusedWritesLeaveTheFileAsItWas) {
 
     // A version-7 file is left alone until it was reopened and migrated.
     const auto old = dir / "old.pack";
-    make_version_file(old, 7,
-                      "INSERT INTO trucks (id,name,x,y,z,pack_id) VALUES (0,'Truck 1',0,0,0,0);");
+    make_version_file(old, 7, "INSERT INTO trucks (id,name,x,y,z,pack_id) VALUES (0,'Truck 1',0,0,0,0);");
     const auto old_before = file_bytes(old);
     EXPECT_EQ(document_store::save_document(old, sample_packs()), "Reopen this project to upgrade it before saving.");
     EXPECT_EQ(file_bytes(old), old_before);

@@ -18,16 +18,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "model/case_records.hpp"
 #include "document/document_store.hpp"
-#include "document_store_support.hpp"
 #include "document/documents.hpp"
+#include "document/packs.hpp"
+#include "document_store_support.hpp"
 #include "engine/render.hpp"
 #include "library/libraries.hpp"
-#include "document/packs.hpp"
-#include "ui/settings.hpp"
-#include "support/harness.hpp"
+#include "model/case_records.hpp"
 #include "scene/view.hpp"
+#include "support/harness.hpp"
+#include "ui/settings.hpp"
 
 namespace {
 
@@ -210,15 +210,19 @@ TEST(DocumentQueue, ModifiedMeansThePackListDiffersNotTheSelection) {
     const Row rows[] = {
         {"nothing", [](auto&) {}, false},
         {"a case selected", [](auto& s) { s.placed[0].selected = true; }, false},
-        {"a truck selected, the camera asked to frame", [](auto& s) {
+        {"a truck selected, the camera asked to frame",
+         [](auto& s) {
              s.truck_set.selected_truck = 0;
              s.truck_set.frame_request = 0;
-         }, false},
+         },
+         false},
         {"a case moved", [](auto& s) { s.placed[0].position.x = 1.0f; }, true},
-        {"a selected case moved", [](auto& s) {
+        {"a selected case moved",
+         [](auto& s) {
              s.placed[0].selected = true;
              s.placed[0].position.x = 1.0f;
-         }, true},
+         },
+         true},
         {"a stored pack renamed", [](auto& s) { s.packs[1].name = "Stage B"; }, true},
         {"a stored pack's case removed", [](auto& s) { s.packs[1].content.placed.clear(); }, true},
         {"the live pack's stale stored copy changed", [](auto& s) { s.packs[0].content.placed.clear(); }, false},
@@ -333,8 +337,7 @@ TEST(DocumentActions, AnOpenErrorShowsThePathAndTheMessageAndKeepsTheDocument) {
          },
          "This project was saved by a newer version of Haulvane."},
         {"not a database at all", "notes.pack",
-         [](const fs::path& p) { docstore_test::write_bytes(p, std::string(4096, 'x')); },
-         "file is not a database"},
+         [](const fs::path& p) { docstore_test::write_bytes(p, std::string(4096, 'x')); }, "file is not a database"},
     };
     for (const Row& row : rows) {
         Session s;
@@ -342,8 +345,10 @@ TEST(DocumentActions, AnOpenErrorShowsThePathAndTheMessageAndKeepsTheDocument) {
         s.docs().saved = packs::all_packs(s.scene());  // an unsaved-free document with a case
         const case_::CaseScene before = s.scene();
         fs::path chosen = s.dir() / row.name;
-        if (row.name.find("..") != std::string::npos) row.make(s.dir() / "sub" / "x");
-        else row.make(chosen);
+        if (row.name.find("..") != std::string::npos)
+            row.make(s.dir() / "sub" / "x");
+        else
+            row.make(chosen);
 
         s.answer_file(chosen);
         ASSERT_TRUE(s.request(documents::Open{}));
@@ -372,14 +377,15 @@ TEST(DocumentActions, AProjectTooLargeToOpenIsRefusedAndKeepsTheDocument) {
     auto cases = [](std::int64_t count, const std::string& category) {
         return "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i < " + std::to_string(count) +
                ") INSERT INTO cases (id,placed,category,width,depth,height,tipped,start_tipped,casters,colour,x,y,z,"
-               "pack_id) SELECT i,0," + category + ",0.6,0.8,1.2,0,0,1,'red',0,0,0,0 FROM n;";
+               "pack_id) SELECT i,0," +
+               category + ",0.6,0.8,1.2,0,0,1,'red',0,0,0,0 FROM n;";
     };
     const std::int64_t megabyte_texts = document_store::kMaxProjectTextBytes / (1 << 20) + 1;
     const std::pair<const char*, std::string> contents[] = {
         {"too many rows", cases(document_store::kMaxProjectRows, "'Audio'")},
         {"megabyte categories", cases(megabyte_texts, "hex(zeroblob(524288))")},
-        {"megabyte preset names", cases(megabyte_texts / 2, "'Audio'") +
-                                      "UPDATE cases SET preset_name=hex(zeroblob(1048576));"},
+        {"megabyte preset names",
+         cases(megabyte_texts / 2, "'Audio'") + "UPDATE cases SET preset_name=hex(zeroblob(1048576));"},
     };
     for (const auto& [what, content] : contents) {
         for (const int version : {8, 7}) {
@@ -463,7 +469,9 @@ TEST(DocumentActions, SaveAsksBeforeReplacingAFileAnotherProgramChanged) {
         ASSERT_TRUE(s.shortcut(Key::S));
         ASSERT_FALSE(s.dialogs().calls.empty());
         EXPECT_EQ(s.dialogs().calls[0].kind, "yes_no");
-        EXPECT_EQ(s.dialogs().calls[0].text.rfind("The project was changed by another program since it was opened.", 0), 0u) << s.dialogs().calls[0].text;
+        EXPECT_EQ(s.dialogs().calls[0].text.rfind("The project was changed by another program since it was opened.", 0),
+                  0u)
+            << s.dialogs().calls[0].text;
         EXPECT_FALSE(s.docs().error);
         switch (answer) {
             case Answer::Replace:
@@ -590,8 +598,8 @@ TEST(DocumentActions, SaveAsGivesTheNamePackAndProposesTheCurrentName) {
         std::string written;
     };
     const Row rows[] = {
-        {"plan.txt", "plan.pack"},  {"PLAN.PACK", "PLAN.PACK"}, {"Show.Pack", "Show.Pack"},
-        {"tour", "tour.pack"},      {"a.tar.gz", "a.tar.pack"}, {"it's a plan.pack", "it's a plan.pack"},
+        {"plan.txt", "plan.pack"}, {"PLAN.PACK", "PLAN.PACK"}, {"Show.Pack", "Show.Pack"},
+        {"tour", "tour.pack"},     {"a.tar.gz", "a.tar.pack"}, {"it's a plan.pack", "it's a plan.pack"},
     };
     Session s;
     s.edit();
@@ -697,8 +705,11 @@ TEST(DocumentActions, SaveAsRemovesTheLeftoversOfCopiesThatNoLongerRun) {
 
     Session s;
     const std::vector<std::string> kept = {
-        "plan.pack." + running + ".tmp", "plan.pack." + running + ".tmp-journal",
-        "other.pack." + dead + ".tmp", "plan.pack.x" + dead + ".tmp", "plan.pack.notes",
+        "plan.pack." + running + ".tmp",
+        "plan.pack." + running + ".tmp-journal",
+        "other.pack." + dead + ".tmp",
+        "plan.pack.x" + dead + ".tmp",
+        "plan.pack.notes",
     };
     for (const auto& name : kept) std::ofstream(s.dir() / name) << "keep";
     std::ofstream(s.dir() / ("plan.pack." + dead + ".tmp")) << std::string(100000, 'x');
@@ -739,20 +750,27 @@ TEST(DocumentActions, AFailedSaveAsLeavesTheTargetAndNoTemporaryFile) {
         std::vector<std::string> files_after;  // below the projects folder
     };
     const Row rows[] = {
-        {"the target is a folder", "plan.pack",
+        {"the target is a folder",
+         "plan.pack",
          [](const fs::path& d, auto&) {
              fs::create_directories(d / "plan.pack");
              std::ofstream(d / "plan.pack" / "keep") << "x";
          },
-         "Is a directory", {"plan.pack/keep"}},
-        {"a folder that does not exist", "missing/plan.pack", [](const fs::path&, auto&) {},
-         "No such file or directory", {}},
-        {"a document that breaks the format's rules", "plan.pack",
+         "Is a directory",
+         {"plan.pack/keep"}},
+        {"a folder that does not exist",
+         "missing/plan.pack",
+         [](const fs::path&, auto&) {},
+         "No such file or directory",
+         {}},
+        {"a document that breaks the format's rules",
+         "plan.pack",
          [](const fs::path& d, case_::CaseScene& scene) {
              write_project(d / "plan.pack", project_with_waiting(4));
              scene.truck_set.trucks[0].width = 0.1f;
          },
-         "Project must contain trucks with finite coordinates and valid internal dimensions.", {"plan.pack"}},
+         "Project must contain trucks with finite coordinates and valid internal dimensions.",
+         {"plan.pack"}},
     };
     for (const Row& row : rows) {
         Session s;
@@ -944,8 +962,9 @@ TEST(DocumentTitle, FollowsTheFileAndTheUnsavedChanges) {
     s.request(documents::OpenPath{odd});
     EXPECT_EQ(s.docs().load_counter, 1u);
     EXPECT_EQ(s.title(), "show\uFFFD.pack \u2014 Haulvane");
-    EXPECT_EQ(s.docs().error, "Project opened/saved, but recent projects could not be updated: "
-                              "This filename cannot be stored in recent projects");
+    EXPECT_EQ(s.docs().error,
+              "Project opened/saved, but recent projects could not be updated: "
+              "This filename cannot be stored in recent projects");
     s.docs().error.reset();
     s.scene().waiting[0].selected = true;
     s.h.step();

@@ -15,15 +15,15 @@
 #include <imgui_internal.h>
 
 #include "bare_gui.hpp"
-#include "model/case_records.hpp"
+#include "base/file_io.hpp"
 #include "drawing/drawing.hpp"
 #include "engine/gui.hpp"
-#include "base/file_io.hpp"
+#include "kit/tutorial_anchor.hpp"
+#include "kit/tutorial_events.hpp"
+#include "model/case_records.hpp"
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
 #include "support/scene_builders.hpp"
-#include "kit/tutorial_anchor.hpp"
-#include "kit/tutorial_events.hpp"
 
 namespace {
 
@@ -66,9 +66,7 @@ void click_export(Harness& h) {
     h.step();
 }
 
-std::string read_file(const std::filesystem::path& path) {
-    return file_io::read_file(path).value_or(std::string());
-}
+std::string read_file(const std::filesystem::path& path) { return file_io::read_file(path).value_or(std::string()); }
 
 case_::CaseScene three_pack_scene() {
     case_::CaseScene scene = test_scene::two_trucks();
@@ -122,8 +120,7 @@ TEST(ExportDialog, TheCountLineNamesOneTruckInTheSingular) {
     EXPECT_EQ(painted.find("All1trucks"), std::string::npos) << painted;
     h.res<case_::CaseScene>() = test_scene::two_trucks();
     h.step();
-    EXPECT_NE(harness::without_blanks(harness::drawn_letters_of_window(kModal)).find("All2trucks"),
-              std::string::npos);
+    EXPECT_NE(harness::without_blanks(harness::drawn_letters_of_window(kModal)).find("All2trucks"), std::string::npos);
 }
 
 TEST(ExportDialog, ExportWritesThePdfAndNamesItAndAnExistingFileIsKept) {
@@ -181,8 +178,9 @@ TEST(ExportDialog, ANameWithoutAFolderIsAFileInTheDocumentsFolder) {
     h.step();
     const auto want = h.documents_dir() / "haulvane.pdf";
     EXPECT_EQ(exp.path, want.string());  // shown whole before the export
-    EXPECT_NE(harness::without_blanks(harness::drawn_letters_of_window(kModal)).find(harness::without_blanks(want.string())),
-              std::string::npos);
+    EXPECT_NE(
+        harness::without_blanks(harness::drawn_letters_of_window(kModal)).find(harness::without_blanks(want.string())),
+        std::string::npos);
     click_export(h);
     EXPECT_FALSE(exp.open);
     EXPECT_EQ(read_file(want).rfind("%PDF-1.4\n", 0), 0u);
@@ -406,8 +404,8 @@ TEST(ExportDialog, TheButtonRowStaysInsideTheWindowAtEveryScaleAndPage) {
         h.res<case_::CaseScene>() = test_scene::two_trucks();
         auto& exp = h.res<drawing::DrawingExport>();
         press_export_shortcut(h);
-        for (const auto scale : {drawing::DrawingScale::EasyRead, drawing::DrawingScale::Scale50,
-                                 drawing::DrawingScale::Scale100}) {
+        for (const auto scale :
+             {drawing::DrawingScale::EasyRead, drawing::DrawingScale::Scale50, drawing::DrawingScale::Scale100}) {
             for (int page = 0; page < 5; ++page) {
                 for (const bool failed : {false, true}) {
                     SCOPED_TRACE(std::to_string(screen.x) + " x " + std::to_string(screen.y) + ", scale " +
@@ -466,4 +464,3 @@ TEST(ExportDialog, AtOneToFiftyOnA4ExportIsClickedWhereItStands) {
     EXPECT_FALSE(exp.open);
     EXPECT_EQ(read_file(h.scratch() / "true scale.pdf").rfind("%PDF-1.4\n", 0), 0u);
 }
-

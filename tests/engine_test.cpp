@@ -104,10 +104,12 @@ TEST(Schedule, ConstraintsChainsAndRegistrationOrder) {
 
 TEST(Schedule, RuntimeMarkersOrderPostUpdate) {
     App app;
-    app.add_system(Stage::PostUpdate, "grid", [](World&) {},
-                   SystemOrder{}.run_after(engine::kCameraUpdate).run_after(engine::kPropagateTransforms));
-    app.add_system(Stage::PostUpdate, "mirror", [](World&) {},
-                   SystemOrder{}.run_after(engine::kUiOutput).run_before(engine::kPropagateTransforms));
+    app.add_system(
+        Stage::PostUpdate, "grid", [](World&) {},
+        SystemOrder{}.run_after(engine::kCameraUpdate).run_after(engine::kPropagateTransforms));
+    app.add_system(
+        Stage::PostUpdate, "mirror", [](World&) {},
+        SystemOrder{}.run_after(engine::kUiOutput).run_before(engine::kPropagateTransforms));
     auto order = app.system_order(Stage::PostUpdate);
     auto pos = [&](std::string_view n) { return std::find(order.begin(), order.end(), n) - order.begin(); };
     EXPECT_LT(pos(engine::kUiOutput), pos("mirror"));
@@ -143,8 +145,10 @@ TEST(Schedule, ExitMessageEndsTheRunAfterTheLastStage) {
 
 TEST(Schedule, CycleIsABrokenInvariant) {
     App app;
-    app.add_system(Stage::UiPass, "x", [](World&) {}, SystemOrder{}.run_after("y"));
-    app.add_system(Stage::UiPass, "y", [](World&) {}, SystemOrder{}.run_after("x"));
+    app.add_system(
+        Stage::UiPass, "x", [](World&) {}, SystemOrder{}.run_after("y"));
+    app.add_system(
+        Stage::UiPass, "y", [](World&) {}, SystemOrder{}.run_after("x"));
     EXPECT_DEATH(app.step(), "cycle in system ordering");
 }
 

@@ -71,9 +71,9 @@ TEST(TemporaryFiles, AWriterRemovesTheLeftoversOfCrashedWritersOfItsTarget) {
     const std::string dead = dead_pid();
     const std::string running = std::to_string(::getppid());
     const std::vector<std::string> removed = {
-        "settings.json.Ab3dE5gH7jK9.tmp",          "settings.json.Ab3dE5gH7jK9.tmp-journal",
-        "settings.json.000000000000.tmp-journal",  "settings.json." + own + ".tmp",
-        "settings.json." + dead + ".tmp",          "settings.json." + dead + ".tmp-journal",
+        "settings.json.Ab3dE5gH7jK9.tmp",         "settings.json.Ab3dE5gH7jK9.tmp-journal",
+        "settings.json.000000000000.tmp-journal", "settings.json." + own + ".tmp",
+        "settings.json." + dead + ".tmp",         "settings.json." + dead + ".tmp-journal",
     };
     const std::vector<std::string> kept = {
         "settings.json." + running + ".tmp", "other.json.Ab3dE5gH7jK9.tmp", "settings.json.notes.tmp",

@@ -55,7 +55,8 @@ TEST(KnownFolders, DocumentsComeFromUserDirsElseHome) {
     };
     const Case cases[] = {
         {"no user-dirs file", std::nullopt, home},
-        {"under $HOME", "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n",
+        {"under $HOME",
+         "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n",
          home / "Dokumente"},
         {"an absolute folder", "XDG_DOCUMENTS_DIR=\"" + (scratch.path() / "elsewhere").string() + "\"\n",
          scratch.path() / "elsewhere"},

@@ -8,12 +8,12 @@
 #include <iterator>
 #include <string>
 
-#include "library/catalogue.hpp"
 #include "base/file_io.hpp"
 #include "inventory/inventory_csv.hpp"
+#include "kit/theme.hpp"
+#include "library/catalogue.hpp"
 #include "library/libraries.hpp"
 #include "ui/settings.hpp"
-#include "kit/theme.hpp"
 
 namespace {
 

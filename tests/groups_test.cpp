@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "model/case_geometry.hpp"
 #include "document/document_store.hpp"
 #include "document/packs.hpp"
+#include "model/case_geometry.hpp"
 
+#include "interaction/selection.hpp"
 #include "model/case_records.hpp"
 #include "model/groups.hpp"
-#include "interaction/selection.hpp"
 #include "support/scene_builders.hpp"
 
 namespace {
@@ -25,9 +25,9 @@ using test_scene::grouped;
 // in truck 1.
 CaseScene scene_with_groups() {
     CaseScene scene = test_scene::two_trucks();
-    scene.placed = {grouped(box(1, 1, 1, 0, 0, 0), 1),       grouped(box(1, 1, 1, 0, 2, 0), 1),
-                    grouped(box(1, 1, 1, 5.486f, 2, 0), 1),  box(1, 1, 1, 0, -3, 0),
-                    grouped(box(1, 1, 1, 0, 4, 0), 2),       grouped(box(1, 1, 1, 5.486f, 0, 0), 2)};
+    scene.placed = {grouped(box(1, 1, 1, 0, 0, 0), 1),      grouped(box(1, 1, 1, 0, 2, 0), 1),
+                    grouped(box(1, 1, 1, 5.486f, 2, 0), 1), box(1, 1, 1, 0, -3, 0),
+                    grouped(box(1, 1, 1, 0, 4, 0), 2),      grouped(box(1, 1, 1, 5.486f, 0, 0), 2)};
     scene.bars = {{0, 0, 10}, {1, 2, 20}};
     return scene;
 }
@@ -206,7 +206,7 @@ TEST(GroupCommands, GroupTakesTheNextIdAndMergesUngroupRemovesWholeGroups) {
     EXPECT_TRUE(groups::group_selection(scene));
     EXPECT_EQ(scene.placed[0].group, 3u);
     EXPECT_EQ(scene.placed[4].group, 3u);
-    EXPECT_EQ(scene.placed[1].group, 1u);  // unselected members keep theirs
+    EXPECT_EQ(scene.placed[1].group, 1u);          // unselected members keep theirs
     EXPECT_FALSE(groups::group_selection(scene));  // already one group
 
     // Ungroup a selection of two groups: every member of both loses its id.
@@ -250,10 +250,10 @@ TEST(GroupCommands, PastTheHighestStorableIdTheSmallestFreeOneIsTaken) {
         {{}, 2, {1, 2}},
         {{1, 2}, 1, {3}},
         {{kMax - 3}, 2, {kMax - 2, kMax - 1}},
-        {{kMax - 2}, 2, {0, 1}},             // max + 2 would be the forbidden value
-        {{kMax - 1}, 1, {0}},                // the case: max + 1 is not allowed
+        {{kMax - 2}, 2, {0, 1}},  // max + 2 would be the forbidden value
+        {{kMax - 1}, 1, {0}},     // the case: max + 1 is not allowed
         {{0, 1, 3, kMax - 1}, 3, {2, 4, 5}},
-        {{kMax}, 1, {0}},                    // an id no project holds, still never followed
+        {{kMax}, 1, {0}},  // an id no project holds, still never followed
     };
     for (const Case& c : cases) {
         std::vector<case_::CaseRecord> placed;
@@ -273,7 +273,8 @@ TEST(GroupCommands, PastTheHighestStorableIdTheSmallestFreeOneIsTaken) {
 }
 
 TEST(PrefabFromSelection, CasesSitRelativeToTheMinimumCorner) {
-    std::vector<case_::CaseRecord> placed = {grouped(box(1, 1, 1, 0, 2, 0), 7), box(1, 1, 1, 1, 2, 0), box(1, 1, 1, 5, 5, 0)};
+    std::vector<case_::CaseRecord> placed = {grouped(box(1, 1, 1, 0, 2, 0), 7), box(1, 1, 1, 1, 2, 0),
+                                             box(1, 1, 1, 5, 5, 0)};
     placed[0].selected = placed[1].selected = true;
     placed[1].preset_name = "Amp rack";
     const libraries::Prefab prefab = groups::prefab_from_selection(placed);
@@ -317,11 +318,11 @@ TEST(OutlineHitsRect, WindowEnclosesCrossingTouches) {
 TEST(RowSelection, SelectsTheCasesBesideAcrossTheTruck) {
     CaseScene scene = case_::default_scene();
     const auto& t = scene.truck_set.trucks[0];
-    scene.placed = {box(0.6f, 1, 1, t.x - 0.6f, t.y, t.z),          // clicked
-                    box(0.6f, 1, 1, t.x + 0.6f, t.y + 0.3f, t.z),   // beside, overlaps 0.7
-                    box(0.6f, 1, 1, t.x, t.y, t.z + 1.0f),          // stacked on top
-                    box(0.6f, 1, 1, t.x + 0.2f, t.y + 0.7f, t.z),   // overlaps only 0.3
-                    box(0.6f, 1, 1, t.x + 50.0f, t.y, t.z)};        // outside every truck
+    scene.placed = {box(0.6f, 1, 1, t.x - 0.6f, t.y, t.z),         // clicked
+                    box(0.6f, 1, 1, t.x + 0.6f, t.y + 0.3f, t.z),  // beside, overlaps 0.7
+                    box(0.6f, 1, 1, t.x, t.y, t.z + 1.0f),         // stacked on top
+                    box(0.6f, 1, 1, t.x + 0.2f, t.y + 0.7f, t.z),  // overlaps only 0.3
+                    box(0.6f, 1, 1, t.x + 50.0f, t.y, t.z)};       // outside every truck
     scene.selected_bars = {0};
     scene.truck_set.selected_truck = 0;
     selection::click_select_case(scene, 0, false);

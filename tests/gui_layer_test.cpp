@@ -48,7 +48,7 @@ TEST(InputFrame, AConsumedKeyIsNotSeenByALaterReader) {
     shift.shift = true;
     f.keys = {press(Key::Escape), press(Key::Z, ctrl), press(Key::F)};
 
-    EXPECT_FALSE(f.consume_key(Key::Z, {}));       // an empty pattern refuses Ctrl
+    EXPECT_FALSE(f.consume_key(Key::Z, {}));          // an empty pattern refuses Ctrl
     EXPECT_FALSE(f.consume_key(Key::Escape, shift));  // Shift named but not held
     EXPECT_TRUE(f.consume_key(Key::Escape, {}));
     EXPECT_FALSE(f.consume_key(Key::Escape, {}));  // gone for later readers

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "model/case_records.hpp"
 #include "document/history.hpp"
 #include "document/packs.hpp"
+#include "model/case_records.hpp"
 #include "support/scene_builders.hpp"
 
 namespace {
@@ -146,7 +146,8 @@ TEST(History, AnEditAnywhereInALongListIsFoundLabelledAndStoredOnce) {
         {nullptr, true, [](CaseRecord& c) { c.selected = !c.selected; }},
     };
     const std::size_t n = 6 * SharedCases::kChunk + 9;
-    for (std::size_t at : {std::size_t{0}, SharedCases::kChunk - 1, SharedCases::kChunk, 3 * SharedCases::kChunk + 5, n - 1}) {
+    for (std::size_t at :
+         {std::size_t{0}, SharedCases::kChunk - 1, SharedCases::kChunk, 3 * SharedCases::kChunk + 5, n - 1}) {
         for (const Edit& edit : edits) {
             CaseScene scene = scene_of(n);
             scene.packs = packs::all_packs(scene);
@@ -155,7 +156,8 @@ TEST(History, AnEditAnywhereInALongListIsFoundLabelledAndStoredOnce) {
             history::begin(h, scene);
             edit.apply(scene.placed[at]);
             history::commit(h, scene, false);
-            const std::string what = std::string(edit.label ? edit.label : "selection") + " of case " + std::to_string(at);
+            const std::string what =
+                std::string(edit.label ? edit.label : "selection") + " of case " + std::to_string(at);
             if (!edit.label) {
                 EXPECT_TRUE(h.undo.empty()) << what;
                 continue;

@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "model/case_geometry.hpp"
-#include "model/case_records.hpp"
 #include "document/history.hpp"
 #include "document/packs.hpp"
-#include "ui/packs_ui.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
 #include "support/scene_builders.hpp"
+#include "ui/packs_ui.hpp"
 
 namespace {
 
@@ -51,72 +51,97 @@ TEST(HistoryLabels, NameTheFirstDifference) {
         const char* label;
     };
     const std::vector<Row> rows = {
-        {"a pack added", [](CaseScene& s) {
+        {"a pack added",
+         [](CaseScene& s) {
              s.packs = packs::all_packs(s);
              s.packs.push_back({"Pack 2", s.packs[0].content});
-         }, "Create pack"},
-        {"the implicit pack renamed", [](CaseScene& s) {
+         },
+         "Create pack"},
+        {"the implicit pack renamed",
+         [](CaseScene& s) {
              s.packs = packs::all_packs(s);
              s.packs[0].name = "Load-in";
-         }, "Rename pack"},
-        {"a pack renamed and all trucks moved", [](CaseScene& s) {
+         },
+         "Rename pack"},
+        {"a pack renamed and all trucks moved",
+         [](CaseScene& s) {
              s.packs = packs::all_packs(s);
              s.packs[0].name = "pack 1";
              s.truck_set.trucks[0].x = 9.0f;
-         }, "Rename pack"},
+         },
+         "Rename pack"},
         {"a truck removed", [](CaseScene& s) { s.truck_set.trucks.pop_back(); }, "Delete truck"},
-        {"a truck added with cases", [](CaseScene& s) {
+        {"a truck added with cases",
+         [](CaseScene& s) {
              s.truck_set.trucks.push_back(s.truck_set.trucks[1]);
              s.placed.push_back(box(1, 1, 1));
-         }, "Add truck"},
+         },
+         "Add truck"},
         {"a truck renamed", [](CaseScene& s) { s.truck_set.trucks[1].name = "Trailer"; }, "Edit truck"},
         {"a truck's identity", [](CaseScene& s) { s.truck_set.trucks[0].identity = "x"; }, "Edit truck"},
-        {"a truck lengthened and a bar added", [](CaseScene& s) {
+        {"a truck lengthened and a bar added",
+         [](CaseScene& s) {
              s.truck_set.trucks[0].length += 1.0f;
              s.bars.push_back({0, 1, 5});
-         }, "Edit truck"},
-        {"a bar added and cases moved", [](CaseScene& s) {
+         },
+         "Edit truck"},
+        {"a bar added and cases moved",
+         [](CaseScene& s) {
              s.bars.push_back({0, 1, 5});
              s.placed[0].position.x = 0.5f;
-         }, "Add load bar"},
+         },
+         "Add load bar"},
         {"a bar removed", [](CaseScene& s) { s.bars.pop_back(); }, "Delete load bar"},
         {"a bar moved a slot", [](CaseScene& s) { s.bars[1].slot = 21; }, "Move load bar"},
         {"a bar to another track", [](CaseScene& s) { s.bars[0].track = 3; }, "Move load bar"},
         {"a case placed", [](CaseScene& s) { s.placed.push_back(box(1, 1, 1)); }, "Add cases"},
-        {"a waiting case placed", [](CaseScene& s) {
+        {"a waiting case placed",
+         [](CaseScene& s) {
              s.placed.push_back(s.waiting.back());
              s.waiting.pop_back();
-         }, "Add cases"},
-        {"a case returned to the inventory", [](CaseScene& s) {
+         },
+         "Add cases"},
+        {"a case returned to the inventory",
+         [](CaseScene& s) {
              s.waiting.push_back(s.placed.back());
              s.placed.pop_back();
-         }, "Delete cases"},
-        {"a group dissolved and moved", [](CaseScene& s) {
+         },
+         "Delete cases"},
+        {"a group dissolved and moved",
+         [](CaseScene& s) {
              s.placed[0].group.reset();
              s.placed[1].group.reset();
              s.placed[1].position.y = 1.0f;
-         }, "Edit groups"},
-        {"the first case moved, the last rotated", [](CaseScene& s) {
+         },
+         "Edit groups"},
+        {"the first case moved, the last rotated",
+         [](CaseScene& s) {
              s.placed[0].position.x += 0.25f;
              s.placed[2].rotation = test_scene::turn_z(1);
-         }, "Rotate cases"},
+         },
+         "Rotate cases"},
         {"a case tipped", [](CaseScene& s) { s.placed[2].tipped = true; }, "Rotate cases"},
         {"one rotation component", [](CaseScene& s) { s.placed[1].rotation.z = 1e-7f; }, "Rotate cases"},
-        {"several cases moved", [](CaseScene& s) {
+        {"several cases moved",
+         [](CaseScene& s) {
              for (auto& c : s.placed) c.position.y += 1.0f;
-         }, "Move cases"},
-        {"a height one step up", [](CaseScene& s) {
-             s.placed[2].position.z = std::nextafter(0.0f, 1.0f);
-         }, "Move cases"},
-        {"a case resized and recoloured", [](CaseScene& s) {
+         },
+         "Move cases"},
+        {"a height one step up", [](CaseScene& s) { s.placed[2].position.z = std::nextafter(0.0f, 1.0f); },
+         "Move cases"},
+        {"a case resized and recoloured",
+         [](CaseScene& s) {
              s.placed[2].depth = 0.7f;
              s.placed[2].colour = case_::CaseColour::Red;
-         }, "Resize cases"},
+         },
+         "Resize cases"},
         {"a placed case recoloured", [](CaseScene& s) { s.placed[0].colour = case_::CaseColour::Red; }, "Edit cases"},
-        {"casters and model", [](CaseScene& s) {
+        {"casters and model",
+         [](CaseScene& s) {
              s.placed[0].casters = false;
              s.placed[1].model = case_::kTruss;
-         }, "Edit cases"},
+         },
+         "Edit cases"},
         {"a case added to the inventory", [](CaseScene& s) { s.waiting.push_back(box(1, 1, 1)); }, "Edit cases"},
     };
     for (const Row& row : rows) {
@@ -138,16 +163,19 @@ TEST(HistoryLabels, InteractionStateIsNoEntry) {
     const std::vector<std::pair<const char*, std::function<void(CaseScene&)>>> rows = {
         {"select cases", [](CaseScene& s) { s.placed[0].selected = s.placed[2].selected = true; }},
         {"select a waiting case", [](CaseScene& s) { s.waiting[0].selected = true; }},
-        {"select bars and a truck", [](CaseScene& s) {
+        {"select bars and a truck",
+         [](CaseScene& s) {
              s.selected_bars = {1};
              s.truck_set.selected_truck = 1;
          }},
         {"enter a group", [](CaseScene& s) { s.open_group = 1; }},
-        {"another current truck, framed", [](CaseScene& s) {
+        {"another current truck, framed",
+         [](CaseScene& s) {
              s.truck_set.current_truck = 1;
              s.truck_set.frame_request = 1;
          }},
-        {"focus and Pack mode", [](CaseScene& s) {
+        {"focus and Pack mode",
+         [](CaseScene& s) {
              s.truck_set.focus_truck = true;
              s.pack_mode = true;
          }},
@@ -329,7 +357,7 @@ TEST(CarryOver, DeletedCasesLeaveTheOtherPacksWaitingFirst) {
         const char* what;
         std::vector<CaseRecord> other_placed;
         std::vector<CaseRecord> other_waiting;
-        std::vector<CaseRecord> placed_after;   // of the other pack
+        std::vector<CaseRecord> placed_after;  // of the other pack
         std::vector<CaseRecord> waiting_after;
     };
     const CaseRecord b1 = placed_as(kind_b(), 2.0f), b2 = placed_as(kind_b(), 4.0f);
@@ -533,10 +561,10 @@ TEST(ApplySnapshot, APackSwitchClampsTheCurrentTruckToTheLivePack) {
     EXPECT_FALSE(scene.truck_set.frame_request.has_value());
 
     // The pack on screen lost trucks in the restored state: framed, in range.
-    CaseScene live = scene;                     // pack 2 live, one truck
+    CaseScene live = scene;  // pack 2 live, one truck
     live.truck_set.trucks.push_back(test_scene::truck(5, 0, 0, 2, 8, 2, "T2"));
     live.truck_set.current_truck = 1;
-    CaseScene snapshot = scene;                 // pack 1 active, three trucks, current 2
+    CaseScene snapshot = scene;  // pack 1 active, three trucks, current 2
     packs::switch_pack(snapshot, 0);
     snapshot.truck_set.current_truck = 2;
     history::apply_snapshot(live, snapshot);

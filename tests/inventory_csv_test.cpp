@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "model/case_records.hpp"
 #include "base/file_io.hpp"
 #include "inventory/inventory.hpp"
 #include "inventory/inventory_csv.hpp"
 #include "library/libraries.hpp"
+#include "model/case_records.hpp"
 #include "support/harness.hpp"
 
 namespace {
@@ -77,7 +77,7 @@ TEST(InventoryCsvReader, BrokenRecordsStopTheReader) {
         {"a,b\n\"x\"y,2\n", 1, "unexpected text after a closing quote."},
         {"a,b\nx\"y,2\n", 1, "a quote inside an unquoted field."},
         {"a,b\n\xff,2\n", 1, "a field is not valid UTF-8."},
-        {"a,b\n\xc0\xaf,2\n", 1, "a field is not valid UTF-8."},     // overlong
+        {"a,b\n\xc0\xaf,2\n", 1, "a field is not valid UTF-8."},      // overlong
         {"a,b\n\xed\xa0\x80,2\n", 1, "a field is not valid UTF-8."},  // surrogate
         {"a,b\n\xe2\x82,2\n", 1, "a field is not valid UTF-8."},      // cut short
         {"\"a,b\n", 0, "a quoted field is not closed."},
@@ -108,7 +108,8 @@ TEST(InventoryCsvQuantities, FieldsAndColumns) {
         {"name,quantity\nA,+\n", {}, "CSV row 2: quantity must be a whole number from 1 to 10000."},
         {"name,quantity\nA,1 2\n", {}, "CSV row 2: quantity must be a whole number from 1 to 10000."},
         {"name,quantity\nA,four\n", {}, "CSV row 2: quantity must be a whole number from 1 to 10000."},
-        {"name,quantity\nA,99999999999999999999999\n", {},
+        {"name,quantity\nA,99999999999999999999999\n",
+         {},
          "CSV row 2: quantity must be a whole number from 1 to 10000."},
         {"name\nA\nB,C\n", {}, "CSV row 3: the record has 2 fields but the header row has 1."},
         {"name,quantity\n\"A,1\n", {}, "CSV row 2: a quoted field is not closed."},
@@ -121,8 +122,11 @@ TEST(InventoryCsvQuantities, FieldsAndColumns) {
         {"name,name\nA,B,C\n", {}, "Duplicate 'name' column."},
         // A spreadsheet's semicolon-separated file, its sizes with a decimal
         // comma: named as such, not as a record of the wrong length.
-        {"name;quantity;width\nRack;4;600,5\n", {}, "The file must use commas between fields; this one uses semicolons."},
-        {"\xEF\xBB\xBF\"name\";\"quantity\"\r\nA;1\r\n", {},
+        {"name;quantity;width\nRack;4;600,5\n",
+         {},
+         "The file must use commas between fields; this one uses semicolons."},
+        {"\xEF\xBB\xBF\"name\";\"quantity\"\r\nA;1\r\n",
+         {},
          "The file must use commas between fields; this one uses semicolons."},
         // Semicolons inside a comma-separated file are only text.
         {"name,notes;more\nA,x;y\n", {1}, ""},
@@ -249,8 +253,8 @@ TEST(InventoryCsvRoundTrip, WrittenRecordsReadBackFieldForField) {
     EXPECT_EQ(*quantities.value, (std::vector<std::uint64_t>{9, 1}));
     const auto records = read_all(text);
     ASSERT_EQ(records.records.size(), 3u);
-    EXPECT_EQ(records.records[1],
-              (Fields{"Quote \" and , comma", "spaced\tcategory", "9", "2438.4", "1220", "900", "Blue", "1", "1", "0"}));
+    EXPECT_EQ(records.records[1], (Fields{"Quote \" and , comma", "spaced\tcategory", "9", "2438.4", "1220", "900",
+                                          "Blue", "1", "1", "0"}));
 
     const auto too_many = inventory_csv::read_quantities(inventory_csv::write_inventory_csv({{c, 10001}}));
     EXPECT_EQ(too_many.error, "CSV row 2: quantity must be a whole number from 1 to 10000.");

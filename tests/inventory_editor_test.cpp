@@ -19,16 +19,16 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "model/case_records.hpp"
 #include "base/file_io.hpp"
 #include "document/history.hpp"
 #include "inventory/inventory.hpp"
+#include "kit/tutorial_events.hpp"
 #include "library/libraries.hpp"
-#include "ui/settings.hpp"
+#include "model/case_records.hpp"
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
 #include "tutorial/tutorial.hpp"
-#include "kit/tutorial_events.hpp"
+#include "ui/settings.hpp"
 
 namespace {
 
@@ -86,8 +86,9 @@ protected:
     void SetUp() override {
         h.step(2);
         auto& libs = h.res<libraries::Libraries>();
-        libs.libraries = {{"Tour kit", {templ("Amp rack", "Audio"), templ("Desk", "Audio"), templ("Dimmer", "Lighting")}, {}},
-                          {"Spare", {templ("Spare case", "Misc")}, {}}};
+        libs.libraries = {
+            {"Tour kit", {templ("Amp rack", "Audio"), templ("Desk", "Audio"), templ("Dimmer", "Lighting")}, {}},
+            {"Spare", {templ("Spare case", "Misc")}, {}}};
         libs.current = 0;
     }
 
@@ -171,7 +172,8 @@ protected:
         EXPECT_NE(t, nullptr);
         if (!t) return {};
         const ImGuiTableColumn& c = t->Columns[column];
-        return ImVec2(dx ? c.MinX + *dx : (c.MinX + c.MaxX) * 0.5f, t->OuterRect.Min.y + 44.0f + 30.0f * static_cast<float>(row) + 15.0f);
+        return ImVec2(dx ? c.MinX + *dx : (c.MinX + c.MaxX) * 0.5f,
+                      t->OuterRect.Min.y + 44.0f + 30.0f * static_cast<float>(row) + 15.0f);
     }
     void click_cell(int column, int row, std::optional<float> dx = std::nullopt) {
         const ImVec2 at = cell_centre(column, row, dx);
@@ -238,7 +240,7 @@ TEST_F(InventoryEditor, LibraryClicksMergeIntoAnEqualRowAndShiftClickAppends) {
     h.step();
     open_from_menu();
     auto items = list_items();
-    ASSERT_GE(items.size(), 2u);  // the two section headers, closed
+    ASSERT_GE(items.size(), 2u);      // the two section headers, closed
     h.click(items[0].x, items[0].y);  // opens "Audio"
     h.step();
     items = list_items();
@@ -453,13 +455,8 @@ TEST_F(InventoryEditor, TypedQuantitiesAndSizesAreClampedAndTakenWhileTyping) {
         float width;
     };
     const Case cases[] = {
-        {3, "20000", 10000, 0.6f},
-        {3, "0", 1, 0.6f},
-        {3, "-3", 1, 0.6f},
-        {3, "12", 12, 0.6f},
-        {4, "0", 12, 0.001f},
-        {4, "2000000", 12, 1000.0f},
-        {4, "750", 12, 0.75f},
+        {3, "20000", 10000, 0.6f}, {3, "0", 1, 0.6f},           {3, "-3", 1, 0.6f},    {3, "12", 12, 0.6f},
+        {4, "0", 12, 0.001f},      {4, "2000000", 12, 1000.0f}, {4, "750", 12, 0.75f},
     };
     for (const auto& c : cases) {
         type_into_cell(c.column, 0, c.text);
@@ -558,9 +555,7 @@ TEST_F(InventoryEditor, CancelEscapeAndAClickOutsideChangeNothing) {
     EXPECT_EQ(inv().custom_rows_added, 3u);
 }
 
-std::string slurp(const std::filesystem::path& path) {
-    return file_io::read_file(path).value_or(std::string());
-}
+std::string slurp(const std::filesystem::path& path) { return file_io::read_file(path).value_or(std::string()); }
 
 TEST_F(InventoryEditor, TheCsvPageOpensImportsAndReturnsAndExportWritesTheDraft) {
     scene().waiting = {named("Rack")};
@@ -660,7 +655,8 @@ TEST_F(InventoryEditor, EveryColumnShowsItsLongestEntryWhole) {
     yellow.colour = case_::CaseColour::Yellow;
     for (const glm::vec2 screen : {glm::vec2(1280.0f, 800.0f), glm::vec2(900.0f, 650.0f)}) {
         for (const float size : {0.6f, 1000.0f}) {
-            SCOPED_TRACE(std::to_string(screen.x) + " x " + std::to_string(screen.y) + ", size " + std::to_string(size));
+            SCOPED_TRACE(std::to_string(screen.x) + " x " + std::to_string(screen.y) + ", size " +
+                         std::to_string(size));
             wide.width = size;
             scene().waiting = {wide, yellow};
             h.set_display_size(screen.x, screen.y);
@@ -673,12 +669,14 @@ TEST_F(InventoryEditor, EveryColumnShowsItsLongestEntryWhole) {
             const auto room = [&](int column) { return t->Columns[column].WorkMaxX - t->Columns[column].WorkMinX; };
             const auto text = [](const char* s) { return ImGui::CalcTextSize(s).x; };
             const float combo = 2.0f * style.FramePadding.x + ImGui::GetFrameHeight();
-            for (const char* colour : {"Black", "Brown", "Grey", "White", "Blue", "Purple", "Red", "Green", "Orange", "Yellow"})
+            for (const char* colour :
+                 {"Black", "Brown", "Grey", "White", "Blue", "Purple", "Red", "Green", "Orange", "Yellow"})
                 EXPECT_LE(text(colour) + combo, room(7)) << colour;
             EXPECT_LE(text("Video panel dolly") + combo, room(2));
             const char* longest = size > 1.0f ? "1000000.0" : "1220.0";
             for (int column : {4, 5, 6}) EXPECT_LE(text(longest) + 2.0f * style.FramePadding.x, room(column));
-            const char* words[] = {"Model", "Qty", "Width", "Depth", "Height", "(mm)", "Colour", "Start", "tipped", "Casters"};
+            const char* words[] = {"Model", "Qty",    "Width", "Depth",  "Height",
+                                   "(mm)",  "Colour", "Start", "tipped", "Casters"};
             const int columns[] = {2, 3, 4, 5, 6, 6, 7, 8, 8, 9};
             for (std::size_t i = 0; i < std::size(words); ++i) EXPECT_LE(text(words[i]), room(columns[i])) << words[i];
             EXPECT_GE(room(0), 90.0f - 0.5f);
@@ -752,7 +750,8 @@ TEST_F(InventoryEditor, TheCsvExampleIsShownWhole) {
     h.step(2);
     ImGuiWindow* help = window_named_like("csv_import_view");
     ASSERT_NE(help, nullptr);
-    EXPECT_TRUE(painted("csv_import_view", "name,category,quantity,width,depth,height,colour,start_tipped,casters,model"));
+    EXPECT_TRUE(
+        painted("csv_import_view", "name,category,quantity,width,depth,height,colour,start_tipped,casters,model"));
     EXPECT_TRUE(painted("csv_import_view", "name,width,depth,height,colour,start_tipped,casters"));
     for (const harness::DrawnGlyph& g : harness::drawn_glyphs(*help->DrawList))
         EXPECT_LE(g.max_x, help->InnerClipRect.Max.x + 0.5f) << static_cast<char>(g.codepoint);
@@ -766,12 +765,9 @@ TEST(InventoryEditorLayout, WidthsAndHeightsFollowTheScreenAndTheWalkthrough) {
         float width, height;
     };
     const Case cases[] = {
-        {1920, 1080, false, false, false, 1600, 560},
-        {1920, 1080, true, false, false, 1260, 560},
-        {1024, 768, true, false, true, 976, 338},
-        {1024, 500, true, false, true, 976, 80},
-        {1280, 800, false, false, false, 1232, 510},
-        {1280, 800, false, true, false, 520, 510},
+        {1920, 1080, false, false, false, 1600, 560}, {1920, 1080, true, false, false, 1260, 560},
+        {1024, 768, true, false, true, 976, 338},     {1024, 500, true, false, true, 976, 80},
+        {1280, 800, false, false, false, 1232, 510},  {1280, 800, false, true, false, 520, 510},
         {300, 300, false, false, false, 280, 80},
     };
     for (const auto& c : cases) {

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "bare_gui.hpp"
-#include "model/case_geometry.hpp"
-#include "model/case_records.hpp"
 #include "document/history.hpp"
 #include "inventory/inventory.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
 
 namespace {
 
@@ -33,7 +33,11 @@ struct MergeCase {
 
 TEST(InventoryDraft, RowEqualityTakesTheKindAndTheOrientation) {
     const MergeCase cases[] = {
-        {"position", [](CaseRecord& c) { c.position = {3.0f, 1.0f, 0.5f}; }, true},
+        {"position",
+         [](CaseRecord& c) {
+             c.position = {3.0f, 1.0f, 0.5f};
+         },
+         true},
         {"group id", [](CaseRecord& c) { c.group = 7; }, true},
         {"selected flag", [](CaseRecord& c) { c.selected = true; }, true},
         {"colour", [](CaseRecord& c) { c.colour = CaseColour::Red; }, false},
@@ -46,8 +50,8 @@ TEST(InventoryDraft, RowEqualityTakesTheKindAndTheOrientation) {
         {"no preset name", [](CaseRecord& c) { c.preset_name.reset(); }, false},
         {"width one float step up", [](CaseRecord& c) { c.width = 0.6000001f; }, false},
         {"NaN height", [](CaseRecord& c) { c.height = std::numeric_limits<float>::quiet_NaN(); }, false},
-        {"turned a quarter about Z", [](CaseRecord& c) { c.rotation = glm::quat(0.70710677f, 0.0f, 0.0f, 0.70710677f); },
-         false},
+        {"turned a quarter about Z",
+         [](CaseRecord& c) { c.rotation = glm::quat(0.70710677f, 0.0f, 0.0f, 0.70710677f); }, false},
         {"untipped, turned by the tip quaternion",
          [](CaseRecord& c) {
              c.tipped = false;

@@ -16,8 +16,8 @@
 #include "document/documents.hpp"
 #include "library/libraries.hpp"
 #include "support/harness.hpp"
-#include "support/process.hpp"
 #include "support/painted_text.hpp"
+#include "support/process.hpp"
 
 namespace {
 
@@ -119,20 +119,31 @@ TEST(LibrarySync, AChangeOverWhatAnotherCopySavedSinceIsRefusedNamingTheLibrary)
         const char* refused;  // the library named in B's refusal; none: B's save goes through
     };
     const std::vector<Row> rows = {
-        {"both edit one library", widen_shared,
-         [](Libraries& l) { l.libraries[0].cases.push_back(row("b")); }, "Shared"},
+        {"both edit one library", widen_shared, [](Libraries& l) { l.libraries[0].cases.push_back(row("b")); },
+         "Shared"},
         {"B renames what A edited", [](Libraries& l) { l.libraries[2].cases.push_back(row("a")); },
          [](Libraries& l) { l.libraries[2].name = "Tail by B"; }, "Tail"},
         {"B edits what A renamed in letter case only", [](Libraries& l) { l.libraries[1].name = "OLD"; },
          [](Libraries& l) { l.libraries[1].cases.push_back(row("b")); }, "Old"},
         {"both add one name in other letter case",
-         [](Libraries& l) { l.libraries.push_back({"Stage", {row("a")}, {}}); },
-         [](Libraries& l) { l.libraries.push_back({"stage", {row("b")}, {}}); }, "stage"},
+         [](Libraries& l) {
+             l.libraries.push_back({"Stage", {row("a")}, {}});
+         },
+         [](Libraries& l) {
+             l.libraries.push_back({"stage", {row("b")}, {}});
+         },
+         "stage"},
         {"edits of two libraries", widen_shared, [](Libraries& l) { l.libraries[1].cases.push_back(row("b")); },
          nullptr},
         {"the same edit in both", widen_shared, widen_shared, nullptr},
-        {"the same new library in both", [](Libraries& l) { l.libraries.push_back({"Stage", {row("s")}, {}}); },
-         [](Libraries& l) { l.libraries.push_back({"Stage", {row("s")}, {}}); }, nullptr},
+        {"the same new library in both",
+         [](Libraries& l) {
+             l.libraries.push_back({"Stage", {row("s")}, {}});
+         },
+         [](Libraries& l) {
+             l.libraries.push_back({"Stage", {row("s")}, {}});
+         },
+         nullptr},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -362,7 +373,8 @@ TEST(LibrarySync, AnExitSaveThatCannotSucceedOffersToQuitWithoutSavingTheLibrari
             for (int i = 0; i < 5 && running; ++i) running = h.step();
             const bool kept = libraries::load_libraries_at_start(path).libraries == stored_before;
             ::chmod(path.parent_path().c_str(), 0755);
-            return error + "\n" + (running ? "still running" : "ended") + (kept ? ", database kept" : ", database changed");
+            return error + "\n" + (running ? "still running" : "ended") +
+                   (kept ? ", database kept" : ", database changed");
         });
         EXPECT_EQ(outcome.rfind("Cannot save case libraries: ", 0), 0u) << outcome;
         EXPECT_NE(outcome.find(r.reason), std::string::npos) << outcome;

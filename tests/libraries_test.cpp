@@ -13,9 +13,9 @@
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
-#include "library/catalogue.hpp"
-#include "engine/app.hpp"
 #include "base/file_io.hpp"
+#include "engine/app.hpp"
+#include "library/catalogue.hpp"
 #include "library/libraries.hpp"
 #include "support/harness.hpp"
 
@@ -36,9 +36,7 @@ std::string query_text(const fs::path& db_path, const std::string& sql) {
     return q.getColumn(0).isNull() ? "<null>" : q.getColumn(0).getString();
 }
 
-std::string file_bytes(const fs::path& path) {
-    return file_io::read_file(path).value_or(std::string());
-}
+std::string file_bytes(const fs::path& path) { return file_io::read_file(path).value_or(std::string()); }
 
 CaseRecord template_case(const std::string& name, float width = 0.6f) {
     CaseRecord c = case_::default_case_record();
@@ -99,8 +97,9 @@ TEST(LibraryStartup, AFileWithOnlyRecentProjectsIsFresh) {
     fs::create_directories(db.path.parent_path());
     {
         SQLite::Database raw(db.path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        raw.exec("CREATE TABLE recent_projects (path TEXT PRIMARY KEY, opened_at INTEGER NOT NULL);"
-                 "INSERT INTO recent_projects VALUES ('/a.pack', 1);");
+        raw.exec(
+            "CREATE TABLE recent_projects (path TEXT PRIMARY KEY, opened_at INTEGER NOT NULL);"
+            "INSERT INTO recent_projects VALUES ('/a.pack', 1);");
     }
     Libraries libs = db.start();
     ASSERT_EQ(libs.libraries.size(), 1u);
@@ -182,8 +181,7 @@ TEST(LibraryStartup, AnOlderFileIsUpgradedMigratedAndLoaded) {
     EXPECT_EQ(prefab.cases[0].rotation, glm::quat(0.5f, 0.0f, 0.0f, 0.5f));
 
     EXPECT_EQ(query_text(db.path, "SELECT value FROM settings WHERE key='video_dolly_presets_v1'"), "1");
-    EXPECT_EQ(query_text(db.path, "SELECT instr(sql,'BETWEEN 0 AND 4')>0 FROM sqlite_master WHERE name='cases'"),
-              "1");
+    EXPECT_EQ(query_text(db.path, "SELECT instr(sql,'BETWEEN 0 AND 4')>0 FROM sqlite_master WHERE name='cases'"), "1");
 
     // The marker stops a second migration: a row put back to Set cart stays.
     {
@@ -195,8 +193,8 @@ TEST(LibraryStartup, AnOlderFileIsUpgradedMigratedAndLoaded) {
 
 TEST(LibraryStartup, TheStoredCurrentLibraryIsReadStrictly) {
     const std::vector<std::pair<std::optional<std::string>, std::size_t>> cases = {
-        {"2", 2},  {"+1", 1},   {"007", 7}, {std::nullopt, 0}, {"-1", 0},  {" 1", 0},
-        {"1 ", 0}, {"1.0", 0}, {"abc", 0}, {"", 0},           {"+", 0},   {"18446744073709551616", 0},
+        {"2", 2},  {"+1", 1},  {"007", 7}, {std::nullopt, 0}, {"-1", 0}, {" 1", 0},
+        {"1 ", 0}, {"1.0", 0}, {"abc", 0}, {"", 0},           {"+", 0},  {"18446744073709551616", 0},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(libraries::parse_current_library(text), expected) << text.value_or("<none>");
@@ -244,10 +242,8 @@ TEST(LibraryStartup, AChangedOlderDefaultLibraryStays) {
     shorter.pop_back();
     const libraries::Prefab prefab{"P", "", {template_case("p")}};
     const std::vector<std::pair<const char*, CaseLibrary>> kept = {
-        {"one row changed", {"Default", changed, {}}},
-        {"two rows swapped", {"Default", swapped, {}}},
-        {"one row fewer", {"Default", shorter, {}}},
-        {"a prefab", {"Default", legacy, {prefab}}},
+        {"one row changed", {"Default", changed, {}}}, {"two rows swapped", {"Default", swapped, {}}},
+        {"one row fewer", {"Default", shorter, {}}},   {"a prefab", {"Default", legacy, {prefab}}},
         {"lower-case name", {"default", legacy, {}}},
     };
     for (const auto& [what, library] : kept) {
@@ -397,10 +393,11 @@ TEST(LibrarySave, RowsOfALibraryThatIsNotStoredAreNotHandedToANewOne) {
         // the load cannot see them, and the next library stored under id 1
         // must not take them over.
         SQLite::Database raw(db.path.string(), SQLite::OPEN_READWRITE);
-        raw.exec("INSERT INTO prefabs VALUES (1,0,'Stray','');"
-                 "INSERT INTO prefab_cases VALUES (1,0,0,'s','Staging',1,1,1,'Blue',0,0,0,0,0,0,0,0,0,1,0);"
-                 "INSERT INTO cases (library_id,position,name,category,width,depth,height,colour,start_tipped,"
-                 "casters) VALUES (1,0,'s','Staging',1,1,1,'Blue',0,0);");
+        raw.exec(
+            "INSERT INTO prefabs VALUES (1,0,'Stray','');"
+            "INSERT INTO prefab_cases VALUES (1,0,0,'s','Staging',1,1,1,'Blue',0,0,0,0,0,0,0,0,0,1,0);"
+            "INSERT INTO cases (library_id,position,name,category,width,depth,height,colour,start_tipped,"
+            "casters) VALUES (1,0,'s','Staging',1,1,1,'Blue',0,0);");
     }
     Libraries libs = db.start();
     ASSERT_TRUE(libs.database_available) << libs.error.value_or("");
@@ -585,7 +582,7 @@ TEST(LibraryApp, ImportFailuresSetTheErrorAndOpenNothing) {
 
 TEST(LibraryApp, ImportedLibraryNamesComeFromTheFileStem) {
     const std::vector<std::pair<fs::path, std::string>> cases = {
-        {"/x/Stock.csv", "Stock"}, {"/x/tour.2024.csv", "tour.2024"}, {"/x/.csv", ".csv"},
+        {"/x/Stock.csv", "Stock"}, {"/x/tour.2024.csv", "tour.2024"},     {"/x/.csv", ".csv"},
         {"/x/racks", "racks"},     {"/x/bad\xff.csv", "bad\xEF\xBF\xBD"}, {"/x/", ""},
     };
     for (const auto& [path, name] : cases) EXPECT_EQ(libraries::library_name_from_file(path), name) << path;

@@ -19,10 +19,10 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include "library/libraries.hpp"
-#include "ui/settings.hpp"
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
 #include "tutorial/tutorial.hpp"
+#include "ui/settings.hpp"
 
 namespace {
 
@@ -239,9 +239,9 @@ TEST_F(LibraryUi, BothMenusOpenTheEditorOnTheCurrentLibraryOrANewOne) {
     EXPECT_EQ(libs().editing, 1u);
     h.step();
     const std::string text = painted(kEditor);
-    for (const char* part : {"Caselibrary", "Libraryname", "Cases", "Prefabs", "Name", "Category", "Width(mm)",
-                             "Depth(mm)", "Height(mm)", "Starttipped", "Casters", "Remove", "Addcase",
-                             "Savelibrary", "Cancel"})
+    for (const char* part :
+         {"Caselibrary", "Libraryname", "Cases", "Prefabs", "Name", "Category", "Width(mm)", "Depth(mm)", "Height(mm)",
+          "Starttipped", "Casters", "Remove", "Addcase", "Savelibrary", "Cancel"})
         EXPECT_TRUE(contains(text, part)) << part << " in " << text;
     EXPECT_EQ(shown("case_pane"), nullptr);  // the editor ends the main pass
     h.tap(engine::Key::Escape);

@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
+#include <glm/geometric.hpp>
 
-#include "model/case_records.hpp"
 #include "document/history.hpp"
 #include "interaction/load_bar.hpp"
+#include "interaction/translation.hpp"
 #include "kit/status.hpp"
+#include "model/case_records.hpp"
+#include "scene/view.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
-#include "interaction/translation.hpp"
 #include "tutorial/tutorial.hpp"
-#include "scene/view.hpp"
 
 namespace {
 
@@ -79,8 +79,8 @@ TEST(BarMoveStart, NeedsAFreeSlotForANewBarAndASingleSelectedBarToMove) {
 
     // Nothing selected, two bars, or a case besides the bar: no move.
     scene.bars = {{0, 0, 10}, {0, 0, 20}};
-    for (const auto& [bars, case_selected] : std::vector<std::pair<std::vector<std::uint64_t>, bool>>{
-             {{}, false}, {{0, 1}, false}, {{0}, true}}) {
+    for (const auto& [bars, case_selected] :
+         std::vector<std::pair<std::vector<std::uint64_t>, bool>>{{{}, false}, {{0, 1}, false}, {{0}, true}}) {
         case_::CaseScene s = scene;
         s.selected_bars = bars;
         case_::CaseRecord c = box(0.5f, 0.5f, 0.5f, 0.0f, 3.0f, 0.0f);

@@ -10,13 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "bare_gui.hpp"
-#include "model/case_geometry.hpp"
-#include "model/case_records.hpp"
 #include "engine/render.hpp"
 #include "interaction/load_bar.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
 #include "scene/scene_mirror.hpp"
-#include "support/scene_builders.hpp"
 #include "scene/view.hpp"
+#include "support/scene_builders.hpp"
 
 namespace {
 
@@ -109,9 +109,9 @@ TEST(ETrack, PointerToBar) {
         {2.936f, door + 0.0508f * 11, 1.85f, 2, 10},
         {2.936f, door + 0.0508f * 11, 9.0f, 3, 10},
         {1.5f, door + 0.0508f * 11, 2.5f, 1, 10},     // unusable tracks are skipped
-        {2.936f, door - 3.0f, 0.3f, 0, 0},             // before the doors
-        {2.936f, 20.0f, 0.3f, 0, 265},                 // beyond the far end
-        {2.936f, door + 0.0508f * 5.6f, 0.3f, 0, 5},   // rounds to the nearest slot
+        {2.936f, door - 3.0f, 0.3f, 0, 0},            // before the doors
+        {2.936f, 20.0f, 0.3f, 0, 265},                // beyond the far end
+        {2.936f, door + 0.0508f * 5.6f, 0.3f, 0, 5},  // rounds to the nearest slot
     };
     for (const Case& c : cases) {
         const auto trucks = one_truck(2.472f, 13.58f, c.height).truck_set.trucks;
@@ -329,9 +329,8 @@ constexpr glm::vec3 kOwnTrack{0.431373f, 0.823529f, 0.882353f};
 constexpr glm::vec3 kSlotMarker{0.313726f, 0.941176f, 0.921569f};
 
 std::size_t count_colour(const std::vector<engine::Line>& lines, glm::vec3 rgb) {
-    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const engine::Line& l) {
-        return glm::vec3(l.srgba) == rgb;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const engine::Line& l) { return glm::vec3(l.srgba) == rgb; }));
 }
 
 TEST(BarLines, OutlinesEndBlocksAndSelectionColour) {
@@ -403,9 +402,9 @@ TEST(BarLines, DeckGridDuringACaseMove) {
 TEST(BarLines, DeckGridOverASliverKeepsTheTrucksSquares) {
     CaseScene scene = one_truck();
     scene.bars = {{0, 0, 10}, {0, 0, 40}};
-    const float deck_mid_y = (load_bar::slot_y(scene.truck_set.trucks[0], 10) +
-                              load_bar::slot_y(scene.truck_set.trucks[0], 40)) / 2.0f;
-    scene.placed = {box(0.5f, 0.5f, 1.0f, 0.0f, 3.0f, 0.0f),              // the moving case, away from the deck
+    const float deck_mid_y =
+        (load_bar::slot_y(scene.truck_set.trucks[0], 10) + load_bar::slot_y(scene.truck_set.trucks[0], 40)) / 2.0f;
+    scene.placed = {box(0.5f, 0.5f, 1.0f, 0.0f, 3.0f, 0.0f),               // the moving case, away from the deck
                     box(2.471f, 3.0f, 1.0f, -0.0005f, deck_mid_y, 0.0f)};  // through the deck level
     const auto lines = load_bar::bar_lines(scene, false, std::vector<std::uint64_t>{0});
     std::vector<engine::Line> grid;
@@ -424,9 +423,7 @@ struct BarControls : ::testing::Test {
     CaseScene scene = one_truck();
     bool enabled = true;
     prefs_test::BareGui::Body body = [this] {
-        prefs_test::BareGui::host("bar", [this] {
-            load_bar::bar_properties(enabled, scene.bars[0], 0, scene);
-        });
+        prefs_test::BareGui::host("bar", [this] { load_bar::bar_properties(enabled, scene.bars[0], 0, scene); });
     };
 
     // The pointer position hovering the widget labelled `label`, if any.

@@ -12,24 +12,24 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "scene/camera.hpp"
-#include "model/case_geometry.hpp"
-#include "model/case_records.hpp"
 #include "document/documents.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
+#include "interaction/snapped_move/snapped_move.hpp"
 #include "inventory/inventory.hpp"
 #include "library/libraries.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
+#include "model/truck.hpp"
+#include "scene/camera.hpp"
+#include "scene/view.hpp"
 #include "support/gui_probe.hpp"
 #include "support/harness.hpp"
-#include "support/scene_builders.hpp"
-#include "ui/settings.hpp"
-#include "interaction/snapped_move/snapped_move.hpp"
 #include "support/painted_text.hpp"
-#include "model/truck.hpp"
+#include "support/scene_builders.hpp"
 #include "tutorial/tutorial.hpp"
+#include "ui/settings.hpp"
 #include "ui/ui.hpp"
-#include "scene/view.hpp"
 
 namespace {
 
@@ -90,7 +90,6 @@ TEST_F(MainPass, TheContextMenuShutsOffTheDocumentShortcuts) {
     with_ctrl(Key::O);
     EXPECT_FALSE(docs().pending.has_value());
     EXPECT_TRUE(h.dialogs().calls.empty());
-
 }
 
 TEST_F(MainPass, TheTruckResizeMessageGoesWithTheDocumentAndTheDeletedTruck) {
@@ -262,8 +261,8 @@ TEST(MainPassKeys, NoPlainKeyShortcutFiresWhileSuperIsHeld) {
         {"N starts a new case", Key::N, moving},
         {"C copies the selection", Key::C, moving},
         {"M moves the selection", Key::M, moving},
-        {"Backspace deletes the selection",
-         Key::Backspace, [](Harness& h) { return h.res<case_::CaseScene>().placed.empty(); }},
+        {"Backspace deletes the selection", Key::Backspace,
+         [](Harness& h) { return h.res<case_::CaseScene>().placed.empty(); }},
         {"F toggles the focus", Key::F, [](Harness& h) { return h.res<view::ViewSettings>().focus_truck; }},
     };
     for (const Row& row : rows) {

@@ -5,16 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include "scene/camera.hpp"
-#include "model/case_geometry.hpp"
-#include "model/case_records.hpp"
-#include "engine/render.hpp"
 #include "document/history.hpp"
+#include "engine/render.hpp"
 #include "interaction/measure.hpp"
 #include "interaction/selection.hpp"
+#include "kit/theme.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
+#include "scene/camera.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
-#include "kit/theme.hpp"
 #include "tutorial/tutorial.hpp"
 
 namespace {
@@ -40,7 +40,8 @@ TEST(TapeColour, OneAxisGivesItsColourAnythingElseTheWarning) {
     const glm::vec3 a(1.0f, 2.0f, 3.0f);
     EXPECT_EQ(measure::segment_colour(a, a + glm::vec3(2, 0, 0), warning), (theme::Rgb{245, 80, 80, 255}));
     EXPECT_EQ(measure::segment_colour(a, a + glm::vec3(0, -2, 0), warning), (theme::Rgb{80, 220, 110, 255}));
-    EXPECT_EQ(measure::segment_colour(a, a + glm::vec3(2, 0, 5e-6f), warning), (theme::Rgb{245, 80, 80, 255}));  // within the tolerance
+    EXPECT_EQ(measure::segment_colour(a, a + glm::vec3(2, 0, 5e-6f), warning),
+              (theme::Rgb{245, 80, 80, 255}));  // within the tolerance
     EXPECT_EQ(measure::segment_colour(a, a + glm::vec3(0, 0, 0.5f), warning), (theme::Rgb{85, 150, 255, 255}));
     EXPECT_EQ(measure::segment_colour(a, a + glm::vec3(1, 1, 0), warning), warning);
 }
@@ -98,8 +99,8 @@ public:
 
 TEST_F(TapeUi, ACornerBeatsANearerEdgePoint) {
     const case_::CaseRecord& c = scene().placed[0];
-    const glm::vec3 corner = c.position + glm::vec3(0.3f, 0.3f, 0.6f);   // top, +X +Y
-    const glm::vec3 along = corner - glm::vec3(0.05f, 0.0f, 0.0f);       // on the top edge towards -X
+    const glm::vec3 corner = c.position + glm::vec3(0.3f, 0.3f, 0.6f);  // top, +X +Y
+    const glm::vec3 along = corner - glm::vec3(0.05f, 0.0f, 0.0f);      // on the top edge towards -X
     const glm::vec2 pc = on_screen(corner), pe = on_screen(along);
     ASSERT_LT(glm::length(pe - pc), 9.0f);
     ASSERT_GT(glm::length(pe - pc), 1.0f);
@@ -122,7 +123,8 @@ TEST_F(TapeUi, AHiddenCornerIsSkippedAndTruckWallsHideNothing) {
     const case_::CaseBox back = case_::case_box(scene().placed[1]);
     std::optional<glm::vec3> hidden;
     for (int k = 0; k < 8 && !hidden; ++k) {
-        const glm::vec3 p = back.centre + 0.5f * back.extents * glm::vec3(k & 1 ? 1 : -1, k & 2 ? 1 : -1, k & 4 ? 1 : -1);
+        const glm::vec3 p =
+            back.centre + 0.5f * back.extents * glm::vec3(k & 1 ? 1 : -1, k & 2 ? 1 : -1, k & 4 ? 1 : -1);
         const auto ray = selection::pointer_ray(*projection, *global, on_screen(p));
         const case_::CaseBox fb = case_::case_box(scene().placed[0]);
         const auto hit = case_::ray_box_hit(*ray, fb.centre, fb.extents);
@@ -169,8 +171,7 @@ TEST_F(TapeUi, TwoClicksMeasureAlongAnAxisAndEscapeEndsIt) {
     EXPECT_EQ(tape().snap_kind, measure::kSurface);
     EXPECT_NEAR(tape().hover_point.y, tape().start->y, 1e-4f);
     EXPECT_NEAR(tape().hover_point.z, tape().start->z, 1e-4f);
-    EXPECT_EQ(measure::segment_colour(*tape().start, tape().hover_point, theme::Rgb{}),
-              (theme::Rgb{245, 80, 80, 255}));
+    EXPECT_EQ(measure::segment_colour(*tape().start, tape().hover_point, theme::Rgb{}), (theme::Rgb{245, 80, 80, 255}));
     click(off_axis);
     ASSERT_TRUE(tape().end.has_value());
     EXPECT_NEAR(glm::length(*tape().end - *tape().start), 1.0f, 0.05f);

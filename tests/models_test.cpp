@@ -10,11 +10,11 @@
 #include <variant>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <SQLiteCpp/SQLiteCpp.h>
-#include <glm/geometric.hpp>
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
+#include <glm/geometric.hpp>
 
 #include "model/case_records.hpp"
 #include "model/models.hpp"
@@ -53,7 +53,8 @@ void expect_parts(const std::vector<ModelPart>& parts, const std::vector<Expecte
 std::vector<ExpectedPart> casters(float w, float d, float t, float e, float m) {
     std::vector<ExpectedPart> parts;
     for (float sx : {-1.0f, 1.0f}) {
-        for (float sy : {-1.0f, 1.0f}) parts.push_back({{sx * (w / 2 - t / 2), sy * (d / 2 - e / 2), m / 2}, {t, e, m}});
+        for (float sy : {-1.0f, 1.0f})
+            parts.push_back({{sx * (w / 2 - t / 2), sy * (d / 2 - e / 2), m / 2}, {t, e, m}});
     }
     return parts;
 }
@@ -99,7 +100,8 @@ TEST(ModelParts, VideoDollyWithAndWithoutCasters) {
     auto panels = [&](float m) {
         std::vector<ExpectedPart> parts = {{{0, 0, m + t / 2}, {0.6f, 1.2f, t}}};
         for (int k = 0; k < 5; ++k) {
-            parts.push_back({{0, static_cast<float>(k - 2) * 0.22f, m + t + (2.0f - t - m) / 2}, {0.5f, 0.066f, 2.0f - t - m}});
+            parts.push_back(
+                {{0, static_cast<float>(k - 2) * 0.22f, m + t + (2.0f - t - m) / 2}, {0.5f, 0.066f, 2.0f - t - m}});
         }
         return parts;
     };
@@ -260,8 +262,7 @@ protected:
     std::unique_ptr<SQLite::Database> db_;
 };
 
-constexpr const char* kCaseColumns =
-    "library_id,position,name,category,width,depth,height,colour,start_tipped,casters";
+constexpr const char* kCaseColumns = "library_id,position,name,category,width,depth,height,colour,start_tipped,casters";
 
 TEST_F(ModelColumn, WidensAnOldCheckAndKeepsEveryValue) {
     db_->exec(
@@ -277,7 +278,8 @@ TEST_F(ModelColumn, WidensAnOldCheckAndKeepsEveryValue) {
         "(1,2,'HUD','Lighting',1.0,1.0,2.0,'White',1,1,2),"
         "(1,3,'Cart','Set',1.2,0.8,1.0,'Yellow',0,1,3);");
     const auto before = rows("cases", std::string(kCaseColumns) + ",model");
-    EXPECT_THROW(db_->exec("INSERT INTO cases VALUES (1,4,'Dolly','Video',0.6,1.2,2.0,'Blue',1,1,4)"), SQLite::Exception);
+    EXPECT_THROW(db_->exec("INSERT INTO cases VALUES (1,4,'Dolly','Video',0.6,1.2,2.0,'Blue',1,1,4)"),
+                 SQLite::Exception);
 
     EXPECT_EQ(models::upgrade_model_column(*db_, "cases"), std::nullopt);
     const std::string upgraded = definition("cases");
@@ -304,8 +306,9 @@ TEST_F(ModelColumn, AddsAMissingColumnWithEveryRowZero) {
         "PRIMARY KEY(library_id, prefab_position, position));"
         "INSERT INTO prefab_cases VALUES (1,0,0,NULL,'Audio',0.6,0.8,1.2,'Black',1,0,1,0.3,0.4,0,0,0,0,1),"
         "(1,0,1,'Amp','Audio',0.6,0.8,1.2,'Red',0,1,0,0.9,0.4,0,0,0,0.70710677,0.70710677);");
-    const std::string all = "library_id,prefab_position,position,name,category,width,depth,height,colour,start_tipped,"
-                            "tipped,casters,x,y,z,qx,qy,qz,qw";
+    const std::string all =
+        "library_id,prefab_position,position,name,category,width,depth,height,colour,start_tipped,"
+        "tipped,casters,x,y,z,qx,qy,qz,qw";
     const auto before = rows("prefab_cases", all);
 
     EXPECT_EQ(models::upgrade_model_column(*db_, "prefab_cases"), std::nullopt);

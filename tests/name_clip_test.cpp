@@ -23,7 +23,10 @@ TEST(NameClip, ShownKeepsWhatFitsAndMarksTheCut) {
         {"one more", "abcd", 3, "abc\u2026", "abc"},
         {"multi-byte characters count once", e + e + e + e, 3, e + e + e + "\u2026", e + e + e},
         {"the cut never splits a character", "ab" + e + "d", 3, "ab" + e + "\u2026", "ab" + e},
-        {"a stray byte is a character", "a\xff\xfe" "bc", 3, "a\xff\xfe\u2026", "a\xff\xfe"},
+        {"a stray byte is a character",
+         "a\xff\xfe"
+         "bc",
+         3, "a\xff\xfe\u2026", "a\xff\xfe"},
         {"limit zero", "a", 0, "\u2026", ""},
     };
     for (const Row& row : rows) {

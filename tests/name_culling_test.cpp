@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "bare_gui.hpp"
+#include "engine/render.hpp"
 #include "model/case_records.hpp"
 #include "scene/camera.hpp"
-#include "engine/render.hpp"
 #include "scene/scene_labels.hpp"
+#include "scene/view.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
-#include "scene/view.hpp"
 
 namespace {
 
@@ -30,8 +30,8 @@ TEST(RowOcclusion, ARowClearedAsAWholeHasNoGlyphPointABoxHides) {
     case_::CaseScene scene = case_::default_scene();
     std::vector<std::vector<view::LabelBox>> boxes;
     for (int i = 0; i < 80; ++i) {
-        CaseRecord c = box(0.2f + 0.4f * (unit(rng) + 1.0f), 0.2f + 0.4f * (unit(rng) + 1.0f), 0.4f,
-                           unit(rng), unit(rng) * 6.0f, (unit(rng) + 1.0f) * 0.8f);
+        CaseRecord c = box(0.2f + 0.4f * (unit(rng) + 1.0f), 0.2f + 0.4f * (unit(rng) + 1.0f), 0.4f, unit(rng),
+                           unit(rng) * 6.0f, (unit(rng) + 1.0f) * 0.8f);
         c.rotation = test_scene::turn_z(i % 4);
         c.model = static_cast<case_::CaseModel>(i % 5);
         scene.placed.push_back(c);

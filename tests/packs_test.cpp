@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "model/case_geometry.hpp"
-#include "model/case_records.hpp"
+#include "base/text.hpp"
 #include "document/history.hpp"
 #include "document/packs.hpp"
-#include "ui/packs_ui.hpp"
-#include "base/text.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
 #include "support/scene_builders.hpp"
+#include "ui/packs_ui.hpp"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "model/case_records.hpp"
 #include "document/documents.hpp"
 #include "document/history.hpp"
 #include "document/packs.hpp"
+#include "model/case_records.hpp"
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
 #include "tutorial/tutorial.hpp"

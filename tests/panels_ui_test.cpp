@@ -13,19 +13,19 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "model/case_geometry.hpp"
-#include "model/case_records.hpp"
 #include "document/documents.hpp"
 #include "document/history.hpp"
-#include "inventory/inventory.hpp"
-#include "library/libraries.hpp"
-#include "model/load_bar_rules.hpp"
-#include "kit/name_clip.hpp"
 #include "document/packs.hpp"
 #include "interaction/snapped_move/snapped_move.hpp"
+#include "inventory/inventory.hpp"
+#include "kit/name_clip.hpp"
+#include "library/libraries.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
+#include "model/load_bar_rules.hpp"
+#include "model/truck.hpp"
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
-#include "model/truck.hpp"
 #include "tutorial/tutorial.hpp"
 #include "ui/ui.hpp"
 
@@ -141,9 +141,10 @@ protected:
 // and showing a name never changes it.
 TEST_F(PanelsTest, HugeNamesAreLaidOutClippedAndKeptWhole) {
     const std::string huge(1 << 20, 'W');
-    const float before_right = window_named_like("properties_scroll")
-                                   ? window_named_like("properties_scroll")->Pos.x + window_named_like("properties_scroll")->Size.x
-                                   : 0.0f;
+    const float before_right =
+        window_named_like("properties_scroll")
+            ? window_named_like("properties_scroll")->Pos.x + window_named_like("properties_scroll")->Size.x
+            : 0.0f;
     scene().truck_set.trucks[0].name = huge;
     case_::CaseRecord c = cube_at(0.0f, 0.0f);
     c.preset_name = huge;
@@ -355,7 +356,12 @@ TEST(PropertiesHeading, FollowsTheFirstTestThatHolds) {
     };
     const Row rows[] = {
         {"open group", [](case_::CaseScene& s) { s.open_group = 1; }, "Group edit"},
-        {"one bar", [](case_::CaseScene& s) { s.bars = {{}}; s.selected_bars = {0}; }, "Selected load bar"},
+        {"one bar",
+         [](case_::CaseScene& s) {
+             s.bars = {{}};
+             s.selected_bars = {0};
+         },
+         "Selected load bar"},
         {"bar and case",
          [](case_::CaseScene& s) {
              s.bars = {{}};
@@ -405,7 +411,10 @@ TEST(TruckResize, RejectsWhatWouldNoLongerFitAndKeepsTheClosedEnd) {
         {"too wide", {}, {}, {5.5f, t.length, t.height}, range},
         {"not finite", {}, {}, {t.width, NAN, t.height}, range},
         {"too short", {}, {}, {t.width, 0.9f, t.height}, range},
-        {"case at the doors", {cube_at(t.x, door_y)}, {}, {t.width, 8.0f, t.height},
+        {"case at the doors",
+         {cube_at(t.x, door_y)},
+         {},
+         {t.width, 8.0f, t.height},
          "Case 1 would be outside this truck. Move it before resizing."},
         {"case at the closed end", {cube_at(t.x, closed_y)}, {}, {t.width, 8.0f, t.height}, std::nullopt},
         {"bar on the top rail", {}, {{0, 3, 10}}, {t.width, t.length, 2.0f}, bar},
@@ -417,8 +426,11 @@ TEST(TruckResize, RejectsWhatWouldNoLongerFitAndKeepsTheClosedEnd) {
         // The rail fits under the new roof but its beam does not: the file
         // could no longer be saved with it.
         {"beam above the new roof", {}, {{0, 3, 10}}, {t.width, t.length, 2.22f}, bar},
-        {"bar in a case", {cube_at(t.x, t.y - t.length / 2.0f + 0.0508f * 11.0f)}, {{0, 0, 10}},
-         {t.width, t.length, t.height}, bar},
+        {"bar in a case",
+         {cube_at(t.x, t.y - t.length / 2.0f + 0.0508f * 11.0f)},
+         {{0, 0, 10}},
+         {t.width, t.length, t.height},
+         bar},
     };
     for (const Row& row : rows) {
         case_::CaseScene s = base;
@@ -457,10 +469,8 @@ TEST(TruckResize, LengtheningNeverTakesABarPastTheLastSlot) {
         std::vector<case_::LoadBar> expected;
     };
     const Row rows[] = {
-        {0.02f, {{0, 0, 265}}, {{0, 0, 265}}},
-        {0.03f, {{0, 0, 265}}, {{0, 0, 265}}},
-        {0.05f, {{0, 0, 265}}, {{0, 0, 266}}},
-        {0.03f, {{0, 1, 255}, {0, 1, 265}}, {{0, 1, 255}, {0, 1, 265}}},
+        {0.02f, {{0, 0, 265}}, {{0, 0, 265}}}, {0.03f, {{0, 0, 265}}, {{0, 0, 265}}},
+        {0.05f, {{0, 0, 265}}, {{0, 0, 266}}}, {0.03f, {{0, 1, 255}, {0, 1, 265}}, {{0, 1, 255}, {0, 1, 265}}},
         {0.03f, {{0, 0, 100}}, {{0, 0, 101}}},
     };
     for (const Row& row : rows) {

@@ -14,22 +14,22 @@
 #include <imgui_internal.h>
 
 #include "bare_gui.hpp"
-#include "scene/camera.hpp"
-#include "library/catalogue_panel.hpp"
-#include "model/case_records.hpp"
+#include "document/history.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
-#include "ui/groups_ui.hpp"
-#include "document/history.hpp"
-#include "library/libraries.hpp"
-#include "model/models.hpp"
-#include "library/prefab_editor.hpp"
 #include "interaction/snapped_move/snapped_move.hpp"
+#include "kit/theme.hpp"
+#include "library/catalogue_panel.hpp"
+#include "library/libraries.hpp"
+#include "library/prefab_editor.hpp"
+#include "model/case_records.hpp"
+#include "model/models.hpp"
+#include "scene/camera.hpp"
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
 #include "support/scene_builders.hpp"
-#include "kit/theme.hpp"
 #include "tutorial/tutorial.hpp"
+#include "ui/groups_ui.hpp"
 
 namespace {
 
@@ -604,8 +604,8 @@ TEST_F(PrefabUi, CreatePrefabOpensTheEditorOnItAndSaveStoresItsArrangement) {
     const engine::GlobalTransform* camera = nullptr;
     h.world().each<camera::CadCamera>(
         [&](engine::Entity e, camera::CadCamera&) { camera = h.world().get<engine::GlobalTransform>(e); });
-    catalogue::CatalogueContext c{h.res<engine::GuiState>(), scene(), h.res<history::History>(),
-                                  h.res<snapped_move::SnappedMove>(), libs(), search};
+    catalogue::CatalogueContext c{h.res<engine::GuiState>(),          scene(), h.res<history::History>(),
+                                  h.res<snapped_move::SnappedMove>(), libs(),  search};
     c.camera = camera;
     ASSERT_TRUE(catalogue::place_prefab(c, saved));
     ASSERT_EQ(scene().placed.size(), 6u);

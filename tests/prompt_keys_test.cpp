@@ -14,14 +14,14 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "model/case_records.hpp"
 #include "document/documents.hpp"
+#include "document/history.hpp"
+#include "document/packs.hpp"
 #include "drawing/drawing.hpp"
 #include "engine/gui.hpp"
-#include "document/history.hpp"
 #include "inventory/inventory.hpp"
 #include "library/libraries.hpp"
-#include "document/packs.hpp"
+#include "model/case_records.hpp"
 #include "support/gui_probe.hpp"
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
@@ -84,7 +84,7 @@ bool waits_for_quit(const documents::Documents& docs) {
 struct Prompt {
     const char* name;
     const char* window;
-    bool invitation;                      // the session starts with the walkthrough invitation
+    bool invitation;  // the session starts with the walkthrough invitation
     std::function<void(Session&)> open;
     std::function<void(Session&)> after_enter;   // the primary button's effect
     std::function<void(Session&)> after_escape;  // Cancel's effect
@@ -421,7 +421,7 @@ TEST_P(DiscardQuestion, EscapeInATextFieldOnlyEndsTheTyping) {
 INSTANTIATE_TEST_SUITE_P(BothEditors, DiscardQuestion, testing::Values(kInventory, kLibrary),
                          [](const testing::TestParamInfo<const char*>& param) {
                              return std::string(param.param) == kLibrary ? std::string("Library")
-                                                                        : std::string("Inventory");
+                                                                         : std::string("Inventory");
                          });
 
 }  // namespace

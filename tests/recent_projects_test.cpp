@@ -12,9 +12,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "model/case_records.hpp"
 #include "document/documents.hpp"
 #include "document/packs.hpp"
+#include "model/case_records.hpp"
 #include "support/harness.hpp"
 
 namespace {
@@ -135,7 +135,8 @@ TEST(RecentProjects, EachOperationReportsItsFailureWithItsOwnPrefix) {
          "No such file or directory"},
         {"a name that is not UTF-8", [](RecentFixture& r) { return r.file("show\xff.pack"); },
          "This filename cannot be stored in recent projects"},
-        {"no application database", [](RecentFixture& r) {
+        {"no application database",
+         [](RecentFixture& r) {
              r.docs.database_path.reset();
              return r.file("other.pack");
          },
@@ -212,7 +213,6 @@ protected:
         return {pane->DC.CursorStartPos.x + 5, pane->DC.CursorMaxPos.y - ImGui::GetTextLineHeight() / 2};
     }
 
-
     RecentFixture f_;
     case_::CaseScene scene_;
     ImGuiContext* context_ = nullptr;
@@ -232,7 +232,8 @@ TEST_F(OpenRecentMenu, ListsThePathsNewestFirstAndMarksMissingOnes) {
     documents::record_recent_project(f_.docs, here);
     fs::remove(gone);
     const std::string text = frame();
-    EXPECT_EQ(text, harness::without_blanks(here.string() + gone.string() + " (unavailable)" + "Clear Recent Projects"));
+    EXPECT_EQ(text,
+              harness::without_blanks(here.string() + gone.string() + " (unavailable)" + "Clear Recent Projects"));
 
     // A click queues the opening of that path by the usual rule.
     click(entry(1));

@@ -76,14 +76,10 @@ TEST(Colours, LookupsAreExact) {
         std::optional<CaseColour> as_label;
     };
     const Row rows[] = {
-        {"grey", CaseColour::Grey, std::nullopt},
-        {"Grey", std::nullopt, CaseColour::Grey},
-        {"GREY", std::nullopt, std::nullopt},
-        {"grey ", std::nullopt, std::nullopt},
-        {" grey", std::nullopt, std::nullopt},
-        {"gray", std::nullopt, std::nullopt},
-        {"", std::nullopt, std::nullopt},
-        {std::string("grey\0", 5), std::nullopt, std::nullopt},
+        {"grey", CaseColour::Grey, std::nullopt}, {"Grey", std::nullopt, CaseColour::Grey},
+        {"GREY", std::nullopt, std::nullopt},     {"grey ", std::nullopt, std::nullopt},
+        {" grey", std::nullopt, std::nullopt},    {"gray", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},         {std::string("grey\0", 5), std::nullopt, std::nullopt},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(case_::case_colour_from_key(row.text), row.as_key) << '"' << row.text << '"';
@@ -107,7 +103,11 @@ TEST(CaseKind, ComparesTheTypeNotWhereOrHowTheCaseStands) {
         bool same;
     };
     const Row rows[] = {
-        {"position", [](CaseRecord& c) { c.position = {3.0f, 4.0f, 1.0f}; }, true},
+        {"position",
+         [](CaseRecord& c) {
+             c.position = {3.0f, 4.0f, 1.0f};
+         },
+         true},
         {"rotation", [](CaseRecord& c) { c.rotation = test_scene::turn_z(1); }, true},
         {"tipped", [](CaseRecord& c) { c.tipped = false; }, true},
         {"group", [](CaseRecord& c) { c.group = 7; }, true},

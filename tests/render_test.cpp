@@ -202,8 +202,8 @@ TEST(DepthBias, MovesDepthTheFractionOfTheWayToTheNearOrFarPlane) {
         float bias, z, expected;
     };
     const Case cases[] = {
-        {0.0f, 0.2f, 0.2f},   {-1.0f, 0.2f, -1.0f}, {1.0f, 0.2f, 1.0f},      {-0.5f, 0.0f, -0.5f},
-        {0.5f, 0.0f, 0.5f},   {-3.0f, 0.2f, -1.0f},  // clamped to -1
+        {0.0f, 0.2f, 0.2f},   {-1.0f, 0.2f, -1.0f},         {1.0f, 0.2f, 1.0f},
+        {-0.5f, 0.0f, -0.5f}, {0.5f, 0.0f, 0.5f},           {-3.0f, 0.2f, -1.0f},  // clamped to -1
         {kNaN, 0.2f, 0.2f},   {-0.0001f, -0.5f, -0.50005f},
     };
     for (const auto& c : cases) {
@@ -292,14 +292,16 @@ TEST(EmptyWorld, OnlyTheClearColour) {
     World world;
     FrameLists lists;
     lists.opaque.push_back({});  // left over from an earlier frame
-    build_frame(world, {800, 600}, [](const MeshHandle&) { return nullptr; }, lists);
+    build_frame(
+        world, {800, 600}, [](const MeshHandle&) { return nullptr; }, lists);
     EXPECT_FALSE(lists.camera);
     EXPECT_TRUE(lists.opaque.empty());
     EXPECT_TRUE(lists.line_vertices.empty());
     EXPECT_EQ(lists.clear, glm::vec3(0.1f));
 
     world.insert_resource(ClearColour{{0.2f, 0.3f, 0.4f}});
-    build_frame(world, {800, 600}, [](const MeshHandle&) { return nullptr; }, lists);
+    build_frame(
+        world, {800, 600}, [](const MeshHandle&) { return nullptr; }, lists);
     EXPECT_EQ(lists.clear, glm::vec3(0.2f, 0.3f, 0.4f));
 }
 

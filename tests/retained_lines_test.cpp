@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/quaternion.hpp>
 
-#include "model/case_records.hpp"
 #include "engine/draw_list.hpp"
 #include "engine/render.hpp"
+#include "model/case_records.hpp"
 #include "scene/scene_outlines.hpp"
 #include "scene/startup_scene.hpp"
-#include "support/scene_builders.hpp"
 #include "scene/view.hpp"
+#include "support/scene_builders.hpp"
 
 namespace {
 
@@ -51,7 +51,8 @@ struct BlockFrame : ::testing::Test {
         engine::update_cameras(world);
     }
     void build() {
-        engine::build_frame(world, {800, 400}, [](const engine::MeshHandle&) { return nullptr; }, lists);
+        engine::build_frame(
+            world, {800, 400}, [](const engine::MeshHandle&) { return nullptr; }, lists);
     }
 };
 
@@ -169,7 +170,8 @@ struct Cache : ::testing::Test {
     // The lines of every run, in run order.
     std::vector<Line> cached(std::shared_ptr<LineBlock> scene::OutlineCache::Run::*block) const {
         std::vector<Line> all;
-        for (const auto& run : cache.runs) all.insert(all.end(), ((run.*block)->lines).begin(), (run.*block)->lines.end());
+        for (const auto& run : cache.runs)
+            all.insert(all.end(), ((run.*block)->lines).begin(), (run.*block)->lines.end());
         return all;
     }
     std::vector<Line> cached_plain() const { return cached(&scene::OutlineCache::Run::plain); }
@@ -188,24 +190,29 @@ TEST_F(Cache, HoldsWhatTheImmediateOutlinesGiveAndRemakesOnlyChangedCases) {
     const Step steps[] = {
         {"nothing", [](case_::CaseScene&, view::ViewSettings&) {}, 0},
         {"a move", [](case_::CaseScene& s, view::ViewSettings&) { s.placed[3].position.x += 0.25f; }, 1},
-        {"a turn", [](case_::CaseScene& s, view::ViewSettings&) {
+        {"a turn",
+         [](case_::CaseScene& s, view::ViewSettings&) {
              s.placed[4].rotation = glm::angleAxis(0.5f, glm::vec3(0, 0, 1));
-         }, 1},
+         },
+         1},
         {"a selection", [](case_::CaseScene& s, view::ViewSettings&) { s.placed[5].selected = true; }, 1},
         {"casters off", [](case_::CaseScene& s, view::ViewSettings&) { s.placed[0].casters = false; }, 1},
         {"another model", [](case_::CaseScene& s, view::ViewSettings&) { s.placed[7].model = case_::kSetCart; }, 1},
         {"a case added", [](case_::CaseScene& s, view::ViewSettings&) { s.placed.push_back(s.placed[2]); }, 1},
-        {"a case deleted", [](case_::CaseScene& s, view::ViewSettings&) {
-             s.placed.erase(s.placed.begin() + 1);
-         }, 11},  // every later case moved up one place
-        {"an open group", [](case_::CaseScene& s, view::ViewSettings&) {
+        {"a case deleted", [](case_::CaseScene& s, view::ViewSettings&) { s.placed.erase(s.placed.begin() + 1); },
+         11},  // every later case moved up one place
+        {"an open group",
+         [](case_::CaseScene& s, view::ViewSettings&) {
              s.placed[2].group = 9;
              s.open_group = 9;
-         }, 11},  // all but the case in the group are dimmed
-        {"wireframe", [](case_::CaseScene& s, view::ViewSettings& v) {
+         },
+         11},  // all but the case in the group are dimmed
+        {"wireframe",
+         [](case_::CaseScene& s, view::ViewSettings& v) {
              s.open_group.reset();
              v.wireframe = true;
-         }, 12},
+         },
+         12},
     };
     for (const Step& step : steps) {
         step.edit(scene, view);

@@ -9,24 +9,24 @@
 #include <string>
 #include <vector>
 
-#include <glm/gtc/matrix_transform.hpp>
-#include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "bare_gui.hpp"
-#include "model/case_geometry.hpp"
-#include "model/case_records.hpp"
-#include "kit/name_clip.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
+#include "kit/name_clip.hpp"
+#include "kit/theme.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
 #include "scene/scene_labels.hpp"
 #include "scene/scene_outlines.hpp"
-#include "ui/settings.hpp"
+#include "scene/view.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
-#include "kit/theme.hpp"
-#include "scene/view.hpp"
+#include "ui/settings.hpp"
 
 namespace {
 
@@ -50,7 +50,9 @@ struct TopCamera {
         transform.matrix = engine::Transform::looking_at({0, 0, 50}, {0, 0, 0}, {0, 1, 0}).matrix();
     }
     view::ViewProjector projector() const { return {camera, transform}; }
-    static glm::vec2 floor_point(glm::vec2 gui) { return {gui.x / 1000.0f * 25.0f - 12.5f, 10.0f - gui.y / 800.0f * 20.0f}; }
+    static glm::vec2 floor_point(glm::vec2 gui) {
+        return {gui.x / 1000.0f * 25.0f - 12.5f, 10.0f - gui.y / 800.0f * 20.0f};
+    }
 };
 
 // An isometric camera looking at the origin from (1, −1, 1).
@@ -81,7 +83,7 @@ TEST(CaseNames, TextIsThePresetNameUnlessItIsBlank) {
         std::string shown;
     };
     const Row rows[] = {
-        {std::nullopt, "Custom case"},  {"", "Custom case"},         {"   ", "Custom case"},
+        {std::nullopt, "Custom case"},     {"", "Custom case"},          {"   ", "Custom case"},
         {"\t\u00a0\u3000", "Custom case"}, {" Amp rack ", " Amp rack "}, {"Console", "Console"},
     };
     for (const Row& r : rows) {
@@ -201,8 +203,8 @@ TEST(CaseNames, TrianglesBehindOtherCasesAreHiddenOneByOne) {
     // naming a vertex that does not exist, and two trailing indices.
     std::vector<glm::vec3> points;
     std::vector<std::uint32_t> indices;
-    for (glm::vec2 q : {glm::vec2{0.25f, 0.25f}, glm::vec2{-0.25f, 0.25f}, glm::vec2{0.3f, 0.1f},
-                        glm::vec2{0.25f, -0.25f}}) {
+    for (glm::vec2 q :
+         {glm::vec2{0.25f, 0.25f}, glm::vec2{-0.25f, 0.25f}, glm::vec2{0.3f, 0.1f}, glm::vec2{0.25f, -0.25f}}) {
         const auto base = static_cast<std::uint32_t>(points.size());
         for (glm::vec2 o : {glm::vec2{0, 0}, glm::vec2{0.05f, 0}, glm::vec2{0, 0.05f}})
             points.push_back({q.x + o.x, q.y + o.y, 0.501f});
@@ -219,7 +221,8 @@ TEST(CaseNames, TrianglesBehindOtherCasesAreHiddenOneByOne) {
 
     // From below, the low case itself hides its own top face.
     std::vector<view::Triangle> from_below;
-    for (const auto& t : view::visible_label_triangles(indices, points, boxes, scene, {0, 0, -1})) from_below.push_back(t);
+    for (const auto& t : view::visible_label_triangles(indices, points, boxes, scene, {0, 0, -1}))
+        from_below.push_back(t);
     EXPECT_TRUE(from_below.empty());
 
     // In focus mode only the cases in the current truck hide anything; the
@@ -261,10 +264,10 @@ TEST(CaseNames, TheOccluderGridFindsExactlyTheBoxesTheRaysHit) {
             bool expected = false;
             for (const auto& list : boxes)
                 for (const auto& b : list)
-                    expected = expected ||
-                               case_::ray_box_hit({glm::inverse(b.rotation) * (o - b.centre), glm::inverse(b.rotation) * d},
-                                                  glm::vec3(0.0f), b.size)
-                                   .has_value();
+                    expected = expected || case_::ray_box_hit({glm::inverse(b.rotation) * (o - b.centre),
+                                                               glm::inverse(b.rotation) * d},
+                                                              glm::vec3(0.0f), b.size)
+                                               .has_value();
             ASSERT_EQ(occluders.hides(o), expected) << "origin " << o.x << ", " << o.y << ", " << o.z;
             hits += expected;
         }
@@ -283,8 +286,8 @@ TEST_F(Fonts, TextIsLaidOutInRowsOfGlyphQuadsAtTheNameSize) {
     const float scale = 48.0f / font.FontSize;
     EXPECT_FLOAT_EQ(one.width, (font.FindGlyph('A')->AdvanceX + font.FindGlyph('B')->AdvanceX) * scale);
     EXPECT_FLOAT_EQ(one.height, 48.0f);
-    EXPECT_FLOAT_EQ(one.rows[0].vertices[4].position.x, font.FindGlyph('A')->AdvanceX * scale +
-                                                             font.FindGlyph('B')->X0 * scale);
+    EXPECT_FLOAT_EQ(one.rows[0].vertices[4].position.x,
+                    font.FindGlyph('A')->AdvanceX * scale + font.FindGlyph('B')->X0 * scale);
 
     const auto two = view::layout_text(font, "A A\nBBBB");
     ASSERT_EQ(two.rows.size(), 2u);
@@ -360,7 +363,8 @@ TEST_F(Fonts, HugeTruckAndCaseNamesAreLaidOutClipped) {
     const std::size_t bound = 4 * (name_clip::kShownCharacters + 1);
 
     const TopCamera top;
-    const auto trucks = truck::truck_name_meshes(font, scene, top.projector(), {{216, 222, 233, 255}, {235, 203, 139, 255}});
+    const auto trucks =
+        truck::truck_name_meshes(font, scene, top.projector(), {{216, 222, 233, 255}, {235, 203, 139, 255}});
     ASSERT_FALSE(trucks.empty());
     EXPECT_LE(trucks[0].positions.size(), bound);
     EXPECT_EQ(trucks[0].indices, clipped.rows[0].indices);

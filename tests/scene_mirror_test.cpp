@@ -11,27 +11,27 @@
 
 #include <gtest/gtest.h>
 
-#include "scene/case_draw_plan.hpp"
-#include "model/case_records.hpp"
 #include "engine/render.hpp"
-#include "scene/scene_mirror.hpp"
 #include "interaction/snapped_move/snapped_move.hpp"
+#include "model/case_records.hpp"
+#include "scene/case_draw_plan.hpp"
+#include "scene/scene_mirror.hpp"
+#include "scene/view.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
-#include "scene/view.hpp"
 
 namespace {
 
-using scene::CaseEntity;
 using case_::CaseRecord;
 using case_::CaseScene;
-using scene::GeometryKey;
 using engine::AlphaMode;
 using engine::Entity;
 using engine::Mesh;
 using engine::StandardMaterial;
 using engine::Transform;
 using engine::Visibility;
+using scene::CaseEntity;
+using scene::GeometryKey;
 using test_scene::box;
 
 CaseRecord coloured(CaseRecord r, case_::CaseModel model, case_::CaseColour colour) {
@@ -150,7 +150,8 @@ TEST_F(Mirror, MeshesAreRebuiltOnlyWhenTheirKeyChanges) {
 
 TEST_F(Mirror, ComplexModelsOffShowsEveryCaseAsOneFullBoxAndOnAgainRestoresTheModels) {
     for (case_::CaseModel m = 0; m < case_::kModelCount; ++m)
-        scene.placed.push_back(coloured(box(0.6f, 1.2f, 2.0f, 0, 2.0f * static_cast<float>(m)), m, case_::CaseColour::Grey));
+        scene.placed.push_back(
+            coloured(box(0.6f, 1.2f, 2.0f, 0, 2.0f * static_cast<float>(m)), m, case_::CaseColour::Grey));
     pass(2);
     std::vector<std::size_t> vertices;
     for (auto [i, e] : cases()) vertices.push_back(mesh_of(e)->positions.size());
@@ -207,8 +208,8 @@ TEST_F(Mirror, CasesOfOneModelAndSizeShareOneMeshUntilTheLastOneGoes) {
 }
 
 TEST_F(Mirror, ACaseWithANaNSizeIsRebuiltEveryPass) {
-    scene.placed = {coloured(box(std::numeric_limits<float>::quiet_NaN(), 1, 1), case_::kTruss,
-                             case_::CaseColour::Blue)};
+    scene.placed = {
+        coloured(box(std::numeric_limits<float>::quiet_NaN(), 1, 1), case_::kTruss, case_::CaseColour::Blue)};
     pass(2);
     const Entity e = cases().at(0);
     const auto held = world.get<Mesh>(e)->data;
@@ -240,7 +241,14 @@ TEST(CaseTint, TheFirstRuleThatAppliesWins) {
         {"pre-rig outside the focus is dimmed", true, true, {}, {}, case_::kPreRig, false, dimmed, AlphaMode::Blend},
         {"pre-rig moving", false, false, {}, {}, case_::kPreRig, true, opaque, AlphaMode::Opaque},
         {"pre-rig outside the group", false, false, 3, {}, case_::kPreRig, false, opaque, AlphaMode::Opaque},
-        {"ungrouped outside the open group", false, false, 3, {}, case_::kTruss, false, {blue, 0.12f},
+        {"ungrouped outside the open group",
+         false,
+         false,
+         3,
+         {},
+         case_::kTruss,
+         false,
+         {blue, 0.12f},
          AlphaMode::Blend},
         {"other group", false, false, 3, 4, case_::kTruss, false, {blue, 0.12f}, AlphaMode::Blend},
         {"moving outside the group", false, false, 3, 4, case_::kVideoDolly, true, {blue, 0.12f}, AlphaMode::Blend},
@@ -252,8 +260,8 @@ TEST(CaseTint, TheFirstRuleThatAppliesWins) {
         CaseScene scene = case_::default_scene();
         scene.truck_set.focus_truck = row.focus;
         scene.open_group = row.open_group;
-        CaseRecord r = coloured(box(0.6f, 0.6f, 0.6f, row.outside_truck ? 10.0f : 0.0f), row.model,
-                                case_::CaseColour::Blue);
+        CaseRecord r =
+            coloured(box(0.6f, 0.6f, 0.6f, row.outside_truck ? 10.0f : 0.0f), row.model, case_::CaseColour::Blue);
         r.group = row.group;
         const scene::CaseTint tint = scene::case_tint(scene, r, row.moving);
         expect_rgba_near(tint.srgba, row.colour, row.what);
@@ -316,7 +324,9 @@ TEST_F(Mirror, TheDefaultTruckGetsAFloorSlabAndAnEndWall) {
         for (const auto& p : world.get<Mesh>(e)->data->positions) lo = glm::min(lo, p), hi = glm::max(hi, p);
         return hi - lo;
     };
-    const auto near = [](glm::vec3 a, glm::vec3 b) { return glm::all(glm::lessThan(glm::abs(a - b), glm::vec3(1e-5f))); };
+    const auto near = [](glm::vec3 a, glm::vec3 b) {
+        return glm::all(glm::lessThan(glm::abs(a - b), glm::vec3(1e-5f)));
+    };
     EXPECT_TRUE(near(bounds(s[0]), {2.472f, 13.58f, 0.002f}));
     EXPECT_TRUE(near(world.get<Transform>(s[0])->translation, {0, 0, -0.002f}));
     EXPECT_TRUE(near(bounds(s[1]), {2.472f, 0.002f, 2.936f}));

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/quaternion.hpp>
 
-#include "model/case_records.hpp"
 #include "engine/render.hpp"
+#include "kit/theme.hpp"
+#include "model/case_records.hpp"
 #include "scene/scene_outlines.hpp"
 #include "scene/startup_scene.hpp"
-#include "support/scene_builders.hpp"
-#include "kit/theme.hpp"
 #include "scene/view.hpp"
+#include "support/scene_builders.hpp"
 
 namespace {
 
@@ -95,8 +95,8 @@ TEST_F(Outlines, TheDefaultTruckHasAnOpenBoxOutlineAndA309MillimetreGrid) {
     const float x0 = -1.236f, x1 = 1.236f, y0 = -6.79f, y1 = 6.79f, top = 2.936f;
     ASSERT_EQ(plain().size(), 8u);
     const glm::vec3 loop[8][2] = {
-        {{x0, y0, 0}, {x1, y0, 0}}, {{x1, y0, 0}, {x1, y1, 0}}, {{x1, y1, 0}, {x0, y1, 0}},
-        {{x0, y1, 0}, {x0, y0, 0}}, {{x1, y1, 0}, {x0, y1, 0}}, {{x0, y1, 0}, {x0, y1, top}},
+        {{x0, y0, 0}, {x1, y0, 0}},     {{x1, y0, 0}, {x1, y1, 0}},   {{x1, y1, 0}, {x0, y1, 0}},
+        {{x0, y1, 0}, {x0, y0, 0}},     {{x1, y1, 0}, {x0, y1, 0}},   {{x0, y1, 0}, {x0, y1, top}},
         {{x0, y1, top}, {x1, y1, top}}, {{x1, y1, top}, {x1, y1, 0}},
     };
     for (std::size_t i = 0; i < 8; ++i) {
@@ -127,7 +127,8 @@ TEST_F(Outlines, TheDefaultTruckHasAnOpenBoxOutlineAndA309MillimetreGrid) {
     EXPECT_GT(last_cross.a.y, y0) << "and stop short of the open end";
     EXPECT_LT(last_cross.a.y, y0 + e);
     expect_point(plain().back().a, {x0, y1, 9 * e}, "the top wall line");
-    for (std::size_t i = 8; i < plain().size(); ++i) expect_colour(plain()[i].srgba, {0.6f, 0.85f, 0.95f, 0.14f}, "grid");
+    for (std::size_t i = 8; i < plain().size(); ++i)
+        expect_colour(plain()[i].srgba, {0.6f, 0.85f, 0.95f, 0.14f}, "grid");
 
     theme.dark = false;
     draw();
@@ -161,9 +162,9 @@ TEST(TruckOutline, ATruckWithoutAUsableSizeStillGetsABoundedOutline) {
         std::size_t lines;
     };
     const Row rows[] = {
-        {test_scene::truck(0, 0, 0, nan, 10, 2), 8},                 // no pitch: no grid at all
+        {test_scene::truck(0, 0, 0, nan, 10, 2), 8},  // no pitch: no grid at all
         {test_scene::truck(0, 0, 0, 0, 10, 2), 8},
-        {test_scene::truck(0, 0, 0, 2, nan, 2), 8 + 14 + 7},         // no cross lines
+        {test_scene::truck(0, 0, 0, 2, nan, 2), 8 + 14 + 7},           // no cross lines
         {test_scene::truck(0, 0, 0, 2, 1e30f, 2), 8 + 14 + 9999 + 7},  // cut short
     };
     for (const Row& r : rows) {
@@ -194,7 +195,11 @@ TEST(CaseOutline, ColoursBySelectionWireframeThemeAndActivity) {
         {red, true, false, true, rgb8(157, 176, 195), rgb8(124, 145, 166)},
         {red, true, false, false, rgb8(87, 107, 131), rgb8(69, 91, 118)},
         {red, false, false, true, scene::dimmed(rgb8(157, 176, 195)), scene::dimmed(rgb8(124, 145, 166))},
-        {selected, false, false, true, {0.35f, 0.35f * 220 / 255, 0.35f * 40 / 255, 0.12f},
+        {selected,
+         false,
+         false,
+         true,
+         {0.35f, 0.35f * 220 / 255, 0.35f * 40 / 255, 0.12f},
          {0.35f, 0.35f * 220 / 255, 0.35f * 40 / 255, 0.12f}},
     };
     for (const Row& r : rows) {

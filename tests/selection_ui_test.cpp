@@ -9,19 +9,19 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "scene/camera.hpp"
-#include "model/case_geometry.hpp"
-#include "model/case_records.hpp"
+#include "document/history.hpp"
 #include "engine/gui.hpp"
 #include "engine/input.hpp"
 #include "engine/render.hpp"
-#include "ui/groups_ui.hpp"
-#include "document/history.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
+#include "model/truck.hpp"
+#include "scene/camera.hpp"
+#include "scene/view.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
-#include "model/truck.hpp"
 #include "tutorial/tutorial.hpp"
-#include "scene/view.hpp"
+#include "ui/groups_ui.hpp"
 
 namespace {
 

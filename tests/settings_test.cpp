@@ -5,10 +5,10 @@
 #include <functional>
 
 #include "bare_gui.hpp"
-#include "library/libraries.hpp"
-#include "ui/settings.hpp"
 #include "base/units.hpp"
+#include "library/libraries.hpp"
 #include "scene/view.hpp"
+#include "ui/settings.hpp"
 
 namespace {
 
@@ -38,14 +38,16 @@ struct Stored {
 };
 
 void PrintTo(const Stored& s, std::ostream* os) {
-    *os << "{imperial " << s.imperial << ", truck " << s.truck.width << " " << s.truck.length << " "
-        << s.truck.height << ", library '" << s.library << "', page " << int(s.page) << ", scale " << int(s.scale)
-        << ", labels " << s.labels << ", split " << s.split << ", views";
+    *os << "{imperial " << s.imperial << ", truck " << s.truck.width << " " << s.truck.length << " " << s.truck.height
+        << ", library '" << s.library << "', page " << int(s.page) << ", scale " << int(s.scale) << ", labels "
+        << s.labels << ", split " << s.split << ", views";
     for (bool v : s.views) *os << " " << v;
     *os << "}";
 }
 
-Stored stored(const Settings& s) { return {s.imperial, s.truck, s.library, s.page, s.scale, s.labels, s.split, s.views}; }
+Stored stored(const Settings& s) {
+    return {s.imperial, s.truck, s.library, s.page, s.scale, s.labels, s.split, s.views};
+}
 
 struct ReadCase {
     const char* name;
@@ -56,8 +58,9 @@ struct ReadCase {
 
 const std::vector<ReadCase> kReadCases = {
     {"empty object", "{}", [](Stored&) {}},
-    {"every field", R"j({"imperial":true,"labels":false,"library":"Tour","page":"Legal","scale":"1:100",)j"
-                    R"j("split":1.25,"truck":[2.4,12,2.6],"views":[true,false,false,true,true]})j",
+    {"every field",
+     R"j({"imperial":true,"labels":false,"library":"Tour","page":"Legal","scale":"1:100",)j"
+     R"j("split":1.25,"truck":[2.4,12,2.6],"views":[true,false,false,true,true]})j",
      [](Stored& s) {
          s.imperial = true;
          s.labels = false;
@@ -68,10 +71,17 @@ const std::vector<ReadCase> kReadCases = {
          s.truck = {2.4f, 12.0f, 2.6f};
          s.views = {true, false, false, true, true};
      }},
-    {"wrong kinds", R"j({"imperial":"yes","labels":0,"library":5,"page":1,"scale":null,"split":"1","truck":{},"views":true})j",
+    {"wrong kinds",
+     R"j({"imperial":"yes","labels":0,"library":5,"page":1,"scale":null,"split":"1","truck":{},"views":true})j",
      [](Stored&) {}},
-    {"truck at its bounds", R"j({"truck":[0.5,1,0.5]})j", [](Stored& s) { s.truck = {0.5f, 1.0f, 0.5f}; }},
-    {"truck at its upper bounds", R"j({"truck":[5,30,5]})j", [](Stored& s) { s.truck = {5.0f, 30.0f, 5.0f}; }},
+    {"truck at its bounds", R"j({"truck":[0.5,1,0.5]})j",
+     [](Stored& s) {
+         s.truck = {0.5f, 1.0f, 0.5f};
+     }},
+    {"truck at its upper bounds", R"j({"truck":[5,30,5]})j",
+     [](Stored& s) {
+         s.truck = {5.0f, 30.0f, 5.0f};
+     }},
     {"truck length above 30: no partial repair", R"j({"truck":[2,31,2]})j", [](Stored&) {}},
     {"truck width below 0.5", R"j({"truck":[0.49,10,2]})j", [](Stored&) {}},
     {"truck of two numbers", R"j({"truck":[2,10]})j", [](Stored&) {}},
@@ -87,10 +97,18 @@ const std::vector<ReadCase> kReadCases = {
     {"unknown scale", R"j({"scale":"1:75"})j", [](Stored&) {}},
     {"scale 1:50", R"j({"scale":"1:50"})j", [](Stored& s) { s.scale = DrawingScale::OneTo50; }},
     {"library kept untrimmed", R"j({"library":" Mine "})j", [](Stored& s) { s.library = " Mine "; }},
-    {"views holding only true", R"j({"views":[true]})j", [](Stored& s) { s.views = {true, true, true, false, false}; }},
-    {"views with a number", R"j({"views":[1,false]})j", [](Stored& s) { s.views = {false, false, true, false, false}; }},
+    {"views holding only true", R"j({"views":[true]})j",
+     [](Stored& s) {
+         s.views = {true, true, true, false, false};
+     }},
+    {"views with a number", R"j({"views":[1,false]})j",
+     [](Stored& s) {
+         s.views = {false, false, true, false, false};
+     }},
     {"views longer than five", R"j({"views":[true,false,false,true,true,false,7]})j",
-     [](Stored& s) { s.views = {true, false, false, true, true}; }},
+     [](Stored& s) {
+         s.views = {true, false, false, true, true};
+     }},
     {"extra keys ignored", R"j({"imperial":true,"zoom":3,"open":true,"section":"Export"})j",
      [](Stored& s) { s.imperial = true; }},
     {"top level array", "[1,2,3]", [](Stored&) {}},
@@ -312,11 +330,10 @@ TEST(SettingsDefaults, DefaultLibraryByExactName) {
         std::size_t current_after;
     };
     const std::vector<Case> cases = {
-        {"", {"A", "B"}, 1, 1},      // "Last used": unchanged
+        {"", {"A", "B"}, 1, 1},        // "Last used": unchanged
         {"B", {"A", "B", "B"}, 0, 1},  // the first match
-        {"b", {"A", "B"}, 1, 0},     // no match: the first library
-        {"B ", {"A", "B"}, 1, 0},
-        {"Z", {}, 3, 0},
+        {"b", {"A", "B"}, 1, 0},       // no match: the first library
+        {"B ", {"A", "B"}, 1, 0},     {"Z", {}, 3, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -12,13 +12,13 @@
 #include <imgui_internal.h>
 
 #include "bare_gui.hpp"
-#include "drawing/drawing.hpp"
-#include "library/libraries.hpp"
-#include "ui/settings.hpp"
-#include "support/harness.hpp"
-#include "kit/theme.hpp"
 #include "base/units.hpp"
+#include "drawing/drawing.hpp"
+#include "kit/theme.hpp"
+#include "library/libraries.hpp"
 #include "scene/view.hpp"
+#include "support/harness.hpp"
+#include "ui/settings.hpp"
 
 namespace {
 
@@ -51,7 +51,8 @@ struct SettingsWindow {
     static ImGuiWindow* child(std::string_view part) {
         ImGuiWindow* parent = modal();
         for (ImGuiWindow* w : GImGui->Windows) {
-            if (w->Active && parent && w->ParentWindow == parent && std::string_view(w->Name).find(part) != std::string_view::npos)
+            if (w->Active && parent && w->ParentWindow == parent &&
+                std::string_view(w->Name).find(part) != std::string_view::npos)
                 return w;
         }
         return nullptr;
@@ -242,8 +243,8 @@ TEST(SettingsWindow, AMissingDefaultLibraryIsToldApart) {
         const char* name;
         bool missing;
     };
-    for (const Case& c : {Case{"", false}, Case{"Tour", false}, Case{"tour", true}, Case{"Tour ", true},
-                          Case{"Gone", true}}) {
+    for (const Case& c :
+         {Case{"", false}, Case{"Tour", false}, Case{"tour", true}, Case{"Tour ", true}, Case{"Gone", true}}) {
         settings::Settings prefs;
         prefs.library = c.name;
         EXPECT_EQ(settings::default_library_missing(prefs, libs), c.missing) << "'" << c.name << "'";
@@ -322,8 +323,8 @@ TEST(SettingsWindow, ItsSizeFollowsTheScreen) {
         float screen_w, screen_h;
         float width, body;
     };
-    for (const Case& c : {Case{400, 800, 340, 540}, Case{1200, 900, 860, 540}, Case{1000, 300, 860, 220},
-                          Case{900, 600, 836, 420}}) {
+    for (const Case& c :
+         {Case{400, 800, 340, 540}, Case{1200, 900, 860, 540}, Case{1000, 300, 860, 220}, Case{900, 600, 836, 420}}) {
         harness::Config config;
         config.display_size = {c.screen_w, c.screen_h};
         SettingsWindow s(config);

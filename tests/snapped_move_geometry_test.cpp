@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
+#include <glm/geometric.hpp>
 
+#include "interaction/snapped_move/snapped_move_geometry.hpp"
 #include "model/case_geometry.hpp"
 #include "model/case_records.hpp"
 #include "model/load_bar_rules.hpp"
-#include "interaction/snapped_move/snapped_move_geometry.hpp"
 #include "support/scene_builders.hpp"
 
 namespace {
@@ -110,8 +110,8 @@ TEST(SnapContext, SupportSurfaceLabelsCountFromOne) {
 }
 
 TEST(SnapContext, ObstaclesLeaveOutTheExcludedCasesAndListBarsInOrder) {
-    CaseScene scene = scene_with({box(0.6f, 0.6f, 0.6f, 0.0f, 0.0f), box(0.6f, 0.6f, 0.6f, 0.0f, 1.0f),
-                                  box(0.6f, 0.6f, 0.6f, 0.0f, 2.0f)});
+    CaseScene scene = scene_with(
+        {box(0.6f, 0.6f, 0.6f, 0.0f, 0.0f), box(0.6f, 0.6f, 0.6f, 0.0f, 1.0f), box(0.6f, 0.6f, 0.6f, 0.0f, 2.0f)});
     {
         const auto o = snapped_move::collect_obstacles(scene, {1});
         EXPECT_EQ(o.case_indices, (std::vector<std::uint64_t>{0, 2}));
@@ -164,11 +164,11 @@ TEST(SnapContext, DeckRuleBlocksPassingThroughOrStandingWithoutTwoBars) {
 CaseScene grouped_scene() {
     using test_scene::grouped;
     return scene_with({
-        grouped(box(0.6f, 0.6f, 0.6f, 0.0f, 0.0f), 7),         // 0
-        grouped(box(0.6f, 0.6f, 0.6f, 0.6f, 0.0f), 7),         // 1
-        grouped(box(0.6f, 0.6f, 0.6f, 0.6f, 0.0f, 0.6f), 7),   // 2, on top of 1
-        box(0.6f, 0.6f, 0.6f, 0.0f, 2.0f),                     // 3
-        grouped(box(0.6f, 0.6f, 0.6f, 0.0f, 4.0f), 9),         // 4
+        grouped(box(0.6f, 0.6f, 0.6f, 0.0f, 0.0f), 7),        // 0
+        grouped(box(0.6f, 0.6f, 0.6f, 0.6f, 0.0f), 7),        // 1
+        grouped(box(0.6f, 0.6f, 0.6f, 0.6f, 0.0f, 0.6f), 7),  // 2, on top of 1
+        box(0.6f, 0.6f, 0.6f, 0.0f, 2.0f),                    // 3
+        grouped(box(0.6f, 0.6f, 0.6f, 0.0f, 4.0f), 9),        // 4
     });
 }
 
@@ -231,8 +231,8 @@ TEST(SnapContext, GridFindsTheSameCollisionsAsAScanOverEveryCase) {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> x(-2.0f, 8.0f), y(-8.0f, 8.0f), z(0.0f, 2.5f), size(0.3f, 1.6f);
     CaseScene scene = test_scene::two_trucks();
-    for (int i = 0; i < 150; ++i) scene.placed.push_back(box(size(random), size(random), size(random), x(random),
-                                                             y(random), z(random)));
+    for (int i = 0; i < 150; ++i)
+        scene.placed.push_back(box(size(random), size(random), size(random), x(random), y(random), z(random)));
     scene.placed.push_back(box(0.6f, 0.6f, 0.6f, 60.0f, -40.0f));
     scene.placed.push_back(box(0.6f, 0.6f, 0.6f, std::nanf(""), 0.0f));
     const auto obstacles = snapped_move::collect_obstacles(scene, {3});
@@ -440,11 +440,14 @@ TEST(SnapSearch, NeverSnapsIntoACaseOrADeckOrOutOfTheTrucks) {
         const auto b = snapped_move::box_at(r.position, e);
         for (const auto& other : obstacles.case_boxes)
             ASSERT_FALSE(snapped_move::boxes_collide(b.centre, b.extents, other.centre, other.extents)) << q;
-        ASSERT_TRUE(case_::case_in_truck([&] {
-            CaseRecord at = scene.placed[moving];
-            at.position = r.position;
-            return at;
-        }(), scene.truck_set.trucks[0])) << q;
+        ASSERT_TRUE(case_::case_in_truck(
+            [&] {
+                CaseRecord at = scene.placed[moving];
+                at.position = r.position;
+                return at;
+            }(),
+            scene.truck_set.trucks[0]))
+            << q;
         ASSERT_FALSE(snapped_move::blocked_by_bars(obstacles, r.position, e)) << q;
     }
     EXPECT_GT(snapped, 500);
@@ -455,9 +458,9 @@ TEST(SnapSearch, BlockedAtIgnoresTrucksButNotCasesOrBars) {
     add_deck(scene);
     EXPECT_TRUE(snapped_move::blocked_at(scene, 1, {0.3f, 0.3f, 0.0f}));
     EXPECT_FALSE(snapped_move::blocked_at(scene, 1, {0.6f, 0.0f, 0.0f}));
-    EXPECT_FALSE(snapped_move::blocked_at(scene, 1, {10.0f, 0.0f, 0.0f}));   // outside every truck
+    EXPECT_FALSE(snapped_move::blocked_at(scene, 1, {10.0f, 0.0f, 0.0f}));        // outside every truck
     EXPECT_TRUE(snapped_move::blocked_at(scene, 1, {0.0f, deck_mid_y(), 0.0f}));  // through the deck
-    EXPECT_FALSE(snapped_move::blocked_at(scene, 1, {0.0f, 3.0f, 0.0f}));    // its own place
+    EXPECT_FALSE(snapped_move::blocked_at(scene, 1, {0.0f, 3.0f, 0.0f}));         // its own place
 }
 
 // ---------------------------------------------------------------------------
@@ -562,8 +565,8 @@ TEST(PlaceUnderCursor, DeckWinsOverACaseOnlyWhenStrictlyNearer) {
     };
     for (const Row& r : {Row{0.3f, SupportSurface::Kind::DetectedFloor, "deck above the case"},
                          Row{0.35f, SupportSurface::Kind::Case, "case top level with the deck"}}) {
-        CaseScene scene = scene_with({plain(box(0.6f, 0.6f, r.case_height, 0.0f, deck_mid_y())),
-                                      box(0.6f, 1.2f, 0.5f, 0.0f, 3.0f)});
+        CaseScene scene =
+            scene_with({plain(box(0.6f, 0.6f, r.case_height, 0.0f, deck_mid_y())), box(0.6f, 1.2f, 0.5f, 0.0f, 3.0f)});
         add_deck(scene);
         const SnapResult s = snapped_move::place_under_cursor(scene, 1, test_scene::down_at(0.0f, deck_mid_y()));
         EXPECT_EQ(s.surface.kind, r.surface) << r.what;
@@ -583,8 +586,8 @@ TEST(PlaceUnderCursor, ACaseOnTheSameTopPullsTheMovingCase) {
              Row{0.05f, SnapKind::CornerAligned, {0.1f, 0.0f, 0.8f}, "corner to corner"},
              Row{0.35f, SnapKind::Face, {0.1f, 0.35f, 0.8f}, "flush against its +X face"},
          }) {
-        const CaseScene scene = scene_with({box(2.0f, 1.2f, 0.8f), box(0.6f, 0.6f, 0.5f, -0.5f, 0.0f, 0.8f),
-                                            box(0.6f, 0.6f, 0.5f, 0.0f, -4.0f)});
+        const CaseScene scene = scene_with(
+            {box(2.0f, 1.2f, 0.8f), box(0.6f, 0.6f, 0.5f, -0.5f, 0.0f, 0.8f), box(0.6f, 0.6f, 0.5f, 0.0f, -4.0f)});
         const SnapResult s = snapped_move::place_under_cursor(scene, 2, test_scene::down_at(0.25f, r.y));
         ASSERT_EQ(s.kind, r.kind) << r.what;
         EXPECT_EQ(s.surface, SupportSurface::placed_case(1)) << r.what;
@@ -607,8 +610,8 @@ TEST(PlaceUnderCursor, FocusModeIgnoresSurfacesInOtherTrucks) {
 TEST(PlaceUnderCursor, TopsAtEqualDistanceKeepTheEarlierCase) {
     // Two tops of one height, the ray between them, 0.1 m beside each: the
     // hits are equally far, so the earlier case keeps the surface.
-    const CaseScene scene = scene_with({box(0.8f, 0.8f, 0.8f, -0.5f, 0.0f), box(0.8f, 0.8f, 0.8f, 0.5f, 0.0f),
-                                        box(0.6f, 0.6f, 0.5f, 0.0f, -4.0f)});
+    const CaseScene scene = scene_with(
+        {box(0.8f, 0.8f, 0.8f, -0.5f, 0.0f), box(0.8f, 0.8f, 0.8f, 0.5f, 0.0f), box(0.6f, 0.6f, 0.5f, 0.0f, -4.0f)});
     const auto ray = test_scene::down_at(0.0f, 0.0f);
     const auto first = snapped_move::top_face_hit(ray, 0, scene.placed[0], std::nullopt);
     ASSERT_TRUE(first);
@@ -633,14 +636,15 @@ TEST(PlaceUnderCursor, AWallCandidateThatDoesNotFitLeavesThePlainPlacement) {
 }
 
 TEST(PlaceUnderCursor, SharedObstaclesGiveTheSameAnswers) {
-    CaseScene scene = scene_with({box(2.0f, 1.2f, 0.8f), box(0.6f, 0.6f, 0.5f, -0.5f, 0.0f, 0.8f),
-                                  box(0.6f, 0.6f, 0.5f, 0.0f, -4.0f)});
+    CaseScene scene = scene_with(
+        {box(2.0f, 1.2f, 0.8f), box(0.6f, 0.6f, 0.5f, -0.5f, 0.0f, 0.8f), box(0.6f, 0.6f, 0.5f, 0.0f, -4.0f)});
     add_deck(scene);
     const auto obstacles = snapped_move::collect_obstacles(scene, {2});
     for (float x = -1.2f; x <= 1.2f; x += 0.13f)
         for (float y = -6.5f; y <= 1.0f; y += 0.21f) {
             const auto ray = ray_towards({x, y - 2.0f, 6.0f}, {0.0f, 0.3f, -1.0f});
-            EXPECT_EQ(snapped_move::place_under_cursor(obstacles, 2, ray), snapped_move::place_under_cursor(scene, 2, ray));
+            EXPECT_EQ(snapped_move::place_under_cursor(obstacles, 2, ray),
+                      snapped_move::place_under_cursor(scene, 2, ray));
             EXPECT_EQ(snapped_move::find_snap_position(obstacles, 2, {x, y, 0.1f}),
                       snapped_move::find_snap_position(scene, 2, {x, y, 0.1f}));
         }
@@ -764,8 +768,8 @@ TEST(Fill, FloodFillsRowsTowardsTheDoorAndStopsAtAFullRow) {
 
 TEST(Fill, CopiesNeedFullSupportFromTopsOrTwoBars) {
     struct Row {
-        float gap;      // between two 0.6 m lower cases
-        float shift;    // of the 1.2 m copy from their middle
+        float gap;    // between two 0.6 m lower cases
+        float shift;  // of the 1.2 m copy from their middle
         bool fits;
         const char* what;
     };
@@ -775,8 +779,8 @@ TEST(Fill, CopiesNeedFullSupportFromTopsOrTwoBars) {
              Row{0.001f, 0.0f, false, "a gap of 0.001 is not covered"},
              Row{0.0f, 0.1f, false, "over the edge of the lower cases"},
          }) {
-        const CaseScene scene = scene_with({box(0.6f, 0.6f, 0.5f, -0.3f - r.gap / 2, 0.0f),
-                                            box(0.6f, 0.6f, 0.5f, 0.3f + r.gap / 2, 0.0f)});
+        const CaseScene scene =
+            scene_with({box(0.6f, 0.6f, 0.5f, -0.3f - r.gap / 2, 0.0f), box(0.6f, 0.6f, 0.5f, 0.3f + r.gap / 2, 0.0f)});
         const auto obstacles = snapped_move::collect_obstacles(scene, {});
         EXPECT_EQ(snapped_move::fill_copy_fits(scene.truck_set.trucks[0], {1.2f, 0.6f, 0.3f}, obstacles,
                                                {r.shift, 0.0f, 0.5f}),
@@ -790,7 +794,8 @@ TEST(Fill, CopiesNeedFullSupportFromTopsOrTwoBars) {
     EXPECT_TRUE(snapped_move::fill_copy_fits(truck, {0.6f, 1.2f, 0.5f}, obstacles, {0.0f, deck_mid_y(), 0.35f}));
     EXPECT_FALSE(snapped_move::fill_copy_fits(truck, {0.6f, 0.6f, 0.5f}, obstacles, {0.0f, deck_mid_y(), 0.35f}));
     EXPECT_FALSE(snapped_move::fill_copy_fits(truck, {0.6f, 0.6f, 0.5f}, obstacles, {0.0f, 0.0f, 0.3f}));  // in the air
-    EXPECT_FALSE(snapped_move::fill_copy_fits(truck, {0.6f, 0.6f, 0.5f}, obstacles, {1.0f, 0.0f, 0.0f}));  // past a wall
+    EXPECT_FALSE(
+        snapped_move::fill_copy_fits(truck, {0.6f, 0.6f, 0.5f}, obstacles, {1.0f, 0.0f, 0.0f}));  // past a wall
 }
 
 TEST(Fill, NothingWhenTheMovingCaseItselfIsUnsupported) {

@@ -13,9 +13,9 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "model/case_records.hpp"
 #include "engine/render.hpp"
 #include "interaction/snapped_move/snapped_move.hpp"
+#include "model/case_records.hpp"
 #include "support/scene_builders.hpp"
 
 namespace {
@@ -36,11 +36,11 @@ TEST(SnappedMoveStart, DragPlaneFollowsTheCameraAxis) {
         glm::vec3 normal;
     };
     const Case table[] = {
-        {{0.0f, 0.0f, 1.0f}, {0, 0, 1}},      // straight down
-        {{0.0f, 0.98f, 0.2f}, {0, 1, 0}},     // along Y with a small tilt
-        {{0.98f, 0.0f, -0.19f}, {1, 0, 0}},   // along X
-        {{0.7f, 0.7f, 0.1f}, {0, 1, 0}},      // a tie picks Y
-        {{0.5f, 0.5f, 0.7f}, {0, 0, 1}},      // steep enough for the floor
+        {{0.0f, 0.0f, 1.0f}, {0, 0, 1}},     // straight down
+        {{0.0f, 0.98f, 0.2f}, {0, 1, 0}},    // along Y with a small tilt
+        {{0.98f, 0.0f, -0.19f}, {1, 0, 0}},  // along X
+        {{0.7f, 0.7f, 0.1f}, {0, 1, 0}},     // a tie picks Y
+        {{0.5f, 0.5f, 0.7f}, {0, 0, 1}},     // steep enough for the floor
     };
     for (const auto& c : table) {
         const auto t = looking_along(c.axis);
@@ -68,8 +68,8 @@ TEST(SnappedMoveStart, NewCaseStartsOnTheCurrentTruckFloorCentreInTheOpenGroup) 
 }
 
 struct CopyIds {
-    std::uint64_t a, b;                // the two copied groups
-    std::uint64_t first, second;       // the new ids of their copies
+    std::uint64_t a, b;           // the two copied groups
+    std::uint64_t first, second;  // the new ids of their copies
 };
 
 // Copies of a selection form new groups: one past the largest id, or, when
@@ -209,7 +209,8 @@ TEST(SnappedMoveFit, AFitBeyondTheReachOrTheTestCapIsNotSearchedFor) {
     // The truck full of 0.6 m wide, full-height cases, but for the last 0.7 m at the door.
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 21; ++j)
-            scene.placed.push_back(box(0.618f, 0.613f, 2.936f, t.x - t.width * 0.5f + 0.309f + 0.618f * static_cast<float>(i),
+            scene.placed.push_back(box(0.618f, 0.613f, 2.936f,
+                                       t.x - t.width * 0.5f + 0.309f + 0.618f * static_cast<float>(i),
                                        t.y + t.length * 0.5f - 0.3065f - 0.613f * static_cast<float>(j), t.z));
     scene.placed.push_back(box(0.6f, 0.6f, 0.6f, t.x, t.y + 1.0f, t.z));
     snapped_move::MovingSet moving;
@@ -256,26 +257,46 @@ TEST(SnappedMoveSupport, EveryMovingUnitRestsOnSomething) {
         {"on the floor", {}, {cube}, {}, true},
         {"in the air", {}, {box(0.6f, 0.6f, 0.6f, 0.0f, 0.0f, 0.5f)}, {}, false},
         {"on a deck, over two bars", {}, {box(0.6f, 0.6f, 0.6f, 0.0f, between, 0.35f)}, {{0, 0, 10}, {0, 0, 20}}, true},
-        {"on a deck, over one bar", {}, {box(0.6f, 0.6f, 0.6f, 0.0f, slot(10), 0.35f)}, {{0, 0, 10}, {0, 0, 40}}, false},
-        {"beside a deck at its level", {}, {box(0.6f, 0.6f, 0.5f, 0.0f, slot(40) + 0.325f, 0.35f)},
-         {{0, 0, 10}, {0, 0, 40}}, false},
+        {"on a deck, over one bar",
+         {},
+         {box(0.6f, 0.6f, 0.6f, 0.0f, slot(10), 0.35f)},
+         {{0, 0, 10}, {0, 0, 40}},
+         false},
+        {"beside a deck at its level",
+         {},
+         {box(0.6f, 0.6f, 0.5f, 0.0f, slot(40) + 0.325f, 0.35f)},
+         {{0, 0, 10}, {0, 0, 40}},
+         false},
         {"on a top, overhanging with the centre carried", {cube}, {box(0.6f, 0.6f, 0.6f, 0.0f, 0.25f, 0.6f)}, {}, true},
         {"on a top, the centre beyond its edge", {cube}, {box(0.6f, 0.6f, 0.6f, 0.0f, 0.316f, 0.6f)}, {}, false},
         {"across two tops, the centre on their seam",
          {box(0.6f, 0.6f, 0.6f, -0.3f), box(0.6f, 0.6f, 0.6f, 0.3f)},
-         {box(0.6f, 0.6f, 0.6f, 0.0f, 0.0f, 0.6f)}, {}, true},
+         {box(0.6f, 0.6f, 0.6f, 0.0f, 0.0f, 0.6f)},
+         {},
+         true},
         {"within the tolerance above a top", {cube}, {box(0.6f, 0.6f, 0.6f, 0.0f, 0.0f, 0.60005f)}, {}, true},
         {"0.0002 m above a top", {cube}, {box(0.6f, 0.6f, 0.6f, 0.0f, 0.0f, 0.6002f)}, {}, false},
-        {"a closed group on the floor, a member up inside its box", {},
-         {grouped(box(0.6f, 0.6f, 0.6f, -0.3f), 1), grouped(box(0.6f, 0.6f, 0.6f, 0.3f, 0.0f, 0.3f), 1)}, {}, true},
-        {"the same cases ungrouped: the upper one hangs", {},
-         {box(0.6f, 0.6f, 0.6f, -0.3f), box(0.6f, 0.6f, 0.6f, 0.3f, 0.0f, 0.3f)}, {}, false},
-        {"a closed group whose box hangs off a top", {cube},
+        {"a closed group on the floor, a member up inside its box",
+         {},
+         {grouped(box(0.6f, 0.6f, 0.6f, -0.3f), 1), grouped(box(0.6f, 0.6f, 0.6f, 0.3f, 0.0f, 0.3f), 1)},
+         {},
+         true},
+        {"the same cases ungrouped: the upper one hangs",
+         {},
+         {box(0.6f, 0.6f, 0.6f, -0.3f), box(0.6f, 0.6f, 0.6f, 0.3f, 0.0f, 0.3f)},
+         {},
+         false},
+        {"a closed group whose box hangs off a top",
+         {cube},
          {grouped(box(0.4f, 0.4f, 0.4f, 0.2f, 0.0f, 0.6f), 1), grouped(box(0.4f, 0.4f, 0.4f, 0.6f, 0.0f, 0.6f), 1)},
-         {}, false},
+         {},
+         false},
         {"ungrouped, one on the other, on the floor", {}, {cube, box(0.6f, 0.6f, 0.6f, 0.1f, 0.0f, 0.6f)}, {}, true},
-        {"ungrouped, one on the other, in the air", {},
-         {box(0.6f, 0.6f, 0.6f, 0.0f, 0.0f, 0.4f), box(0.6f, 0.6f, 0.6f, 0.1f, 0.0f, 1.0f)}, {}, false},
+        {"ungrouped, one on the other, in the air",
+         {},
+         {box(0.6f, 0.6f, 0.6f, 0.0f, 0.0f, 0.4f), box(0.6f, 0.6f, 0.6f, 0.1f, 0.0f, 1.0f)},
+         {},
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -314,13 +335,25 @@ TEST(SnappedMoveSupport, RowAndFloodCopiesRestOnSomething) {
     };
     const std::vector<Row> rows = {
         {"a row on the floor", {}, {}, {left, 0.0f, 0.0f}, false, 4},
-        {"a row on a deck of two bars", {}, {{0, 0, 10}, {0, 0, 20}}, {left, (slot(10) + slot(20)) * 0.5f, 0.35f},
-         false, 4},
-        {"a flood from the deck stops where the deck ends", {}, {{0, 0, 10}, {0, 0, 20}},
-         {left, (slot(10) + slot(20)) * 0.5f, 0.35f}, true, 4},
+        {"a row on a deck of two bars",
+         {},
+         {{0, 0, 10}, {0, 0, 20}},
+         {left, (slot(10) + slot(20)) * 0.5f, 0.35f},
+         false,
+         4},
+        {"a flood from the deck stops where the deck ends",
+         {},
+         {{0, 0, 10}, {0, 0, 20}},
+         {left, (slot(10) + slot(20)) * 0.5f, 0.35f},
+         true,
+         4},
         {"a row from a case in the air", {}, {}, {left, 0.0f, 0.5f}, false, 0},
-        {"a row from a case on a top: the copies beside it would hang", {box(0.6f, 0.6f, 0.6f, left)}, {},
-         {left, 0.0f, 0.6f}, false, 1},
+        {"a row from a case on a top: the copies beside it would hang",
+         {box(0.6f, 0.6f, 0.6f, left)},
+         {},
+         {left, 0.0f, 0.6f},
+         false,
+         1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

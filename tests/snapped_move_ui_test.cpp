@@ -8,19 +8,19 @@
 
 #include <gtest/gtest.h>
 
-#include "scene/camera.hpp"
-#include "model/case_geometry.hpp"
-#include "model/case_records.hpp"
+#include "document/history.hpp"
 #include "engine/gui.hpp"
 #include "engine/input.hpp"
 #include "engine/render.hpp"
-#include "document/history.hpp"
 #include "interaction/snapped_move/snapped_move.hpp"
 #include "kit/status.hpp"
+#include "kit/tutorial_events.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
+#include "scene/camera.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
 #include "tutorial/tutorial.hpp"
-#include "kit/tutorial_events.hpp"
 
 namespace {
 

@@ -8,16 +8,16 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <glm/gtc/matrix_transform.hpp>
 #include <imgui.h>
+#include <glm/gtc/matrix_transform.hpp>
 
-#include "model/case_records.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
 #include "interaction/snapped_move/snapped_move.hpp"
 #include "kit/status.hpp"
-#include "support/scene_builders.hpp"
 #include "kit/tutorial_events.hpp"
+#include "model/case_records.hpp"
+#include "support/scene_builders.hpp"
 
 namespace {
 
@@ -233,7 +233,9 @@ TEST_F(Rig, LosingFocusPutsBackTheLiftedBarsAndTheirSelection) {
 
 // ---- nothing is left in the air
 
-float slot_y(const case_::TruckRecord& t, int slot) { return t.y - t.length * 0.5f + 0.0508f * static_cast<float>(slot + 1); }
+float slot_y(const case_::TruckRecord& t, int slot) {
+    return t.y - t.length * 0.5f + 0.0508f * static_cast<float>(slot + 1);
+}
 
 // A new 0.8 x 0.6 x 0.65 m case between the two bars of a deck 1.17 m apart
 // can stand neither on the deck (no two bars under it) nor in the air above
@@ -285,8 +287,8 @@ TEST_F(Rig, AStackedCartOverhangsOnlyWhileItsCentreIsCarried) {
     struct Aim {
         const char* name;
         bool flat;
-        float y;        // the moving cart's offset along Y from the lower cart
-        bool on_top;    // it stands on the lower cart
+        float y;      // the moving cart's offset along Y from the lower cart
+        bool on_top;  // it stands on the lower cart
     };
     const Aim aims[] = {
         {"under the pointer, centre carried", true, -0.25f, true},

@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
 
-#include "scene/camera.hpp"
-#include "model/case_records.hpp"
 #include "engine/render.hpp"
+#include "kit/theme.hpp"
+#include "model/case_records.hpp"
+#include "scene/camera.hpp"
 #include "scene/scene_mirror.hpp"
 #include "scene/startup_scene.hpp"
+#include "scene/view.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
-#include "kit/theme.hpp"
-#include "scene/view.hpp"
 
 namespace {
 
@@ -203,9 +203,9 @@ TEST_F(Grid, ColoursFollowTheThemeAxesDoNotAndAnOpenGroupFadesEveryLine) {
         for (const Line& l : draw()) {
             const bool x_line = is_x_line(l);
             const float r = x_line ? l.a.x : l.a.y;
-            const glm::vec4 want = r == 0.0f                     ? with_alpha(x_line ? kGreen : kRed)
+            const glm::vec4 want = r == 0.0f                    ? with_alpha(x_line ? kGreen : kRed)
                                    : std::fmod(r, 5.0f) == 0.0f ? with_alpha(row.major)
-                                                                 : with_alpha(row.minor);
+                                                                : with_alpha(row.minor);
             EXPECT_EQ(l.srgba, want) << (x_line ? "x = " : "y = ") << r << (row.dark ? " dark" : " light")
                                      << (row.group_open ? " group" : "");
         }
@@ -313,9 +313,9 @@ TEST(SplitGridLine, PiecesOutsideTheTrucksSpan) {
 TEST_F(Grid, AtTheWidestZoomOnlyLinesAtLeastAPixelApartAreDrawn) {
     // The camera's widest zoom: 4 m at scale 1 times 10000, seen isometric.
     world.insert_resource(engine::Window{});
-    const Entity cam = camera(Transform::looking_at(glm::vec3(0.57735026f, -0.57735026f, 0.57735026f) * 50.0f,
-                                                    glm::vec3(0), {0, 0, 1}),
-                              glm::mat4(1.0f));
+    const Entity cam = camera(
+        Transform::looking_at(glm::vec3(0.57735026f, -0.57735026f, 0.57735026f) * 50.0f, glm::vec3(0), {0, 0, 1}),
+        glm::mat4(1.0f));
     auto& ortho = *world.get<engine::OrthographicCamera>(cam);
     ortho.vertical_extent = 4.0f;
     ortho.scale = 10000.0f;

@@ -8,27 +8,27 @@
 #include <sys/stat.h>
 #include <typeindex>
 
-#include "scene/camera.hpp"
-#include "model/case_records.hpp"
+#include "app/startup.hpp"
+#include "base/file_io.hpp"
 #include "document/documents.hpp"
+#include "document/history.hpp"
+#include "document/packs.hpp"
 #include "drawing/drawing.hpp"
 #include "engine/render.hpp"
-#include "base/file_io.hpp"
-#include "document/history.hpp"
-#include "inventory/inventory.hpp"
-#include "library/libraries.hpp"
 #include "interaction/load_bar.hpp"
 #include "interaction/measure.hpp"
-#include "document/packs.hpp"
-#include "ui/settings.hpp"
 #include "interaction/snapped_move/snapped_move.hpp"
-#include "app/startup.hpp"
+#include "interaction/translation.hpp"
+#include "inventory/inventory.hpp"
+#include "kit/theme.hpp"
+#include "library/libraries.hpp"
+#include "model/case_records.hpp"
+#include "scene/camera.hpp"
+#include "scene/view.hpp"
 #include "support/harness.hpp"
 #include "support/process.hpp"
-#include "kit/theme.hpp"
-#include "interaction/translation.hpp"
 #include "tutorial/tutorial.hpp"
-#include "scene/view.hpp"
+#include "ui/settings.hpp"
 
 namespace {
 
@@ -119,8 +119,8 @@ TEST(Startup, WalkthroughMarker) {
     const std::vector<Case> cases = {
         {"a marker file", [](auto& dir) { std::ofstream(dir / "tutorial-v1") << "offered\n"; }, false,
          tutorial::TutorialState::Off, true},
-        {"a folder of that name", [](auto& dir) { std::filesystem::create_directories(dir / "tutorial-v1"); },
-         false, tutorial::TutorialState::Invited, true},
+        {"a folder of that name", [](auto& dir) { std::filesystem::create_directories(dir / "tutorial-v1"); }, false,
+         tutorial::TutorialState::Invited, true},
         {"the option with a marker", [](auto& dir) { std::ofstream(dir / "tutorial-v1") << "offered\n"; }, true,
          tutorial::TutorialState::Invited, false},
     };
@@ -203,11 +203,20 @@ TEST(Startup, WithoutKnownFoldersEverythingHasItsDefault) {
 TEST(Startup, ResourcesAreInsertedInTheirOrder) {
     Harness h;
     const std::vector<std::type_index> program = {
-        typeid(theme::Theme),           typeid(tutorial::Tutorial),       typeid(case_::CaseScene),
-        typeid(settings::Settings),     typeid(inventory::InventoryUi),   typeid(view::ViewSettings),
-        typeid(documents::Documents),   typeid(drawing::DrawingExport),   typeid(load_bar::BarMove),
-        typeid(measure::TapeMeasure),   typeid(history::History),         typeid(libraries::Libraries),
-        typeid(snapped_move::SnappedMove), typeid(translation::TranslationGizmo),
+        typeid(theme::Theme),
+        typeid(tutorial::Tutorial),
+        typeid(case_::CaseScene),
+        typeid(settings::Settings),
+        typeid(inventory::InventoryUi),
+        typeid(view::ViewSettings),
+        typeid(documents::Documents),
+        typeid(drawing::DrawingExport),
+        typeid(load_bar::BarMove),
+        typeid(measure::TapeMeasure),
+        typeid(history::History),
+        typeid(libraries::Libraries),
+        typeid(snapped_move::SnappedMove),
+        typeid(translation::TranslationGizmo),
     };
     std::vector<std::type_index> seen;
     for (auto t : h.world().resource_order())
@@ -232,8 +241,8 @@ TEST(Startup, SystemsRunInTheirStagesAndOrder) {
     EXPECT_EQ(program_systems(h.app(), Stage::UiPass),
               (std::vector<std::string>{"theme::sync", "ui::item_ui", "status::draw", "tutorial::draw"}));
     EXPECT_EQ(program_systems(h.app(), Stage::Last),
-              (std::vector<std::string>{"libraries::import_csv_dialog", "inventory::csv_dialog",
-                                        "documents::process", "libraries::save_on_exit"}));
+              (std::vector<std::string>{"libraries::import_csv_dialog", "inventory::csv_dialog", "documents::process",
+                                        "libraries::save_on_exit"}));
 
     auto post = h.app().system_order(Stage::PostUpdate);
     auto pos = [&](std::string_view n) {
@@ -305,7 +314,8 @@ TEST(Startup, TheDefaultTruckOfTheSettingsSizesTheFirstTruckAndCountsAsSaved) {
     EXPECT_FALSE(documents::document_is_modified(h.res<documents::Documents>().saved, h.res<case_::CaseScene>()));
     EXPECT_EQ(h.res<engine::Window>().title, "Untitled \u2014 Haulvane");
     // Reading the file never rewrites it.
-    EXPECT_EQ(file_io::read_file(h.roaming_dir() / "settings.json").value(), R"({"truck":[2.4,12,2.6],"library":"Nope"})");
+    EXPECT_EQ(file_io::read_file(h.roaming_dir() / "settings.json").value(),
+              R"({"truck":[2.4,12,2.6],"library":"Nope"})");
 }
 
 }  // namespace

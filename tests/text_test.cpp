@@ -20,17 +20,17 @@ TEST(Text, BlankAndTrimTakeOnlyWellFormedWhiteSpace) {
     const TextCase cases[] = {
         {"", true, ""},
         {" \t\r\n\v\f", true, ""},
-        {"\xC2\x85\xC2\xA0\xE1\x9A\x80", true, ""},                  // next line, no-break, Ogham
+        {"\xC2\x85\xC2\xA0\xE1\x9A\x80", true, ""},                      // next line, no-break, Ogham
         {"\xE2\x80\x80\xE2\x80\x8A\xE2\x80\xA8\xE2\x80\xA9", true, ""},  // en quad, hair space, separators
-        {"\xE2\x80\xAF\xE2\x81\x9F\xE3\x80\x80", true, ""},          // narrow, mathematical, ideographic
+        {"\xE2\x80\xAF\xE2\x81\x9F\xE3\x80\x80", true, ""},              // narrow, mathematical, ideographic
         {"\xE2\x80\x83 A B\xE2\x81\x9F", false, "A B"},
         {" \t\r\n ", true, ""},
-        {"\xE2\x80\x8B", false, "\xE2\x80\x8B"},   // zero width space is not white space
+        {"\xE2\x80\x8B", false, "\xE2\x80\x8B"},  // zero width space is not white space
         {"\xE2\x80\x8Bx ", false, "\xE2\x80\x8Bx"},
-        {"\xC0\xA0", false, "\xC0\xA0"},           // an overlong space is not a space
-        {" \xFF ", false, "\xFF"},                 // nor is a byte that starts no sequence
-        {"\xA0", false, "\xA0"},                   // a lone continuation byte
-        {" a\xE2\x80", false, "a\xE2\x80"},        // a cut sequence at the end stays
+        {"\xC0\xA0", false, "\xC0\xA0"},     // an overlong space is not a space
+        {" \xFF ", false, "\xFF"},           // nor is a byte that starts no sequence
+        {"\xA0", false, "\xA0"},             // a lone continuation byte
+        {" a\xE2\x80", false, "a\xE2\x80"},  // a cut sequence at the end stays
         {"\x80\x80\x80\x80 ", false, "\x80\x80\x80\x80"},
         {"Stage left", false, "Stage left"},
     };
@@ -48,7 +48,7 @@ TEST(Text, NamesAreEqualWithOnlyTheAsciiLettersFolded) {
     EXPECT_TRUE(text::equal_ignoring_ascii_case("", ""));
     EXPECT_FALSE(text::equal_ignoring_ascii_case("Stage", "Stage "));
     EXPECT_FALSE(text::equal_ignoring_ascii_case("\xC3\x84", "\xC3\xA4"));  // Ä is not ä
-    EXPECT_FALSE(text::equal_ignoring_ascii_case("[", "{"));               // nor [ the folded {
+    EXPECT_FALSE(text::equal_ignoring_ascii_case("[", "{"));                // nor [ the folded {
     EXPECT_FALSE(text::equal_ignoring_ascii_case("@", "`"));
 }
 

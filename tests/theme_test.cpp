@@ -32,7 +32,9 @@ TEST(ThemeFile, TextIsTrimmedThenComparedExactly) {
         {"   ", ThemeMode::System},
         {"light dark", ThemeMode::System},
         {"darkness", ThemeMode::System},
-        {"\xff" "dark", ThemeMode::System},
+        {"\xff"
+         "dark",
+         ThemeMode::System},
     };
     for (const auto& [text, mode] : cases) EXPECT_EQ(theme::parse_theme_text(text), mode) << "'" << text << "'";
 }

@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "model/case_records.hpp"
-#include "engine/gui.hpp"
 #include "document/history.hpp"
+#include "engine/gui.hpp"
 #include "interaction/measure.hpp"
+#include "interaction/tools.hpp"
+#include "model/case_records.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
-#include "interaction/tools.hpp"
 #include "tutorial/tutorial.hpp"
 
 namespace {
@@ -42,16 +42,32 @@ TEST(ToolBar, EnableMatrix) {
     const Row rows[] = {
         {"idle, nothing selected", [](CaseScene&) {}, false, true, {true, false, true, true, true}},
         {"busy", [](CaseScene& s) { s.placed[0].selected = true; }, true, true, {false, false, false, false, false}},
-        {"no window focus", [](CaseScene& s) { s.placed[0].selected = true; }, false, false,
+        {"no window focus",
+         [](CaseScene& s) { s.placed[0].selected = true; },
+         false,
+         false,
          {false, false, false, false, false}},
         {"Pack mode", [](CaseScene& s) { s.pack_mode = true; }, false, true, {false, false, true, true, true}},
         {"a group open", [](CaseScene& s) { s.open_group = 3; }, false, true, {true, false, false, false, true}},
-        {"a case selected", [](CaseScene& s) { s.placed[0].selected = true; }, false, true,
+        {"a case selected",
+         [](CaseScene& s) { s.placed[0].selected = true; },
+         false,
+         true,
          {true, true, true, true, true}},
         {"one bar selected", [](CaseScene& s) { s.selected_bars = {1}; }, false, true, {true, true, true, true, true}},
-        {"two bars selected", [](CaseScene& s) { s.selected_bars = {0, 1}; }, false, true,
+        {"two bars selected",
+         [](CaseScene& s) {
+             s.selected_bars = {0, 1};
+         },
+         false,
+         true,
          {true, false, true, true, true}},
-        {"a case and a bar", [](CaseScene& s) { s.placed[1].selected = true, s.selected_bars = {0, 1}; }, false, true,
+        {"a case and a bar",
+         [](CaseScene& s) {
+             s.placed[1].selected = true, s.selected_bars = {0, 1};
+         },
+         false,
+         true,
          {true, true, true, true, true}},
     };
     for (const Row& row : rows) {

@@ -8,22 +8,22 @@
 #include <string>
 #include <vector>
 
-#include <glm/geometric.hpp>
 #include <gtest/gtest.h>
+#include <glm/geometric.hpp>
 
-#include "scene/camera.hpp"
+#include "document/history.hpp"
+#include "engine/render.hpp"
+#include "interaction/translation.hpp"
+#include "kit/status.hpp"
 #include "model/case_geometry.hpp"
 #include "model/case_records.hpp"
-#include "engine/render.hpp"
 #include "model/groups.hpp"
-#include "document/history.hpp"
-#include "kit/status.hpp"
+#include "model/truck.hpp"
+#include "scene/camera.hpp"
+#include "scene/view.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
-#include "interaction/translation.hpp"
-#include "model/truck.hpp"
 #include "tutorial/tutorial.hpp"
-#include "scene/view.hpp"
 
 namespace {
 
@@ -199,7 +199,8 @@ TEST_F(GizmoUi, DragMovesTheCaseAlongItsAxisByTheProjectedDistance) {
         const glm::vec3 got = scene().placed[0].position;
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], expected[i], 1e-4f) << "coordinate " << i;
         EXPECT_GT(std::fabs(got[static_cast<int>(axis)] - start[static_cast<int>(axis)]), 0.1f);
-        const status::StatusLine* line = h.res<engine::GuiState>().memory.get<status::StatusLine>(status::kStatusLineId);
+        const status::StatusLine* line =
+            h.res<engine::GuiState>().memory.get<status::StatusLine>(status::kStatusLineId);
         ASSERT_TRUE(line);
         EXPECT_EQ(line->title, "Move along axis");
         EXPECT_EQ(line->message, "Drag to adjust the case position.");

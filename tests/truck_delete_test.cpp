@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "model/case_geometry.hpp"
-#include "model/case_records.hpp"
 #include "document/document_store.hpp"
 #include "document/history.hpp"
 #include "document/packs.hpp"
-#include "support/scene_builders.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
 #include "model/truck.hpp"
+#include "support/scene_builders.hpp"
 #include "ui/truck_delete.hpp"
 
 namespace {
@@ -88,14 +88,17 @@ TEST(TruckDeleteBlocker, RefusesWithTheFirstMessageThatApplies) {
         {"the only truck, Plan mode", [] { return case_::default_scene(); }, 0, kLast},
         {"the only truck, Pack mode", [&] { return pack_mode(case_::default_scene()); }, 0, kLast},
         {"one of three trucks", [] { return three_trucks(); }, 1, std::nullopt},
-        {"Pack mode: another pack holds only this truck", [&] { return pack_mode(with_packs(three_trucks(), {{"b"}})); },
-         1, kLast},
+        {"Pack mode: another pack holds only this truck",
+         [&] { return pack_mode(with_packs(three_trucks(), {{"b"}})); }, 1, kLast},
         {"Plan mode: another pack holds only this truck", [] { return with_packs(three_trucks(), {{"b"}}); }, 1,
          std::nullopt},
         {"Pack mode: another pack's only truck is another one",
          [&] { return pack_mode(with_packs(three_trucks(), {{"a"}})); }, 1, std::nullopt},
         {"Pack mode: another pack holds this truck and another",
-         [&] { return pack_mode(with_packs(three_trucks(), {{"a", "b"}, {"c"}})); }, 1, std::nullopt},
+         [&] {
+             return pack_mode(with_packs(three_trucks(), {{"a", "b"}, {"c"}}));
+         },
+         1, std::nullopt},
         // The live pack's stored slot is stale; the live trucks are what counts.
         {"Pack mode: the live pack's stale slot holds only this truck",
          [&] {
@@ -121,45 +124,59 @@ TEST(RequestDeleteTruck, AsksOnlyWhenTheTruckHoldsSomething) {
     };
     const std::vector<Row> rows = {
         {"an empty truck without load bars", [] { return three_trucks(); }, Outcome::DeletedAtOnce},
-        {"a case in the truck", [] {
+        {"a case in the truck",
+         [] {
              CaseScene s = three_trucks();
              s.placed.push_back(cube_in(s, 1));
              return s;
-         }, Outcome::Asks},
-        {"one load bar and no case", [] {
+         },
+         Outcome::Asks},
+        {"one load bar and no case",
+         [] {
              CaseScene s = three_trucks();
              s.bars.push_back({1, 0, 10});
              return s;
-         }, Outcome::Asks},
-        {"cases and bars of the other trucks only", [] {
+         },
+         Outcome::Asks},
+        {"cases and bars of the other trucks only",
+         [] {
              CaseScene s = three_trucks();
              s.placed = {cube_in(s, 0), cube_in(s, 2)};
              s.bars = {{0, 0, 3}, {2, 1, 4}};
              return s;
-         }, Outcome::DeletedAtOnce},
-        {"a case standing between the trucks", [] {
+         },
+         Outcome::DeletedAtOnce},
+        {"a case standing between the trucks",
+         [] {
              CaseScene s = three_trucks();
              const TruckRecord& b = s.truck_set.trucks[1];
              s.placed.push_back(box(0.5f, 0.5f, 0.5f, b.x - b.width / 2.0f - 1.5f, b.y, 0.0f));
              return s;
-         }, Outcome::DeletedAtOnce},
-        {"Pack mode: empty here, holding a case in another pack", [] {
+         },
+         Outcome::DeletedAtOnce},
+        {"Pack mode: empty here, holding a case in another pack",
+         [] {
              CaseScene s = with_packs(three_trucks(), {{"a", "b"}});
              s.packs[1].content.placed.push_back(cube_in(s, 1));
              s.pack_mode = true;
              return s;
-         }, Outcome::Asks},
-        {"Pack mode: empty here, holding a bar in another pack", [] {
+         },
+         Outcome::Asks},
+        {"Pack mode: empty here, holding a bar in another pack",
+         [] {
              CaseScene s = with_packs(three_trucks(), {{"b", "a"}});
              s.packs[1].content.bars.push_back({0, 2, 8});
              s.pack_mode = true;
              return s;
-         }, Outcome::Asks},
-        {"Plan mode: empty here, holding a case in another pack", [] {
+         },
+         Outcome::Asks},
+        {"Plan mode: empty here, holding a case in another pack",
+         [] {
              CaseScene s = with_packs(three_trucks(), {{"a", "b"}});
              s.packs[1].content.placed.push_back(cube_in(s, 1));
              return s;
-         }, Outcome::DeletedAtOnce},
+         },
+         Outcome::DeletedAtOnce},
         {"the only truck", [] { return case_::default_scene(); }, Outcome::Refused},
     };
     for (const Row& row : rows) {
@@ -303,7 +320,8 @@ TEST(DeleteTruckNow, PackModeRemovesTheTruckFromEveryPackByIdentity) {
     scene.bars = {{1, 0, 2}, {2, 0, 2}};
     case_::PackContent& second = scene.packs[1].content;
     second = arranged(second);
-    CaseRecord stored_case = test_scene::grouped(box(0.5f, 0.5f, 0.5f, second.trucks[0].x, second.trucks[0].y, 0.0f), 3);
+    CaseRecord stored_case =
+        test_scene::grouped(box(0.5f, 0.5f, 0.5f, second.trucks[0].x, second.trucks[0].y, 0.0f), 3);
     stored_case.rotation = test_scene::turn_z(2);
     second.placed = {stored_case};
     second.bars = {{0, 0, 2}, {1, 1, 3}};

@@ -13,18 +13,18 @@
 
 #include <gtest/gtest.h>
 
-#include "support/painted_text.hpp"
 #include <imgui.h>
 #include <imgui_internal.h>
+#include "support/painted_text.hpp"
 
-#include "model/case_records.hpp"
 #include "document/documents.hpp"
-#include "engine/input.hpp"
 #include "document/history.hpp"
+#include "engine/input.hpp"
 #include "interaction/load_bar.hpp"
 #include "interaction/measure.hpp"
-#include "support/harness.hpp"
+#include "model/case_records.hpp"
 #include "model/truck.hpp"
+#include "support/harness.hpp"
 #include "tutorial/tutorial.hpp"
 
 namespace {
@@ -259,7 +259,8 @@ TEST(TruckDeleteKeys, BackspaceIsIgnoredWhenTheWindowIsNotReadyForIt) {
         {"the window has no focus", [](Harness& h) { h.set_focused(false); }},
         {"Shift is held", [](Harness& h) { h.key_down(Key::LeftShift); }},
         {"Ctrl is held", [](Harness& h) { h.key_down(Key::LeftCtrl); }},
-        {"a pointer button is held", [](Harness& h) {
+        {"a pointer button is held",
+         [](Harness& h) {
              h.move_pointer(400.0f, 400.0f);
              h.press();
              h.step();

@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include "support/painted_text.hpp"
 #include <imgui.h>
 #include <imgui_internal.h>
+#include "support/painted_text.hpp"
 
 #include "model/case_records.hpp"
-#include "support/scene_builders.hpp"
 #include "model/truck.hpp"
+#include "support/scene_builders.hpp"
 #include "ui/truck_ui.hpp"
 
 namespace {
@@ -66,7 +66,7 @@ TEST(ArrangeTrucks, CasesFollowTheirTruckWhenTheMiddleTruckIsDeleted) {
     scene.truck_set.trucks.push_back(test_scene::truck(0, 0, 0, 2.0f, 6.0f, 2.0f));
     truck::rearrange_all_trucks(scene);
     const glm::vec3 third_before = where(scene.truck_set.trucks[2]);
-    scene.placed = {box(1, 1, 1, 0, 0, 0),                             // in truck 0
+    scene.placed = {box(1, 1, 1, 0, 0, 0),                               // in truck 0
                     box(1, 1, 1, third_before.x, third_before.y, 0.5f),  // in truck 2
                     box(1, 1, 1, 40, 0, 0)};                             // in no truck
 
@@ -298,7 +298,10 @@ TEST_F(SizeEditor, ComboShowsTheMatchingPresetOrCustom) {
     size.width = 2.48f;
     text = frame(size);
     // Blanks are not painted: the combo's text runs straight into the first row's label.
-    EXPECT_TRUE(contains(text, "Custom" "Length")) << text;
+    EXPECT_TRUE(contains(text,
+                         "Custom"
+                         "Length"))
+        << text;
     EXPECT_FALSE(contains(text, "Megacube")) << text;
 }
 
@@ -332,9 +335,9 @@ TEST_F(SizeEditor, DraggingARowStaysWithinItsRange) {
         case_::TruckSize expected;
     };
     const Row rows[] = {
-        {1, 300.0f, {5.0f, 13.58f, 2.936f}},   // Width: +3 m, held at 5
+        {1, 300.0f, {5.0f, 13.58f, 2.936f}},    // Width: +3 m, held at 5
         {0, -2000.0f, {2.472f, 1.0f, 2.936f}},  // Length: -20 m, held at 1
-        {2, -400.0f, {2.472f, 13.58f, 0.5f}},  // Height: held at 0.5
+        {2, -400.0f, {2.472f, 13.58f, 0.5f}},   // Height: held at 0.5
     };
     for (const Row& row : rows) {
         case_::TruckSize size{2.472f, 13.58f, 2.936f};

@@ -11,11 +11,11 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "document/documents.hpp"
-#include "engine/gui.hpp"
 #include "base/file_io.hpp"
+#include "document/documents.hpp"
 #include "document/history.hpp"
 #include "document/packs.hpp"
+#include "engine/gui.hpp"
 #include "support/harness.hpp"
 #include "tutorial/tutorial.hpp"
 
@@ -43,9 +43,7 @@ struct Walkthrough {
     }
     tutorial::Tutorial& t() { return h.res<tutorial::Tutorial>(); }
     std::filesystem::path marker() { return h.roaming_dir() / "tutorial-v1"; }
-    std::optional<std::string> marker_text() {
-        return file_io::read_file(marker());
-    }
+    std::optional<std::string> marker_text() { return file_io::read_file(marker()); }
 
     // Sweeps the pointer over a window until the item with this id is hovered.
     std::optional<ImVec2> find(const char* window, ImGuiID id, float step_x = 8.0f) {
@@ -375,10 +373,14 @@ TEST(WalkthroughReturnedCase, BackspaceInStepNineRecordsTheFirstSelectedPlacedCa
     // The same case: every compared field, one at a time.
     t.returned_case = scene.placed[0];
     const std::vector<std::function<void(case_::CaseRecord&)>> differences = {
-        [](auto& c) { c.model = case_::kTruss; },       [](auto& c) { c.preset_name = "Other"; },
-        [](auto& c) { c.preset_name.reset(); },          [](auto& c) { c.width += 0.001f; },
-        [](auto& c) { c.depth += 0.001f; },              [](auto& c) { c.height += 0.001f; },
-        [](auto& c) { c.start_tipped = !c.start_tipped; }, [](auto& c) { c.casters = !c.casters; },
+        [](auto& c) { c.model = case_::kTruss; },
+        [](auto& c) { c.preset_name = "Other"; },
+        [](auto& c) { c.preset_name.reset(); },
+        [](auto& c) { c.width += 0.001f; },
+        [](auto& c) { c.depth += 0.001f; },
+        [](auto& c) { c.height += 0.001f; },
+        [](auto& c) { c.start_tipped = !c.start_tipped; },
+        [](auto& c) { c.casters = !c.casters; },
         [](auto& c) { c.colour = case_::CaseColour::Red; },
     };
     for (std::size_t i = 0; i < differences.size(); ++i) {

@@ -7,12 +7,12 @@
 
 #include "document/documents.hpp"
 #include "engine/gui.hpp"
-#include "ui/settings.hpp"
 #include "kit/status.hpp"
-#include "support/harness.hpp"
-#include "ui/ui.hpp"
-#include "scene/view.hpp"
 #include "kit/widgets.hpp"
+#include "scene/view.hpp"
+#include "support/harness.hpp"
+#include "ui/settings.hpp"
+#include "ui/ui.hpp"
 
 namespace {
 

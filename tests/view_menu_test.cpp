@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "bare_gui.hpp"
-#include "support/painted_text.hpp"
-#include "kit/theme.hpp"
 #include "base/units.hpp"
+#include "kit/theme.hpp"
 #include "scene/view.hpp"
+#include "support/painted_text.hpp"
 
 namespace {
 
@@ -75,10 +75,8 @@ TEST(ViewMenu, CheckBoxesSwitchTheirFlagsAndKeepTheMenuOpen) {
         bool ViewSettings::*flag;
     };
     const std::vector<Row> rows = {
-        {"Focus current truck     F", &ViewSettings::focus_truck},
-        {"Grid lines", &ViewSettings::grid_lines},
-        {"Complex models", &ViewSettings::complex_models},
-        {"Wireframe mode", &ViewSettings::wireframe},
+        {"Focus current truck     F", &ViewSettings::focus_truck}, {"Grid lines", &ViewSettings::grid_lines},
+        {"Complex models", &ViewSettings::complex_models},         {"Wireframe mode", &ViewSettings::wireframe},
         {"Case names on faces", &ViewSettings::case_names},
     };
     MenuBar bar;

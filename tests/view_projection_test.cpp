@@ -6,8 +6,8 @@
 #include <limits>
 #include <optional>
 
-#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/render.hpp"
 #include "scene/view.hpp"

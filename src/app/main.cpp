@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.hpp"
 #include "engine/app.hpp"
 #include "platform/desktop.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/folders.hpp"
 #include "platform/process.hpp"
 #include "platform/sdl_app.hpp"
-#include "app/startup.hpp"
 
 int main(int argc, char** argv) {
     platform::install_process_handlers();

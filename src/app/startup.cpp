@@ -3,36 +3,35 @@
 // which resources and systems are added are fixed here.
 #include "app/startup.hpp"
 
-#include "kit/branding.hpp"
-#include "scene/case_draw_plan.hpp"
-#include "scene/camera.hpp"
-#include "model/case_records.hpp"
 #include "document/documents.hpp"
+#include "document/history.hpp"
+#include "document/packs.hpp"
 #include "drawing/drawing.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
-#include "document/history.hpp"
-#include "inventory/inventory.hpp"
-#include "library/libraries.hpp"
 #include "interaction/load_bar.hpp"
 #include "interaction/measure.hpp"
-#include "document/packs.hpp"
-#include "scene/scene_mirror.hpp"
-#include "scene/scene_outlines.hpp"
-#include "ui/settings.hpp"
 #include "interaction/snapped_move/snapped_move.hpp"
-#include "scene/startup_scene.hpp"
+#include "interaction/translation.hpp"
+#include "inventory/inventory.hpp"
+#include "kit/branding.hpp"
 #include "kit/status.hpp"
 #include "kit/theme.hpp"
-#include "interaction/translation.hpp"
-#include "tutorial/tutorial.hpp"
-#include "ui/ui.hpp"
+#include "library/libraries.hpp"
+#include "model/case_records.hpp"
+#include "scene/camera.hpp"
+#include "scene/case_draw_plan.hpp"
+#include "scene/scene_mirror.hpp"
+#include "scene/scene_outlines.hpp"
+#include "scene/startup_scene.hpp"
 #include "scene/view.hpp"
+#include "tutorial/tutorial.hpp"
+#include "ui/settings.hpp"
+#include "ui/ui.hpp"
 
 namespace startup {
 
-std::variant<Options, std::string> parse_command_line(const std::vector<std::string>& args,
-                                                      std::string_view program) {
+std::variant<Options, std::string> parse_command_line(const std::vector<std::string>& args, std::string_view program) {
     Options options;
     for (const auto& arg : args) {
         if (arg == "--tutorial-first-launch" || arg == "tutorial-first-launch") {
@@ -80,8 +79,7 @@ void process_documents(engine::World& world, documents::ProcessLocal& local) {
         case documents::Replaced::OpenedProject:
             if (auto* view_settings = world.try_resource<view::ViewSettings>()) view_settings->request = view::FitAll{};
             break;
-        case documents::Replaced::Nothing:
-            break;
+        case documents::Replaced::Nothing: break;
     }
 }
 
@@ -151,15 +149,15 @@ void assemble(engine::App& app, const Options& options, const engine::Services& 
     app.add_chain(Stage::Last,
                   {{"libraries::import_csv_dialog", libraries::import_csv_dialog},
                    {"inventory::csv_dialog", inventory::csv_dialog},
-                   {"documents::process",
-                    [local_state = documents::ProcessLocal{}](engine::World& w) mutable {
+                   {"documents::process", [local_state = documents::ProcessLocal{}](engine::World& w) mutable {
                         process_documents(w, local_state);
                     }}});
-    app.add_system(Stage::Last, "libraries::save_on_exit",
-                   [local_state = libraries::SaveOnExitLocal{}](engine::World& w) mutable {
-                       libraries::save_on_exit(w, local_state);
-                   },
-                   SystemOrder{}.run_after("documents::process"));
+    app.add_system(
+        Stage::Last, "libraries::save_on_exit",
+        [local_state = libraries::SaveOnExitLocal{}](engine::World& w) mutable {
+            libraries::save_on_exit(w, local_state);
+        },
+        SystemOrder{}.run_after("documents::process"));
 
     // 11.5, 11.6. Resources 13 and 14, and the selection outline line group.
     app.init_resource<snapped_move::SnappedMove>();
@@ -172,13 +170,12 @@ void assemble(engine::App& app, const Options& options, const engine::Services& 
     // 11.8. Start-up, UI-pass and post-update systems.
     app.add_system(Stage::Startup, "setup", setup);
     app.add_system(Stage::Startup, "branding::set_app_icon", branding::set_app_icon);
-    app.add_chain(Stage::UiPass,
-                  {{"theme::sync",
-                    [local_state = theme::SyncLocal{}](engine::World& w) mutable { theme::sync(w, local_state); }},
-                   {"ui::item_ui",
-                    [local_state = ui::ItemUiLocal{}](engine::World& w) mutable { ui::item_ui(w, local_state); }},
-                   {"status::draw", status::draw},
-                   {"tutorial::draw", tutorial::draw}});
+    app.add_chain(
+        Stage::UiPass,
+        {{"theme::sync", [local_state = theme::SyncLocal{}](engine::World& w) mutable { theme::sync(w, local_state); }},
+         {"ui::item_ui", [local_state = ui::ItemUiLocal{}](engine::World& w) mutable { ui::item_ui(w, local_state); }},
+         {"status::draw", status::draw},
+         {"tutorial::draw", tutorial::draw}});
 
     const auto mirror = SystemOrder{}.run_after(engine::kUiOutput).run_before(engine::kPropagateTransforms);
     app.add_system(Stage::PostUpdate, "scene::sync_surfaces", scene::sync_surfaces, mirror);
@@ -187,10 +184,9 @@ void assemble(engine::App& app, const Options& options, const engine::Services& 
     // mesh mirror and the case outlines that read it.
     app.add_system(Stage::PostUpdate, "snapped_move::mark_moving_cases", snapped_move::mark_moving_cases,
                    SystemOrder{}.run_after(engine::kUiOutput));
-    app.add_system(Stage::PostUpdate, "case::plan_drawing", case_::plan_drawing,
-                   SystemOrder(mirror)
-                       .run_after("camera::animate_camera")
-                       .run_after("snapped_move::mark_moving_cases"));
+    app.add_system(
+        Stage::PostUpdate, "case::plan_drawing", case_::plan_drawing,
+        SystemOrder(mirror).run_after("camera::animate_camera").run_after("snapped_move::mark_moving_cases"));
     app.add_system(Stage::PostUpdate, "scene::sync_meshes", scene::sync_meshes,
                    SystemOrder(mirror).run_after("case::plan_drawing"));
     app.add_system(Stage::PostUpdate, "scene::sync_wireframe", scene::sync_wireframe,
@@ -202,9 +198,10 @@ void assemble(engine::App& app, const Options& options, const engine::Services& 
                    SystemOrder{}.run_after(engine::kCameraUpdate).run_after(engine::kPropagateTransforms));
     const auto lines = SystemOrder{}.run_after(engine::kUiOutput);
     app.add_system(Stage::PostUpdate, "scene::draw_trucks", scene::draw_trucks, lines);
-    app.add_system(Stage::PostUpdate, "scene::draw_cases",
-                   [cache = scene::OutlineCache{}](engine::World& w) mutable { scene::draw_cached(w, cache); },
-                   SystemOrder(lines).run_after("case::plan_drawing"));
+    app.add_system(
+        Stage::PostUpdate, "scene::draw_cases",
+        [cache = scene::OutlineCache{}](engine::World& w) mutable { scene::draw_cached(w, cache); },
+        SystemOrder(lines).run_after("case::plan_drawing"));
     app.add_system(Stage::PostUpdate, "snapped_move::draw_preview", snapped_move::draw_preview, lines);
     app.add_system(Stage::PostUpdate, "load_bar::draw", load_bar::draw,
                    SystemOrder(lines).run_after("snapped_move::mark_moving_cases"));

@@ -20,8 +20,7 @@ struct Options {
 
 // The arguments after the program name. An unknown argument gives the
 // two-line message for standard error.
-std::variant<Options, std::string> parse_command_line(const std::vector<std::string>& args,
-                                                      std::string_view program);
+std::variant<Options, std::string> parse_command_line(const std::vector<std::string>& args, std::string_view program);
 
 // Start-up steps 2 to 11: reads the files, builds the resources and adds the
 // plugins, resources and systems in their fixed order.

@@ -32,8 +32,8 @@ std::optional<Reader::Record> Reader::next() {
     for (;;) {
         auto record = read_one();
         if (!record || record->error) return record;
-        const bool all_empty = std::all_of(record->fields.begin(), record->fields.end(),
-                                           [](const std::string& f) { return f.empty(); });
+        const bool all_empty =
+            std::all_of(record->fields.begin(), record->fields.end(), [](const std::string& f) { return f.empty(); });
         if (all_empty) continue;
         if (!header_size_) {
             header_size_ = record->fields.size();

@@ -91,8 +91,7 @@ std::filesystem::path temporary_beside(const std::filesystem::path& target) {
     return target.parent_path() / (target.filename().native() + "." + random_token() + ".tmp");
 }
 
-std::optional<Temporary> create_temporary_beside(const std::filesystem::path& target, int& error,
-                                                 mode_t mode) {
+std::optional<Temporary> create_temporary_beside(const std::filesystem::path& target, int& error, mode_t mode) {
     // Like mkstemp: a fresh random name until one is free.
     for (int attempt = 0; attempt < 100; ++attempt) {
         Temporary t{-1, temporary_beside(target)};
@@ -109,7 +108,8 @@ std::optional<Temporary> create_temporary_beside(const std::filesystem::path& ta
             continue;
         }
         // A cleaner may have removed the name between the open and the lock.
-        struct stat mine {}, named {};
+        struct stat mine {
+        }, named{};
         if (::fstat(t.fd, &mine) != 0 || ::stat(t.path.c_str(), &named) != 0 || mine.st_ino != named.st_ino ||
             mine.st_dev != named.st_dev) {
             ::close(t.fd);
@@ -152,7 +152,8 @@ void remove_stale_temporaries(const std::filesystem::path& target) {
     for (const auto& journal : journals) {
         const std::string name = journal.filename().native();
         constexpr std::string_view kSuffix = ".tmp-journal";
-        const std::string_view rest = std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - kSuffix.size());
+        const std::string_view rest =
+            std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - kSuffix.size());
         std::string main = journal.native();
         main.resize(main.size() - 8);  // without "-journal"
         if ((is_token(rest) || legacy_pid(rest)) && !exists(main)) remove_if_unlocked(journal);
@@ -231,8 +232,10 @@ int create_new_file(const std::filesystem::path& target, std::string_view bytes,
                 for (done = 0; done < bytes.size() && error == 0;) {
                     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
                     if (n < 0 && errno == EINTR) continue;
-                    if (n <= 0) error = n < 0 ? errno : EIO;
-                    else done += static_cast<std::size_t>(n);
+                    if (n <= 0)
+                        error = n < 0 ? errno : EIO;
+                    else
+                        done += static_cast<std::size_t>(n);
                 }
                 if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL) error = errno;
                 if (::close(fd) != 0 && error == 0) error = errno;

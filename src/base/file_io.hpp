@@ -36,8 +36,7 @@ struct Temporary {
     int fd = -1;
     std::filesystem::path path;
 };
-std::optional<Temporary> create_temporary_beside(const std::filesystem::path& target, int& error,
-                                                 mode_t mode = 0644);
+std::optional<Temporary> create_temporary_beside(const std::filesystem::path& target, int& error, mode_t mode = 0644);
 
 // The temporary name beside `target` for the writer of this process:
 // "<name>.<12 random letters and digits>.tmp". Another call gives another

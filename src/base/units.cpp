@@ -62,15 +62,16 @@ bool length_drag_value(const char* id, float& metres, float min, float max) {
     // Without NoRoundToFormat a drag would snap the stored metres to the
     // displayed decimals; the value must only change by what the user did.
     const ImGuiSliderFlags flags = ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoRoundToFormat;
-    const bool changed = ImGui::DragFloat(id, &shown, speed, min * factor, max * factor,
-                                          imperial ? "%.3f ft" : "%.3f m", flags);
+    const bool changed =
+        ImGui::DragFloat(id, &shown, speed, min * factor, max * factor, imperial ? "%.3f ft" : "%.3f m", flags);
     if (changed) metres = shown / factor;
     return changed;
 }
 
 std::string case_size_text(float metres, bool imperial) {
     char text[64];
-    std::snprintf(text, sizeof text, case_size_format(imperial), static_cast<double>(metres * case_size_factor(imperial)));
+    std::snprintf(text, sizeof text, case_size_format(imperial),
+                  static_cast<double>(metres * case_size_factor(imperial)));
     return text;
 }
 

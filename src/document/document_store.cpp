@@ -8,11 +8,11 @@
 #include <functional>
 #include <string>
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <SQLiteCpp/SQLiteCpp.h>
 
 namespace document_store {
 namespace {
@@ -120,8 +120,8 @@ void bind_text(SQLite::Statement& statement, int index, const std::optional<std:
     }
 }
 
-void insert_pack(SQLite::Statement& packs, SQLite::Statement& trucks, SQLite::Statement& cases,
-                 SQLite::Statement& bars, std::int64_t pack_id, const case_::PackRecord& pack) {
+void insert_pack(SQLite::Statement& packs, SQLite::Statement& trucks, SQLite::Statement& cases, SQLite::Statement& bars,
+                 std::int64_t pack_id, const case_::PackRecord& pack) {
     packs.reset();
     packs.bind(1, pack_id);
     packs.bind(2, pack.name);
@@ -314,18 +314,18 @@ MaybeError write_locked(SQLite::Database& db, const std::vector<case_::PackRecor
         db.exec("DELETE FROM bars; DELETE FROM cases; DELETE FROM trucks; DELETE FROM packs;");
         {
             SQLite::Statement insert_packs(db, "INSERT INTO packs (id,name) VALUES (?,?)");
-            SQLite::Statement insert_trucks(
-                db, "INSERT INTO trucks (id,name,x,y,z,pack_id,width,length,height,identity) "
-                    "VALUES (?,?,?,?,?,?,?,?,?,?)");
+            SQLite::Statement insert_trucks(db,
+                                            "INSERT INTO trucks (id,name,x,y,z,pack_id,width,length,height,identity) "
+                                            "VALUES (?,?,?,?,?,?,?,?,?,?)");
             SQLite::Statement insert_cases(
-                db, "INSERT INTO cases (id,placed,group_id,preset_name,category,width,depth,height,"
-                    "tipped,start_tipped,casters,colour,x,y,z,rotation_x,rotation_y,rotation_z,"
-                    "rotation_w,model,pack_id) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-            SQLite::Statement insert_bars(
-                db, "INSERT INTO bars (id,truck_id,track,slot,pack_id) VALUES (?,?,?,?,?)");
+                db,
+                "INSERT INTO cases (id,placed,group_id,preset_name,category,width,depth,height,"
+                "tipped,start_tipped,casters,colour,x,y,z,rotation_x,rotation_y,rotation_z,"
+                "rotation_w,model,pack_id) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+            SQLite::Statement insert_bars(db, "INSERT INTO bars (id,truck_id,track,slot,pack_id) VALUES (?,?,?,?,?)");
             for (std::size_t p = 0; p < packs.size(); ++p) {
-                insert_pack(insert_packs, insert_trucks, insert_cases, insert_bars,
-                            static_cast<std::int64_t>(p), packs[p]);
+                insert_pack(insert_packs, insert_trucks, insert_cases, insert_bars, static_cast<std::int64_t>(p),
+                            packs[p]);
             }
         }
         // SQLite converts a value to the kind its column's declared type
@@ -357,8 +357,7 @@ MaybeError save_document(const std::filesystem::path& path, const std::vector<ca
     return save_document_unless_changed(path, packs, std::nullopt).error;
 }
 
-CheckedSave save_document_unless_changed(const std::filesystem::path& path,
-                                         const std::vector<case_::PackRecord>& packs,
+CheckedSave save_document_unless_changed(const std::filesystem::path& path, const std::vector<case_::PackRecord>& packs,
                                          const std::optional<FileStamp>& expected) {
     CheckedSave out;
     auto db = open_document(path);
@@ -410,7 +409,8 @@ std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
         fill_stamp(s, st);
         // The big-endian change counter at offset 24 of the header.
         unsigned char counter[4] = {};
-        if (S_ISREG(st.st_mode) && ::pread(fd, counter, sizeof counter, 24) == 4) s.change_counter = big_endian(counter);
+        if (S_ISREG(st.st_mode) && ::pread(fd, counter, sizeof counter, 24) == 4)
+            s.change_counter = big_endian(counter);
         stamp = s;
     }
     ::close(fd);

@@ -152,8 +152,7 @@ struct CheckedSave {
 // longer in the state `expected`. The stamp is compared under the write
 // lock, inside the transaction that then writes, so no other program can
 // save in between. Without an expected state nothing is compared.
-CheckedSave save_document_unless_changed(const std::filesystem::path& path,
-                                         const std::vector<case_::PackRecord>& packs,
+CheckedSave save_document_unless_changed(const std::filesystem::path& path, const std::vector<case_::PackRecord>& packs,
                                          const std::optional<FileStamp>& expected);
 
 // "<document>.v<version>.bak", beside the document.
@@ -161,8 +160,8 @@ std::filesystem::path migration_backup_path(const std::filesystem::path& documen
 
 // Brings an opened file of version 1..7 to version 8 after writing a backup
 // copy of it, and returns its packs. On failure the file stays at `version`.
-Result<std::vector<case_::PackRecord>> migrate_document(const std::filesystem::path& path,
-                                                        SQLite::Database& db, int version);
+Result<std::vector<case_::PackRecord>> migrate_document(const std::filesystem::path& path, SQLite::Database& db,
+                                                        int version);
 
 // Opens a project file and reads its packs: a version-8 file directly, an
 // older one after migrating it (with its backup). What the Open action uses.

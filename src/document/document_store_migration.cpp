@@ -10,11 +10,11 @@
 #include <cerrno>
 #include <system_error>
 
-#include <sqlite3.h>
-#include <unistd.h>
 #include <SQLiteCpp/Backup.h>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <SQLiteCpp/Savepoint.h>
+#include <sqlite3.h>
+#include <unistd.h>
 
 namespace document_store {
 namespace {
@@ -77,8 +77,8 @@ std::filesystem::path migration_backup_path(const std::filesystem::path& documen
     return backup;
 }
 
-Result<std::vector<case_::PackRecord>> migrate_document(const std::filesystem::path& path,
-                                                        SQLite::Database& db, int version) {
+Result<std::vector<case_::PackRecord>> migrate_document(const std::filesystem::path& path, SQLite::Database& db,
+                                                        int version) {
     if (version < 1 || version >= kCurrentVersion) return Error{"This is not a supported Haulvane document."};
 
     if (auto problem = not_writable(db, path)) return Error{*problem};

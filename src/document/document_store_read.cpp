@@ -18,9 +18,9 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
-#include "model/load_bar_rules.hpp"
 #include "base/text.hpp"
 #include "base/utf8.hpp"
+#include "model/load_bar_rules.hpp"
 
 namespace document_store {
 namespace {
@@ -31,8 +31,7 @@ using case_::PackContent;
 using case_::PackRecord;
 using case_::TruckRecord;
 
-constexpr const char* kTruckRule =
-    "Project must contain trucks with finite coordinates and valid internal dimensions.";
+constexpr const char* kTruckRule = "Project must contain trucks with finite coordinates and valid internal dimensions.";
 constexpr const char* kIdentityRule = "Truck identities must be nonempty and unique within each pack.";
 constexpr const char* kCaseRule = "Invalid case dimensions, coordinates or group identifier.";
 constexpr const char* kBarRule = "Invalid load bar reference or position.";
@@ -242,8 +241,8 @@ bool case_is_valid(const CaseRecord& c, bool placed) {
     auto position = placed ? coordinate : finite;
     return finite(c.width) && finite(c.depth) && finite(c.height) && c.width > 0.0f && c.depth > 0.0f &&
            c.height > 0.0f && c.width <= kMaxCaseSize && c.depth <= kMaxCaseSize && c.height <= kMaxCaseSize &&
-           position(c.position.x) && position(c.position.y) && position(c.position.z) &&
-           finite(q.x) && finite(q.y) && finite(q.z) && finite(q.w) && std::fabs(squared - 1.0f) <= 0.0002f &&
+           position(c.position.x) && position(c.position.y) && position(c.position.z) && finite(q.x) && finite(q.y) &&
+           finite(q.z) && finite(q.w) && std::fabs(squared - 1.0f) <= 0.0002f &&
            c.group != std::numeric_limits<std::uint64_t>::max();
 }
 
@@ -267,9 +266,9 @@ MaybeError rows_of_no_pack(SQLite::Database& db) {
     std::string list;
     int groups = 0;
     for (const Table& t : kTables) {
-        SQLite::Statement query(db, std::string("SELECT substr(quote(pack_id),1,40), count(*), ") + t.names +
-                                        " FROM " + t.table +
-                                        " WHERE pack_id NOT IN (SELECT id FROM packs) GROUP BY pack_id ORDER BY pack_id");
+        SQLite::Statement query(
+            db, std::string("SELECT substr(quote(pack_id),1,40), count(*), ") + t.names + " FROM " + t.table +
+                    " WHERE pack_id NOT IN (SELECT id FROM packs) GROUP BY pack_id ORDER BY pack_id");
         while (query.executeStep()) {
             if (++groups > kListed) continue;
             const auto count = query.getColumn(1).getInt64();

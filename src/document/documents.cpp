@@ -17,11 +17,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/file_io.hpp"
+#include "base/utf8.hpp"
+#include "document/packs.hpp"
 #include "engine/app.hpp"
 #include "engine/render.hpp"
-#include "base/file_io.hpp"
-#include "document/packs.hpp"
-#include "base/utf8.hpp"
 
 namespace documents {
 
@@ -200,8 +200,7 @@ Outcome save_project(Context& c, bool save_as, const std::string& dialog_title =
     if (!chosen) return cancelled();
 
     const std::filesystem::path target = with_project_extension(*chosen);
-    if (something_exists(target) &&
-        !dialogs->yes_no("Replace project?", "Replace " + display_text(target) + "?")) {
+    if (something_exists(target) && !dialogs->yes_no("Replace project?", "Replace " + display_text(target) + "?")) {
         return cancelled();
     }
 
@@ -252,8 +251,8 @@ bool document_is_modified(const std::vector<case_::PackRecord>& saved, const cas
     if (saved.size() != scene.packs.size()) return true;
     for (std::size_t i = 0; i < saved.size(); ++i) {
         if (saved[i].name != scene.packs[i].name) return true;
-        const bool same = i == scene.active_pack ? same_as_live(saved[i].content, scene)
-                                                 : saved[i].content == scene.packs[i].content;
+        const bool same =
+            i == scene.active_pack ? same_as_live(saved[i].content, scene) : saved[i].content == scene.packs[i].content;
         if (!same) return true;
     }
     return false;

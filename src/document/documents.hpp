@@ -12,13 +12,13 @@
 #include <variant>
 #include <vector>
 
-#include "model/case_records.hpp"
 #include "document/document_store.hpp"
 #include "engine/gui.hpp"
 #include "engine/gui_widgets.hpp"
 #include "engine/input.hpp"
 #include "engine/services.hpp"
 #include "engine/world.hpp"
+#include "model/case_records.hpp"
 
 namespace documents {
 
@@ -52,18 +52,18 @@ struct Quit {
 using DocumentAction = std::variant<New, Open, OpenPath, Save, SaveAs, Close, Quit>;
 
 struct Documents {
-    std::vector<case_::PackRecord> saved;              // the pack list as last loaded, created or saved
-    std::optional<std::filesystem::path> current_file;  // none for an untitled document
+    std::vector<case_::PackRecord> saved;                    // the pack list as last loaded, created or saved
+    std::optional<std::filesystem::path> current_file;       // none for an untitled document
     std::optional<document_store::FileStamp> current_stamp;  // the current file as last opened or saved
-    std::optional<std::filesystem::path> database_path; // the application database, for the recent projects
-    std::vector<std::filesystem::path> recent;          // newest first, at most 20
-    std::optional<std::string> error;                   // shown in "Unable to complete action"
-    std::optional<DocumentAction> pending;              // runs at the end of this frame
-    std::optional<DocumentAction> waiting;              // waits for the "Save changes?" answer
-    std::optional<DocumentAction> after_save;           // runs once the prompt's Save has succeeded
-    std::uint64_t load_counter = 0;                     // a document replaced the live one
-    std::uint64_t save_counter = 0;                     // a Save or Save As succeeded
-    bool close_requested = false;                       // the window's close button; the main UI clears it
+    std::optional<std::filesystem::path> database_path;      // the application database, for the recent projects
+    std::vector<std::filesystem::path> recent;               // newest first, at most 20
+    std::optional<std::string> error;                        // shown in "Unable to complete action"
+    std::optional<DocumentAction> pending;                   // runs at the end of this frame
+    std::optional<DocumentAction> waiting;                   // waits for the "Save changes?" answer
+    std::optional<DocumentAction> after_save;                // runs once the prompt's Save has succeeded
+    std::uint64_t load_counter = 0;                          // a document replaced the live one
+    std::uint64_t save_counter = 0;                          // a Save or Save As succeeded
+    bool close_requested = false;                            // the window's close button; the main UI clears it
 };
 
 inline const engine::FileFilter kProjectFilter{"Haulvane project", {"pack"}};

@@ -17,8 +17,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "model/groups.hpp"
 #include "document/packs.hpp"
+#include "model/groups.hpp"
 
 namespace history {
 
@@ -108,7 +108,8 @@ bool same_cases(const std::vector<CaseRecord>& a, const std::vector<CaseRecord>&
         const std::size_t first = j * kChunk;
         const auto count = static_cast<std::ptrdiff_t>(std::min(kChunk, a.size() - first));
         const auto from = a.begin() + static_cast<std::ptrdiff_t>(first);
-        if (!std::equal(from, from + count, b.begin() + static_cast<std::ptrdiff_t>(first), same_case_ignoring_selection))
+        if (!std::equal(from, from + count, b.begin() + static_cast<std::ptrdiff_t>(first),
+                        same_case_ignoring_selection))
             return false;
     }
     return true;
@@ -213,7 +214,8 @@ const char* label_of_change(const CaseScene& before, const CaseScene& after, con
 class KindPool {
 public:
     explicit KindPool(std::vector<const CaseRecord*> cases) : cases_(std::move(cases)), used_(cases_.size(), false) {
-        for (std::size_t i = 0; i < cases_.size(); ++i) buckets_[case_::case_kind_hash(*cases_[i])].members.push_back(i);
+        for (std::size_t i = 0; i < cases_.size(); ++i)
+            buckets_[case_::case_kind_hash(*cases_[i])].members.push_back(i);
     }
 
     // Marks the first unused case of the record's kind as used.
@@ -324,7 +326,8 @@ CaseRecord as_new_waiting_case(const CaseRecord& c) {
 // deletions would change the other packs of any project whose packs differ.
 bool carries_over(const CaseScene& snapshot, const CaseScene& live) {
     return live.packs.size() >= 2 && snapshot.packs.size() == live.packs.size() &&
-           snapshot.active_pack == live.active_pack && (live.placed != snapshot.placed || live.waiting != snapshot.waiting);
+           snapshot.active_pack == live.active_pack &&
+           (live.placed != snapshot.placed || live.waiting != snapshot.waiting);
 }
 
 void carry_over_case_changes(const CaseScene& snapshot, CaseScene& live) {
@@ -366,7 +369,8 @@ void carry_over_case_changes(const CaseScene& snapshot, CaseScene& live) {
 SharedCases::SharedCases(const std::vector<CaseRecord>& cases) { *this = sharing(cases, {}); }
 
 // Nothing known to be equal: every chunk is looked for in `likes` or copied.
-SharedCases SharedCases::sharing(const std::vector<CaseRecord>& cases, std::initializer_list<const SharedCases*> likes) {
+SharedCases SharedCases::sharing(const std::vector<CaseRecord>& cases,
+                                 std::initializer_list<const SharedCases*> likes) {
     return sharing(cases, SharedCases{}, {}, likes);
 }
 
@@ -489,8 +493,8 @@ CaseScene StoredScene::scene() const {
     s.waiting = waiting.to_vector();
     s.packs.reserve(packs.size());
     for (const StoredPack& p : packs)
-        s.packs.push_back({p.name, {p.content.trucks, p.content.placed.to_vector(), p.content.waiting.to_vector(),
-                                    p.content.bars}});
+        s.packs.push_back(
+            {p.name, {p.content.trucks, p.content.placed.to_vector(), p.content.waiting.to_vector(), p.content.bars}});
     return s;
 }
 
@@ -599,8 +603,8 @@ void apply_snapshot(CaseScene& scene, CaseScene snapshot) {
     scene.open_group = open_group;
     if (scene.open_group) {
         const auto group = scene.open_group;
-        const bool exists =
-            std::any_of(scene.placed.begin(), scene.placed.end(), [&](const CaseRecord& c) { return c.group == group; });
+        const bool exists = std::any_of(scene.placed.begin(), scene.placed.end(),
+                                        [&](const CaseRecord& c) { return c.group == group; });
         if (!exists) {
             scene.open_group.reset();
         } else {

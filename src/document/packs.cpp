@@ -5,9 +5,9 @@
 //   names             name_taken
 #include "document/packs.hpp"
 
+#include "base/text.hpp"
 #include "document/document_store.hpp"
 #include "engine/world.hpp"
-#include "base/text.hpp"
 
 namespace packs {
 

@@ -34,7 +34,7 @@ enum class DrawingScale : std::uint8_t {
     EasyRead = 0,
     Scale50,
     Scale100,
-    OneTo50 = Scale50,    // older names, kept for the settings code
+    OneTo50 = Scale50,  // older names, kept for the settings code
     OneTo100 = Scale100,
 };
 
@@ -77,7 +77,7 @@ struct Shape {
 struct Rect {
     float x = 0, y = 0;  // top-left corner
     float width = 0, height = 0;
-    float line_width = 0;  // black outline
+    float line_width = 0;                    // black outline
     std::uint8_t r = 255, g = 255, b = 255;  // fill
 };
 
@@ -85,7 +85,7 @@ struct Rect {
 struct Text {
     std::string text;
     float x = 0, y = 0;
-    float size = 0;        // nominal font size
+    float size = 0;  // nominal font size
     bool bold = false;
     bool rotated = false;  // reads upwards
     bool boxed = false;    // white on a black box
@@ -115,8 +115,8 @@ void push_text_owned(DrawingPage& page, float x, float y, float size, std::strin
 // ---- composition
 
 struct ScaleFactors {
-    float fx = 0;  // mm of page per metre across the truck
-    float fy = 0;  // along it
+    float fx = 0;                              // mm of page per metre across the truck
+    float fy = 0;                              // along it
     std::optional<std::uint32_t> denominator;  // none for EasyRead
 };
 ScaleFactors scale_factors(float truck_width, float truck_length, PageSize page, DrawingScale scale);

@@ -10,14 +10,14 @@
 
 #include <imgui.h>
 
+#include "base/units.hpp"
 #include "drawing/drawing.hpp"
-#include "kit/name_clip.hpp"
 #include "engine/gui.hpp"
 #include "engine/gui_widgets.hpp"
 #include "engine/services.hpp"
+#include "kit/name_clip.hpp"
 #include "kit/theme.hpp"
 #include "kit/tutorial_events.hpp"
-#include "base/units.hpp"
 #include "kit/widgets.hpp"
 
 namespace drawing {
@@ -165,8 +165,7 @@ void export_options(ExportDialogContext& c) {
     DrawingExport& o = c.options;
     label("Pack");
     combo_width(100.0f, c.pack_names);
-    const std::string pack_name =
-        o.pack < c.pack_names.size() ? name_clip::shown(c.pack_names[o.pack]) : std::string();
+    const std::string pack_name = o.pack < c.pack_names.size() ? name_clip::shown(c.pack_names[o.pack]) : std::string();
     if (ImGui::BeginCombo("##pack", pack_name.c_str())) {
         pack_choices(c.pack_names, o.pack);
         ImGui::EndCombo();

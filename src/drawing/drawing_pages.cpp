@@ -11,11 +11,11 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "model/case_geometry.hpp"
+#include "base/text.hpp"
+#include "document/packs.hpp"
 #include "drawing/drawing.hpp"
 #include "kit/name_clip.hpp"
-#include "document/packs.hpp"
-#include "base/text.hpp"
+#include "model/case_geometry.hpp"
 
 namespace drawing {
 namespace {
@@ -110,8 +110,9 @@ void caster_symbols(DrawingPage& page, const case_::CaseRecord& record, const gl
     const std::array<glm::vec3, 4> corners{glm::vec3(-a, -e, z), glm::vec3(a, -e, z), glm::vec3(-a, e, z),
                                            glm::vec3(a, e, z)};
     const glm::vec3 down = q * glm::vec3(0.0f, 0.0f, -1.0f);
-    const float angle =
-        down.x * down.x + down.y * down.y > 0.5f ? std::atan2(-down.y, down.x) - std::numbers::pi_v<float> / 2.0f : 0.0f;
+    const float angle = down.x * down.x + down.y * down.y > 0.5f
+                            ? std::atan2(-down.y, down.x) - std::numbers::pi_v<float> / 2.0f
+                            : 0.0f;
     std::array<Point, 4> accepted;
     std::size_t count = 0;
     for (const glm::vec3& corner : corners) {
@@ -238,9 +239,10 @@ DrawingPage compose_page(const case_::CaseScene& scene, std::size_t truck, const
     }
 
     if (f.denominator) {
-        push_text_owned(page, g.width / 2.0f, g.bottom - 19.0f, 3.0f,
-                        "Scale 1:" + std::to_string(*f.denominator) + " - Print at 100% / actual size on " +
-                            std::string(kPageSizeNames[static_cast<std::size_t>(options.page) % kPageSizeNames.size()]));
+        push_text_owned(
+            page, g.width / 2.0f, g.bottom - 19.0f, 3.0f,
+            "Scale 1:" + std::to_string(*f.denominator) + " - Print at 100% / actual size on " +
+                std::string(kPageSizeNames[static_cast<std::size_t>(options.page) % kPageSizeNames.size()]));
     }
 
     for (const float y : {14.0f, g.bottom - 10.0f}) {
@@ -257,7 +259,7 @@ std::vector<DrawingPage> compose_pages(const case_::CaseScene& scene, const Draw
     const std::vector<std::string_view> names = packs::pack_names(copy.packs);
     // The dialog keeps the index in range; should it not, the pages name the
     // pack that is drawn.
-    const std::size_t named = options.pack < names.size() ? options.pack
+    const std::size_t named = options.pack < names.size()       ? options.pack
                               : copy.active_pack < names.size() ? copy.active_pack
                                                                 : 0;
     std::vector<DrawingPage> pages;

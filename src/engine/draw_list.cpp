@@ -68,8 +68,7 @@ void collect_meshes(World& world, const CameraView& camera, const BoundsLookup& 
     world.each<Mesh, StandardMaterial, GlobalTransform>(
         [&](Entity e, const Mesh& mesh, const StandardMaterial& material, const GlobalTransform& g) {
             if (!mesh.data) return;
-            if (const auto* v = visibility ? visibility->find(e.index) : nullptr; v && *v == Visibility::Hidden)
-                return;
+            if (const auto* v = visibility ? visibility->find(e.index) : nullptr; v && *v == Visibility::Hidden) return;
             if (!finite(g.matrix)) return;
             const Bounds* bounds = bounds_of(mesh.data);
             if (!bounds) return;
@@ -101,8 +100,9 @@ void collect_lines(World& world, const CameraView& camera, glm::vec2 framebuffer
         const float width = group.config.width * scale;
         if (!(width > 0.0f) || !std::isfinite(width)) continue;
         auto immediate = [&](std::size_t from, std::size_t to) {
-            if (to > from) out.line_runs.push_back({width, group.config.depth_bias, group.lines.data() + from, nullptr,
-                                                    0, to - from});
+            if (to > from)
+                out.line_runs.push_back(
+                    {width, group.config.depth_bias, group.lines.data() + from, nullptr, 0, to - from});
         };
         // Immediate lines and blocks interleaved in submission order.
         std::size_t next = 0;
@@ -116,8 +116,8 @@ void collect_lines(World& world, const CameraView& camera, glm::vec2 framebuffer
                 !(cull && b.block->bounded &&
                   outside_view(Bounds{b.block->bounds_min, b.block->bounds_max}, camera.view_projection,
                                glm::vec2(width) / framebuffer)))
-                out.line_runs.push_back({width, group.config.depth_bias, nullptr, b.block.get(), 0,
-                                         b.block->lines.size()});
+                out.line_runs.push_back(
+                    {width, group.config.depth_bias, nullptr, b.block.get(), 0, b.block->lines.size()});
         }
         immediate(next, group.lines.size());
     }
@@ -174,8 +174,8 @@ glm::vec4 apply_depth_bias(glm::vec4 clip, float bias) {
     return clip;
 }
 
-std::optional<std::array<glm::vec4, 4>> expand_line(glm::vec4 a, glm::vec4 b, float width_px,
-                                                    glm::vec2 framebuffer_px, float depth_bias) {
+std::optional<std::array<glm::vec4, 4>> expand_line(glm::vec4 a, glm::vec4 b, float width_px, glm::vec2 framebuffer_px,
+                                                    float depth_bias) {
     if (!finite(a) || !finite(b) || !(framebuffer_px.x > 0.0f) || !(framebuffer_px.y > 0.0f)) return std::nullopt;
     // Cut the part behind the eye: only a perspective projection has one.
     if (a.w < kMinW && b.w < kMinW) return std::nullopt;
@@ -227,8 +227,8 @@ bool outside_clip_volume(const Bounds& bounds, const glm::mat4& m) {
     const glm::vec3 extent = 0.5f * (bounds.max - bounds.min);
     const glm::vec4 c = m * glm::vec4(centre, 1.0f);
     for (int row = 0; row < 3; ++row) {
-        const float reach = std::abs(m[0][row]) * extent.x + std::abs(m[1][row]) * extent.y +
-                            std::abs(m[2][row]) * extent.z;
+        const float reach =
+            std::abs(m[0][row]) * extent.x + std::abs(m[1][row]) * extent.y + std::abs(m[2][row]) * extent.z;
         if (c[row] - reach > 1.0f || c[row] + reach < -1.0f) return true;
     }
     return false;

@@ -53,8 +53,7 @@ public:
         auto it = entries_.find(handle.get());
         if (it != entries_.end()) {
             const auto& owner = it->second.owner;
-            if (!owner.owner_before(handle) && !handle.owner_before(owner) && !owner.expired())
-                return it->second.value;
+            if (!owner.owner_before(handle) && !handle.owner_before(owner) && !owner.expired()) return it->second.value;
             drop(it->second.value);
             entries_.erase(it);
         }
@@ -172,8 +171,8 @@ glm::vec4 apply_depth_bias(glm::vec4 clip, float bias);
 // FrameLists::line_vertices. A part behind the eye (w ≤ 0) is cut off; none
 // when nothing is left or a coordinate is not finite. A line seen end-on
 // becomes a square of the line's width.
-std::optional<std::array<glm::vec4, 4>> expand_line(glm::vec4 a, glm::vec4 b, float width_px,
-                                                    glm::vec2 framebuffer_px, float depth_bias);
+std::optional<std::array<glm::vec4, 4>> expand_line(glm::vec4 a, glm::vec4 b, float width_px, glm::vec2 framebuffer_px,
+                                                    float depth_bias);
 
 // True when the box, placed by a model-view-projection matrix without
 // perspective, lies wholly outside the clip volume. False for a perspective

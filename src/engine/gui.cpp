@@ -73,8 +73,6 @@ const ImWchar kGlyphRanges[] = {
     0,
 };
 
-
-
 void feed_input(World& world, ImGuiIO& io) {
     if (auto* window = world.try_resource<Window>()) {
         io.DisplaySize = ImVec2(window->logical_size.x, window->logical_size.y);
@@ -93,7 +91,8 @@ void feed_input(World& world, ImGuiIO& io) {
         io.MouseDown[2] = buttons->pressed(MouseButton::Middle);
     }
     if (auto* keys = world.try_resource<Keyboard>()) {
-        for (std::size_t i = 0; i < keys->held.size() && i < IM_ARRAYSIZE(io.KeysDown); ++i) io.KeysDown[i] = keys->held[i];
+        for (std::size_t i = 0; i < keys->held.size() && i < IM_ARRAYSIZE(io.KeysDown); ++i)
+            io.KeysDown[i] = keys->held[i];
         io.KeyShift = keys->pressed(Key::LeftShift) || keys->pressed(Key::RightShift);
         io.KeyCtrl = keys->pressed(Key::LeftCtrl) || keys->pressed(Key::RightCtrl);
         io.KeyAlt = keys->pressed(Key::LeftAlt) || keys->pressed(Key::RightAlt);

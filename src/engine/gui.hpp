@@ -12,8 +12,8 @@
 #include "engine/gui_input.hpp"
 #include "engine/render.hpp"
 #include "engine/textures.hpp"
-#include "engine/ui_rect.hpp"
 #include "engine/ui_memory.hpp"
+#include "engine/ui_rect.hpp"
 
 namespace engine {
 

@@ -18,7 +18,9 @@ constexpr ImGuiWindowFlags kPanelFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWind
                                          ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                                          ImGuiWindowFlags_NoBringToFrontOnFocus;
 
-bool any_popup_open() { return ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel); }
+bool any_popup_open() {
+    return ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+}
 
 UiRect window_rect() {
     ImVec2 p = ImGui::GetWindowPos();
@@ -75,8 +77,7 @@ ModalResponse show_modal(GuiState& gui, const ModalDesc& desc, const std::functi
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     if (!popup_open && !desc.covered) {
         ImGui::BringWindowToDisplayFront(window);
-        if (window->Appearing || GImGui->NavWindow == nullptr ||
-            GImGui->NavWindow->RootWindow != window->RootWindow)
+        if (window->Appearing || GImGui->NavWindow == nullptr || GImGui->NavWindow->RootWindow != window->RootWindow)
             ImGui::FocusWindow(window);
     }
     response.rect = window_rect();
@@ -86,10 +87,9 @@ ModalResponse show_modal(GuiState& gui, const ModalDesc& desc, const std::functi
             float grow = f.shadow_size * static_cast<float>(i) / 4.0f;
             ImVec4 c = f.shadow;
             c.w *= 0.25f;
-            backdrop_list->AddRectFilled(
-                ImVec2(response.rect.min_x - grow * 0.5f, response.rect.min_y - grow * 0.25f),
-                ImVec2(response.rect.max_x + grow * 0.5f, response.rect.max_y + grow * 0.75f),
-                ImGui::ColorConvertFloat4ToU32(c), f.corner_radius + grow);
+            backdrop_list->AddRectFilled(ImVec2(response.rect.min_x - grow * 0.5f, response.rect.min_y - grow * 0.25f),
+                                         ImVec2(response.rect.max_x + grow * 0.5f, response.rect.max_y + grow * 0.75f),
+                                         ImGui::ColorConvertFloat4ToU32(c), f.corner_radius + grow);
         }
     }
     if (desc.width > 0.0f) ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + desc.width);

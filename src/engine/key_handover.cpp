@@ -31,8 +31,8 @@ void KeyHandover::handle(ImGuiIO& io, const Transition& t) {
     // whichever of the two releases comes first.
     const bool modifier_of_a_press =
         t.modifier != Modifier::None &&
-        (!kept_.empty() || std::any_of(pressed_this_frame_.begin(), pressed_this_frame_.end(),
-                                       [&](int key) { return key != t.key; }));
+        (!kept_.empty() ||
+         std::any_of(pressed_this_frame_.begin(), pressed_this_frame_.end(), [&](int key) { return key != t.key; }));
     if (tapped || modifier_of_a_press) {
         kept_.push_back(t);
         return;

@@ -90,13 +90,11 @@ void update_cameras(World& world) {
     });
 }
 
-std::optional<glm::vec2> OrthographicCamera::world_to_viewport(const glm::mat4& camera_world,
-                                                               glm::vec3 point) const {
+std::optional<glm::vec2> OrthographicCamera::world_to_viewport(const glm::mat4& camera_world, glm::vec3 point) const {
     return project_to_viewport(projection * glm::inverse(camera_world), viewport_size, point);
 }
 
-std::optional<glm::vec2> project_to_viewport(const glm::mat4& world_to_clip, glm::vec2 viewport_size,
-                                             glm::vec3 point) {
+std::optional<glm::vec2> project_to_viewport(const glm::mat4& world_to_clip, glm::vec2 viewport_size, glm::vec3 point) {
     if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) return std::nullopt;
     const glm::vec4 clip = world_to_clip * glm::vec4(point, 1.0f);
     if (clip.w == 0.0f) return std::nullopt;

@@ -104,9 +104,9 @@ enum class AlphaMode {
 struct StandardMaterial {
     glm::vec4 base_colour{1.0f};  // sRGB red, green, blue and alpha
     AlphaMode alpha_mode = AlphaMode::Opaque;
-    bool unlit = false;            // shows base_colour as it is, ignoring the lights
-    bool double_sided = false;     // back faces are lit with the normal turned towards them
-    bool cull_back_faces = true;   // back faces are not drawn at all
+    bool unlit = false;           // shows base_colour as it is, ignoring the lights
+    bool double_sided = false;    // back faces are lit with the normal turned towards them
+    bool cull_back_faces = true;  // back faces are not drawn at all
     bool operator==(const StandardMaterial&) const = default;
 };
 
@@ -144,7 +144,7 @@ struct DirectionalLight {
 struct OrthographicCamera {
     float vertical_extent = 1.0f;  // world units across the viewport's height at scale 1
     float scale = 1.0f;
-    float near_plane = -1000.0f;   // distances along the forward axis
+    float near_plane = -1000.0f;  // distances along the forward axis
     float far_plane = 1000.0f;
     // Written by the camera update from the window's size.
     glm::vec2 viewport_size{0.0f};  // logical points
@@ -160,8 +160,7 @@ struct OrthographicCamera {
 // (origin top left, y down). None for a point that is not finite, for one in
 // front of the near or beyond the far clip plane, and for one that does not
 // project to a finite position (a degenerate matrix).
-std::optional<glm::vec2> project_to_viewport(const glm::mat4& world_to_clip, glm::vec2 viewport_size,
-                                             glm::vec3 point);
+std::optional<glm::vec2> project_to_viewport(const glm::mat4& world_to_clip, glm::vec2 viewport_size, glm::vec3 point);
 
 // Immediate-mode lines: a group's lines are cleared at the start of every
 // frame, so each frame submits its own (large sets submit a retained
@@ -169,7 +168,7 @@ std::optional<glm::vec2> project_to_viewport(const glm::mat4& world_to_clip, glm
 // tested against their depth but writing none, group by group in list order
 // and within a group in submission order; later lines paint over earlier ones.
 struct LineGroupConfig {
-    float width = 2.0f;       // logical pixels; the ends are extended by half of it (square caps)
+    float width = 2.0f;  // logical pixels; the ends are extended by half of it (square caps)
     // Moves the lines' depth towards the viewer (negative) or away (positive)
     // by that fraction of the distance to the near or far plane: -1 draws in
     // front of everything, 1 behind everything, small values settle ties with

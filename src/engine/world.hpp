@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <utility>
 
-#include "engine/holder.hpp"
 #include <vector>
+#include "engine/holder.hpp"
 
 namespace engine {
 
@@ -237,17 +237,16 @@ public:
         // while one of them has none yet, f may still create it, so those
         // loops look it up each time as before.
         [[maybe_unused]] const auto pools = std::make_tuple(find_pool<Rest>()...);
-        [[maybe_unused]] const bool all_pools =
-            std::apply([](auto*... p) { return ((p != nullptr) && ...); }, pools);
+        [[maybe_unused]] const bool all_pools = std::apply([](auto*... p) { return ((p != nullptr) && ...); }, pools);
         for (std::size_t slot = 0; slot < first->values.size(); ++slot) {
             std::uint32_t index = first->owners[slot];
             Entity e{index, generations_[index]};
             if constexpr (sizeof...(Rest) == 0) {
                 f(e, first->values[slot]);
             } else {
-                auto rest = all_pools ? std::apply([index](auto*... p) { return std::make_tuple(p->find(index)...); },
-                                                   pools)
-                                      : std::make_tuple(get<Rest>(e)...);
+                auto rest = all_pools
+                                ? std::apply([index](auto*... p) { return std::make_tuple(p->find(index)...); }, pools)
+                                : std::make_tuple(get<Rest>(e)...);
                 bool all = std::apply([](auto*... p) { return ((p != nullptr) && ...); }, rest);
                 if (all) std::apply([&](auto*... p) { f(e, first->values[slot], *p...); }, rest);
             }

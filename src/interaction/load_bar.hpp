@@ -13,12 +13,12 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
-#include "model/case_records.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
 #include "engine/world.hpp"
-#include "model/load_bar_rules.hpp"
 #include "interaction/translation.hpp"
+#include "model/case_records.hpp"
+#include "model/load_bar_rules.hpp"
 
 namespace load_bar {
 
@@ -36,9 +36,9 @@ struct BarMove {
     std::uint64_t bar = 0;                     // index into CaseScene::bars of the moved or dragged bar
     std::uint64_t start_pass = 0;              // UI pass of the start: its click or Enter never places
     BarMoveState state = BarMoveState::Idle;
-    glm::vec2 last_pointer{0.0f};              // UI points, seen by the previous frame of the move
-    bool pointer_used = false;                 // the move or the bar gizmo took the pointer this frame
-    bool in_progress = false;                  // a move or bar-gizmo drag is under way
+    glm::vec2 last_pointer{0.0f};  // UI points, seen by the previous frame of the move
+    bool pointer_used = false;     // the move or the bar gizmo took the pointer this frame
+    bool in_progress = false;      // a move or bar-gizmo drag is under way
 
     bool moving() const { return state != BarMoveState::Idle; }
 };

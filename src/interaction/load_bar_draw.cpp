@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "interaction/load_bar.hpp"
-#include "scene/scene_mirror.hpp"
 #include "scene/case_draw_plan.hpp"
+#include "scene/scene_mirror.hpp"
 #include "scene/startup_scene.hpp"
 
 namespace load_bar {

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include <glm/geometric.hpp>
 #include <imgui.h>
+#include <glm/geometric.hpp>
 
 #include "engine/render.hpp"
 #include "kit/status.hpp"
@@ -94,7 +94,8 @@ void move_frame(BarMove& move, engine::GuiState& gui, CaseScene& scene, const en
         return;
     }
 
-    const std::optional<glm::vec2> pointer = input.pointer_inside ? std::optional<glm::vec2>(input.pointer) : std::nullopt;
+    const std::optional<glm::vec2> pointer =
+        input.pointer_inside ? std::optional<glm::vec2>(input.pointer) : std::nullopt;
     const bool moved = move.state == BarMoveState::Moving || (pointer && *pointer != move.last_pointer);
     if (!gui.wants_pointer && pointer && moved && camera && transform) {
         const view::ViewProjector projector(*camera, *transform);
@@ -112,10 +113,10 @@ void move_frame(BarMove& move, engine::GuiState& gui, CaseScene& scene, const en
     if (seen) move.last_pointer = *pointer;
 
     const bool placeable = bar_placeable(scene, scene.bars[move.bar], move.bar);
-    const bool click = !gui.wants_pointer && input.button(engine::MouseButton::Left).pressed &&
-                       !any_modifier(input.modifiers);
-    const bool asked = gui.pass != move.start_pass && !gui.wants_keyboard &&
-                       (key_pressed(input, engine::Key::Enter) || click);
+    const bool click =
+        !gui.wants_pointer && input.button(engine::MouseButton::Left).pressed && !any_modifier(input.modifiers);
+    const bool asked =
+        gui.pass != move.start_pass && !gui.wants_keyboard && (key_pressed(input, engine::Key::Enter) || click);
     if (asked && placeable) {
         end_move(move);
         return;
@@ -159,7 +160,8 @@ void gizmo_frame(BarMove& move, engine::GuiState& gui, CaseScene& scene, const e
     // Written back only when the gizmo moved the proxy, so that merely
     // selecting a bar never rewrites it.
     if (proxy.position != own)
-        scene.bars[index] = bar_at_pointer(at_start.truck, proxy.position.y, proxy.position.z + kBeamThickness / 2.0f, trucks);
+        scene.bars[index] =
+            bar_at_pointer(at_start.truck, proxy.position.y, proxy.position.z + kBeamThickness / 2.0f, trucks);
     move.in_progress = gizmo.busy();
     move.pointer_used = gizmo.active;
 }

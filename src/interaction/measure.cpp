@@ -12,11 +12,11 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
-#include "model/case_geometry.hpp"
+#include "base/units.hpp"
 #include "engine/gui_widgets.hpp"
 #include "interaction/selection.hpp"
 #include "kit/status.hpp"
-#include "base/units.hpp"
+#include "model/case_geometry.hpp"
 
 namespace measure {
 
@@ -144,7 +144,8 @@ void draw(const TapeMeasure& tape, const engine::OrthographicCamera& camera, con
     ImDrawList* painter = engine::painter(engine::Layer{engine::LayerKind::Background});
     const glm::vec3 second = tape.end ? *tape.end : tape.hover_point;
     theme::Rgb colour = palette.warning;
-    if (tape.start && (tape.end || tape.snap_kind != kNothing)) colour = segment_colour(*tape.start, second, palette.warning);
+    if (tape.start && (tape.end || tape.snap_kind != kNothing))
+        colour = segment_colour(*tape.start, second, palette.warning);
     const ImU32 col = packed(colour);
 
     if (tape.start) {
@@ -162,7 +163,8 @@ void draw(const TapeMeasure& tape, const engine::OrthographicCamera& camera, con
                 const ImVec2 text = font->CalcTextSizeA(size, FLT_MAX, 0.0f, label.c_str());
                 const ImVec2 mid((a->x + b->x) * 0.5f, (a->y + b->y) * 0.5f - 14.0f);
                 const ImVec2 pos(mid.x - text.x * 0.5f, mid.y - text.y * 0.5f);
-                painter->AddRectFilled(ImVec2(pos.x - 5.0f, pos.y - 5.0f), ImVec2(pos.x + text.x + 5.0f, pos.y + text.y + 5.0f),
+                painter->AddRectFilled(ImVec2(pos.x - 5.0f, pos.y - 5.0f),
+                                       ImVec2(pos.x + text.x + 5.0f, pos.y + text.y + 5.0f),
                                        packed(palette.extreme_background), 4.0f);
                 painter->AddText(font, size, pos, col, label.c_str());
             }
@@ -245,7 +247,8 @@ Hover snap_search(const TapeMeasure& tape, const case_::CaseScene& scene, const 
         if (start_screen && distance_sq(*start_screen, pointer) > kSnapRadiusSq) {
             std::optional<AxisPoint> best;
             for (int axis = 0; axis < 3; ++axis) {
-                const auto p = snap_to_axis(ray, *tape.start, hover.point, hover.kind, camera, transform, pointer, axis);
+                const auto p =
+                    snap_to_axis(ray, *tape.start, hover.point, hover.kind, camera, transform, pointer, axis);
                 if (p && (!best || p->distance_sq < best->distance_sq)) best = p;
             }
             if (best) hover = {best->point, kSurface};

@@ -12,11 +12,11 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "model/case_geometry.hpp"
-#include "model/case_records.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
 #include "kit/theme.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
 
 namespace measure {
 

@@ -6,15 +6,15 @@
 #include <array>
 #include <cmath>
 
+#include <imgui.h>
 #include <glm/geometric.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/matrix.hpp>
-#include <imgui.h>
 
-#include "model/case_geometry.hpp"
 #include "engine/gui_widgets.hpp"
-#include "model/groups.hpp"
 #include "kit/theme.hpp"
+#include "model/case_geometry.hpp"
+#include "model/groups.hpp"
 #include "model/truck.hpp"
 
 namespace selection {
@@ -117,8 +117,7 @@ ImU32 box_fill(const theme::Rgb& c) {
 }
 
 void box_selection(case_::CaseScene& scene, const engine::OrthographicCamera& camera,
-                   const engine::GlobalTransform& transform, const engine::UiRect& rect, bool crossing,
-                   bool additive) {
+                   const engine::GlobalTransform& transform, const engine::UiRect& rect, bool crossing, bool additive) {
     auto& set = scene.truck_set;
     set.selected_truck.reset();
     if (!additive) scene.selected_bars.clear();
@@ -216,8 +215,8 @@ std::optional<std::uint64_t> focus_hover(engine::GuiState& gui, const case_::Cas
 
 }  // namespace
 
-std::optional<case_::Ray> pointer_ray(const engine::OrthographicCamera& camera, const engine::GlobalTransform& transform,
-                                      glm::vec2 ui_point) {
+std::optional<case_::Ray> pointer_ray(const engine::OrthographicCamera& camera,
+                                      const engine::GlobalTransform& transform, glm::vec2 ui_point) {
     if (!has_render_target(camera)) return std::nullopt;
     const glm::vec2 ndc(ui_point.x / camera.viewport_size.x * 2.0f - 1.0f,
                         1.0f - ui_point.y / camera.viewport_size.y * 2.0f);
@@ -306,7 +305,8 @@ void click_select_case(case_::CaseScene& scene, std::uint64_t case_index, bool a
             const Box b = case_world_box(record);
             if (!inside(b, set.trucks[*row_truck])) continue;
             if (scene.open_group && record.group != scene.open_group) continue;
-            if (set.focus_truck && (set.current_truck >= set.trucks.size() || !inside(b, set.trucks[set.current_truck])))
+            if (set.focus_truck &&
+                (set.current_truck >= set.trucks.size() || !inside(b, set.trucks[set.current_truck])))
                 continue;
             if (std::fabs(b.lo.z - c.lo.z) > kLevelTolerance) continue;
             const float overlap = std::min(c.hi.y, b.hi.y) - std::max(c.lo.y, b.lo.y) + kTol;

@@ -11,10 +11,10 @@
 
 #include <glm/vec2.hpp>
 
-#include "model/case_geometry.hpp"
-#include "model/case_records.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
 
 namespace selection {
 
@@ -34,8 +34,8 @@ struct SelectionDrag {
 
 // The camera draws into the whole window in logical points, so a UI point
 // is a viewport point. None when the camera has no viewport yet.
-std::optional<case_::Ray> pointer_ray(const engine::OrthographicCamera& camera, const engine::GlobalTransform& transform,
-                                      glm::vec2 ui_point);
+std::optional<case_::Ray> pointer_ray(const engine::OrthographicCamera& camera,
+                                      const engine::GlobalTransform& transform, glm::vec2 ui_point);
 std::optional<glm::vec2> world_to_ui(const engine::OrthographicCamera& camera, const engine::GlobalTransform& transform,
                                      glm::vec3 point);
 

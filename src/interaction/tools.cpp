@@ -10,8 +10,8 @@
 
 #include "engine/gui_widgets.hpp"
 #include "kit/theme.hpp"
-#include "model/truck.hpp"
 #include "kit/tutorial_anchor.hpp"
+#include "model/truck.hpp"
 
 namespace tools {
 
@@ -107,8 +107,8 @@ ButtonResult tool_button(engine::GuiState& gui, engine::World& world, const Tool
     const theme::Palette& pal = theme::palette(dark);
     const float round32 = 32.0f;
     auto r32 = [&](float v) { return std::round(v * round32) / round32; };
-    const float top = r32((r32(gui.screen.min_y) + r32(gui.screen.max_y)) * 0.5f) + 56.0f * static_cast<float>(info.slot) -
-                      kButtonSize / 2.0f;
+    const float top = r32((r32(gui.screen.min_y) + r32(gui.screen.max_y)) * 0.5f) +
+                      56.0f * static_cast<float>(info.slot) - kButtonSize / 2.0f;
     const float left = r32(gui.screen.min_x) + 16.0f;
 
     const engine::UiId width_id = engine::ui_id("tool_bar_width", static_cast<std::uint64_t>(info.tool));
@@ -118,10 +118,11 @@ ButtonResult tool_button(engine::GuiState& gui, engine::World& world, const Tool
     const engine::UiId focus_id = engine::ui_id("tool_bar_focus", static_cast<std::uint64_t>(info.tool));
     bool& focused = gui.memory.get_or_insert<bool>(focus_id, false);
     const glm::vec2 p = gui.input.pointer;
-    const bool pointer_over = gui.input.pointer_inside && p.x >= left && p.x <= left + remembered && p.y >= top &&
-                              p.y <= top + kButtonSize;
-    const float s = engine::animate_bool(gui, world, engine::ui_id("tool_bar_expand", static_cast<std::uint64_t>(info.tool)),
-                                         pointer_over || focused, kExpandSeconds);
+    const bool pointer_over =
+        gui.input.pointer_inside && p.x >= left && p.x <= left + remembered && p.y >= top && p.y <= top + kButtonSize;
+    const float s =
+        engine::animate_bool(gui, world, engine::ui_id("tool_bar_expand", static_cast<std::uint64_t>(info.tool)),
+                             pointer_over || focused, kExpandSeconds);
     const float width = s * kCardWidth + (1.0f - s) * kButtonSize;
     gui.memory.insert<float>(width_id, width);
 
@@ -203,8 +204,10 @@ std::optional<Tool> tool_bar(engine::GuiState& gui, engine::World& world, const 
         if (button.clicked && !chosen) chosen = info.tool;
         switch (info.tool) {
             case Tool::NewCase:
-                if (!scene.pack_mode) tutorial::register_anchor(button.min, button.max, {kNewCaseAnchor});
-                else tutorial::register_obstacle(button.min, button.max);
+                if (!scene.pack_mode)
+                    tutorial::register_anchor(button.min, button.max, {kNewCaseAnchor});
+                else
+                    tutorial::register_obstacle(button.min, button.max);
                 break;
             case Tool::MoveSelected: tutorial::register_anchor(button.min, button.max, {kMoveSelectedAnchor}); break;
             case Tool::NewTruck: tutorial::register_anchor(button.min, button.max, {kNewTruckAnchor}); break;

@@ -10,12 +10,12 @@
 #include <string>
 #include <string_view>
 
-#include "model/case_records.hpp"
+#include "document/history.hpp"
 #include "engine/gui.hpp"
 #include "engine/world.hpp"
-#include "document/history.hpp"
 #include "interaction/load_bar.hpp"
 #include "interaction/snapped_move/snapped_move.hpp"
+#include "model/case_records.hpp"
 
 namespace tools {
 

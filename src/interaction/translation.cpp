@@ -9,13 +9,13 @@
 #include <cmath>
 #include <limits>
 
+#include <imgui.h>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
-#include <imgui.h>
 
-#include "model/case_geometry.hpp"
 #include "engine/gui_widgets.hpp"
 #include "kit/status.hpp"
+#include "model/case_geometry.hpp"
 #include "model/truck.hpp"
 
 namespace translation {
@@ -147,7 +147,8 @@ void gizmo_frame(TranslationGizmo& gizmo, engine::GuiState& gui, case_::CaseReco
     }
 
     const engine::InputFrame& input = gui.input;
-    const std::optional<glm::vec2> pointer = input.pointer_inside ? std::optional<glm::vec2>(input.pointer) : std::nullopt;
+    const std::optional<glm::vec2> pointer =
+        input.pointer_inside ? std::optional<glm::vec2>(input.pointer) : std::nullopt;
     const auto& left = input.button(engine::MouseButton::Left);
 
     if (gizmo.busy()) {

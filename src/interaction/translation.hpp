@@ -13,9 +13,9 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "model/case_records.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
+#include "model/case_records.hpp"
 
 namespace translation {
 
@@ -26,12 +26,12 @@ enum class DragState : std::uint8_t {
 };
 
 struct TranslationGizmo {
-    std::size_t axis = 0;                 // 0 X, 1 Y, 2 Z: the axis being dragged
-    glm::vec2 drag_start_pointer{0.0f};   // UI points at the drag start
-    glm::vec2 axis_screen{0.0f};          // UI points per metre along the axis, at the drag start
-    glm::vec3 start_position{0.0f};       // the record's position at the drag start
+    std::size_t axis = 0;                // 0 X, 1 Y, 2 Z: the axis being dragged
+    glm::vec2 drag_start_pointer{0.0f};  // UI points at the drag start
+    glm::vec2 axis_screen{0.0f};         // UI points per metre along the axis, at the drag start
+    glm::vec3 start_position{0.0f};      // the record's position at the drag start
     DragState state = DragState::Idle;
-    bool active = false;                  // holds the pointer this frame: selection and camera keep off
+    bool active = false;  // holds the pointer this frame: selection and camera keep off
     // Kept by the main UI pass: the placed cases a drag moves (one case or
     // a closed group's members), so that a drag whose cases stop being the
     // selection can still put them back.
@@ -46,10 +46,10 @@ inline constexpr float kHandleLength = 110.0f;    // a handle whose axis lies in
 inline constexpr float kMinHandleLength = 22.0f;  // shorter handles are neither shown nor hovered
 inline constexpr float kStartOffset = 16.0f;      // the line starts this far from the origin
 inline constexpr float kHoverDistance = 9.0f;
-inline constexpr float kScaleFloor = 0.001f;      // points per metre below which nothing shows
+inline constexpr float kScaleFloor = 0.001f;  // points per metre below which nothing shows
 inline constexpr float kOutlineWidth = 6.0f;
 inline constexpr float kHandleWidth = 3.5f;
-inline constexpr float kArrowCos = 0.809017f;     // barbs turned by +-36 degrees
+inline constexpr float kArrowCos = 0.809017f;  // barbs turned by +-36 degrees
 inline constexpr float kArrowSin = 0.58778524f;
 inline constexpr float kLabelOffset = 14.0f;
 inline constexpr float kLabelSize = 15.0f;

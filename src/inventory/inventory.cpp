@@ -9,14 +9,14 @@
 
 #include <imgui.h>
 
-#include "model/case_geometry.hpp"
+#include "base/file_io.hpp"
+#include "base/text.hpp"
 #include "document/document_store.hpp"
 #include "document/documents.hpp"
 #include "engine/services.hpp"
-#include "base/file_io.hpp"
 #include "inventory/inventory_csv.hpp"
-#include "base/text.hpp"
 #include "kit/tutorial_anchor.hpp"
+#include "model/case_geometry.hpp"
 
 namespace inventory {
 std::vector<InventoryRow> build_inventory_rows(const std::vector<case_::CaseRecord>& waiting) {
@@ -85,8 +85,7 @@ void cancel_inventory(InventoryUi& inventory) {
     inventory.confirm_discard = false;
 }
 
-void edit_case_inventory_menu_item(InventoryUi& inventory, const case_::CaseScene& scene,
-                                   std::size_t current_library) {
+void edit_case_inventory_menu_item(InventoryUi& inventory, const case_::CaseScene& scene, std::size_t current_library) {
     // A menu item closes its menu or popup when clicked.
     const bool clicked = ImGui::MenuItem("Edit case inventory\u2026");
     tutorial::register_anchor(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), {3});
@@ -152,7 +151,8 @@ void run_export(InventoryUi& inventory, engine::DialogProvider& dialogs,
     // The file dialog asked about the name it was given; a file of the name
     // with ".csv" added was never shown to the user.
     std::error_code ec;
-    if (target != *chosen && std::filesystem::symlink_status(target, ec).type() != std::filesystem::file_type::not_found &&
+    if (target != *chosen &&
+        std::filesystem::symlink_status(target, ec).type() != std::filesystem::file_type::not_found &&
         !dialogs.yes_no("Replace file?", "Replace " + target.string() + "?")) {
         return;
     }
@@ -192,8 +192,7 @@ void import_csv_file(InventoryUi& inventory, const case_::CaseScene& scene, cons
             inventory.draft->push_back(std::move(row));
         }
         inventory.csv_page = false;
-        inventory.status =
-            "Imported " + std::to_string(total) + " waiting cases. Review and Save inventory to apply.";
+        inventory.status = "Imported " + std::to_string(total) + " waiting cases. Review and Save inventory to apply.";
     } catch (const std::bad_alloc&) {
         inventory.status = "Cannot import " + path.string() + ": there is not enough memory for this file.";
     }

@@ -13,12 +13,12 @@
 
 #include <span>
 
-#include "model/case_records.hpp"
-#include "library/catalogue_search.hpp"
+#include "document/history.hpp"
 #include "engine/gui.hpp"
 #include "engine/world.hpp"
-#include "document/history.hpp"
+#include "library/catalogue_search.hpp"
 #include "library/libraries.hpp"
+#include "model/case_records.hpp"
 
 namespace inventory {
 
@@ -74,8 +74,7 @@ void cancel_inventory(InventoryUi& inventory);
 
 // The menu item "Edit case inventory…" in the current menu or popup; a click
 // opens the editor. Its rectangle is the anchor of walkthrough step 3.
-void edit_case_inventory_menu_item(InventoryUi& inventory, const case_::CaseScene& scene,
-                                   std::size_t current_library);
+void edit_case_inventory_menu_item(InventoryUi& inventory, const case_::CaseScene& scene, std::size_t current_library);
 
 // ---------------------------------------------------------------------------
 // The editor window (inventory_editor.cpp), its library panel

@@ -11,13 +11,13 @@
 
 #include <imgui.h>
 
+#include "base/units.hpp"
 #include "engine/gui_widgets.hpp"
 #include "inventory/inventory.hpp"
-#include "model/models.hpp"
 #include "kit/tutorial_anchor.hpp"
 #include "kit/tutorial_events.hpp"
-#include "base/units.hpp"
 #include "kit/widgets.hpp"
+#include "model/models.hpp"
 
 namespace inventory {
 namespace {
@@ -64,7 +64,8 @@ constexpr engine::UiId kSizeWidthId = engine::ui_id("inventory_size_width");
 template <class Names>
 float combo_width(const Names& names) {
     float widest = 0.0f;
-    for (const std::string_view name : names) widest = std::max(widest, ImGui::CalcTextSize(name.data(), name.data() + name.size()).x);
+    for (const std::string_view name : names)
+        widest = std::max(widest, ImGui::CalcTextSize(name.data(), name.data() + name.size()).x);
     return std::ceil(widest + ImGui::GetStyle().FramePadding.x * 2.0f + ImGui::GetFrameHeight());
 }
 
@@ -97,9 +98,8 @@ void status_line(EditorFrame& frame) {
         ImGui::Dummy(ImVec2(0.0f, line));
         return;
     }
-    const float used = ImGui::CalcTextSize(frame.inventory.status->c_str(), nullptr, false,
-                                           ImGui::GetContentRegionAvail().x)
-                           .y;
+    const float used =
+        ImGui::CalcTextSize(frame.inventory.status->c_str(), nullptr, false, ImGui::GetContentRegionAvail().x).y;
     ImGui::TextWrapped("%s", frame.inventory.status->c_str());
     frame.layout.area_height = std::max(frame.layout.area_height - std::max(used - line, 0.0f), 80.0f);
 }
@@ -157,9 +157,13 @@ std::string counts_label(const case_::CaseScene& scene, const std::vector<Invent
 bool inventory_editor_window(InventoryUi& inventory, engine::GuiState& gui, case_::CaseScene& scene,
                              const libraries::Libraries& libraries, history::History& history) {
     if (!inventory.draft) return false;
-    EditorFrame frame{gui, inventory, *inventory.draft, scene, libraries,
-                      editor_layout(gui.screen.width(), gui.screen.height(), tutorial::is_running(gui),
-                                    inventory.csv_page)};
+    EditorFrame frame{
+        gui,
+        inventory,
+        *inventory.draft,
+        scene,
+        libraries,
+        editor_layout(gui.screen.width(), gui.screen.height(), tutorial::is_running(gui), inventory.csv_page)};
     engine::ModalDesc desc = widgets::modal_for_id(gui, "case_inventory_editor");
     desc.width = frame.layout.window_width;
     // Low on a narrow screen, so the walkthrough's bubble keeps the top.
@@ -267,9 +271,9 @@ void inventory_table(EditorFrame& frame, std::vector<InventoryRow>& rows, float 
     std::size_t& digits = frame.gui.memory.get_or_insert<std::size_t>(kQtyDigitsId, 4);
     if (!ImGui::IsAnyItemActive()) digits = std::max<std::size_t>(std::to_string(most).size(), 4);
     const std::string widest(digits, '0');
-    const float qty_width = digits <= 4 ? kColumns[kQtyColumn].width
-                                        : std::max(kColumns[kQtyColumn].width,
-                                                   ImGui::CalcTextSize(widest.c_str()).x + 6.0f);
+    const float qty_width = digits <= 4
+                                ? kColumns[kQtyColumn].width
+                                : std::max(kColumns[kQtyColumn].width, ImGui::CalcTextSize(widest.c_str()).x + 6.0f);
     // Sizes likewise: the columns are as wide as the longest size shown,
     // counted in whole points.
     const float frame_padding = ImGui::GetStyle().FramePadding.x * 2.0f;
@@ -291,9 +295,11 @@ void inventory_table(EditorFrame& frame, std::vector<InventoryRow>& rows, float 
     for (std::size_t i = 0; i < model_names.size(); ++i) model_names[i] = models::model_name(i);
     widths[kModelColumn] = std::max(widths[kModelColumn], combo_width(model_names));
     std::array<std::string_view, case_::kColourCount> colours;
-    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = case_::colour_label(static_cast<case_::CaseColour>(i));
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = case_::colour_label(static_cast<case_::CaseColour>(i));
     widths[kColourColumn] = std::max(widths[kColourColumn], combo_width(colours));
-    for (int i = kFirstSizeColumn; i < kFirstSizeColumn + 3; ++i) widths[i] = std::max(widths[i], static_cast<float>(size_width));
+    for (int i = kFirstSizeColumn; i < kFirstSizeColumn + 3; ++i)
+        widths[i] = std::max(widths[i], static_cast<float>(size_width));
     widths[kQtyColumn] = qty_width;
     // The button's word in this font, if wider than the column.
     widths[kRemoveColumn] = std::max(kColumns[kRemoveColumn].width, ImGui::CalcTextSize("Remove").x + 4.0f);
@@ -401,10 +407,12 @@ void csv_format_help(engine::GuiState& gui) {
     strong_text("Optional column headers");
     plain("quantity: whole number from 1 to 10000; defaults to 1 when the column is omitted.");
     plain("category: defaults to Uncategorised when blank or omitted (group is also accepted).");
-    plain("model: 0 = Flightcase, 1 = Truss, 2 = Pre-rig / HUD, 3 = Set cart, 4 = Video panel dolly; defaults to 0 "
-          "when omitted.");
-    plain("Use a UTF-8, comma-separated file with a header row. Quote values containing commas, quotes or line "
-          "breaks. CSV stores case properties and quantities; imported cases use their start-tipped orientation.");
+    plain(
+        "model: 0 = Flightcase, 1 = Truss, 2 = Pre-rig / HUD, 3 = Set cart, 4 = Video panel dolly; defaults to 0 "
+        "when omitted.");
+    plain(
+        "Use a UTF-8, comma-separated file with a header row. Quote values containing commas, quotes or line "
+        "breaks. CSV stores case properties and quantities; imported cases use their start-tipped orientation.");
     strong_text("Example");
     mono("name,category,quantity,width,depth,height,colour,start_tipped,casters,model");
     mono("Rack,Audio,4,600,400,900,Black,0,1,0");

@@ -8,15 +8,15 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
-#include "model/case_geometry.hpp"
-#include "engine/ui_memory.hpp"
+#include "base/text.hpp"
 #include "engine/gui_widgets.hpp"
+#include "engine/ui_memory.hpp"
 #include "inventory/inventory.hpp"
 #include "kit/name_clip.hpp"
-#include "base/text.hpp"
 #include "kit/tutorial_anchor.hpp"
 #include "kit/tutorial_events.hpp"
 #include "kit/widgets.hpp"
+#include "model/case_geometry.hpp"
 
 namespace inventory {
 namespace {
@@ -86,7 +86,8 @@ void library_side(EditorFrame& frame) {
 void inventory_library_panel(EditorFrame& frame) {
     const auto& libs = frame.libraries.libraries;
     const std::size_t chosen = frame.inventory.library;
-    const std::string preview = chosen < libs.size() ? name_clip::shown(libs[chosen].name) : std::string("Select library");
+    const std::string preview =
+        chosen < libs.size() ? name_clip::shown(libs[chosen].name) : std::string("Select library");
     ImGui::SetNextItemWidth(-FLT_MIN);
     if (ImGui::BeginCombo("##inventory_library", preview.c_str())) {
         library_choice_list(frame.inventory, frame.libraries);
@@ -116,9 +117,9 @@ void library_case_list_area(EditorFrame& frame) {
     // Each library and search text keeps a scroll position of its own.
     ImGui::PushID(static_cast<int>(frame.inventory.library));
     ImGui::PushID(frame.inventory.search.c_str());
-    const bool shown = ImGui::BeginChild("library_case_list", ImVec2(std::max(ImGui::GetContentRegionAvail().x, 64.0f),
-                                                                     std::max(height, 64.0f)),
-                                         true, ImGuiWindowFlags_AlwaysUseWindowPadding);
+    const bool shown = ImGui::BeginChild(
+        "library_case_list", ImVec2(std::max(ImGui::GetContentRegionAvail().x, 64.0f), std::max(height, 64.0f)), true,
+        ImGuiWindowFlags_AlwaysUseWindowPadding);
     ImGui::PopStyleColor();
     ImGui::PopStyleVar(2);
     if (shown) library_case_list(frame);

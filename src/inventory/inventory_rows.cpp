@@ -8,13 +8,13 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
-#include "kit/case_editors.hpp"
-#include "engine/gui_widgets.hpp"
-#include "inventory/inventory.hpp"
-#include "kit/model_choices.hpp"
-#include "model/models.hpp"
 #include "base/text.hpp"
 #include "base/units.hpp"
+#include "engine/gui_widgets.hpp"
+#include "inventory/inventory.hpp"
+#include "kit/case_editors.hpp"
+#include "kit/model_choices.hpp"
+#include "model/models.hpp"
 
 namespace inventory {
 namespace {
@@ -54,8 +54,8 @@ void quantity_cell(std::uint64_t& quantity) {
 void size_cell(const char* id, float& metres, float factor) {
     float shown = metres * factor;
     ImGui::SetNextItemWidth(-FLT_MIN);
-    if (ImGui::DragFloat(id, &shown, 0.001f * factor, 0.001f * factor, 1000.0f * factor, units::case_size_format(units::imperial_flag()),
-                         ImGuiSliderFlags_AlwaysClamp)) {
+    if (ImGui::DragFloat(id, &shown, 0.001f * factor, 0.001f * factor, 1000.0f * factor,
+                         units::case_size_format(units::imperial_flag()), ImGuiSliderFlags_AlwaysClamp)) {
         metres = shown / factor;
     }
 }

@@ -32,14 +32,16 @@ engine::ColorImage to_color_image(std::span<const unsigned char> rgba, int width
     const std::size_t available = std::min(bytes, rgba.size()) / 4u * 4u;
     for (std::size_t i = 0; i < available; i += 4) {
         if (rgba[i + 3] == 0) continue;
-        std::copy_n(rgba.begin() + static_cast<std::ptrdiff_t>(i), 4, image.rgba.begin() + static_cast<std::ptrdiff_t>(i));
+        std::copy_n(rgba.begin() + static_cast<std::ptrdiff_t>(i), 4,
+                    image.rgba.begin() + static_cast<std::ptrdiff_t>(i));
     }
     return image;
 }
 
 engine::TextureHandle logo_texture(engine::GuiState& gui) {
     if (auto* cached = gui.memory.get<engine::TextureHandle>(kLogoCache); cached && *cached) return *cached;
-    engine::TextureHandle texture = gui.textures.load("Corvanel", logo_image(), {.linear = true, .clamp_to_edge = true});
+    engine::TextureHandle texture =
+        gui.textures.load("Corvanel", logo_image(), {.linear = true, .clamp_to_edge = true});
     gui.memory.insert(kLogoCache, texture);
     return texture;
 }

@@ -12,11 +12,11 @@
 
 namespace branding {
 
-inline constexpr int kLogoSize = 64;             // pixels along each side
-inline constexpr float kPaintedSize = 64.0f;     // points
-inline constexpr float kEdgeDistance = 16.0f;    // from the view's right and bottom edges
-inline constexpr float kSmallestView = 96.0f;    // narrower or lower views show no logo
-inline constexpr std::uint8_t kTintAlpha = 70;   // of 255: about 27 % opacity
+inline constexpr int kLogoSize = 64;            // pixels along each side
+inline constexpr float kPaintedSize = 64.0f;    // points
+inline constexpr float kEdgeDistance = 16.0f;   // from the view's right and bottom edges
+inline constexpr float kSmallestView = 96.0f;   // narrower or lower views show no logo
+inline constexpr std::uint8_t kTintAlpha = 70;  // of 255: about 27 % opacity
 
 // Start-up system: gives the main window the logo as its icon.
 void set_app_icon(engine::World& world);

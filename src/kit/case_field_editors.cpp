@@ -11,10 +11,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "base/units.hpp"
 #include "kit/case_editors.hpp"
 #include "model/case_geometry.hpp"
 #include "model/case_records.hpp"
-#include "base/units.hpp"
 
 namespace case_ {
 namespace {
@@ -48,9 +48,7 @@ bool boxes_overlap(const CaseBox& a, const CaseBox& b) {
     return true;
 }
 
-std::string limit_reason() {
-    return fmt::format("Enter a finite dimension of at least {:.2f} m.", kMinCaseDimension);
-}
+std::string limit_reason() { return fmt::format("Enter a finite dimension of at least {:.2f} m.", kMinCaseDimension); }
 
 // The number in the row's text field when the entry ends, read the way the
 // toolkit reads it (a leading +, * or / applies to the number shown when the
@@ -97,13 +95,14 @@ std::optional<std::string> resized_cases_reason(const std::vector<CaseRecord>& p
                                                 const std::vector<std::uint64_t>& selected) {
     for (std::uint64_t i : valid_selection(selected, placed.size())) {
         const CaseRecord& record = placed[i];
-        const bool in_a_truck = std::any_of(trucks.begin(), trucks.end(),
-                                            [&](const TruckRecord& t) { return case_in_truck(record, t); });
+        const bool in_a_truck =
+            std::any_of(trucks.begin(), trucks.end(), [&](const TruckRecord& t) { return case_in_truck(record, t); });
         if (!in_a_truck) return fmt::format("Case {} would extend outside the truck.", i + 1);
         const CaseBox box = case_box(record);
         for (std::size_t j = 0; j < placed.size(); ++j) {
             if (j == i) continue;
-            if (boxes_overlap(box, case_box(placed[j]))) return fmt::format("Cases {} and {} would overlap.", i + 1, j + 1);
+            if (boxes_overlap(box, case_box(placed[j])))
+                return fmt::format("Cases {} and {} would overlap.", i + 1, j + 1);
         }
     }
     return std::nullopt;

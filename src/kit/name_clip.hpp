@@ -17,8 +17,7 @@ inline constexpr std::size_t kShownCharacters = 80;
 // `name` when it has at most `limit` characters; else its first `limit`
 // characters followed by `ellipsis`. A byte that is not part of a UTF-8
 // sequence counts as one character. The work is bounded by `limit`.
-std::string shown(std::string_view name, std::size_t limit = kShownCharacters,
-                  std::string_view ellipsis = "\u2026");
+std::string shown(std::string_view name, std::size_t limit = kShownCharacters, std::string_view ellipsis = "\u2026");
 
 // A text field holds at most this many characters of a name: a longer name
 // is edited from its beginning, and an edit keeps what the field shows.

@@ -14,8 +14,7 @@ const StatusLine* current_status_line(engine::GuiState& gui) {
     return line && line->pass == gui.pass ? line : nullptr;
 }
 
-void set_status_hint(engine::GuiState& gui, std::string_view title, std::string_view message,
-                     std::string_view hint) {
+void set_status_hint(engine::GuiState& gui, std::string_view title, std::string_view message, std::string_view hint) {
     StatusLine* line = gui.memory.get<StatusLine>(kStatusLineId);
     if (!line || line->pass != gui.pass) return;
     line->title = title;

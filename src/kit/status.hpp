@@ -27,8 +27,7 @@ inline constexpr engine::UiId kStatusLineId = engine::ui_id("status_line");
 // Stores the base record of this pass, replacing the previous one.
 void store_status_line(engine::GuiState& gui, StatusLine line);
 // Replaces the three texts of this pass's record; no effect without one.
-void set_status_hint(engine::GuiState& gui, std::string_view title, std::string_view message,
-                     std::string_view hint);
+void set_status_hint(engine::GuiState& gui, std::string_view title, std::string_view message, std::string_view hint);
 // This pass's record, if one was stored in it.
 const StatusLine* current_status_line(engine::GuiState& gui);
 

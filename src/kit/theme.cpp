@@ -14,9 +14,9 @@
 
 #include <imgui.h>
 
-#include "engine/render.hpp"
 #include "base/file_io.hpp"
 #include "base/text.hpp"
+#include "engine/render.hpp"
 
 namespace theme {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "model/case_records.hpp"
 #include "engine/gui.hpp"
+#include "model/case_records.hpp"
 
 namespace tutorial {
 

@@ -8,21 +8,23 @@
 #include <cstdio>
 #include <utility>
 
-#include <glm/vec3.hpp>
 #include <imgui.h>
 #include <imgui_stdlib.h>
+#include <glm/vec3.hpp>
 
+#include "base/units.hpp"
+#include "kit/name_clip.hpp"
 #include "model/case_geometry.hpp"
 #include "model/case_records.hpp"
 #include "model/models.hpp"
-#include "kit/name_clip.hpp"
-#include "base/units.hpp"
 
 namespace widgets {
 
 namespace {
 
-bool any_popup_open() { return ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel); }
+bool any_popup_open() {
+    return ImGui::IsPopupOpen(nullptr, ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+}
 
 }  // namespace
 

@@ -171,9 +171,8 @@ ParseResult parse_case_csv(std::string_view text, bool unique_names) {
         if (columns.category) break;
     }
     const std::pair<const char*, std::size_t*> required[] = {
-        {"name", &columns.name},     {"width", &columns.width},
-        {"depth", &columns.depth},   {"height", &columns.height},
-        {"colour", &columns.colour}, {"start_tipped", &columns.start_tipped},
+        {"name", &columns.name},       {"width", &columns.width},   {"depth", &columns.depth},
+        {"height", &columns.height},   {"colour", &columns.colour}, {"start_tipped", &columns.start_tipped},
         {"casters", &columns.casters},
     };
     for (const auto& [name, index] : required) {

@@ -54,5 +54,4 @@ RowResult parse_case_row(const std::vector<std::string>& fields, const CaseColum
 std::string_view starter_case_csv();
 std::string_view legacy_case_csv();
 
-
 }  // namespace catalogue

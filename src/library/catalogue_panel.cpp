@@ -10,11 +10,11 @@
 #include <imgui_internal.h>
 
 #include "engine/gui_widgets.hpp"
-#include "model/groups.hpp"
-#include "kit/name_clip.hpp"
 #include "interaction/snapped_move/snapped_move_geometry.hpp"
+#include "kit/name_clip.hpp"
 #include "kit/tutorial_anchor.hpp"
 #include "kit/widgets.hpp"
+#include "model/groups.hpp"
 
 namespace catalogue {
 
@@ -97,8 +97,7 @@ bool place_prefab(CatalogueContext& c, const libraries::Prefab& prefab) {
         group = ids.front();
     }
     const auto& trucks = c.scene.truck_set.trucks;
-    const case_::TruckRecord& truck =
-        trucks[std::min<std::size_t>(c.scene.truck_set.current_truck, trucks.size() - 1)];
+    const case_::TruckRecord& truck = trucks[std::min<std::size_t>(c.scene.truck_set.current_truck, trucks.size() - 1)];
     const glm::vec3 floor_centre(truck.x, truck.y, truck.z);
 
     snapped_move::begin_new_case_move(c.move, c.scene, c.camera, cases.front(), c.gui.pass);
@@ -195,8 +194,8 @@ void catalogue_panel(CatalogueContext& c) {
     }
 
     const bool searching = !trimmed_lowered(c.search).empty();
-    const bool force_open = searching ||
-                            (c.scene.pack_mode && (is_step(c, kPlaceFromInventoryStep) || is_step(c, kReplaceReturnedStep)));
+    const bool force_open =
+        searching || (c.scene.pack_mode && (is_step(c, kPlaceFromInventoryStep) || is_step(c, kReplaceReturnedStep)));
     const char* key = searching ? "case_category_search" : "case_category";
     std::size_t begin = 0;
     std::optional<bool> previous_kind;

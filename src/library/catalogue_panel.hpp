@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "model/case_records.hpp"
-#include "library/catalogue_rows.hpp"
+#include "document/history.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
-#include "document/history.hpp"
-#include "library/libraries.hpp"
 #include "interaction/snapped_move/snapped_move.hpp"
+#include "library/catalogue_rows.hpp"
+#include "library/libraries.hpp"
+#include "model/case_records.hpp"
 
 namespace catalogue {
 
@@ -27,10 +27,10 @@ struct CatalogueContext {
     history::History& history;
     snapped_move::SnappedMove& move;
     const libraries::Libraries& libs;
-    std::string& search;                       // the main UI's catalogue search text
+    std::string& search;  // the main UI's catalogue search text
     const engine::GlobalTransform* camera = nullptr;
-    bool interaction = false;                  // a move, drag, bar move or tape measure runs or ended this pass
-    bool context_menu_open = false;            // the selection's context menu
+    bool interaction = false;        // a move, drag, bar move or tape measure runs or ended this pass
+    bool context_menu_open = false;  // the selection's context menu
     // The walkthrough: its current step while one runs, and the case it
     // returned to the inventory (the one it asks the user to place again).
     std::optional<std::uint32_t> walkthrough_step;

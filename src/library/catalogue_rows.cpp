@@ -11,7 +11,6 @@
 #include "model/case_geometry.hpp"
 #include "model/case_records.hpp"
 
-
 namespace catalogue {
 
 namespace {
@@ -80,7 +79,8 @@ std::vector<CatalogueRow> build_case_rows(const case_::CaseScene& scene, const l
     for (const case_::CaseRecord& t : templates) {
         const std::size_t h = case_::case_kind_hash(t);
         std::size_t count = 0;
-        auto it = std::lower_bound(pack.begin(), pack.end(), h, [](const auto& e, std::size_t v) { return e.first < v; });
+        auto it =
+            std::lower_bound(pack.begin(), pack.end(), h, [](const auto& e, std::size_t v) { return e.first < v; });
         for (; it != pack.end() && it->first == h; ++it)
             if (case_::same_case_kind(*it->second, t)) ++count;
         rows.push_back({t, count, std::nullopt});

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "model/case_records.hpp"
 #include "library/catalogue_search.hpp"
 #include "library/libraries.hpp"
+#include "model/case_records.hpp"
 
 namespace catalogue {
 

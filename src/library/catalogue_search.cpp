@@ -150,8 +150,7 @@ bool case_matches_search(std::string_view query, const case_::CaseRecord& record
 
 void filter_case_rows(std::vector<CatalogueRow>& rows, std::string_view query) {
     const std::vector<Word> words = query_words(query);
-    if (!words.empty())
-        std::erase_if(rows, [&](const CatalogueRow& row) { return !matches_words(words, row.case_); });
+    if (!words.empty()) std::erase_if(rows, [&](const CatalogueRow& row) { return !matches_words(words, row.case_); });
     if (rows.size() < 2) return;
     // The categories are few: rank them once (lowered, then as stored) so
     // that most comparisons are of two numbers, not of two texts.

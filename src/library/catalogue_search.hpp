@@ -17,9 +17,9 @@ namespace catalogue {
 
 // One row of a case list, rebuilt every frame.
 struct CatalogueRow {
-    case_::CaseRecord case_;                    // the waiting case or the library template
-    std::size_t count = 0;                      // what the row stands for; the list decides
-    std::optional<std::size_t> waiting_index;   // waiting rows only: the first case of the group
+    case_::CaseRecord case_;                   // the waiting case or the library template
+    std::size_t count = 0;                     // what the row stands for; the list decides
+    std::optional<std::size_t> waiting_index;  // waiting rows only: the first case of the group
 
     bool operator==(const CatalogueRow&) const = default;
 };

@@ -18,14 +18,14 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
-#include "document/documents.hpp"
-#include "engine/services.hpp"
 #include "base/file_io.hpp"
 #include "base/logging.hpp"
-#include "model/models.hpp"
-#include "library/prefabs.hpp"
 #include "base/text.hpp"
 #include "base/utf8.hpp"
+#include "document/documents.hpp"
+#include "engine/services.hpp"
+#include "library/prefabs.hpp"
+#include "model/models.hpp"
 
 namespace libraries {
 
@@ -117,8 +117,9 @@ void prepare_and_load(SQLite::Database& db, Libraries& libs) {
             if (starter.error) throw std::runtime_error(*starter.error);
             const std::int64_t id = next_library_id(db);
             insert_library(db, id, CaseLibrary{kStarterLibraryName, std::move(starter.cases), {}});
-            db.exec("INSERT INTO settings(key,value) VALUES ('current_library','0') "
-                    "ON CONFLICT(key) DO UPDATE SET value=excluded.value");
+            db.exec(
+                "INSERT INTO settings(key,value) VALUES ('current_library','0') "
+                "ON CONFLICT(key) DO UPDATE SET value=excluded.value");
         }
 
         if (!video_dolly_presets_applied(db)) {
@@ -334,8 +335,7 @@ void insert_library(SQLite::Database& db, std::int64_t id, const CaseLibrary& li
         insert.exec();
     }
     SQLite::Statement prefab_row(db, "INSERT INTO prefabs VALUES (?,?,?,?)");
-    SQLite::Statement prefab_case(db,
-                                  "INSERT INTO prefab_cases VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    SQLite::Statement prefab_case(db, "INSERT INTO prefab_cases VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     for (std::size_t p = 0; p < library.prefabs.size(); ++p) {
         const Prefab& prefab = library.prefabs[p];
         const auto position = static_cast<std::int64_t>(p);
@@ -638,10 +638,8 @@ std::optional<std::string> exit_save_advice(const Libraries& libs, const SaveFai
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
             return "Another program is using the application database " + where + "; quit again once it is done.";
-        case SQLITE_FULL:
-            return "Free some space on the disk that holds " + where + ", then quit again.";
-        default:
-            return std::nullopt;
+        case SQLITE_FULL: return "Free some space on the disk that holds " + where + ", then quit again.";
+        default: return std::nullopt;
     }
 }
 

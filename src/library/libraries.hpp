@@ -14,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "model/case_records.hpp"
-#include "library/catalogue.hpp"
 #include "engine/app.hpp"
 #include "engine/gui.hpp"
 #include "engine/world.hpp"
+#include "library/catalogue.hpp"
+#include "model/case_records.hpp"
 #include "model/prefab_records.hpp"
 
 namespace documents {
@@ -52,15 +52,15 @@ struct Libraries {
     bool import_requested = false;         // one-shot, taken by import_csv_dialog
 
     // The case library editor and its prefab preview.
-    std::optional<CaseLibrary> draft;      // present exactly while the editor is open
-    std::optional<std::size_t> editing;    // the entry the draft replaces; none: appended
+    std::optional<CaseLibrary> draft;    // present exactly while the editor is open
+    std::optional<std::size_t> editing;  // the entry the draft replaces; none: appended
     LibraryEditorTab editor_tab = LibraryEditorTab::Cases;
     std::size_t selected_prefab = 0;
-    float preview_yaw = kPreviewYaw;       // radians about the vertical axis
-    float preview_pitch = kPreviewPitch;   // radians of elevation
+    float preview_yaw = kPreviewYaw;      // radians about the vertical axis
+    float preview_pitch = kPreviewPitch;  // radians of elevation
     bool preview_auto_turn = true;
     std::optional<std::size_t> pending_prefab_removal;
-    bool confirm_discard = false;          // "Discard changes?" is asked above the editor
+    bool confirm_discard = false;  // "Discard changes?" is asked above the editor
 
     // What this copy last loaded from or wrote to the database. Another
     // running copy may save meanwhile; a save writes only what differs

@@ -19,13 +19,13 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "base/text.hpp"
+#include "base/utf8.hpp"
 #include "engine/gui_widgets.hpp"
+#include "kit/theme.hpp"
+#include "kit/widgets.hpp"
 #include "library/libraries.hpp"
 #include "library/prefab_editor.hpp"
-#include "base/text.hpp"
-#include "kit/theme.hpp"
-#include "base/utf8.hpp"
-#include "kit/widgets.hpp"
 
 namespace libraries {
 
@@ -307,8 +307,7 @@ bool case_library_editor_window(Libraries& libs, engine::GuiState& gui, bool dar
         widgets::name_input("##library_name", draft.name);
 
         const auto tab_label = [&](const char* label, LibraryEditorTab tab) {
-            if (ImGui::Selectable(label, libs.editor_tab == tab, 0, ImGui::CalcTextSize(label)))
-                libs.editor_tab = tab;
+            if (ImGui::Selectable(label, libs.editor_tab == tab, 0, ImGui::CalcTextSize(label))) libs.editor_tab = tab;
         };
         tab_label("Cases", LibraryEditorTab::Cases);
         ImGui::SameLine();

@@ -8,8 +8,8 @@
 
 #include <imgui.h>
 
-#include "library/libraries.hpp"
 #include "kit/name_clip.hpp"
+#include "library/libraries.hpp"
 
 namespace libraries {
 

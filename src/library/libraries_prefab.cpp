@@ -4,8 +4,8 @@
 // reviews them there; Save stores them like any other edit.
 #include <utility>
 
-#include "library/libraries.hpp"
 #include "base/text.hpp"
+#include "library/libraries.hpp"
 
 namespace libraries {
 namespace {

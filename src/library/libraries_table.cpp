@@ -12,13 +12,13 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
-#include "kit/case_editors.hpp"
-#include "engine/gui_widgets.hpp"
-#include "library/libraries.hpp"
-#include "kit/model_choices.hpp"
-#include "model/models.hpp"
 #include "base/units.hpp"
+#include "engine/gui_widgets.hpp"
+#include "kit/case_editors.hpp"
+#include "kit/model_choices.hpp"
 #include "kit/widgets.hpp"
+#include "library/libraries.hpp"
+#include "model/models.hpp"
 
 namespace libraries {
 
@@ -93,8 +93,7 @@ bool styled_checkbox(const char* id, bool& value) {
     painter->AddRect(at, max, ink, rounding, 0, 1.5f);
     if (value) {
         const float pad = size * 0.25f;
-        const ImVec2 points[3] = {ImVec2(at.x + pad, at.y + size * 0.52f),
-                                  ImVec2(at.x + size * 0.43f, max.y - pad),
+        const ImVec2 points[3] = {ImVec2(at.x + pad, at.y + size * 0.52f), ImVec2(at.x + size * 0.43f, max.y - pad),
                                   ImVec2(max.x - pad, at.y + pad)};
         painter->AddPolyline(points, 3, ink, 0, 2.5f);
     }
@@ -108,8 +107,8 @@ void library_table_header(bool imperial) {
     for (std::size_t n = 0; n < kColumns.size(); ++n) {
         if (!ImGui::TableSetColumnIndex(static_cast<int>(n))) continue;
         const char* label = imperial ? kColumns[n].imperial : kColumns[n].metric;
-        const float free = kLibraryTableHeaderHeight - 2.0f * ImGui::GetStyle().CellPadding.y -
-                           ImGui::GetTextLineHeight();
+        const float free =
+            kLibraryTableHeaderHeight - 2.0f * ImGui::GetStyle().CellPadding.y - ImGui::GetTextLineHeight();
         if (free > 0.0f) ImGui::SetCursorPosY(ImGui::GetCursorPosY() + free * 0.5f);
         ImGui::TextUnformatted(label);
     }
@@ -210,8 +209,8 @@ void library_table(std::vector<case_::CaseRecord>& cases, float body_height,
     const ImGuiTable* previous = ImGui::TableFindByID(ImGui::GetID(kTableId));
     // The Name column never gets narrower than its minimum: the table grows
     // instead and the area around it scrolls sideways.
-    const float width = std::max({ImGui::GetContentRegionAvail().x, kLibraryTableMinWidth,
-                                  kColumns[0].minimum + fixed_columns_width(previous)});
+    const float width = std::max(
+        {ImGui::GetContentRegionAvail().x, kLibraryTableMinWidth, kColumns[0].minimum + fixed_columns_width(previous)});
     const ImGuiTableFlags flags = ImGuiTableFlags_Resizable | ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY |
                                   ImGuiTableFlags_SizingFixedFit | ImGuiTableFlags_NoPadOuterX;
     // Rows of a standard widget height plus one point above and below.

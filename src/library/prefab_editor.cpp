@@ -13,18 +13,18 @@
 #include <cmath>
 #include <numbers>
 
-#include <glm/geometric.hpp>
-#include <glm/gtc/quaternion.hpp>
-#include <glm/mat3x3.hpp>
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat3x3.hpp>
 
-#include "model/case_geometry.hpp"
 #include "engine/gui_widgets.hpp"
+#include "kit/widgets.hpp"
+#include "model/case_geometry.hpp"
 #include "model/models.hpp"
 #include "scene/scene_outlines.hpp"
-#include "kit/widgets.hpp"
 
 namespace prefab_editor {
 namespace {
@@ -190,9 +190,7 @@ PreviewCamera preview_camera(float yaw, float pitch) {
 
 theme::Rgb shade_face(const glm::vec4& colour, const glm::vec3& normal) {
     const float f = 0.55f + 0.45f * std::max(glm::dot(normal, kLight), 0.0f);
-    const auto channel = [f](float c) {
-        return static_cast<std::uint8_t>(std::clamp(c * f * 255.0f, 0.0f, 255.0f));
-    };
+    const auto channel = [f](float c) { return static_cast<std::uint8_t>(std::clamp(c * f * 255.0f, 0.0f, 255.0f)); };
     return {channel(colour.r), channel(colour.g), channel(colour.b), 255};
 }
 

@@ -17,15 +17,15 @@
 #include <string>
 #include <vector>
 
+#include <imgui.h>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
-#include <imgui.h>
 
-#include "model/case_records.hpp"
 #include "engine/gui.hpp"
-#include "model/prefab_records.hpp"
 #include "kit/theme.hpp"
+#include "model/case_records.hpp"
+#include "model/prefab_records.hpp"
 
 namespace prefab_editor {
 
@@ -44,7 +44,7 @@ struct PreviewFace {
 struct PreviewFaces {
     std::vector<glm::vec3> points;
     std::vector<PreviewFace> faces;
-    glm::vec3 low{FLT_MAX};    // the box around every point
+    glm::vec3 low{FLT_MAX};  // the box around every point
     glm::vec3 high{-FLT_MAX};
 
     std::span<const glm::vec3> corners(const PreviewFace& face) const {
@@ -93,10 +93,10 @@ struct PreviewCamera {
     glm::vec3 up{0.0f};
 };
 
-inline constexpr float kPitchLimit = 1.3f;          // radians either way
-inline constexpr float kOrbitPerPoint = 0.01f;      // radians per point of drag
-inline constexpr float kAutoTurnSpeed = 0.35f;      // radians per second
-inline constexpr float kAutoTurnLongestStep = 0.1f; // seconds a slow frame counts at most
+inline constexpr float kPitchLimit = 1.3f;           // radians either way
+inline constexpr float kOrbitPerPoint = 0.01f;       // radians per point of drag
+inline constexpr float kAutoTurnSpeed = 0.35f;       // radians per second
+inline constexpr float kAutoTurnLongestStep = 0.1f;  // seconds a slow frame counts at most
 inline const glm::vec4 kWheelColour{0.12f, 0.13f, 0.15f, 1.0f};
 
 // Appends the faces of one case, placed and oriented as it stands: a

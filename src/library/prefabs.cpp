@@ -70,10 +70,9 @@ case_::CaseRecord prefab_case_row(SQLite::Statement& row) {
     c.position = {static_cast<float>(row.getColumn(9).getDouble()), static_cast<float>(row.getColumn(10).getDouble()),
                   static_cast<float>(row.getColumn(11).getDouble())};
     // glm::quat takes w first.
-    c.rotation = glm::quat(static_cast<float>(row.getColumn(15).getDouble()),
-                           static_cast<float>(row.getColumn(12).getDouble()),
-                           static_cast<float>(row.getColumn(13).getDouble()),
-                           static_cast<float>(row.getColumn(14).getDouble()));
+    c.rotation =
+        glm::quat(static_cast<float>(row.getColumn(15).getDouble()), static_cast<float>(row.getColumn(12).getDouble()),
+                  static_cast<float>(row.getColumn(13).getDouble()), static_cast<float>(row.getColumn(14).getDouble()));
     c.model = libraries::model_column(row, 16, "prefab_cases");
     return c;
 }

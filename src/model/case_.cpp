@@ -72,9 +72,9 @@ std::optional<CaseColour> case_colour_from_label(std::string_view text) {
 }
 
 bool same_case_kind(const CaseRecord& a, const CaseRecord& b) {
-    return a.category == b.category && a.model == b.model && a.preset_name == b.preset_name &&
-           a.width == b.width && a.depth == b.depth && a.height == b.height &&
-           a.colour == b.colour && a.casters == b.casters && a.start_tipped == b.start_tipped;
+    return a.category == b.category && a.model == b.model && a.preset_name == b.preset_name && a.width == b.width &&
+           a.depth == b.depth && a.height == b.height && a.colour == b.colour && a.casters == b.casters &&
+           a.start_tipped == b.start_tipped;
 }
 
 std::size_t case_kind_hash(const CaseRecord& c) {

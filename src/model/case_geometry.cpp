@@ -92,8 +92,7 @@ bool case_in_truck(const CaseRecord& record, const TruckRecord& truck) {
     return box.centre.x - half.x >= truck.x - truck.width * 0.5f - tol &&
            box.centre.x + half.x <= truck.x + truck.width * 0.5f + tol &&
            box.centre.y - half.y >= truck.y - truck.length * 0.5f - tol &&
-           box.centre.y + half.y <= truck.y + truck.length * 0.5f + tol &&
-           bottom >= truck.z - tol &&
+           box.centre.y + half.y <= truck.y + truck.length * 0.5f + tol && bottom >= truck.z - tol &&
            bottom + box.extents.z <= truck.z + truck.height + tol;
 }
 
@@ -208,8 +207,8 @@ void select_case(CaseScene& scene, std::optional<std::uint64_t> index) {
         if (j == *index) {
             record.selected = true;
         } else {
-            record.selected = whole_group && record.group && *record.group == group &&
-                              in_focus(scene.truck_set, record);
+            record.selected =
+                whole_group && record.group && *record.group == group && in_focus(scene.truck_set, record);
         }
     }
 }

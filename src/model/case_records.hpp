@@ -45,19 +45,19 @@ inline constexpr CaseModel kVideoDolly = 4;
 inline constexpr std::size_t kModelCount = 5;
 
 struct CaseRecord {
-    std::optional<std::uint64_t> group;       // placed cases with equal ids form a group
+    std::optional<std::uint64_t> group;          // placed cases with equal ids form a group
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};  // turn after the tip turn (w, x, y, z ctor)
     CaseModel model = kFlightcase;
     std::string category = "Uncategorised";
-    std::optional<std::string> preset_name;   // none shows as "Custom case"
-    float width = 0.6f;                       // along the case's own x
-    float depth = 1.22f;                      // along its own y
-    float height = 0.9f;                      // along its own z
-    glm::vec3 position{0.0f};                 // footprint centre x, y; bottom z
+    std::optional<std::string> preset_name;  // none shows as "Custom case"
+    float width = 0.6f;                      // along the case's own x
+    float depth = 1.22f;                     // along its own y
+    float height = 0.9f;                     // along its own z
+    glm::vec3 position{0.0f};                // footprint centre x, y; bottom z
     bool tipped = true;
     bool start_tipped = true;
     bool casters = true;
-    bool selected = false;                    // never stored in documents
+    bool selected = false;  // never stored in documents
     CaseColour colour = CaseColour::Blue;
 
     bool operator==(const CaseRecord&) const = default;
@@ -79,9 +79,9 @@ inline constexpr TruckSize kDefaultTruckSize{2.472f, 13.58f, 2.936f};
 struct TruckRecord {
     std::string identity;  // same truck, same identity, in every pack
     std::string name;
-    float x = 0.0f;        // floor centre
+    float x = 0.0f;  // floor centre
     float y = 0.0f;
-    float z = 0.0f;        // floor height
+    float z = 0.0f;                         // floor height
     float width = kDefaultTruckSize.width;  // inner size along X, Y, Z
     float length = kDefaultTruckSize.length;
     float height = kDefaultTruckSize.height;
@@ -119,7 +119,7 @@ struct TruckSet {
     std::optional<std::uint64_t> frame_request;  // one-shot, taken by the camera
     std::vector<TruckRecord> trucks;             // never empty
     std::uint64_t current_truck = 0;
-    bool focus_truck = false;                    // copy of the view flag
+    bool focus_truck = false;  // copy of the view flag
 
     bool operator==(const TruckSet&) const = default;
 };

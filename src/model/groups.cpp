@@ -57,7 +57,8 @@ void select_whole_groups(case_::CaseScene& scene) {
     }
 }
 
-case_::CaseRecord group_bounds(const std::vector<case_::CaseRecord>& placed, const std::vector<std::uint64_t>& indices) {
+case_::CaseRecord group_bounds(const std::vector<case_::CaseRecord>& placed,
+                               const std::vector<std::uint64_t>& indices) {
     glm::vec3 lo(std::numeric_limits<float>::max());
     glm::vec3 hi(std::numeric_limits<float>::lowest());
     for (const auto index : indices) {

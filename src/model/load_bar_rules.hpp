@@ -27,9 +27,9 @@ inline constexpr float kFirstSlotOffset = 0.0508f;  // slot 0 from the door (-Y)
 inline constexpr float kEndAllowance = 0.1016f;     // taken off the length when counting slots
 inline constexpr std::size_t kTrackCount = 4;
 inline constexpr std::array<float, kTrackCount> kTrackHeights{0.3f, 0.8f, 1.5f, 2.2f};
-inline constexpr float kBarDepth = 0.05f;        // along Y
-inline constexpr float kBeamThickness = 0.1f;    // along Z
-inline constexpr float kDeckLift = 0.05f;        // standing level above the track height
+inline constexpr float kBarDepth = 0.05f;      // along Y
+inline constexpr float kBeamThickness = 0.1f;  // along Z
+inline constexpr float kDeckLift = 0.05f;      // standing level above the track height
 inline constexpr float kTolerance = 0.0001f;
 
 struct BarBox {

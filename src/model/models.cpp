@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include <SQLiteCpp/SQLiteCpp.h>
-#include <glm/geometric.hpp>
 #include <sqlite3.h>
+#include <glm/geometric.hpp>
 
 namespace models {
 namespace {
@@ -52,8 +52,14 @@ void add_caster_blocks(std::vector<ModelPart>& parts, const Dimensions& k) {
 std::array<glm::vec3, 8> corners(const ModelPart& part) {
     const glm::vec3 h = part.size * 0.5f;
     const std::array<glm::vec3, 8> local{{
-        {-h.x, -h.y, -h.z}, {h.x, -h.y, -h.z}, {h.x, h.y, -h.z}, {-h.x, h.y, -h.z},
-        {-h.x, -h.y, h.z}, {h.x, -h.y, h.z}, {h.x, h.y, h.z}, {-h.x, h.y, h.z},
+        {-h.x, -h.y, -h.z},
+        {h.x, -h.y, -h.z},
+        {h.x, h.y, -h.z},
+        {-h.x, h.y, -h.z},
+        {-h.x, -h.y, h.z},
+        {h.x, -h.y, h.z},
+        {h.x, h.y, h.z},
+        {-h.x, h.y, h.z},
     }};
     std::array<glm::vec3, 8> world;
     for (std::size_t i = 0; i < 8; ++i) world[i] = part.centre + part.rotation * local[i];
@@ -87,9 +93,7 @@ void append_face_triangles(ModelMesh& mesh, const ModelFace& face) {
     }
 }
 
-SqliteError error_from(const SQLite::Exception& e) {
-    return {e.getErrorCode(), e.getExtendedErrorCode(), e.what()};
-}
+SqliteError error_from(const SQLite::Exception& e) { return {e.getErrorCode(), e.getExtendedErrorCode(), e.what()}; }
 
 // The whitelisted spelling of a case table, so that only these constants
 // ever reach the SQL text.
@@ -107,8 +111,8 @@ SqliteError unknown_table_error(std::string_view table) {
 }  // namespace
 
 std::string_view model_name(case_::CaseModel model) {
-    static constexpr std::array<std::string_view, case_::kModelCount> kNames{
-        "Flightcase", "Truss", "Pre-rig / HUD", "Set cart", "Video panel dolly"};
+    static constexpr std::array<std::string_view, case_::kModelCount> kNames{"Flightcase", "Truss", "Pre-rig / HUD",
+                                                                             "Set cart", "Video panel dolly"};
     return model < kNames.size() ? kNames[model] : std::string_view("Flightcase");
 }
 
@@ -117,9 +121,7 @@ std::vector<ModelPart> model_parts(const CaseRecord& record) {
     const Dimensions k = dimensions(record);
     const float w = k.w, d = k.d, h = k.h, t = k.t, m = k.m;
     switch (record.model) {
-        case case_::kTruss:
-            add(parts, {0.0f, 0.0f, h / 2}, {w, d, h});
-            break;
+        case case_::kTruss: add(parts, {0.0f, 0.0f, h / 2}, {w, d, h}); break;
         case case_::kPreRig: {
             const float o = m + 0.62f * (h - m);
             add(parts, {0.0f, 0.0f, (h + o) / 2}, {w, d, h - o});

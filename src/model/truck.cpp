@@ -124,9 +124,10 @@ glm::vec3 nearest_truck(const case_::TruckSet& set, const glm::vec3& position, c
     const std::size_t chosen = placement_truck(set, {position.x, position.y});
     const case_::TruckRecord& t = set.trucks[chosen];
     if (!(footprint.x <= t.width && footprint.y <= t.length && height <= t.height)) return position;
-    return {std::clamp(position.x, t.x - t.width * 0.5f + footprint.x * 0.5f, t.x + t.width * 0.5f - footprint.x * 0.5f),
-            std::clamp(position.y, t.y - t.length * 0.5f + footprint.y * 0.5f, t.y + t.length * 0.5f - footprint.y * 0.5f),
-            std::clamp(position.z, t.z, t.z + t.height - height)};
+    return {
+        std::clamp(position.x, t.x - t.width * 0.5f + footprint.x * 0.5f, t.x + t.width * 0.5f - footprint.x * 0.5f),
+        std::clamp(position.y, t.y - t.length * 0.5f + footprint.y * 0.5f, t.y + t.length * 0.5f - footprint.y * 0.5f),
+        std::clamp(position.z, t.z, t.z + t.height - height)};
 }
 
 }  // namespace truck

@@ -15,9 +15,9 @@
 
 namespace truck {
 
-inline constexpr float kRowGap = 3.0f;                 // between neighbouring side walls
-inline constexpr float kInPlaceTolerance = 0.00001f;   // a truck this close to its row slot stays put
-inline constexpr float kPickSlabThickness = 0.004f;    // the pickable slab just under a floor
+inline constexpr float kRowGap = 3.0f;                // between neighbouring side walls
+inline constexpr float kInPlaceTolerance = 0.00001f;  // a truck this close to its row slot stays put
+inline constexpr float kPickSlabThickness = 0.004f;   // the pickable slab just under a floor
 
 // Size rows of the editor: component of the size triple and its range.
 inline constexpr float kMinWidth = 0.5f, kMaxWidth = 5.0f;

@@ -54,10 +54,9 @@ Appearance::Appearance() {
         return;
     }
     // Subscribed before the first read so that no change falls between them.
-    subscription_ = g_dbus_connection_signal_subscribe(bus_, kPortal, kSettings, "SettingChanged", kPortalPath,
-                                                       kNamespace, G_DBUS_SIGNAL_FLAGS_NONE,
-                                                       &Appearance::on_setting_changed,
-                                                       this, nullptr);
+    subscription_ =
+        g_dbus_connection_signal_subscribe(bus_, kPortal, kSettings, "SettingChanged", kPortalPath, kNamespace,
+                                           G_DBUS_SIGNAL_FLAGS_NONE, &Appearance::on_setting_changed, this, nullptr);
 }
 
 Appearance::~Appearance() {

@@ -35,8 +35,7 @@ public:
 
 private:
     static void on_setting_changed(_GDBusConnection* connection, const char* sender, const char* path,
-                                   const char* interface, const char* signal, _GVariant* parameters,
-                                   void* self);
+                                   const char* interface, const char* signal, _GVariant* parameters, void* self);
 
     _GDBusConnection* bus_ = nullptr;
     unsigned subscription_ = 0;

@@ -6,8 +6,7 @@
 
 namespace platform {
 
-std::optional<engine::ColorImage> RsvgRasteriser::rasterise(std::span<const unsigned char> svg, int width,
-                                                            int height) {
+std::optional<engine::ColorImage> RsvgRasteriser::rasterise(std::span<const unsigned char> svg, int width, int height) {
     if (width <= 0 || height <= 0 || svg.empty()) return std::nullopt;
     GError* error = nullptr;
     RsvgHandle* handle = rsvg_handle_new_from_data(svg.data(), svg.size(), &error);
@@ -40,7 +39,8 @@ std::optional<engine::ColorImage> RsvgRasteriser::rasterise(std::span<const unsi
                 const unsigned a = p >> 24;
                 auto straight = [a](unsigned c) { return static_cast<std::uint8_t>(a ? (c * 255u + a / 2u) / a : 0u); };
                 std::uint8_t* out = &image->rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                                  static_cast<std::size_t>(x)) * 4u];
+                                                  static_cast<std::size_t>(x)) *
+                                                 4u];
                 out[0] = straight((p >> 16) & 0xFFu);
                 out[1] = straight((p >> 8) & 0xFFu);
                 out[2] = straight(p & 0xFFu);

@@ -98,8 +98,8 @@ std::optional<std::filesystem::path> NativeDialogs::open_file(const std::string&
                                                               const engine::FileFilter& filter,
                                                               const std::optional<std::filesystem::path>& folder) {
     if (!gtk_ready()) return std::nullopt;
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        chooser_title(title, filter, false).c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(chooser_title(title, filter, false).c_str(), nullptr,
+                                                               GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
     add_filter(GTK_FILE_CHOOSER(dialog), filter);
     if (folder) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), folder->c_str());
     return run_chooser(dialog);
@@ -110,8 +110,8 @@ std::optional<std::filesystem::path> NativeDialogs::save_file(const std::string&
                                                               const std::string& proposed_name,
                                                               const std::optional<std::filesystem::path>& folder) {
     if (!gtk_ready()) return std::nullopt;
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        chooser_title(title, filter, true).c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(chooser_title(title, filter, true).c_str(), nullptr,
+                                                               GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     add_filter(chooser, filter);
     // The program asks "Replace project?" itself, after fixing the extension.

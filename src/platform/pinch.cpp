@@ -84,7 +84,8 @@ bool select_pinch_events(Display* display, ::Window window) {
     if (XIEventMask* masks = XIGetSelectedEvents(display, window, &count)) {
         for (int i = 0; i < count; ++i) {
             if (masks[i].deviceid != XIAllMasterDevices) continue;
-            std::memcpy(bits, masks[i].mask, std::min<std::size_t>(static_cast<std::size_t>(masks[i].mask_len), sizeof bits));
+            std::memcpy(bits, masks[i].mask,
+                        std::min<std::size_t>(static_cast<std::size_t>(masks[i].mask_len), sizeof bits));
         }
         XFree(masks);
     }

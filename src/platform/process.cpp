@@ -56,7 +56,7 @@ void install_process_handlers() {
     alt.ss_sp = g_alt_stack;
     alt.ss_size = sizeof g_alt_stack;
     if (::sigaltstack(&alt, nullptr) != 0) return;
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = on_fault;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);

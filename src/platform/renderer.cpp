@@ -225,12 +225,13 @@ void point_mesh_instances(GLuint vbo, std::size_t first) {
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     const std::size_t base = first * sizeof(MeshInstance);
     for (GLuint c = 0; c < 4; ++c)
-        glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
-                              reinterpret_cast<const void*>(base + offsetof(MeshInstance, model) + c * sizeof(glm::vec4)));
+        glVertexAttribPointer(
+            2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+            reinterpret_cast<const void*>(base + offsetof(MeshInstance, model) + c * sizeof(glm::vec4)));
     for (GLuint c = 0; c < 3; ++c)
-        glVertexAttribPointer(6 + c, 3, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
-                              reinterpret_cast<const void*>(base + offsetof(MeshInstance, normal_matrix) +
-                                                            c * sizeof(glm::vec3)));
+        glVertexAttribPointer(
+            6 + c, 3, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+            reinterpret_cast<const void*>(base + offsetof(MeshInstance, normal_matrix) + c * sizeof(glm::vec3)));
     glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
                           reinterpret_cast<const void*>(base + offsetof(MeshInstance, colour)));
 }
@@ -257,7 +258,8 @@ std::size_t content_hash(const engine::MeshData& data) {
     auto bytes = [](const std::vector<glm::vec3>& v) {
         return std::string_view(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(glm::vec3));
     };
-    return std::hash<std::string_view>{}(bytes(data.positions)) * 31u ^ std::hash<std::string_view>{}(bytes(data.normals));
+    return std::hash<std::string_view>{}(bytes(data.positions)) * 31u ^
+           std::hash<std::string_view>{}(bytes(data.normals));
 }
 
 void upload_buffers(const engine::MeshData& data, GpuBuffers& m) {
@@ -405,8 +407,8 @@ struct RendererState {
     bool ready = false;
 
     GLuint mesh_program = 0;
-    GLint u_view_projection = -1, u_lit = -1, u_double_sided = -1, u_opaque = -1, u_ambient = -1,
-          u_light_count = -1, u_light_direction = -1, u_light_colour = -1;
+    GLint u_view_projection = -1, u_lit = -1, u_double_sided = -1, u_opaque = -1, u_ambient = -1, u_light_count = -1,
+          u_light_direction = -1, u_light_colour = -1;
     GLuint instance_vbo = 0;
     // This frame's mesh draws as instanced batches: entities of one mesh,
     // one material apart from the colour and one winding.
@@ -419,7 +421,7 @@ struct RendererState {
         std::vector<std::size_t> draws;  // each member's draw: opaque ones first, then blended
     };
     std::vector<Batch> batches;
-    std::size_t opaque_batches = 0;  // the opaque ones come first
+    std::size_t opaque_batches = 0;                            // the opaque ones come first
     std::unordered_map<std::uintptr_t, std::size_t> batch_of;  // opaque batches by mesh and kind
     std::vector<MeshInstance> instances;
 
@@ -550,8 +552,7 @@ struct RendererState {
                         to_instances(block->lines.data() + block->dirty_first, block->dirty_count, staging);
                         glBufferSubData(GL_ARRAY_BUFFER,
                                         static_cast<GLintptr>(block->dirty_first * sizeof(LineInstance)),
-                                        static_cast<GLsizeiptr>(staging.size() * sizeof(LineInstance)),
-                                        staging.data());
+                                        static_cast<GLsizeiptr>(staging.size() * sizeof(LineInstance)), staging.data());
                     }
                 } else {
                     to_instances(block->lines.data(), n, staging);
@@ -696,8 +697,8 @@ struct RendererState {
         to_instances(immediate_lines.data(), immediate_lines.size(), staging);
         glBindBuffer(GL_ARRAY_BUFFER, line_vbo);
         // A fresh store every frame: the driver need not wait for last frame's draw.
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staging.size() * sizeof(LineInstance)),
-                     staging.data(), GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staging.size() * sizeof(LineInstance)), staging.data(),
+                     GL_STREAM_DRAW);
     }
 
     void draw_lines(glm::ivec2 framebuffer_size) {
@@ -756,12 +757,13 @@ void Renderer::draw(engine::World& world, glm::ivec2 framebuffer_size) {
     if (const auto* groups = world.try_resource<engine::LineGroups>()) s.sync_line_blocks(*groups);
     s.resolved_at = 0;
     if (s.resolved_generation != s.mesh_generation) s.resolved.clear();
-    engine::build_frame(world, framebuffer_size,
-                        [&s](const engine::MeshHandle& handle) -> const engine::Bounds* {
-                            const GpuBuffers* b = s.resolve(handle).buffers;
-                            return b && b->count > 0 && b->bounds ? &*b->bounds : nullptr;
-                        },
-                        s.frame);
+    engine::build_frame(
+        world, framebuffer_size,
+        [&s](const engine::MeshHandle& handle) -> const engine::Bounds* {
+            const GpuBuffers* b = s.resolve(handle).buffers;
+            return b && b->count > 0 && b->bounds ? &*b->bounds : nullptr;
+        },
+        s.frame);
     s.resolved.resize(std::min(s.resolved.size(), s.resolved_at));
     s.resolved_generation = s.mesh_generation;
     const engine::FrameLists& f = s.frame;

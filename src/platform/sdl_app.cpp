@@ -10,17 +10,17 @@
 #include <cfloat>
 #include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 #include <vector>
 
 #include <SDL.h>
-#include <langinfo.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
+#include <langinfo.h>
 
 #include "engine/fonts.hpp"
 #include "engine/gui.hpp"
@@ -53,7 +53,8 @@ engine::Key map_key(SDL_Keycode k) {
     if (k == SDLK_KP_0) return Key::Numpad0;
     switch (k) {
         case SDLK_ESCAPE: return Key::Escape;
-        case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Enter;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return Key::Enter;
         case SDLK_TAB: return Key::Tab;
         case SDLK_BACKSPACE: return Key::Backspace;
         case SDLK_DELETE: return Key::Delete;
@@ -128,9 +129,7 @@ struct Loop {
         auto& buttons = world.resource<engine::MouseButtons>();
         auto& mouse = world.resource<engine::MouseInput>();
         switch (ev.type) {
-            case SDL_QUIT:
-                request_close();
-                break;
+            case SDL_QUIT: request_close(); break;
             case SDL_WINDOWEVENT:
                 if (ev.window.event == SDL_WINDOWEVENT_CLOSE) request_close();
                 if (ev.window.event == SDL_WINDOWEVENT_LEAVE) mouse.inside = false;
@@ -171,9 +170,7 @@ struct Loop {
                 // gets round to activating the window (or never, with none).
                 if ((SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) == 0) SDL_SetWindowInputFocus(window);
                 break;
-            case SDL_MOUSEBUTTONUP:
-                buttons.release(map_button(ev.button.button));
-                break;
+            case SDL_MOUSEBUTTONUP: buttons.release(map_button(ev.button.button)); break;
             case SDL_MOUSEWHEEL: {
                 float dx = ev.wheel.preciseX;
                 float dy = ev.wheel.preciseY;
@@ -181,7 +178,8 @@ struct Loop {
                     dx = -dx;
                     dy = -dy;
                 }
-                bool whole = dx == static_cast<float>(static_cast<int>(dx)) && dy == static_cast<float>(static_cast<int>(dy));
+                bool whole =
+                    dx == static_cast<float>(static_cast<int>(dx)) && dy == static_cast<float>(static_cast<int>(dy));
                 if (whole) {
                     mouse.scroll_lines += glm::vec2(dx, dy);
                 } else {
@@ -189,8 +187,7 @@ struct Loop {
                 }
                 break;
             }
-            default:
-                break;
+            default: break;
         }
     }
 
@@ -301,8 +298,8 @@ int run(engine::App& app) {
             // screen) does not refresh; the motion events carry the true
             // position, so the pointer the program recorded from them wins.
             const auto& mouse = w.resource<engine::MouseInput>();
-            ImGui::GetIO().MousePos = mouse.inside ? ImVec2(mouse.position.x, mouse.position.y)
-                                                   : ImVec2(-FLT_MAX, -FLT_MAX);
+            ImGui::GetIO().MousePos =
+                mouse.inside ? ImVec2(mouse.position.x, mouse.position.y) : ImVec2(-FLT_MAX, -FLT_MAX);
             engine::gui_begin_frame(w);
         };
 

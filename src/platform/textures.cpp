@@ -51,8 +51,8 @@ void set_window_icon(SDL_Window* window, const engine::ColorImage& image) {
     if (!window || image.width <= 0 || image.height <= 0 || image.rgba.size() < bytes) return;
     // SDL only reads the pixels while it copies them into the icon.
     SDL_Surface* surface =
-        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.rgba.data()), image.width, image.height,
-                                           32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.rgba.data()), image.width, image.height, 32,
+                                           image.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!surface) return;
     SDL_SetWindowIcon(window, surface);
     SDL_FreeSurface(surface);

@@ -18,9 +18,9 @@
 
 #include <imgui.h>
 
-#include "model/case_geometry.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
+#include "model/case_geometry.hpp"
 #include "model/load_bar_rules.hpp"
 #include "model/truck.hpp"
 #include "scene/view.hpp"
@@ -46,7 +46,8 @@ struct Box {
 };
 
 void grow_by_truck(Box& box, const case_::TruckRecord& t) {
-    box.grow({t.x - t.width * 0.5f, t.y - t.length * 0.5f, t.z}, {t.x + t.width * 0.5f, t.y + t.length * 0.5f, t.z + t.height});
+    box.grow({t.x - t.width * 0.5f, t.y - t.length * 0.5f, t.z},
+             {t.x + t.width * 0.5f, t.y + t.length * 0.5f, t.z + t.height});
 }
 
 void grow_by_case(Box& box, const case_::CaseRecord& record) {
@@ -97,7 +98,9 @@ CadCamera* single_camera(engine::World& world) {
 
 // ---- input state
 
-bool held_either(const engine::Keyboard& keys, engine::Key a, engine::Key b) { return keys.pressed(a) || keys.pressed(b); }
+bool held_either(const engine::Keyboard& keys, engine::Key a, engine::Key b) {
+    return keys.pressed(a) || keys.pressed(b);
+}
 bool pressed_either(const engine::Keyboard& keys, engine::Key a, engine::Key b) {
     return keys.was_pressed(a) || keys.was_pressed(b);
 }
@@ -204,7 +207,8 @@ ViewArea view_area(const view::ViewSettings* settings, const engine::Window& win
     ViewArea area;
     area.width = std::max(rect.max_x - rect.min_x, 1.0f);
     area.height = std::max(rect.max_y - rect.min_y, 1.0f);
-    area.offset = {(rect.min_x + rect.max_x) * 0.5f - size.x * 0.5f, -((rect.min_y + rect.max_y) * 0.5f - size.y * 0.5f)};
+    area.offset = {(rect.min_x + rect.max_x) * 0.5f - size.x * 0.5f,
+                   -((rect.min_y + rect.max_y) * 0.5f - size.y * 0.5f)};
     area.window_height = std::max(size.y, 1.0f);
     return area;
 }
@@ -333,13 +337,13 @@ FitBounds scene_fit_bounds(const case_::CaseScene* scene) {
 void CameraPlugin::build(engine::App& app) const {
     app.init_resource<view::ViewSettings>();
     app.init_resource<CameraInput>();
-    app.add_chain(engine::Stage::PostUpdate,
-                  {{"camera::control_camera",
-                    [local = ControlLocal{}](engine::World& w) mutable { control_camera(w, local); }},
-                   {"camera::apply_view_request",
-                    [local = ViewRequestLocal{}](engine::World& w) mutable { apply_view_request(w, local); }},
-                   {"camera::animate_camera", animate_camera}},
-                  engine::SystemOrder{}.run_after(engine::kUiOutput).run_before(engine::kPropagateTransforms));
+    app.add_chain(
+        engine::Stage::PostUpdate,
+        {{"camera::control_camera", [local = ControlLocal{}](engine::World& w) mutable { control_camera(w, local); }},
+         {"camera::apply_view_request",
+          [local = ViewRequestLocal{}](engine::World& w) mutable { apply_view_request(w, local); }},
+         {"camera::animate_camera", animate_camera}},
+        engine::SystemOrder{}.run_after(engine::kUiOutput).run_before(engine::kPropagateTransforms));
     app.add_system(engine::Stage::Startup, "camera::setup", setup);
 }
 
@@ -397,8 +401,8 @@ void control_camera(engine::World& world, ControlLocal& local) {
         if (cam->target_focus == kStartFocus && cam->focus == kStartFocus &&
             cam->target_rotation == preset_rotation(kIsometric)) {
             const case_::TruckSize& size = case_::kDefaultTruckSize;
-            cam->target_scale = cam->scale = fit_zoom_in_area(
-                cam->target_rotation, area, {size.width, size.length, size.height}, kKeyFitMargin);
+            cam->target_scale = cam->scale =
+                fit_zoom_in_area(cam->target_rotation, area, {size.width, size.length, size.height}, kKeyFitMargin);
             cam->target_focus = cam->focus = focus_in_area(*cam, kStartFocus, area);
         }
     }
@@ -420,8 +424,8 @@ void control_camera(engine::World& world, ControlLocal& local) {
             cam->target_rotation = preset_rotation(kIsometric);
             set.current_truck = *request;
             const case_::TruckSize size = truck_size(t);
-            cam->target_scale = fit_zoom_in_area(cam->target_rotation, area, {size.width, size.length, size.height},
-                                                 kKeyFitMargin);
+            cam->target_scale =
+                fit_zoom_in_area(cam->target_rotation, area, {size.width, size.length, size.height}, kKeyFitMargin);
             cam->target_focus = focus_in_area(*cam, truck_centre(t), area);
             return;
         }
@@ -446,14 +450,14 @@ void control_camera(engine::World& world, ControlLocal& local) {
             cam->target_scale = clamp_scale(base * *fit.largest_side);
         } else {
             const case_::TruckSize size = framed_truck_size(scene);
-            cam->target_scale = fit_zoom_in_area(cam->target_rotation, area, {size.width, size.length, size.height},
-                                                 kKeyFitMargin);
+            cam->target_scale =
+                fit_zoom_in_area(cam->target_rotation, area, {size.width, size.length, size.height}, kKeyFitMargin);
         }
         cam->target_focus = focus_in_area(*cam, fit.centre, area);
     }
 
-    pointer_input(*cam, keys, resource_or_idle<engine::MouseButtons>(world), resource_or_idle<engine::MouseInput>(world),
-                  *window, pinch);
+    pointer_input(*cam, keys, resource_or_idle<engine::MouseButtons>(world),
+                  resource_or_idle<engine::MouseInput>(world), *window, pinch);
 }
 
 void apply_view_request(engine::World& world, ViewRequestLocal& local) {

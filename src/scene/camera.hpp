@@ -16,9 +16,9 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "model/case_records.hpp"
 #include "engine/app.hpp"
 #include "engine/input.hpp"
+#include "model/case_records.hpp"
 
 namespace camera {
 
@@ -31,12 +31,12 @@ inline constexpr glm::vec3 kStartFocus{0.0f, 0.0f, 1.468f};  // half the default
 inline constexpr float kMinDistance = 50.0f;                 // start distance and distance floor
 inline constexpr float kMinScale = 0.05f;
 inline constexpr float kMaxScale = 10000.0f;
-inline constexpr float kKeyFitMargin = 1.35f;       // start, truck framing, Home
-inline constexpr float kRequestFitMargin = 1.15f;   // the View menu's framing
+inline constexpr float kKeyFitMargin = 1.35f;      // start, truck framing, Home
+inline constexpr float kRequestFitMargin = 1.15f;  // the View menu's framing
 inline constexpr float kSelectionRadiusFactor = 2.598076f;
-inline constexpr float kOrbitRate = 0.006f;         // radians per point
-inline constexpr float kWheelZoomPerLine = 0.12f;   // scale factor exp(-0.12) per line
-inline constexpr float kEasingRate = 16.0f;         // per second
+inline constexpr float kOrbitRate = 0.006f;        // radians per point
+inline constexpr float kWheelZoomPerLine = 0.12f;  // scale factor exp(-0.12) per line
+inline constexpr float kEasingRate = 16.0f;        // per second
 // The ease ends, the shown values taking their targets, once what is left of
 // the move would shift the picture by less than this on screen.
 inline constexpr float kSnapPixels = 0.5f;
@@ -67,12 +67,12 @@ inline constexpr std::array<ViewPreset, 7> kViewPresets{{
 struct CadCamera {
     glm::quat target_rotation{1.0f, 0.0f, 0.0f, 0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};  // shown now
-    glm::vec3 focus = kStartFocus;                // shown now
-    float scale = 1.0f;                           // orthographic scale shown now
-    float distance = kMinDistance;                // from the focus along the back axis, now
+    glm::vec3 focus = kStartFocus;               // shown now
+    float scale = 1.0f;                          // orthographic scale shown now
+    float distance = kMinDistance;               // from the focus along the back axis, now
     glm::vec3 target_focus = kStartFocus;
     float target_scale = 1.0f;
-    float target_distance = kMinDistance;         // asked for by framing
+    float target_distance = kMinDistance;  // asked for by framing
 };
 
 // What Home frames: a centre and, when something is selected, the largest

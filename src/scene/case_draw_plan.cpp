@@ -8,8 +8,8 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat3x3.hpp>
 
-#include "model/case_geometry.hpp"
 #include "engine/render.hpp"
+#include "model/case_geometry.hpp"
 #include "scene/scene_mirror.hpp"
 #include "scene/scene_outlines.hpp"
 #include "scene/view.hpp"
@@ -101,7 +101,8 @@ std::vector<std::uint8_t> covered_sides(const std::vector<CoverBox>& boxes, floa
         if (x1 - x0 >= kMaxCellsPerAxis || y1 - y0 >= kMaxCellsPerAxis || z1 - z0 >= kMaxCellsPerAxis) continue;
         for (std::int64_t x = x0; x <= x1; ++x)
             for (std::int64_t y = y0; y <= y1; ++y)
-                for (std::int64_t z = z0; z <= z1; ++z) cells.emplace_back(cell_key(x, y, z), static_cast<std::uint32_t>(i));
+                for (std::int64_t z = z0; z <= z1; ++z)
+                    cells.emplace_back(cell_key(x, y, z), static_cast<std::uint32_t>(i));
     }
     std::sort(cells.begin(), cells.end());
 

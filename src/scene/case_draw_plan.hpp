@@ -19,8 +19,8 @@
 
 #include <glm/vec3.hpp>
 
-#include "model/case_records.hpp"
 #include "engine/world.hpp"
+#include "model/case_records.hpp"
 
 namespace case_ {
 
@@ -53,14 +53,19 @@ inline constexpr float kDetailedAbovePixels = 20.0f;
 struct CoverBox {
     glm::vec3 min{0.0f}, max{0.0f};              // the whole case
     glm::vec3 solid_min{0.0f}, solid_max{0.0f};  // what its mesh fills
-    bool covers = false;     // opaque and solid: hides what lies behind its sides
-    bool hideable = false;   // may be left out when covered
+    bool covers = false;                         // opaque and solid: hides what lies behind its sides
+    bool hideable = false;                       // may be left out when covered
     bool operator==(const CoverBox&) const = default;
 };
 
 // Side bits in world axes, as covered_sides and facing_sides give them.
 enum Side : std::uint8_t {
-    kPlusX = 1, kMinusX = 2, kPlusY = 4, kMinusY = 8, kPlusZ = 16, kMinusZ = 32,
+    kPlusX = 1,
+    kMinusX = 2,
+    kPlusY = 4,
+    kMinusY = 8,
+    kPlusZ = 16,
+    kMinusZ = 32,
 };
 
 // For each box, the sides of its whole box that lie against a covering

@@ -3,9 +3,9 @@
 // The glyphs are the GUI toolkit's own quads on its font atlas, laid out
 // once per name and frame, placed in the world, projected into GUI points
 // and painted as meshes on the background layer, under every window.
-#include "model/case_geometry.hpp"
 #include "scene/scene_labels.hpp"
 #include "kit/name_clip.hpp"
+#include "model/case_geometry.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -17,12 +17,12 @@
 #include <glm/mat3x3.hpp>
 #include <glm/matrix.hpp>
 
-#include "engine/gui_widgets.hpp"
-#include "model/models.hpp"
-#include "scene/scene_outlines.hpp"
 #include "base/text.hpp"
+#include "engine/gui_widgets.hpp"
 #include "kit/theme.hpp"
+#include "model/models.hpp"
 #include "model/truck.hpp"
+#include "scene/scene_outlines.hpp"
 #include "scene/view.hpp"
 
 namespace view {
@@ -201,7 +201,8 @@ std::vector<LabelBox> label_boxes(const case_::CaseRecord& record, bool complex_
     std::vector<LabelBox> boxes;
     if (kind == case_::kFlightcase) {
         const float lift = case_::caster_lift(record);
-        boxes.push_back({scene::case_point(record, {0.0f, 0.0f, (record.height + lift) * 0.5f}), orientation,
+        boxes.push_back({scene::case_point(record, {0.0f, 0.0f, (record.height + lift) * 0.5f}),
+                         orientation,
                          {record.width, record.depth, record.height - lift}});
         return boxes;
     }
@@ -248,8 +249,8 @@ std::vector<NameFace> name_faces(const LabelBox& box, glm::vec2 text_size, glm::
         float scale = min_of_numbers(kCaseNameWidthShare * width / std::max(text_size.x, 1.0f),
                                      kCaseNameHeightShare * height / std::max(text_size.y, 1.0f));
         scale = min_of_numbers(scale, kMaxCaseNameScale);
-        faces.push_back({static_cast<int>(f), box.centre + normal * lift, box.rotation * axes.u, box.rotation * axes.v,
-                         scale});
+        faces.push_back(
+            {static_cast<int>(f), box.centre + normal * lift, box.rotation * axes.u, box.rotation * axes.v, scale});
     }
     return faces;
 }
@@ -275,8 +276,8 @@ LabelOccluders::LabelOccluders(const std::vector<std::vector<LabelBox>>& boxes, 
         if (!truck::case_in_focus_truck(scene.truck_set, scene.placed[i])) continue;
         for (const LabelBox& b : boxes[i]) {
             // The exact test misses a box with a NaN anywhere, whatever the ray.
-            if (has_nan(b.centre) || has_nan(b.size) || has_nan(glm::vec4(b.rotation.x, b.rotation.y, b.rotation.z,
-                                                                          b.rotation.w)))
+            if (has_nan(b.centre) || has_nan(b.size) ||
+                has_nan(glm::vec4(b.rotation.x, b.rotation.y, b.rotation.z, b.rotation.w)))
                 continue;
             Box box;
             box.centre = b.centre;
@@ -354,7 +355,8 @@ LabelOccluders::LabelOccluders(const std::vector<std::vector<LabelBox>>& boxes, 
         std::size_t c0, c1, r0, r1;
         cell_range(boxes_[i], c0, c1, r0, r1);
         for (std::size_t r = r0; r <= r1; ++r)
-            for (std::size_t c = c0; c <= c1; ++c) cell_boxes_[fill[r * columns_ + c]++] = static_cast<std::uint32_t>(i);
+            for (std::size_t c = c0; c <= c1; ++c)
+                cell_boxes_[fill[r * columns_ + c]++] = static_cast<std::uint32_t>(i);
     }
     // Nearest to the viewer first: a ray stops looking at the first box that
     // lies wholly behind its origin, since all after it do too.
@@ -448,8 +450,8 @@ void VisibleTriangles::iterator::advance() {
 }
 
 VisibleTriangles visible_label_triangles(std::span<const std::uint32_t> indices, std::span<const glm::vec3> points,
-                                         const std::vector<std::vector<LabelBox>>& boxes,
-                                         const case_::CaseScene& scene, glm::vec3 towards_viewer) {
+                                         const std::vector<std::vector<LabelBox>>& boxes, const case_::CaseScene& scene,
+                                         glm::vec3 towards_viewer) {
     return VisibleTriangles(indices, points, std::make_shared<const LabelOccluders>(boxes, scene, towards_viewer));
 }
 
@@ -530,15 +532,14 @@ bool name_may_show(const ViewProjector& projector, const LabelBox& box, const Na
 }  // namespace
 
 std::vector<NameMesh> case_name_meshes(const ImFont& font, const case_::CaseScene& scene,
-                                       const ViewProjector& projector, glm::vec3 towards_viewer,
-                                       bool complex_models) {
+                                       const ViewProjector& projector, glm::vec3 towards_viewer, bool complex_models) {
     NameLayouts layouts;
     return case_name_meshes(font, scene, projector, towards_viewer, complex_models, layouts, {});
 }
 
 std::vector<NameMesh> case_name_meshes(const ImFont& font, const case_::CaseScene& scene,
-                                       const ViewProjector& projector, glm::vec3 towards_viewer,
-                                       bool complex_models, NameLayouts& layouts, const NameCulling& culling) {
+                                       const ViewProjector& projector, glm::vec3 towards_viewer, bool complex_models,
+                                       NameLayouts& layouts, const NameCulling& culling) {
     std::vector<std::vector<LabelBox>> boxes;
     boxes.reserve(scene.placed.size());
     for (const auto& record : scene.placed) boxes.push_back(label_boxes(record, complex_models));
@@ -580,7 +581,7 @@ std::vector<NameMesh> case_name_meshes(const ImFont& font, const case_::CaseScen
                     along = std::min(along, v.z);
                 }
                 const float margin = 1e-4f * std::max({1.0f, std::abs(lo.x), std::abs(lo.y), std::abs(hi.x),
-                                                      std::abs(hi.y), std::abs(along)});
+                                                       std::abs(hi.y), std::abs(along)});
                 std::vector<std::uint32_t> visible;
                 if (!occluders->may_hide(lo - margin, hi + margin, along - margin)) {
                     visible = row.indices;
@@ -626,8 +627,9 @@ struct CaseNameCache {
     bool matches(const case_::CaseScene& scene, const engine::OrthographicCamera& camera,
                  const engine::GlobalTransform& transform, bool complex, const ImFont* f,
                  const engine::UiRect& free_area) const {
-        return valid && f == font && free_area == area && complex == complex_models && camera_world == transform.matrix &&
-               projection == camera.projection && viewport == camera.viewport_size && open_group == scene.open_group &&
+        return valid && f == font && free_area == area && complex == complex_models &&
+               camera_world == transform.matrix && projection == camera.projection &&
+               viewport == camera.viewport_size && open_group == scene.open_group &&
                truck_set.focus_truck == scene.truck_set.focus_truck &&
                truck_set.current_truck == scene.truck_set.current_truck && truck_set.trucks == scene.truck_set.trucks &&
                placed == scene.placed;

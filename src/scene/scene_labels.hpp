@@ -27,10 +27,10 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "model/case_records.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
 #include "engine/world.hpp"
+#include "model/case_records.hpp"
 #include "scene/view.hpp"
 
 struct ImFont;
@@ -38,13 +38,13 @@ struct ImFont;
 namespace view {
 struct ViewSettings;
 
-inline constexpr float kNameFontSize = 48.0f;          // points, no wrapping
-inline constexpr float kCaseNameWidthShare = 0.8f;     // of the face width
-inline constexpr float kCaseNameHeightShare = 0.3f;    // of the face height
-inline constexpr float kMaxCaseNameScale = 0.004f;     // metres per point
-inline constexpr float kCaseNameLift = 0.001f;         // off the face
-inline constexpr float kFacingThreshold = 0.01f;       // dot product a face must exceed
-inline constexpr float kOcclusionRayOffset = 0.002f;   // towards the viewer
+inline constexpr float kNameFontSize = 48.0f;         // points, no wrapping
+inline constexpr float kCaseNameWidthShare = 0.8f;    // of the face width
+inline constexpr float kCaseNameHeightShare = 0.3f;   // of the face height
+inline constexpr float kMaxCaseNameScale = 0.004f;    // metres per point
+inline constexpr float kCaseNameLift = 0.001f;        // off the face
+inline constexpr float kFacingThreshold = 0.01f;      // dot product a face must exceed
+inline constexpr float kOcclusionRayOffset = 0.002f;  // towards the viewer
 inline constexpr float kNameFade = 0.12f;
 // The painter leaves out a case name whose text is less tall than this on
 // screen (GUI points): too small to read. Nor does it paint one wholly
@@ -121,11 +121,11 @@ Rgba8 case_name_colour(const case_::CaseRecord& record, bool active);
 
 // Where a name lies on one face of its box.
 struct NameFace {
-    int face = 0;             // into the face table: +X, −X, +Y, −Y, +Z, −Z
-    glm::vec3 centre{0.0f};   // lifted off the face
-    glm::vec3 right{0.0f};    // world direction of the text's +x
-    glm::vec3 up{0.0f};       // world direction of the text's up
-    float scale = 0.0f;       // metres per point
+    int face = 0;            // into the face table: +X, −X, +Y, −Y, +Z, −Z
+    glm::vec3 centre{0.0f};  // lifted off the face
+    glm::vec3 right{0.0f};   // world direction of the text's +x
+    glm::vec3 up{0.0f};      // world direction of the text's up
+    float scale = 0.0f;      // metres per point
 };
 
 // The faces of the box turned towards the viewer, in face-table order, with
@@ -151,12 +151,12 @@ public:
 private:
     struct Box {
         glm::vec3 centre;
-        glm::quat inverse;     // turns world directions into the box's frame
+        glm::quat inverse;  // turns world directions into the box's frame
         glm::vec3 size;
-        glm::vec3 direction;   // towards the viewer, in the box's frame
-        glm::vec2 min, max;    // silhouette across the viewing direction, with a margin
-        float far = 0.0f;      // farthest reach towards the viewer, with a margin
-        bool bounded = true;   // the silhouette is finite
+        glm::vec3 direction;  // towards the viewer, in the box's frame
+        glm::vec2 min, max;   // silhouette across the viewing direction, with a margin
+        float far = 0.0f;     // farthest reach towards the viewer, with a margin
+        bool bounded = true;  // the silhouette is finite
     };
     bool hit(const Box& box, glm::vec3 origin, glm::vec2 across) const;
 
@@ -171,7 +171,7 @@ private:
     std::size_t columns_ = 0, rows_ = 0;
     std::vector<std::uint32_t> cell_start_;  // columns_ × rows_ + 1 offsets into cell_boxes_
     std::vector<std::uint32_t> cell_boxes_;
-    std::vector<std::uint32_t> unbounded_;   // boxes without a finite silhouette: tested by every ray
+    std::vector<std::uint32_t> unbounded_;  // boxes without a finite silhouette: tested by every ray
 };
 
 using Triangle = std::array<std::uint32_t, 3>;
@@ -220,8 +220,8 @@ private:
 // As above, with the occluders made from the label boxes of every placed
 // case, the scene and the unit vector towards the viewer.
 VisibleTriangles visible_label_triangles(std::span<const std::uint32_t> indices, std::span<const glm::vec3> points,
-                                         const std::vector<std::vector<LabelBox>>& boxes,
-                                         const case_::CaseScene& scene, glm::vec3 towards_viewer);
+                                         const std::vector<std::vector<LabelBox>>& boxes, const case_::CaseScene& scene,
+                                         glm::vec3 towards_viewer);
 VisibleTriangles visible_label_triangles(std::span<const std::uint32_t> indices, std::span<const glm::vec3> points,
                                          std::shared_ptr<const LabelOccluders> occluders);
 
@@ -229,8 +229,7 @@ VisibleTriangles visible_label_triangles(std::span<const std::uint32_t> indices,
 // order. The glyph triangles are tested against the other cases only where a
 // box can stand in front of the name.
 std::vector<NameMesh> case_name_meshes(const ImFont& font, const case_::CaseScene& scene,
-                                       const ViewProjector& projector, glm::vec3 towards_viewer,
-                                       bool complex_models);
+                                       const ViewProjector& projector, glm::vec3 towards_viewer, bool complex_models);
 
 // Text layouts by text, kept from frame to frame.
 struct NameLayouts {
@@ -248,8 +247,8 @@ struct NameCulling {
 };
 
 std::vector<NameMesh> case_name_meshes(const ImFont& font, const case_::CaseScene& scene,
-                                       const ViewProjector& projector, glm::vec3 towards_viewer,
-                                       bool complex_models, NameLayouts& layouts, const NameCulling& culling);
+                                       const ViewProjector& projector, glm::vec3 towards_viewer, bool complex_models,
+                                       NameLayouts& layouts, const NameCulling& culling);
 
 // Paints the case names on a background layer clipped to the view's free
 // area. Called only while "Case names on faces" is on.

@@ -10,10 +10,10 @@
 #include <memory>
 #include <utility>
 
-#include "scene/case_draw_plan.hpp"
 #include "model/case_geometry.hpp"
 #include "model/models.hpp"
 #include "model/truck.hpp"
+#include "scene/case_draw_plan.hpp"
 #include "scene/view.hpp"
 
 namespace scene {
@@ -23,11 +23,11 @@ using case_::CaseDrawPlan;
 using case_::CaseRecord;
 using case_::CaseScene;
 using case_::CaseTransform;
-using case_::MovingCases;
 using case_::colour_rgb;
 using case_::kFlightcase;
 using case_::kModelCount;
 using case_::moving_flags;
+using case_::MovingCases;
 
 CaseRecord shown_case(const CaseRecord& record, bool complex_models) {
     CaseRecord shown = record;
@@ -100,8 +100,7 @@ CaseTint case_tint(const CaseScene& scene, const CaseRecord& record, bool moving
     return {glm::vec4(rgb, 1.0f), engine::AlphaMode::Opaque};
 }
 
-void spawn_case_mesh(engine::Commands& commands, std::uint64_t index, const CaseRecord& record,
-                     CaseMeshCache& cache) {
+void spawn_case_mesh(engine::Commands& commands, std::uint64_t index, const CaseRecord& record, CaseMeshCache& cache) {
     engine::StandardMaterial material;
     material.base_colour = glm::vec4(colour_rgb(record.colour), 1.0f);
     material.alpha_mode = engine::AlphaMode::Opaque;
@@ -195,7 +194,6 @@ void sync_meshes(engine::World& world) {
     cache.synced_plan_version = settled && plan ? plan->version : 0;
 }
 
-
 TruckSurface truck_surface(const case_::TruckRecord& truck) {
     return {truck.x, truck.y, truck.z, truck.width, truck.length, truck.height};
 }
@@ -276,7 +274,6 @@ void sync_surfaces(engine::World& world) {
         }
     }
 }
-
 
 std::size_t apply_wireframe(engine::World& world, bool wireframe, const case_::CaseDrawPlan* plan) {
     const engine::Visibility shown = wireframe ? engine::Visibility::Hidden : engine::Visibility::Inherited;

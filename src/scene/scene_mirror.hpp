@@ -17,16 +17,15 @@
 
 #include <glm/vec4.hpp>
 
-#include "model/case_records.hpp"
 #include "engine/render.hpp"
 #include "engine/world.hpp"
+#include "model/case_records.hpp"
 
 namespace case_ {
 struct CaseDrawPlan;
 }  // namespace case_
 
 namespace scene {
-
 
 // The position in case_::CaseScene::placed of the case an entity shows.
 struct CaseEntity {

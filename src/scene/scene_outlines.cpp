@@ -12,12 +12,12 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat3x3.hpp>
 
-#include "scene/case_draw_plan.hpp"
+#include "kit/theme.hpp"
 #include "model/case_geometry.hpp"
 #include "model/models.hpp"
-#include "scene/startup_scene.hpp"
-#include "kit/theme.hpp"
 #include "model/truck.hpp"
+#include "scene/case_draw_plan.hpp"
+#include "scene/startup_scene.hpp"
 #include "scene/view.hpp"
 
 namespace {
@@ -63,8 +63,14 @@ void box_edges(const glm::mat3& turn, glm::vec3 centre, glm::vec3 size, glm::vec
                std::vector<engine::Line>& out) {
     const glm::vec3 h = size * 0.5f;
     const std::array<glm::vec3, 8> local{{
-        {-h.x, -h.y, -h.z}, {h.x, -h.y, -h.z}, {h.x, h.y, -h.z}, {-h.x, h.y, -h.z},
-        {-h.x, -h.y, h.z}, {h.x, -h.y, h.z}, {h.x, h.y, h.z}, {-h.x, h.y, h.z},
+        {-h.x, -h.y, -h.z},
+        {h.x, -h.y, -h.z},
+        {h.x, h.y, -h.z},
+        {-h.x, h.y, -h.z},
+        {-h.x, -h.y, h.z},
+        {h.x, -h.y, h.z},
+        {h.x, h.y, h.z},
+        {-h.x, h.y, h.z},
     }};
     std::array<glm::vec3, 8> c;
     for (std::size_t i = 0; i < 8; ++i) c[i] = centre + turn * local[i];
@@ -79,8 +85,8 @@ struct WheelTable {
     std::array<float, scene::kWheelSegments + 1> sin{};
     WheelTable() {
         for (int k = 0; k <= scene::kWheelSegments; ++k) {
-            const double a = static_cast<double>(k % scene::kWheelSegments) * 2.0 * std::numbers::pi /
-                             scene::kWheelSegments;
+            const double a =
+                static_cast<double>(k % scene::kWheelSegments) * 2.0 * std::numbers::pi / scene::kWheelSegments;
             cos[static_cast<std::size_t>(k)] = static_cast<float>(std::cos(a));
             sin[static_cast<std::size_t>(k)] = static_cast<float>(std::sin(a));
         }
@@ -173,8 +179,8 @@ glm::vec4 truck_outline_colour(bool selected, bool dark, bool group_open, bool a
     return c;
 }
 
-void truck_outline(const case_::TruckRecord& t, glm::vec4 colour, bool grid, bool dark, bool group_open,
-                   bool active, std::vector<engine::Line>& out) {
+void truck_outline(const case_::TruckRecord& t, glm::vec4 colour, bool grid, bool dark, bool group_open, bool active,
+                   std::vector<engine::Line>& out) {
     const float x0 = t.x - t.width * 0.5f, x1 = t.x + t.width * 0.5f;
     const float y0 = t.y - t.length * 0.5f, y1 = t.y + t.length * 0.5f;
     const float z = t.z, top = t.z + t.height;
@@ -246,9 +252,7 @@ void draw_trucks(engine::World& world) {
 
 namespace scene {
 
-CaseModel shown_kind(const CaseRecord& record, bool complex_models) {
-    return complex_models ? record.model : kTruss;
-}
+CaseModel shown_kind(const CaseRecord& record, bool complex_models) { return complex_models ? record.model : kTruss; }
 
 bool case_active(const CaseScene& scene, const CaseRecord& record) {
     if (scene.open_group && record.group != scene.open_group) return false;
@@ -296,9 +300,10 @@ void case_outline(const CaseRecord& record, CaseModel kind, const CaseLineColour
     box_edges(frame.turn, frame.place({0.0f, 0.0f, (h + lift) * 0.5f}), {w, d, h - lift}, colours.edge, edges);
 
     const float seam = h - kLidSeamShare * (h - lift);
-    const std::array<glm::vec3, 4> lid{{{-w / 2, -d / 2, seam}, {w / 2, -d / 2, seam}, {w / 2, d / 2, seam},
-                                        {-w / 2, d / 2, seam}}};
-    for (std::size_t i = 0; i < 4; ++i) add_line(plain, frame.place(lid[i]), frame.place(lid[(i + 1) % 4]), colours.detail);
+    const std::array<glm::vec3, 4> lid{
+        {{-w / 2, -d / 2, seam}, {w / 2, -d / 2, seam}, {w / 2, d / 2, seam}, {-w / 2, d / 2, seam}}};
+    for (std::size_t i = 0; i < 4; ++i)
+        add_line(plain, frame.place(lid[i]), frame.place(lid[(i + 1) % 4]), colours.detail);
 
     if (!record.casters) return;
     const float ax = caster_offset(w * 0.5f, kCasterInsetX);
@@ -327,8 +332,8 @@ void draw_cases(engine::World& world) {
 }
 
 OutlineKey outline_key(const CaseRecord& record, CaseModel kind, const CaseLineColours& colours) {
-    return {kind,          record.width,   record.depth,    record.height, record.position,
-            record.rotation, record.tipped, record.casters, record.selected, colours};
+    return {kind,          record.width,   record.depth,    record.height, record.position, record.rotation,
+            record.tipped, record.casters, record.selected, colours};
 }
 
 namespace {

@@ -18,9 +18,9 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
-#include "model/case_records.hpp"
 #include "engine/render.hpp"
 #include "engine/world.hpp"
+#include "model/case_records.hpp"
 
 namespace view {
 struct ViewSettings;
@@ -66,14 +66,14 @@ void truck_outlines(const case_::CaseScene& scene, bool grid_lines, bool dark, s
 void draw_trucks(engine::World& world);
 
 // Flightcase details, metres.
-inline constexpr float kLidSeamShare = 0.15f;    // of the body height, below the top
-inline constexpr float kCasterInsetX = 0.05f;    // from the side faces
+inline constexpr float kLidSeamShare = 0.15f;  // of the body height, below the top
+inline constexpr float kCasterInsetX = 0.05f;  // from the side faces
 inline constexpr float kCasterInsetY = 0.075f;
 inline constexpr float kWheelRadius = 0.055f;
 inline constexpr float kWheelCentreHeight = 0.055f;
-inline constexpr float kWheelWidth = 0.045f;     // between the two circles of a wheel
+inline constexpr float kWheelWidth = 0.045f;  // between the two circles of a wheel
 inline constexpr int kWheelSegments = 20;
-inline constexpr int kTreadEvery = 5;            // a tread line at every fifth segment
+inline constexpr int kTreadEvery = 5;  // a tread line at every fifth segment
 inline constexpr float kForkLegOffset = 0.0305f;
 inline constexpr float kForkTop = 0.14f;
 inline constexpr float kAxleHalfLength = 0.031f;

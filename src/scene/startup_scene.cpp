@@ -14,10 +14,10 @@
 #include <glm/matrix.hpp>
 #include <glm/vec4.hpp>
 
-#include "scene/camera.hpp"
 #include "engine/render.hpp"
-#include "scene/scene_mirror.hpp"
 #include "kit/theme.hpp"
+#include "scene/camera.hpp"
+#include "scene/scene_mirror.hpp"
 #include "scene/view.hpp"
 
 namespace {
@@ -106,8 +106,7 @@ void setup(engine::World& world) {
     // As stored: the first mirror pass rebuilds what "Complex models" shows
     // differently.
     auto& meshes = world.init_resource<scene::CaseMeshCache>();
-    for (std::size_t i = 0; i < scene.placed.size(); ++i)
-        scene::spawn_case_mesh(commands, i, scene.placed[i], meshes);
+    for (std::size_t i = 0; i < scene.placed.size(); ++i) scene::spawn_case_mesh(commands, i, scene.placed[i], meshes);
 
     world.insert_resource(engine::AmbientLight{glm::vec3(1.0f), kAmbientBrightness});
 
@@ -145,7 +144,8 @@ void draw_grid(engine::World& world) {
     float min_y = min_x, max_y = -min_x;
     glm::vec4 bottom(0.0f), top(0.0f);
     for (int i = 0; i < 8; ++i) {
-        glm::vec4 c = clip_to_camera * glm::vec4(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f, 1.0f);
+        glm::vec4 c =
+            clip_to_camera * glm::vec4(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f, 1.0f);
         if (!(c.w != 0.0f)) return;
         c /= c.w;
         if (i == 0) bottom = c;
@@ -185,8 +185,8 @@ void draw_grid(engine::World& world) {
         const std::int64_t last = ceil_to_multiple(hi, stride);
         for (std::int64_t r = first; r <= last; r += stride) {
             const float rf = static_cast<float>(r);
-            glm::vec3 rgb = r == 0 ? (along_y ? kGridAxisAlongY : kGridAxisAlongX)
-                                   : (r % kGridMajorPeriod == 0 ? major : minor);
+            glm::vec3 rgb =
+                r == 0 ? (along_y ? kGridAxisAlongY : kGridAxisAlongX) : (r % kGridMajorPeriod == 0 ? major : minor);
             const glm::vec4 colour(rgb, alpha);
 
             segments.assign(1, whole);

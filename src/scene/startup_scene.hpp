@@ -8,12 +8,12 @@
 
 #include <glm/vec3.hpp>
 
-#include "model/case_records.hpp"
 #include "engine/world.hpp"
+#include "model/case_records.hpp"
 
 // The line group of selection outlines.
 inline constexpr const char* kSelectionOutline = "SelectionOutline";
-inline constexpr float kSelectionOutlineWidth = 4.0f;        // logical pixels
+inline constexpr float kSelectionOutlineWidth = 4.0f;          // logical pixels
 inline constexpr float kSelectionOutlineDepthBias = -0.0001f;  // a slight pull towards the viewer
 
 inline constexpr float kAmbientBrightness = 350.0f;

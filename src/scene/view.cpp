@@ -8,10 +8,10 @@
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 
-#include "scene/camera.hpp"
 #include "engine/render.hpp"
 #include "engine/world.hpp"
 #include "kit/theme.hpp"
+#include "scene/camera.hpp"
 
 namespace view {
 namespace {

@@ -43,9 +43,9 @@ struct FitAll {
 using ViewRequest = std::variant<Orientation, FitTruck, FitAll>;
 
 struct ViewSettings {
-    std::optional<ViewRequest> request;  // taken by the camera in the same frame
+    std::optional<ViewRequest> request;      // taken by the camera in the same frame
     std::optional<engine::UiRect> viewport;  // left free by the panels; logical points, y downward
-    bool focus_truck = false;            // dim other trucks, restrict interaction to the current one
+    bool focus_truck = false;                // dim other trucks, restrict interaction to the current one
     bool grid_lines = true;
     bool complex_models = true;  // false: every case as its full packing box
     bool wireframe = false;      // outlines only, no meshes

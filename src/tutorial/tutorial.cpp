@@ -5,9 +5,7 @@
 
 namespace tutorial {
 
-std::filesystem::path marker_file(const std::filesystem::path& roaming) {
-    return roaming / "Haulvane" / "tutorial-v1";
-}
+std::filesystem::path marker_file(const std::filesystem::path& roaming) { return roaming / "Haulvane" / "tutorial-v1"; }
 
 Tutorial initial_tutorial(const std::optional<std::filesystem::path>& roaming, bool first_launch) {
     Tutorial t;

@@ -20,12 +20,12 @@
 
 #include <imgui.h>
 
-#include "model/case_records.hpp"
+#include "document/history.hpp"
 #include "engine/gui.hpp"
 #include "engine/world.hpp"
-#include "document/history.hpp"
 #include "kit/tutorial_anchor.hpp"
 #include "kit/tutorial_events.hpp"
+#include "model/case_records.hpp"
 
 namespace tutorial {
 
@@ -60,8 +60,8 @@ struct Tutorial {
     std::optional<case_::CaseRecord> returned_case;     // returned to the inventory in step 9
     std::optional<case_::CaseRecord> last_placed_case;  // last waiting case placed in Pack mode
     std::optional<std::filesystem::path> marker_path;   // none: nothing is written
-    TutorialProgress baseline;  // when the current step began
-    TutorialProgress latest;    // this frame
+    TutorialProgress baseline;                          // when the current step began
+    TutorialProgress latest;                            // this frame
     TutorialState state = TutorialState::Off;
     TutorialTrack track = TutorialTrack::Basics;  // Invited
     std::size_t first_step = 0;                   // Running

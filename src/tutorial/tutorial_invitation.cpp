@@ -3,11 +3,11 @@
 // steps in Pack mode (practice cases, the returned case).
 #include <system_error>
 
-#include "engine/gui_widgets.hpp"
 #include "base/file_io.hpp"
 #include "base/logging.hpp"
-#include "tutorial/tutorial.hpp"
+#include "engine/gui_widgets.hpp"
 #include "kit/widgets.hpp"
+#include "tutorial/tutorial.hpp"
 
 namespace tutorial {
 
@@ -151,8 +151,7 @@ bool same_recorded_case(const Tutorial& t) {
     const case_::CaseRecord& a = *t.last_placed_case;
     const case_::CaseRecord& b = *t.returned_case;
     return a.model == b.model && a.preset_name == b.preset_name && a.width == b.width && a.depth == b.depth &&
-           a.height == b.height && a.start_tipped == b.start_tipped && a.casters == b.casters &&
-           a.colour == b.colour;
+           a.height == b.height && a.start_tipped == b.start_tipped && a.casters == b.casters && a.colour == b.colour;
 }
 
 }  // namespace tutorial

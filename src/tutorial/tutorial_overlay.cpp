@@ -27,9 +27,7 @@ constexpr float kConnectorWidth = 2.0f;
 constexpr float kArrowLength = 10.0f;
 constexpr float kArrowHalfWidth = 5.0f;
 
-Rect grown(const Rect& r, float by) {
-    return {r.min_x - by, r.min_y - by, r.max_x + by, r.max_y + by};
-}
+Rect grown(const Rect& r, float by) { return {r.min_x - by, r.min_y - by, r.max_x + by, r.max_y + by}; }
 
 // Closed intervals: sharing an edge counts as touching.
 bool touches(const Rect& a, const Rect& b) {
@@ -272,8 +270,8 @@ void bubble_contents(engine::GuiState& gui, Tutorial& t, float width) {
     if (!font) font = ImGui::GetFont();
     const ImVec2 title_size = font->CalcTextSizeA(kTitleSize, FLT_MAX, width, title.c_str());
     const ImVec2 at = ImGui::GetCursorScreenPos();
-    ImGui::GetWindowDrawList()->AddText(font, kTitleSize, at, ImGui::GetColorU32(ImGuiCol_Text), title.c_str(),
-                                        nullptr, width);
+    ImGui::GetWindowDrawList()->AddText(font, kTitleSize, at, ImGui::GetColorU32(ImGuiCol_Text), title.c_str(), nullptr,
+                                        width);
     ImGui::Dummy(ImVec2(std::min(width, title_size.x), title_size.y));
     ImGui::Dummy(ImVec2(0.0f, 4.0f));
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + width);
@@ -317,10 +315,9 @@ void draw(engine::World& world) {
     if (drag.active) {
         position = clamp_into(ImVec2(gui.input.pointer.x - drag.grab.x, gui.input.pointer.y - drag.grab.y), safe, size);
         t.bubble_position = position;
-    } else if (t.bubble_position &&
-               position_is_free(
-                   rect_of(*t.bubble_position, ImVec2(t.bubble_position->x + size.x, t.bubble_position->y + size.y)),
-                   safe, anchor, obstacles)) {
+    } else if (t.bubble_position && position_is_free(rect_of(*t.bubble_position, ImVec2(t.bubble_position->x + size.x,
+                                                                                        t.bubble_position->y + size.y)),
+                                                     safe, anchor, obstacles)) {
         position = *t.bubble_position;
     } else {
         position = place_bubble(safe, anchor, size, obstacles);

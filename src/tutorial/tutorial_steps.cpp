@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "document/documents.hpp"
-#include "inventory/inventory.hpp"
 #include "interaction/snapped_move/snapped_move.hpp"
+#include "inventory/inventory.hpp"
 #include "tutorial/tutorial.hpp"
 
 namespace tutorial {
@@ -15,8 +15,7 @@ constexpr std::array<TutorialStep, kStepCount> kSteps{{
     {"Place your first case", "Choose New case (N), then click inside the truck to place it."},
     {"Find cases in the library", "Search the library, choose a case and click inside the truck to place it."},
     {"Select, move and stack", "Select a case, press M, then click to place it somewhere else."},
-    {"Open your case inventory",
-     "Open Inventory \u2192 Edit case inventory\u2026 to prepare the cases for your job."},
+    {"Open your case inventory", "Open Inventory \u2192 Edit case inventory\u2026 to prepare the cases for your job."},
     {"Add a custom case",
      "Click Add custom case to add a waiting case. You can edit its name and dimensions in the table."},
     {"Save your case inventory", "Review your waiting cases, then click Save inventory."},
@@ -35,8 +34,7 @@ constexpr std::array<TutorialStep, kStepCount> kSteps{{
     {"Save your plan", "Choose File \u2192 Save to save your project."},
     {"Add another truck", "Choose New truck (Ctrl+Shift+N) to add a second truck."},
     {"Create an alternative pack", "In Pack mode, open the pack selector and choose + New pack."},
-    {"Export inventory",
-     "Open Inventory \u2192 Edit case inventory\u2026, export a CSV, then close the dialog."},
+    {"Export inventory", "Open Inventory \u2192 Edit case inventory\u2026, export a CSV, then close the dialog."},
     {"Export a truck drawing", "Choose File \u2192 Export truck drawing (PDF)\u2026, then export your drawing."},
     {"Choose a truck size",
      "Select a truck floor, then choose American 53 ft dry van from the internal dimensions selector in the info "
@@ -53,9 +51,7 @@ bool rose(const Tutorial& t, std::size_t counter) { return t.latest.counters[cou
 
 // The number of packs the project holds: an empty list is the single
 // implicit pack, as packs::all_packs counts it (without copying them).
-std::uint64_t pack_count(const case_::CaseScene& scene) {
-    return std::max<std::uint64_t>(1, scene.packs.size());
-}
+std::uint64_t pack_count(const case_::CaseScene& scene) { return std::max<std::uint64_t>(1, scene.packs.size()); }
 
 }  // namespace
 
@@ -149,8 +145,7 @@ bool progress_frame(engine::World& world, engine::GuiState& gui, bool tool_activ
     t.last_placed_case = snapped_move::last_placed_waiting_case(gui);
     publish_step(gui, std::nullopt, false);
 
-    if (t.state != TutorialState::Off &&
-        gui.input.consume_key(engine::Key::Escape, engine::Modifiers{.shift = true})) {
+    if (t.state != TutorialState::Off && gui.input.consume_key(engine::Key::Escape, engine::Modifiers{.shift = true})) {
         exit_walkthrough(t);
     } else if (t.state == TutorialState::Invited) {
         invitation_modal_host(gui, t);
@@ -161,8 +156,7 @@ bool progress_frame(engine::World& world, engine::GuiState& gui, bool tool_activ
 
     const bool running = t.state == TutorialState::Running;
     const bool hint = running && t.step == 4 && t.latest.custom_rows_added > t.baseline.custom_rows_added;
-    publish_step(gui, running ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(t.step)) : std::nullopt,
-                 hint);
+    publish_step(gui, running ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(t.step)) : std::nullopt, hint);
     publish_returned_case(gui, running ? t.returned_case : std::nullopt);
     return false;
 }

@@ -31,7 +31,9 @@ engine::TextureHandle logo_texture(engine::GuiState& gui, engine::SvgRasteriser*
 }
 
 // Moves the cursor so that an item of `width` sits centred in the content.
-void centre(float left, float width) { ImGui::SetCursorScreenPos(ImVec2(left + (kContentWidth - width) * 0.5f, ImGui::GetCursorScreenPos().y)); }
+void centre(float left, float width) {
+    ImGui::SetCursorScreenPos(ImVec2(left + (kContentWidth - width) * 0.5f, ImGui::GetCursorScreenPos().y));
+}
 
 void centred_text(float left, std::string_view text) {
     centre(left, ImGui::CalcTextSize(text.data(), text.data() + text.size()).x);

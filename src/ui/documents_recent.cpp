@@ -7,10 +7,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "document/documents.hpp"
 #include "base/file_io.hpp"
-#include "kit/name_clip.hpp"
 #include "base/utf8.hpp"
+#include "document/documents.hpp"
+#include "kit/name_clip.hpp"
 
 namespace documents {
 
@@ -143,8 +143,9 @@ void record_recent_project(Documents& docs, const std::filesystem::path& path) {
             SQLite::Statement insert(db.value(), kRecordStatement);
             insert.bind(1, text);
             insert.exec();
-            db.value().exec("DELETE FROM recent_projects WHERE path NOT IN "
-                            "(SELECT path FROM recent_projects ORDER BY opened_at DESC LIMIT 20)");
+            db.value().exec(
+                "DELETE FROM recent_projects WHERE path NOT IN "
+                "(SELECT path FROM recent_projects ORDER BY opened_at DESC LIMIT 20)");
             db.value().exec("COMMIT");
         } catch (...) {
             try {

@@ -8,9 +8,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "interaction/selection.hpp"
 #include "model/case_geometry.hpp"
 #include "model/groups.hpp"
-#include "interaction/selection.hpp"
 
 namespace groups {
 
@@ -19,9 +19,8 @@ namespace {
 enum class Command { Group, Ungroup };
 
 bool has_key_press(const engine::InputFrame& input, engine::Key key) {
-    return std::any_of(input.keys.begin(), input.keys.end(), [&](const engine::KeyEvent& e) {
-        return !e.consumed && e.pressed && e.key == key;
-    });
+    return std::any_of(input.keys.begin(), input.keys.end(),
+                       [&](const engine::KeyEvent& e) { return !e.consumed && e.pressed && e.key == key; });
 }
 
 }  // namespace

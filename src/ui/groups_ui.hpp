@@ -6,10 +6,10 @@
 
 #include <glm/vec2.hpp>
 
-#include "model/case_records.hpp"
+#include "document/history.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
-#include "document/history.hpp"
+#include "model/case_records.hpp"
 #include "model/prefab_records.hpp"
 
 namespace groups {

@@ -13,11 +13,11 @@
 
 #include <imgui_stdlib.h>
 
+#include "base/text.hpp"
 #include "document/document_store.hpp"
+#include "document/packs.hpp"
 #include "engine/gui_widgets.hpp"
 #include "engine/world.hpp"
-#include "document/packs.hpp"
-#include "base/text.hpp"
 #include "kit/tutorial_anchor.hpp"
 #include "kit/widgets.hpp"
 
@@ -80,7 +80,7 @@ bool pack_selector(PackUi& ui, engine::GuiState& gui, case_::CaseScene& scene, h
     const engine::UiRect view = widgets::view_area_rect(gui);
     const float centre = (view.min_x + view.max_x) * 0.5f;
     const ImVec2 top_left = view.max_x - 8.0f >= centre + 90.0f + 184.0f ? ImVec2(centre + 90.0f, view.min_y + 12.0f)
-                                                                        : ImVec2(centre - 88.0f, view.min_y + 56.0f);
+                                                                         : ImVec2(centre - 88.0f, view.min_y + 56.0f);
     std::optional<std::uint64_t> chosen;
     engine::fixed_area(gui, "pack_selector", top_left, [&] { chosen = pack_tabs(ui, gui, scene, busy); });
     if (!chosen || *chosen == scene.active_pack) return false;

@@ -10,9 +10,9 @@
 
 #include <imgui.h>
 
-#include "model/case_records.hpp"
-#include "engine/gui.hpp"
 #include "document/history.hpp"
+#include "engine/gui.hpp"
+#include "model/case_records.hpp"
 
 namespace packs {
 
@@ -20,9 +20,9 @@ namespace packs {
 // reset to its default with every new, opened or closed document.
 struct PackUi {
     struct Rename {
-        std::string source;          // the active pack's name when the state was made
-        std::uint64_t index = 0;     // the pack it was made for
-        std::string text;            // the edit text
+        std::string source;       // the active pack's name when the state was made
+        std::uint64_t index = 0;  // the pack it was made for
+        std::string text;         // the edit text
     };
     std::optional<std::string> new_pack_name;  // the dialog is open while present
     bool duplicate_current = false;            // "Duplicate current pack"
@@ -48,8 +48,7 @@ std::optional<std::uint64_t> pack_tabs(PackUi& ui, engine::GuiState& gui, const 
 std::optional<std::uint64_t> pack_list_ui(PackUi& ui, const case_::CaseScene& scene);
 
 // The pack section of the properties pane.
-void pack_list_widget(PackUi& ui, engine::GuiState& gui, case_::CaseScene& scene, history::History& history,
-                      bool busy);
+void pack_list_widget(PackUi& ui, engine::GuiState& gui, case_::CaseScene& scene, history::History& history, bool busy);
 // Its content: renaming, the counts and "+ New pack".
 void pack_manager(PackUi& ui, engine::GuiState& gui, case_::CaseScene& scene, history::History& history);
 

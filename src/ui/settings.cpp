@@ -18,10 +18,10 @@
 #include <nlohmann/json.hpp>
 
 #include "base/file_io.hpp"
-#include "library/libraries.hpp"
 #include "base/units.hpp"
-#include "scene/view.hpp"
 #include "base/utf8.hpp"
+#include "library/libraries.hpp"
+#include "scene/view.hpp"
 
 namespace settings {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "model/case_records.hpp"
 #include "drawing/drawing.hpp"
+#include "model/case_records.hpp"
 
 namespace engine {
 struct GuiState;
@@ -33,19 +33,19 @@ inline constexpr float kDefaultSplit = 0.15f;
 inline constexpr std::array<bool, 5> kDefaultViews{false, true, true, false, false};
 
 struct Settings {
-    bool imperial = false;                     // feet and inches instead of metres and millimetres
-    case_::TruckSize truck = case_::kDefaultTruckSize;    // default truck of new documents, metres
-    std::string library;                       // default case library; empty: "Last used"
+    bool imperial = false;                              // feet and inches instead of metres and millimetres
+    case_::TruckSize truck = case_::kDefaultTruckSize;  // default truck of new documents, metres
+    std::string library;                                // default case library; empty: "Last used"
     drawing::PageSize page = drawing::PageSize::A3;
     drawing::DrawingScale scale = drawing::DrawingScale::EasyRead;
-    bool labels = true;                        // case labels in truck drawings
-    float split = kDefaultSplit;               // layer split height of truck drawings, metres
+    bool labels = true;                         // case labels in truck drawings
+    float split = kDefaultSplit;                // layer split height of truck drawings, metres
     std::array<bool, 5> views = kDefaultViews;  // focus_truck, grid_lines, complex_models, wireframe, case_names
-    std::string saved_text;                    // the settings text last read or written
-    std::optional<std::string> error;          // last failed read or write
-    bool open = false;                         // the Settings window is shown (never stored)
+    std::string saved_text;                     // the settings text last read or written
+    std::optional<std::string> error;           // last failed read or write
+    bool open = false;                          // the Settings window is shown (never stored)
     SettingsSection section = SettingsSection::General;  // never stored
-    std::optional<std::filesystem::path> path;  // the settings file; none without a roaming folder
+    std::optional<std::filesystem::path> path;           // the settings file; none without a roaming folder
 };
 
 // Reads the settings file under the roaming folder (none: defaults, no
@@ -106,8 +106,8 @@ inline constexpr float kRowHeight = 76.0f;
 // `width` is the content width and `body_height` the height of the sidebar
 // and the page. Every control writes straight into the value it edits;
 // "Done" clears `settings.open`.
-void settings_modal(engine::GuiState& gui, float width, float body_height, Settings& settings,
-                    view::ViewSettings& view, theme::Theme& theme, const libraries::Libraries& libraries);
+void settings_modal(engine::GuiState& gui, float width, float body_height, Settings& settings, view::ViewSettings& view,
+                    theme::Theme& theme, const libraries::Libraries& libraries);
 
 // The text of the Default truck combo box: the first preset of exactly this
 // size, else "Custom truck".

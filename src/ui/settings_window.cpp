@@ -11,14 +11,14 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "drawing/drawing.hpp"
-#include "kit/name_clip.hpp"
-#include "engine/gui.hpp"
-#include "library/libraries.hpp"
-#include "ui/settings.hpp"
-#include "kit/theme.hpp"
 #include "base/units.hpp"
+#include "drawing/drawing.hpp"
+#include "engine/gui.hpp"
+#include "kit/name_clip.hpp"
+#include "kit/theme.hpp"
+#include "library/libraries.hpp"
 #include "scene/view.hpp"
+#include "ui/settings.hpp"
 
 namespace settings {
 namespace {
@@ -61,8 +61,8 @@ bool combo_with_ellipsis(const char* id, std::string_view text) {
     // The arrow button is a square of the frame's height at the right end.
     const ImVec2 text_min(min.x + style.FramePadding.x, min.y + style.FramePadding.y);
     const ImVec2 text_max(min.x + width - height - style.FramePadding.x * 0.5f, min.y + height - style.FramePadding.y);
-    ImGui::RenderTextEllipsis(list, text_min, text_max, text_max.x, text_max.x, text.data(),
-                              text.data() + text.size(), nullptr);
+    ImGui::RenderTextEllipsis(list, text_min, text_max, text_max.x, text_max.x, text.data(), text.data() + text.size(),
+                              nullptr);
     return open;
 }
 
@@ -248,8 +248,7 @@ void section_rows(float label_width, Settings& s, view::ViewSettings& view, them
                  "Easy read fills the page. Fixed scales preserve proportions and print at actual size."},
                 [&] { scale_combo(s); });
             row({"Case labels", "Include case names in the exported truck plans."}, [&] { on_off(s.labels, p); });
-            row({"Layer split",
-                 "Height above the truck floor where cases move from the bottom plan to the top plan."},
+            row({"Layer split", "Height above the truck floor where cases move from the bottom plan to the top plan."},
                 length(s.split, 0.0f, 30.0f));
             break;
         case SettingsSection::View:
@@ -301,9 +300,9 @@ void settings_sidebar(engine::GuiState& gui, float body_height, Settings& s, con
     ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 8.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 0.0f);
     ImGui::PushStyleColor(ImGuiCol_ChildBg, colour(p.faint_background));
-    ImGui::BeginChild("settings_sidebar", ImVec2(kSidebarWidth, body_height), false,
-                      ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoScrollbar |
-                          ImGuiWindowFlags_NoScrollWithMouse);
+    ImGui::BeginChild(
+        "settings_sidebar", ImVec2(kSidebarWidth, body_height), false,
+        ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     ImGui::PopStyleColor();
     ImGui::PopStyleVar(3);
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.0f));

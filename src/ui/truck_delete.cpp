@@ -1,9 +1,9 @@
 // Truck deletion: the refusal test, the request that asks or deletes, the
 // deletion from one pack or from every pack as one undo entry, and the two
 // modal windows of the main UI.
-#include "model/case_geometry.hpp"
 #include "ui/truck_delete.hpp"
 #include "kit/name_clip.hpp"
+#include "model/case_geometry.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -12,10 +12,10 @@
 #include <imgui.h>
 
 #include "document/document_store.hpp"
-#include "engine/world.hpp"
 #include "document/packs.hpp"
-#include "model/truck.hpp"
+#include "engine/world.hpp"
 #include "kit/widgets.hpp"
+#include "model/truck.hpp"
 
 namespace truck_delete {
 
@@ -30,8 +30,8 @@ constexpr const char* kPlanModeText =
 // The first truck of `trucks` with that identity.
 std::optional<std::uint64_t> truck_with_identity(const std::vector<case_::TruckRecord>& trucks,
                                                  const std::string& identity) {
-    const auto it = std::find_if(trucks.begin(), trucks.end(),
-                                 [&](const case_::TruckRecord& t) { return t.identity == identity; });
+    const auto it =
+        std::find_if(trucks.begin(), trucks.end(), [&](const case_::TruckRecord& t) { return t.identity == identity; });
     if (it == trucks.end()) return std::nullopt;
     return static_cast<std::uint64_t>(std::distance(trucks.begin(), it));
 }
@@ -100,8 +100,7 @@ std::optional<std::string> truck_delete_blocker(const case_::CaseScene& scene, s
     return std::nullopt;
 }
 
-void request_delete_truck(DeleteTruckUi& ui, case_::CaseScene& scene, std::uint64_t truck,
-                          history::History& history) {
+void request_delete_truck(DeleteTruckUi& ui, case_::CaseScene& scene, std::uint64_t truck, history::History& history) {
     if (auto message = truck_delete_blocker(scene, truck)) {
         ui.error = std::move(message);
         return;

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "model/case_records.hpp"
+#include "document/history.hpp"
 #include "engine/gui.hpp"
 #include "engine/gui_widgets.hpp"
-#include "document/history.hpp"
+#include "model/case_records.hpp"
 
 namespace truck_delete {
 
@@ -45,8 +45,7 @@ std::optional<std::string> truck_delete_blocker(const case_::CaseScene& scene, s
 
 // Starts a deletion: refuses with the blocker's message, asks when the truck
 // holds something (in Pack mode: in any pack), else deletes at once.
-void request_delete_truck(DeleteTruckUi& ui, case_::CaseScene& scene, std::uint64_t truck,
-                          history::History& history);
+void request_delete_truck(DeleteTruckUi& ui, case_::CaseScene& scene, std::uint64_t truck, history::History& history);
 
 // Deletes at once as one history entry, testing the blocker again first.
 void delete_truck_now(DeleteTruckUi& ui, case_::CaseScene& scene, std::uint64_t truck, history::History& history);

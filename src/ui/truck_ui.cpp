@@ -5,9 +5,9 @@
 
 #include <imgui.h>
 
-#include "model/truck.hpp"
-#include "kit/tutorial_anchor.hpp"
 #include "base/units.hpp"
+#include "kit/tutorial_anchor.hpp"
+#include "model/truck.hpp"
 
 namespace truck {
 namespace {

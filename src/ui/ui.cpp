@@ -7,36 +7,36 @@
 #include <algorithm>
 #include <utility>
 
-#include <glm/vec3.hpp>
 #include <imgui.h>
+#include <glm/vec3.hpp>
 
-#include "ui/about.hpp"
-#include "kit/branding.hpp"
-#include "scene/camera.hpp"
-#include "model/case_geometry.hpp"
 #include "document/documents.hpp"
+#include "document/history.hpp"
+#include "document/packs.hpp"
 #include "drawing/drawing.hpp"
 #include "engine/render.hpp"
 #include "engine/services.hpp"
-#include "model/groups.hpp"
-#include "ui/groups_ui.hpp"
-#include "document/history.hpp"
-#include "inventory/inventory.hpp"
-#include "library/libraries.hpp"
 #include "interaction/load_bar.hpp"
 #include "interaction/measure.hpp"
-#include "document/packs.hpp"
-#include "ui/packs_ui.hpp"
-#include "scene/scene_labels.hpp"
-#include "ui/settings.hpp"
 #include "interaction/snapped_move/snapped_move.hpp"
-#include "kit/theme.hpp"
 #include "interaction/tools.hpp"
 #include "interaction/translation.hpp"
-#include "ui/truck_delete.hpp"
-#include "tutorial/tutorial.hpp"
-#include "scene/view.hpp"
+#include "inventory/inventory.hpp"
+#include "kit/branding.hpp"
+#include "kit/theme.hpp"
 #include "kit/widgets.hpp"
+#include "library/libraries.hpp"
+#include "model/case_geometry.hpp"
+#include "model/groups.hpp"
+#include "scene/camera.hpp"
+#include "scene/scene_labels.hpp"
+#include "scene/view.hpp"
+#include "tutorial/tutorial.hpp"
+#include "ui/about.hpp"
+#include "ui/groups_ui.hpp"
+#include "ui/packs_ui.hpp"
+#include "ui/settings.hpp"
+#include "ui/truck_delete.hpp"
 
 namespace ui {
 
@@ -167,7 +167,7 @@ void document_shortcuts(Frame& f, const MenuFlags& flags) {
 void paint_view(Frame& f) {
     const engine::UiRect area = f.gui.available;
     f.view_settings.viewport = engine::UiRect{engine::round_to_32nd(area.min_x), engine::round_to_32nd(area.min_y),
-                                          engine::round_to_32nd(area.max_x), engine::round_to_32nd(area.max_y)};
+                                              engine::round_to_32nd(area.max_x), engine::round_to_32nd(area.max_y)};
     if (const auto camera = view::find_view_camera(f.world)) {
         if (f.view_settings.case_names)
             view::paint_case_names(f.gui, f.scene, *camera->camera, *camera->transform, f.view_settings);
@@ -480,8 +480,8 @@ ViewPointers view_pointers(engine::World& world) {
 // context actions: a chosen library action opens the case library editor,
 // shown from the next pass on.
 bool group_interaction(Frame& f, ItemUiLocal& local, const ViewPointers& view) {
-    groups::group_interaction(local.group_ui, f.gui, f.scene, f.history, view.projection, view.transform,
-                              f.focused(), f.interaction_in_progress());
+    groups::group_interaction(local.group_ui, f.gui, f.scene, f.history, view.projection, view.transform, f.focused(),
+                              f.interaction_in_progress());
     if (auto prefab = std::exchange(local.group_ui.prefab, std::nullopt)) {
         libraries::create_prefab_from_selection(f.world.resource<libraries::Libraries>(), std::move(*prefab));
         return true;

@@ -11,19 +11,19 @@
 #include <utility>
 #include <vector>
 
-#include "kit/case_editors.hpp"
-#include "model/case_records.hpp"
 #include "document/documents.hpp"
 #include "document/history.hpp"
-#include "inventory/inventory.hpp"
-#include "library/libraries.hpp"
 #include "engine/gui.hpp"
 #include "engine/gui_widgets.hpp"
 #include "engine/world.hpp"
-#include "ui/groups_ui.hpp"
-#include "ui/packs_ui.hpp"
 #include "interaction/selection.hpp"
 #include "interaction/snapped_move/snapped_move.hpp"
+#include "inventory/inventory.hpp"
+#include "kit/case_editors.hpp"
+#include "library/libraries.hpp"
+#include "model/case_records.hpp"
+#include "ui/groups_ui.hpp"
+#include "ui/packs_ui.hpp"
 #include "ui/truck_delete.hpp"
 
 namespace ui {
@@ -36,10 +36,10 @@ struct ItemUiLocal {
     std::optional<case_::DimensionError> dimension_error;
     std::uint64_t seen_load_counter = 0;
     bool about_open = false;
-    packs::PackUi pack_ui;  // the New pack dialog and the pack rename buffer
+    packs::PackUi pack_ui;                     // the New pack dialog and the pack rename buffer
     truck_delete::DeleteTruckUi delete_truck;  // "Cannot delete truck" and "Delete truck?"
-    selection::SelectionDrag selection_drag;    // the primary button's press and box drag in the 3D view
-    groups::GroupUi group_ui;                   // the selection's context menu and its one-shot requests
+    selection::SelectionDrag selection_drag;   // the primary button's press and box drag in the 3D view
+    groups::GroupUi group_ui;                  // the selection's context menu and its one-shot requests
 };
 
 enum class UndoRequest : std::uint8_t { Undo = 0, Redo = 1, None = 2 };
@@ -76,11 +76,11 @@ bool key_pressed_plain(engine::GuiState& gui, engine::Key key);
 
 // What the pass works out once before the menu bar is drawn.
 struct MenuFlags {
-    bool busy = false;                   // an interaction is in progress
+    bool busy = false;  // an interaction is in progress
     bool library_editor_open = false;
     bool inventory_editor_open = false;
     bool export_open = false;
-    bool context_menu_open = false;      // the selection's context menu
+    bool context_menu_open = false;  // the selection's context menu
 
     bool editors_closed() const { return !library_editor_open && !inventory_editor_open; }
     // Not busy, editors closed, export not open, context menu not open.
@@ -125,13 +125,13 @@ struct PaneContext {
     std::optional<case_::DimensionError>& dimension_error;
     const std::vector<std::uint64_t>& selected;  // ascending indices of the selected placed cases
     bool imperial = false;
-    bool tape_busy = false;          // tape measure active or ended in this pass
-    bool move_active = false;        // a snapped move has a moving set
+    bool tape_busy = false;    // tape measure active or ended in this pass
+    bool move_active = false;  // a snapped move has a moving set
     bool bar_move_active = false;
     bool gizmo_busy = false;
-    bool interaction = false;        // an interaction is in progress
+    bool interaction = false;  // an interaction is in progress
     bool context_menu_open = false;
-    bool dark = true;                // which palette the error colour comes from
+    bool dark = true;  // which palette the error colour comes from
     // What the catalogue's clicks start: the snapped move, with the camera
     // that chooses its drag plane.
     snapped_move::SnappedMove* move = nullptr;

@@ -5,8 +5,8 @@
 
 #include "kit/theme.hpp"
 #include "kit/tutorial_anchor.hpp"
-#include "ui/ui.hpp"
 #include "kit/widgets.hpp"
+#include "ui/ui.hpp"
 
 namespace ui {
 

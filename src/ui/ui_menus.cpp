@@ -7,16 +7,16 @@
 
 #include <imgui.h>
 
-#include "kit/branding.hpp"
 #include "drawing/drawing.hpp"
 #include "engine/services.hpp"
 #include "inventory/inventory.hpp"
-#include "ui/settings.hpp"
+#include "kit/branding.hpp"
 #include "kit/theme.hpp"
-#include "tutorial/tutorial.hpp"
 #include "kit/tutorial_anchor.hpp"
-#include "ui/ui.hpp"
 #include "scene/view.hpp"
+#include "tutorial/tutorial.hpp"
+#include "ui/settings.hpp"
+#include "ui/ui.hpp"
 
 namespace ui {
 
@@ -45,11 +45,11 @@ void brand_image(engine::GuiState& gui) {
 // A menu button of the bar that registers its rectangle as walkthrough
 // anchor. Once its popup is open the toolkit's last item is the popup, so
 // the rectangle seen while the menu was closed is kept in the GUI memory.
-bool anchored_menu(engine::GuiState& gui, const char* label, bool enabled,
-                   std::initializer_list<std::uint32_t> keys) {
+bool anchored_menu(engine::GuiState& gui, const char* label, bool enabled, std::initializer_list<std::uint32_t> keys) {
     const bool open = ImGui::BeginMenu(label, enabled);
     const engine::UiId id = engine::ui_id(std::string("menu_button_rect/") + label);
-    if (!open) gui.memory.insert<engine::UiRect>(id, tutorial::rect_of(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()));
+    if (!open)
+        gui.memory.insert<engine::UiRect>(id, tutorial::rect_of(ImGui::GetItemRectMin(), ImGui::GetItemRectMax()));
     if (const engine::UiRect* rect = gui.memory.get<engine::UiRect>(id))
         tutorial::register_anchor(ImVec2(rect->min_x, rect->min_y), ImVec2(rect->max_x, rect->max_y), keys);
     return open;

@@ -5,8 +5,8 @@
 
 #include "engine/gui_widgets.hpp"
 #include "kit/status.hpp"
-#include "ui/ui.hpp"
 #include "kit/widgets.hpp"
+#include "ui/ui.hpp"
 
 namespace ui {
 

@@ -12,18 +12,18 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
-#include "kit/case_editors.hpp"
-#include "model/case_geometry.hpp"
-#include "interaction/load_bar.hpp"
-#include "kit/name_clip.hpp"
-#include "model/models.hpp"
-#include "ui/packs_ui.hpp"
-#include "kit/theme.hpp"
-#include "model/truck.hpp"
-#include "ui/truck_ui.hpp"
-#include "kit/tutorial_events.hpp"
-#include "ui/ui.hpp"
 #include "base/units.hpp"
+#include "interaction/load_bar.hpp"
+#include "kit/case_editors.hpp"
+#include "kit/name_clip.hpp"
+#include "kit/theme.hpp"
+#include "kit/tutorial_events.hpp"
+#include "model/case_geometry.hpp"
+#include "model/models.hpp"
+#include "model/truck.hpp"
+#include "ui/packs_ui.hpp"
+#include "ui/truck_ui.hpp"
+#include "ui/ui.hpp"
 
 namespace ui {
 
@@ -56,9 +56,9 @@ void load_bar_section(PaneContext& pane, std::uint64_t bar_index) {
         styled_text(pane.gui, engine::TextStyle::Small, name_clip::shown(pane.scene.truck_set.trucks[bar.truck].name));
     const float height = bar.track < load_bar::kTrackCount ? load_bar::track_height(bar.track) : 0.0f;
     ImGui::TextUnformatted(fmt::format("Track {} \u00b7 {:.3f} m above floor", bar.track + 1, height).c_str());
-    ImGui::TextUnformatted(
-        fmt::format("Slot {} \u00b7 {:.3f} m from doors", bar.slot + 1, load_bar::kSlotPitch * static_cast<double>(bar.slot + 1))
-            .c_str());
+    ImGui::TextUnformatted(fmt::format("Slot {} \u00b7 {:.3f} m from doors", bar.slot + 1,
+                                       load_bar::kSlotPitch * static_cast<double>(bar.slot + 1))
+                               .c_str());
     load_bar::bar_properties(!pane.gizmo_busy, bar, bar_index, pane.scene);
 }
 
@@ -92,8 +92,9 @@ void truck_section(PaneContext& pane, std::uint64_t t) {
             pane.gui.memory.insert(kTruckResizeErrorId, TruckResizeError{t, *reason});
         } else {
             clear_truck_resize_error(pane.gui);
-            tutorial::signal_event(pane.gui, case_::truck_preset_index(edited) ? tutorial::TutorialEvent::TruckPresetSize
-                                                                               : tutorial::TutorialEvent::TruckCustomSize);
+            tutorial::signal_event(pane.gui, case_::truck_preset_index(edited)
+                                                 ? tutorial::TutorialEvent::TruckPresetSize
+                                                 : tutorial::TutorialEvent::TruckCustomSize);
         }
     }
     if (const std::string* message = truck_resize_error(pane.gui, t)) error_label(pane, *message);
@@ -169,10 +170,13 @@ void cases_section(PaneContext& pane) {
     ImGui::EndDisabled();
 
     const bool categories_agree = all_agree(pane, [](const case_::CaseRecord& c) { return c.category; });
-    styled_text(gui, engine::TextStyle::Small, "Category: " + (categories_agree ? engine::one_line(first.category) : "Mixed"));
+    styled_text(gui, engine::TextStyle::Small,
+                "Category: " + (categories_agree ? engine::one_line(first.category) : "Mixed"));
     const bool tipped_agree = all_agree(pane, [](const case_::CaseRecord& c) { return c.start_tipped; });
     styled_text(gui, engine::TextStyle::Small,
-                std::string("Starts tipped: ") + (!tipped_agree ? "Mixed" : first.start_tipped ? "Yes" : "No"));
+                std::string("Starts tipped: ") + (!tipped_agree        ? "Mixed"
+                                                  : first.start_tipped ? "Yes"
+                                                                       : "No"));
 
     ImGui::BeginDisabled(editing_blocked);
     ImGui::Separator();
@@ -209,8 +213,8 @@ void cases_section(PaneContext& pane) {
         float value = *case_::case_dimension(first, axis);
         const bool mixed = case_::dimension_mixed(pane.scene.placed, S, axis);
         ImGui::PushID(axis);
-        case_::case_dimension_editor(labels[axis], value, pane.imperial, mixed, pane.dimension_error, pane.scene,
-                                     axis, S);
+        case_::case_dimension_editor(labels[axis], value, pane.imperial, mixed, pane.dimension_error, pane.scene, axis,
+                                     S);
         ImGui::PopID();
     }
     if (pane.dimension_error) error_label(pane, pane.dimension_error->message);
@@ -259,7 +263,8 @@ std::optional<std::string> resize_truck(case_::CaseScene& scene, std::uint64_t t
         if (case_::case_in_truck(c, old_truck) && !case_::case_in_truck(c, resized))
             return fmt::format("Case {} would be outside this truck. Move it before resizing.", i + 1);
     }
-    const std::string bar_reason = "A load bar would be outside the truck or intersect a case. Move or remove it first.";
+    const std::string bar_reason =
+        "A load bar would be outside the truck or intersect a case. Move or remove it first.";
     // Slots count from the door end, which is the end that moves: each bar
     // shifts by the change in length, in whole slot pitches, so it stays
     // where it stood along the truck, as the cases do.
@@ -273,7 +278,8 @@ std::optional<std::string> resize_truck(case_::CaseScene& scene, std::uint64_t t
         for (const case_::LoadBar& bar : trial.bars)
             if (bar.truck == t) farthest = std::max(farthest.value_or(0), bar.slot);
         if (farthest) {
-            const double room = static_cast<double>(load_bar::highest_slot(size.length)) - static_cast<double>(*farthest);
+            const double room =
+                static_cast<double>(load_bar::highest_slot(size.length)) - static_cast<double>(*farthest);
             slot_shift = std::min(slot_shift, std::max(room, 0.0));
         }
     }
@@ -285,7 +291,8 @@ std::optional<std::string> resize_truck(case_::CaseScene& scene, std::uint64_t t
     }
     std::vector<std::uint64_t> on_bars;
     for (std::uint64_t i = 0; i < scene.placed.size(); ++i)
-        if (case_::case_in_truck(scene.placed[i], old_truck) && load_bar::case_rests_on_bars(scene, i)) on_bars.push_back(i);
+        if (case_::case_in_truck(scene.placed[i], old_truck) && load_bar::case_rests_on_bars(scene, i))
+            on_bars.push_back(i);
     truck::arrange_trucks(trial, scene.truck_set.trucks);
     for (std::size_t b = 0; b < trial.bars.size(); ++b) {
         if (trial.bars[b].truck != t) continue;

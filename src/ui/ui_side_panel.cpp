@@ -7,10 +7,10 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
-#include "library/catalogue_panel.hpp"
 #include "kit/theme.hpp"
-#include "kit/tutorial_events.hpp"
 #include "kit/tutorial_anchor.hpp"
+#include "kit/tutorial_events.hpp"
+#include "library/catalogue_panel.hpp"
 #include "ui/ui.hpp"
 
 namespace ui {

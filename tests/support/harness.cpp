@@ -1,8 +1,8 @@
 // The headless harness.
 #include "support/harness.hpp"
 
-#include "scene/camera.hpp"
 #include "engine/render.hpp"
+#include "scene/camera.hpp"
 
 #include <algorithm>
 #include <cstdlib>

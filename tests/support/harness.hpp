@@ -4,8 +4,8 @@
 #pragma once
 
 #include <deque>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,10 +14,10 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "app/startup.hpp"
 #include "engine/app.hpp"
 #include "engine/input.hpp"
 #include "engine/services.hpp"
-#include "app/startup.hpp"
 
 struct ImGuiContext;
 

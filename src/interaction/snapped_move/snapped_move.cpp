@@ -8,9 +8,9 @@
 #include <limits>
 #include <set>
 
+#include <imgui.h>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
-#include <imgui.h>
 
 #include "model/case_geometry.hpp"
 #include "model/groups.hpp"
@@ -187,7 +187,8 @@ void begin_copy_selection(SnappedMove& move, case_::CaseScene& scene, const engi
         std::vector<std::pair<std::uint64_t, std::uint64_t>> mapping;
         for (auto& copy : copies) {
             if (!copy.group) continue;
-            auto found = std::find_if(mapping.begin(), mapping.end(), [&](const auto& m) { return m.first == *copy.group; });
+            auto found =
+                std::find_if(mapping.begin(), mapping.end(), [&](const auto& m) { return m.first == *copy.group; });
             if (found == mapping.end()) {
                 mapping.emplace_back(*copy.group, ids.take());
                 found = mapping.end() - 1;

@@ -19,12 +19,12 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
-#include "model/case_geometry.hpp"
-#include "model/case_records.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
 #include "engine/world.hpp"
 #include "interaction/snapped_move/snapped_move_geometry.hpp"
+#include "model/case_geometry.hpp"
+#include "model/case_records.hpp"
 
 namespace snapped_move {
 
@@ -69,19 +69,19 @@ struct MovingSet {
     std::uint64_t face_axis = 0;  // 0 X, 1 Y, 2 Z: the face touched by a Face snap
     float face_sign = 1.0f;
     glm::quat origin_rotation{1.0f, 0.0f, 0.0f, 0.0f};
-    std::vector<TakenWaiting> taken_waiting;      // ascending by index
-    std::vector<std::uint64_t> prior_selection;   // placed cases selected before a creating move
+    std::vector<TakenWaiting> taken_waiting;     // ascending by index
+    std::vector<std::uint64_t> prior_selection;  // placed cases selected before a creating move
     std::vector<std::uint64_t> prior_bar_selection;
-    std::vector<Follower> followers;              // offsets from origin_position
-    std::vector<LiftedBar> lifted_bars;           // ascending by index
+    std::vector<Follower> followers;     // offsets from origin_position
+    std::vector<LiftedBar> lifted_bars;  // ascending by index
     std::uint64_t lead = 0;
     glm::vec3 origin_position{0.0f};
-    glm::vec3 anchor{0.0f};        // a vertical drag plane passes through it
+    glm::vec3 anchor{0.0f};  // a vertical drag plane passes through it
     glm::vec3 plane_normal{0.0f, 0.0f, 1.0f};
     glm::vec3 centre_offset{0.0f};  // the lead's centre minus its position
     bool origin_tipped = false;
     bool blocked = false;
-    bool slot_blocked = false;      // a lifted load bar finds no slot at the current place
+    bool slot_blocked = false;  // a lifted load bar finds no slot at the current place
     bool creates_cases = false;
     // The UI pass the move started in. A key that starts a move and an Enter
     // or click of that same pass must not also place (or cancel) it.
@@ -164,7 +164,7 @@ SnapResult group_candidate(const case_::CaseScene& scene, const MovingSet& movin
                            const std::optional<case_::Ray>& ray, const glm::vec3& target);
 
 struct NearestFitLimits {
-    float reach = kNearestFitReach;          // metres from the candidate, Euclidean
+    float reach = kNearestFitReach;  // metres from the candidate, Euclidean
     std::size_t max_tests = kNearestFitMaxTests;
 };
 // No reach and no cap: the plain search over every candidate combination.
@@ -172,9 +172,8 @@ inline constexpr NearestFitLimits kUnboundedNearestFit{1.0e30f, static_cast<std:
 
 // The nearest lead position around `candidate` where the whole set fits and
 // every unit of it rests on something.
-std::optional<glm::vec3> nearest_fit(const case_::CaseScene& scene, const MovingSet& moving,
-                                     const SnapContext& context, const glm::vec3& candidate,
-                                     const NearestFitLimits& limits = {});
+std::optional<glm::vec3> nearest_fit(const case_::CaseScene& scene, const MovingSet& moving, const SnapContext& context,
+                                     const glm::vec3& candidate, const NearestFitLimits& limits = {});
 
 // The load bars a move carries, put into the slots nearest to their moved
 // points (lead moved by `delta`); none when any of them finds no valid, free

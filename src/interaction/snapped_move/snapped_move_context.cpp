@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <limits>
 
+#include "interaction/snapped_move/snapped_move_geometry.hpp"
 #include "model/case_geometry.hpp"
 #include "model/groups.hpp"
-#include "interaction/snapped_move/snapped_move_geometry.hpp"
 #include "model/truck.hpp"
 
 namespace snapped_move {
@@ -33,7 +33,6 @@ bool finite(const CaseBox& box) {
     return std::isfinite(box.centre.x) && std::isfinite(box.centre.y) && std::isfinite(box.extents.x) &&
            std::isfinite(box.extents.y);
 }
-
 
 BoxGrid build_grid(const std::vector<CaseBox>& boxes) {
     BoxGrid grid;
@@ -103,7 +102,8 @@ BoxGrid build_grid(const std::vector<CaseBox>& boxes) {
     for (std::uint32_t i = 0; i < boxes.size(); ++i) {
         const Range& r = ranges[i];
         for (std::uint32_t y = r.y0; y <= r.y1; ++y)
-            for (std::uint32_t x = r.x0; x <= r.x1; ++x) grid.items[counts[static_cast<std::size_t>(y) * grid.nx + x]++] = i;
+            for (std::uint32_t x = r.x0; x <= r.x1; ++x)
+                grid.items[counts[static_cast<std::size_t>(y) * grid.nx + x]++] = i;
     }
     return grid;
 }

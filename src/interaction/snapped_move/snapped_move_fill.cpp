@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "model/case_geometry.hpp"
 #include "interaction/snapped_move/snapped_move_geometry.hpp"
+#include "model/case_geometry.hpp"
 
 namespace snapped_move {
 

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <limits>
 
+#include "interaction/snapped_move/snapped_move.hpp"
 #include "model/case_geometry.hpp"
 #include "model/groups.hpp"
 #include "model/load_bar_rules.hpp"
-#include "interaction/snapped_move/snapped_move.hpp"
 #include "model/truck.hpp"
 
 namespace snapped_move {
@@ -19,14 +19,8 @@ namespace {
 
 constexpr float kEps = kTolerance;
 
-constexpr std::array<glm::vec3, 8> kCorners{{{-1, -1, -1},
-                                             {1, -1, -1},
-                                             {-1, 1, -1},
-                                             {1, 1, -1},
-                                             {-1, -1, 1},
-                                             {1, -1, 1},
-                                             {-1, 1, 1},
-                                             {1, 1, 1}}};
+constexpr std::array<glm::vec3, 8> kCorners{
+    {{-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {-1, 1, 1}, {1, 1, 1}}};
 
 float squared(const glm::vec3& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
 
@@ -81,8 +75,8 @@ struct UnitAnswer {
 // The four phases of the single-case snap search for one unit of a set,
 // with the whole-set fit as the test of every candidate.
 std::optional<UnitAnswer> unit_search(const WorkingCopy& work, const std::vector<case_::CaseBox>& neighbour_boxes,
-                                      const SnapContext& context, const OffsetBox& unit,
-                                      const glm::vec3& unit_position, const glm::vec3& target) {
+                                      const SnapContext& context, const OffsetBox& unit, const glm::vec3& unit_position,
+                                      const glm::vec3& target) {
     const glm::vec3 e = unit.extents;
     const glm::vec3 u = unit.offset;
     const glm::vec3 tu = target + u;
@@ -171,7 +165,8 @@ std::optional<UnitAnswer> unit_search(const WorkingCopy& work, const std::vector
     const auto& bars = context.obstacles.bar_boxes;
     for (std::size_t i = 0; i < bars.size(); ++i) {
         const glm::vec3 bc = bars[i].centre, s = bars[i].extents;
-        if (!(std::fabs(c.x - bc.x) < (e.x + s.x) * 0.5f - kEps) || !(std::fabs(c.z - bc.z) < (e.z + s.z) * 0.5f - kEps))
+        if (!(std::fabs(c.x - bc.x) < (e.x + s.x) * 0.5f - kEps) ||
+            !(std::fabs(c.z - bc.z) < (e.z + s.z) * 0.5f - kEps))
             continue;
         const float h = (s.y + e.y) * 0.5f;
         const float side = unit_position.y < bc.y ? -1.0f : 1.0f;
@@ -323,8 +318,8 @@ SnapResult group_candidate(const case_::CaseScene& scene, const MovingSet& movin
     for (std::size_t n = 0; n < work.live.size(); ++n) neighbour_boxes.push_back(case_::case_box(work.scene.placed[n]));
     std::optional<UnitAnswer> winner;
     for (std::size_t k = 0; k < context.units.size(); ++k) {
-        const auto answer = unit_search(work, neighbour_boxes, context, context.units[k],
-                                        lead_position + context.units[k].offset, t);
+        const auto answer =
+            unit_search(work, neighbour_boxes, context, context.units[k], lead_position + context.units[k].offset, t);
         if (!answer) continue;
         if (!winner) {
             winner = answer;
@@ -344,9 +339,8 @@ SnapResult group_candidate(const case_::CaseScene& scene, const MovingSet& movin
     return r;
 }
 
-std::optional<glm::vec3> nearest_fit(const case_::CaseScene& scene, const MovingSet& moving,
-                                     const SnapContext& context, const glm::vec3& candidate,
-                                     const NearestFitLimits& limits) {
+std::optional<glm::vec3> nearest_fit(const case_::CaseScene& scene, const MovingSet& moving, const SnapContext& context,
+                                     const glm::vec3& candidate, const NearestFitLimits& limits) {
     std::vector<std::uint64_t> indices{moving.lead};
     for (const auto& f : moving.followers) indices.push_back(f.index);
     const case_::CaseRecord bounds = groups::group_bounds(scene.placed, indices);
@@ -355,10 +349,10 @@ std::optional<glm::vec3> nearest_fit(const case_::CaseScene& scene, const Moving
     const glm::vec3 box_at_p = candidate + box_offset;
     const case_::TruckRecord& t = scene.truck_set.trucks[snap_truck(scene, box_at_p.x, box_at_p.y)];
 
-    glm::vec3 lo(t.x - t.width * 0.5f + size.x * 0.5f - box_offset.x, t.y - t.length * 0.5f + size.y * 0.5f - box_offset.y,
-                 t.z - box_offset.z);
-    glm::vec3 hi(t.x + t.width * 0.5f - size.x * 0.5f - box_offset.x, t.y + t.length * 0.5f - size.y * 0.5f - box_offset.y,
-                 t.z + t.height - size.z - box_offset.z);
+    glm::vec3 lo(t.x - t.width * 0.5f + size.x * 0.5f - box_offset.x,
+                 t.y - t.length * 0.5f + size.y * 0.5f - box_offset.y, t.z - box_offset.z);
+    glm::vec3 hi(t.x + t.width * 0.5f - size.x * 0.5f - box_offset.x,
+                 t.y + t.length * 0.5f - size.y * 0.5f - box_offset.y, t.z + t.height - size.z - box_offset.z);
     for (int k = 0; k < 3; ++k)
         if (!(lo[k] <= hi[k])) return std::nullopt;
 
@@ -397,7 +391,8 @@ std::optional<glm::vec3> nearest_fit(const case_::CaseScene& scene, const Moving
         const case_::CaseBox set_box{(lo_box + hi_box) * 0.5f, hi_box - lo_box};
         for_each_case_near(context.obstacles, set_box, reach, [&](std::uint32_t i) {
             const case_::CaseBox& b = context.obstacles.case_boxes[i];
-            if (std::fabs(b.centre.z - set_box.centre.z) <= (b.extents.z + set_box.extents.z) * 0.5f + reach) from_box(b);
+            if (std::fabs(b.centre.z - set_box.centre.z) <= (b.extents.z + set_box.extents.z) * 0.5f + reach)
+                from_box(b);
             return false;
         });
     }
@@ -433,9 +428,8 @@ std::optional<glm::vec3> nearest_fit(const case_::CaseScene& scene, const Moving
         std::vector<float> kept;
         for (const float x : v)
             if (kept.empty() || !(std::fabs(x - kept.back()) < kEps)) kept.push_back(x);
-        std::stable_sort(kept.begin(), kept.end(), [&](float a, float b) {
-            return std::fabs(a - candidate[k]) < std::fabs(b - candidate[k]);
-        });
+        std::stable_sort(kept.begin(), kept.end(),
+                         [&](float a, float b) { return std::fabs(a - candidate[k]) < std::fabs(b - candidate[k]); });
         v = std::move(kept);
     }
 

@@ -68,10 +68,10 @@ struct SupportSurface {
 struct SnapResult {
     glm::vec3 position{0.0f};  // footprint centre x, y and bottom z
     SnapKind kind = SnapKind::FollowingCursor;
-    glm::vec3 corner{0.0f};    // the shared corner of a CornerAligned snap
+    glm::vec3 corner{0.0f};  // the shared corner of a CornerAligned snap
     SupportSurface surface;
-    std::uint64_t axis = 0;    // 0 X, 1 Y, 2 Z: the axis of the face touched
-    float sign = 1.0f;         // -1 the surface's face towards -axis, +1 towards +axis
+    std::uint64_t axis = 0;  // 0 X, 1 Y, 2 Z: the axis of the face touched
+    float sign = 1.0f;       // -1 the surface's face towards -axis, +1 towards +axis
 
     bool operator==(const SnapResult&) const = default;
 };
@@ -125,18 +125,18 @@ struct BoxGrid {
     std::vector<std::uint32_t> starts;  // nx * ny + 1 offsets into `items`
     std::vector<std::uint32_t> items;   // case-box numbers, ascending within a cell
     std::vector<std::uint32_t> loose;
-    float min_z = 0.0f;                 // lowest bottom and highest top of the gridded boxes
+    float min_z = 0.0f;  // lowest bottom and highest top of the gridded boxes
     float max_z = 0.0f;
 };
 
 // Everything a moving case may collide with, built once per frame.
 struct Obstacles {
-    std::vector<case_::CaseBox> case_boxes;    // world box of every placed case not excluded, placed order
-    std::vector<std::uint64_t> case_indices;   // the placed index of each case box
-    std::vector<case_::CaseBox> bar_boxes;     // load_bar::bar_box of every bar, bar order
-    std::vector<load_bar::BarDeck> decks;      // load_bar::deck_surfaces with the same exclusions
+    std::vector<case_::CaseBox> case_boxes;      // world box of every placed case not excluded, placed order
+    std::vector<std::uint64_t> case_indices;     // the placed index of each case box
+    std::vector<case_::CaseBox> bar_boxes;       // load_bar::bar_box of every bar, bar order
+    std::vector<load_bar::BarDeck> decks;        // load_bar::deck_surfaces with the same exclusions
     const case_::CaseScene* document = nullptr;  // the document the lists were built from
-    BoxGrid grid;                              // spatial index over case_boxes
+    BoxGrid grid;                                // spatial index over case_boxes
 };
 
 // The moving set prepared for whole-set tests.
@@ -152,11 +152,11 @@ struct SnapContext {
 
 // The surface the pointer designates in a placement under the pointer.
 struct Surface {
-    SupportSurface support;      // Case for a case top, DetectedFloor for a deck
-    glm::vec2 centre{0.0f};      // of the case's footprint or the deck's free rectangle
+    SupportSurface support;  // Case for a case top, DetectedFloor for a deck
+    glm::vec2 centre{0.0f};  // of the case's footprint or the deck's free rectangle
     glm::vec2 size{0.0f};
-    float level = 0.0f;          // the case's top or the deck level
-    float distance = 0.0f;       // along the ray to the hit
+    float level = 0.0f;     // the case's top or the deck level
+    float distance = 0.0f;  // along the ray to the hit
 };
 
 // A ray hit on the plane of a case's top.

@@ -10,8 +10,8 @@
 #include <cmath>
 #include <tuple>
 
-#include "model/case_geometry.hpp"
 #include "interaction/snapped_move/snapped_move_geometry.hpp"
+#include "model/case_geometry.hpp"
 
 namespace snapped_move {
 
@@ -180,8 +180,11 @@ SnapResult place_under_cursor(const Obstacles& obstacles, std::uint64_t case_ind
             if (!(h.x >= deck.min_x && h.x <= deck.max_x && h.y >= deck.min_y && h.y <= deck.max_y)) continue;
             const float d = glm::length(h - ray.origin);
             if (!deck_hit || d < deck_hit->distance) {
-                deck_hit = Surface{SupportSurface::detected_floor(deck), centre,
-                                   {deck.max_x - deck.min_x, deck.max_y - deck.min_y}, deck.min_z, d};
+                deck_hit = Surface{SupportSurface::detected_floor(deck),
+                                   centre,
+                                   {deck.max_x - deck.min_x, deck.max_y - deck.min_y},
+                                   deck.min_z,
+                                   d};
             }
         }
     }
@@ -193,8 +196,11 @@ SnapResult place_under_cursor(const Obstacles& obstacles, std::uint64_t case_ind
         chosen = deck_hit;
     } else if (top_hit) {
         const CaseBox& box = obstacles.case_boxes[*top_box];
-        chosen = Surface{top_hit->surface, {box.centre.x, box.centre.y}, {box.extents.x, box.extents.y},
-                         box.centre.z + box.extents.z * 0.5f, top_hit->distance};
+        chosen = Surface{top_hit->surface,
+                         {box.centre.x, box.centre.y},
+                         {box.extents.x, box.extents.y},
+                         box.centre.z + box.extents.z * 0.5f,
+                         top_hit->distance};
     }
     if (!chosen) return following(moving.position);
     const Surface& surface = *chosen;

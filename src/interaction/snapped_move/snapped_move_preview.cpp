@@ -5,12 +5,12 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "scene/case_draw_plan.hpp"
+#include "interaction/snapped_move/snapped_move.hpp"
+#include "kit/theme.hpp"
 #include "model/case_geometry.hpp"
 #include "model/load_bar_rules.hpp"
-#include "interaction/snapped_move/snapped_move.hpp"
+#include "scene/case_draw_plan.hpp"
 #include "scene/startup_scene.hpp"
-#include "kit/theme.hpp"
 
 namespace snapped_move {
 
@@ -58,23 +58,22 @@ void body_box(std::vector<engine::Line>& out, case_::CaseRecord record, const gl
 
 std::optional<case_::CaseBox> surface_box(const case_::CaseScene& scene, const MovingSet& moving) {
     switch (moving.surface.kind) {
-    case SupportSurface::Kind::Case:
-        return case_::case_box(scene.placed.at(moving.surface.index));
-    case SupportSurface::Kind::Truck: {
-        if (scene.truck_set.trucks.empty()) return std::nullopt;
-        const glm::vec3 p = scene.placed.at(moving.lead).position;
-        const case_::TruckRecord& t = scene.truck_set.trucks[snap_truck(scene, p.x, p.y)];
-        return case_::CaseBox{{t.x, t.y, t.z + t.height * 0.5f}, {t.width, t.length, t.height}};
-    }
-    case SupportSurface::Kind::LoadBar: {
-        const load_bar::BarBox b = load_bar::bar_box(scene, scene.bars.at(moving.surface.index));
-        return case_::CaseBox{b.centre, b.size};
-    }
-    case SupportSurface::Kind::DetectedFloor: {
-        const auto& d = moving.surface.deck;
-        return case_::CaseBox{{(d.min_x + d.max_x) * 0.5f, (d.min_y + d.max_y) * 0.5f, d.min_z},
-                              {d.max_x - d.min_x, d.max_y - d.min_y, 0.0f}};
-    }
+        case SupportSurface::Kind::Case: return case_::case_box(scene.placed.at(moving.surface.index));
+        case SupportSurface::Kind::Truck: {
+            if (scene.truck_set.trucks.empty()) return std::nullopt;
+            const glm::vec3 p = scene.placed.at(moving.lead).position;
+            const case_::TruckRecord& t = scene.truck_set.trucks[snap_truck(scene, p.x, p.y)];
+            return case_::CaseBox{{t.x, t.y, t.z + t.height * 0.5f}, {t.width, t.length, t.height}};
+        }
+        case SupportSurface::Kind::LoadBar: {
+            const load_bar::BarBox b = load_bar::bar_box(scene, scene.bars.at(moving.surface.index));
+            return case_::CaseBox{b.centre, b.size};
+        }
+        case SupportSurface::Kind::DetectedFloor: {
+            const auto& d = moving.surface.deck;
+            return case_::CaseBox{{(d.min_x + d.max_x) * 0.5f, (d.min_y + d.max_y) * 0.5f, d.min_z},
+                                  {d.max_x - d.min_x, d.max_y - d.min_y, 0.0f}};
+        }
     }
     return std::nullopt;
 }
@@ -89,9 +88,9 @@ std::vector<engine::Line> preview_lines(const case_::CaseScene& scene, const Sna
 
     if (!moving.creates_cases)
         body_box(out, lead, moving.origin_position, moving.origin_rotation, moving.origin_tipped, kOriginColour);
-    const glm::vec4 state = moving.blocked                                   ? kBlockedColour
+    const glm::vec4 state = moving.blocked                                  ? kBlockedColour
                             : moving.snap_kind == SnapKind::FollowingCursor ? (dark ? kFreeDark : kFreeLight)
-                                                                             : kSnappedColour;
+                                                                            : kSnappedColour;
     current_box(out, lead, lead.position, state);
     if (move.fill_positions.size() >= 2) {
         for (std::size_t k = 1; k < move.fill_positions.size(); ++k)

@@ -10,8 +10,8 @@
 #include <cmath>
 #include <limits>
 
-#include "model/case_geometry.hpp"
 #include "interaction/snapped_move/snapped_move_geometry.hpp"
+#include "model/case_geometry.hpp"
 
 namespace snapped_move {
 
@@ -22,7 +22,14 @@ namespace {
 
 // Corner sign triples, x varying fastest.
 constexpr std::array<std::array<float, 3>, 8> kCorners{{
-    {-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {-1, 1, 1}, {1, 1, 1},
+    {-1, -1, -1},
+    {1, -1, -1},
+    {-1, 1, -1},
+    {1, 1, -1},
+    {-1, -1, 1},
+    {1, -1, 1},
+    {-1, 1, 1},
+    {1, 1, 1},
 }};
 
 float squared(const glm::vec3& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
@@ -69,9 +76,8 @@ SnapResult find_snap_position(const CaseScene& scene, std::uint64_t case_index, 
 
 namespace detail {
 
-PhaseResult snap_phases(const Obstacles& obstacles, const std::vector<std::uint32_t>& neighbours,
-                        const glm::vec3& E, const glm::vec3& target, float recorded_y, FitTest fit_test,
-                        const void* fit_context) {
+PhaseResult snap_phases(const Obstacles& obstacles, const std::vector<std::uint32_t>& neighbours, const glm::vec3& E,
+                        const glm::vec3& target, float recorded_y, FitTest fit_test, const void* fit_context) {
     const CaseScene& scene = *obstacles.document;
     const glm::vec3 C(target.x, target.y, target.z + E.z * 0.5f);
     auto fits = [&](const glm::vec3& p) { return fit_test(fit_context, p); };
@@ -276,9 +282,8 @@ SnapResult find_snap_position(const Obstacles& obstacles, std::uint64_t case_ind
         const Fit& f = *static_cast<const Fit*>(c);
         return placement_fits(*f.scene, f.extents, *f.obstacles, p);
     };
-    const detail::PhaseResult phases =
-        detail::snap_phases(obstacles, snap_neighbours(obstacles, target, fit.extents), fit.extents, target,
-                            record.position.y, test, &fit);
+    const detail::PhaseResult phases = detail::snap_phases(obstacles, snap_neighbours(obstacles, target, fit.extents),
+                                                           fit.extents, target, record.position.y, test, &fit);
     if (phases.corner) return *phases.best;
     if (phases.wall) return *phases.wall;
     if (phases.best) return *phases.best;

@@ -6,19 +6,19 @@
 #include <cstring>
 #include <string>
 
+#include <imgui.h>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat3x3.hpp>
-#include <imgui.h>
 
-#include "model/case_geometry.hpp"
-#include "model/groups.hpp"
-#include "model/load_bar_rules.hpp"
 #include "interaction/selection.hpp"
 #include "interaction/snapped_move/snapped_move.hpp"
 #include "kit/status.hpp"
-#include "model/truck.hpp"
 #include "kit/tutorial_events.hpp"
+#include "model/case_geometry.hpp"
+#include "model/groups.hpp"
+#include "model/load_bar_rules.hpp"
+#include "model/truck.hpp"
 
 namespace snapped_move {
 
@@ -128,10 +128,10 @@ void rotate_lead(MovingSet& moving, case_::CaseScene& scene, int axis, float sig
     const glm::vec3 e = case_::case_footprint(turned);
     const case_::TruckRecord& t = scene.truck_set.trucks[snap_truck(scene, lead.position.x, lead.position.y)];
     if (!(e.x <= t.width && e.y <= t.length && e.z <= t.height)) return;
-    turned.position = {std::clamp(turned.position.x, t.x - t.width * 0.5f + e.x * 0.5f, t.x + t.width * 0.5f - e.x * 0.5f),
-                       std::clamp(turned.position.y, t.y - t.length * 0.5f + e.y * 0.5f,
-                                  t.y + t.length * 0.5f - e.y * 0.5f),
-                       std::clamp(turned.position.z, t.z, t.z + t.height - e.z)};
+    turned.position = {
+        std::clamp(turned.position.x, t.x - t.width * 0.5f + e.x * 0.5f, t.x + t.width * 0.5f - e.x * 0.5f),
+        std::clamp(turned.position.y, t.y - t.length * 0.5f + e.y * 0.5f, t.y + t.length * 0.5f - e.y * 0.5f),
+        std::clamp(turned.position.z, t.z, t.z + t.height - e.z)};
     lead = turned;
     moving.centre_offset = centre_offset(lead);
     moving.anchor = lead.position + moving.centre_offset;
@@ -166,8 +166,8 @@ bool collide(const case_::CaseBox& a, const case_::CaseBox& b) {
 // Raises the candidate out of every non-moving case a moving case sits in.
 // Returns the case that raised it last when the raise settled.
 std::optional<std::uint64_t> settle_raise(const case_::CaseScene& scene, const MovingSet& moving,
-                                          const std::vector<bool>& is_moving,
-                                          const std::vector<case_::CaseBox>& boxes, glm::vec3& p) {
+                                          const std::vector<bool>& is_moving, const std::vector<case_::CaseBox>& boxes,
+                                          glm::vec3& p) {
     struct Mover {
         glm::vec3 extents;
         glm::vec3 offset;
@@ -233,8 +233,9 @@ private:
     std::uint64_t h_ = 1469598103934665603ull;
 };
 
-std::uint64_t nearest_fit_key(const case_::CaseScene& scene, const MovingSet& moving, const std::vector<bool>& is_moving,
-                              const std::vector<case_::CaseBox>& boxes, const glm::vec3& candidate) {
+std::uint64_t nearest_fit_key(const case_::CaseScene& scene, const MovingSet& moving,
+                              const std::vector<bool>& is_moving, const std::vector<case_::CaseBox>& boxes,
+                              const glm::vec3& candidate) {
     Fingerprint fp;
     fp.add(candidate);
     fp.add(static_cast<std::uint64_t>(moving.lead));
@@ -384,12 +385,10 @@ std::string status_message(const SnappedMove& move, bool shift_held) {
     }
     if (moving.blocked) return moving.slot_blocked ? kSlotBlocked : kBlockedMessage;
     switch (moving.snap_kind) {
-    case SnapKind::FollowingCursor:
-        return "Following cursor";
-    case SnapKind::CornerAligned:
-        return "Snap: " + support_surface_label(moving.surface) + " \u00b7 corner aligned";
-    case SnapKind::Face:
-        break;
+        case SnapKind::FollowingCursor: return "Following cursor";
+        case SnapKind::CornerAligned:
+            return "Snap: " + support_surface_label(moving.surface) + " \u00b7 corner aligned";
+        case SnapKind::Face: break;
     }
     static const char* const kAxes[] = {"X", "Y", "Z"};
     return "Snap: " + support_surface_label(moving.surface) + " \u00b7 " + (moving.face_sign > 0.0f ? "+" : "\u2212") +
@@ -442,13 +441,31 @@ void update_snapped_move(SnappedMove& move, engine::GuiState& gui, case_::CaseSc
             int axis = -1;
             float sign = 1.0f;
             switch (e.key) {
-            case engine::Key::A: axis = 2; sign = 1.0f; break;
-            case engine::Key::D: axis = 2; sign = -1.0f; break;
-            case engine::Key::E: axis = 1; sign = 1.0f; break;
-            case engine::Key::Q: axis = 1; sign = -1.0f; break;
-            case engine::Key::S: axis = 0; sign = 1.0f; break;
-            case engine::Key::W: axis = 0; sign = -1.0f; break;
-            default: break;
+                case engine::Key::A:
+                    axis = 2;
+                    sign = 1.0f;
+                    break;
+                case engine::Key::D:
+                    axis = 2;
+                    sign = -1.0f;
+                    break;
+                case engine::Key::E:
+                    axis = 1;
+                    sign = 1.0f;
+                    break;
+                case engine::Key::Q:
+                    axis = 1;
+                    sign = -1.0f;
+                    break;
+                case engine::Key::S:
+                    axis = 0;
+                    sign = 1.0f;
+                    break;
+                case engine::Key::W:
+                    axis = 0;
+                    sign = -1.0f;
+                    break;
+                default: break;
             }
             if (axis < 0 || !move.moving || !move.moving->followers.empty()) continue;
             rotate_lead(*move.moving, scene, axis, sign);
