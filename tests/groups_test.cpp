@@ -251,7 +251,7 @@ TEST(GroupCommands, PastTheHighestStorableIdTheSmallestFreeOneIsTaken) {
         {{1, 2}, 1, {3}},
         {{kMax - 3}, 2, {kMax - 2, kMax - 1}},
         {{kMax - 2}, 2, {0, 1}},  // max + 2 would be the forbidden value
-        {{kMax - 1}, 1, {0}},     // the case: max + 1 is not allowed
+        {{kMax - 1}, 1, {0}},     // the highest id in use: max + 1 is not allowed
         {{0, 1, 3, kMax - 1}, 3, {2, 4, 5}},
         {{kMax}, 1, {0}},  // an id no project holds, still never followed
     };
