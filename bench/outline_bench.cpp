@@ -129,7 +129,7 @@ void BM_CaseNames(benchmark::State& state) {
     const view::ViewProjector projector(camera, transform);
     std::size_t triangles = 0;
     for (auto _ : state) {
-        const auto meshes = view::case_name_meshes(fonts.font(), scene, projector, transform.back(), true);
+        const auto meshes = scene::case_name_meshes(fonts.font(), scene, projector, transform.back(), true);
         triangles = 0;
         for (const auto& m : meshes) triangles += m.indices.size() / 3;
         benchmark::DoNotOptimize(meshes.data());

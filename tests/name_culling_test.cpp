@@ -28,18 +28,18 @@ TEST(RowOcclusion, ARowClearedAsAWholeHasNoGlyphPointABoxHides) {
     std::mt19937 rng(99);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     case_::CaseScene scene = case_::default_scene();
-    std::vector<std::vector<view::LabelBox>> boxes;
+    std::vector<std::vector<scene::LabelBox>> boxes;
     for (int i = 0; i < 80; ++i) {
         CaseRecord c = box(0.2f + 0.4f * (unit(rng) + 1.0f), 0.2f + 0.4f * (unit(rng) + 1.0f), 0.4f, unit(rng),
                            unit(rng) * 6.0f, (unit(rng) + 1.0f) * 0.8f);
         c.rotation = test_scene::turn_z(i % 4);
         c.model = static_cast<case_::CaseModel>(i % 5);
         scene.placed.push_back(c);
-        boxes.push_back(view::label_boxes(c, true));
+        boxes.push_back(scene::label_boxes(c, true));
     }
     for (glm::vec3 d : {glm::vec3{0, 0, 1}, glm::vec3{1, -1, 1}, glm::vec3{-0.3f, 0.2f, -1}}) {
         d = glm::normalize(d);
-        const view::LabelOccluders occluders(boxes, scene, d);
+        const scene::LabelOccluders occluders(boxes, scene, d);
         int cleared = 0, held = 0;
         for (int k = 0; k < 400; ++k) {
             // A small patch of points, as the glyphs of a row are.
@@ -84,10 +84,10 @@ struct Painter : ::testing::Test {
     prefs_test::BareGui gui;
     const ImFont& font = *ImGui::GetIO().Fonts->Fonts[0];
     case_::CaseScene scene = test_scene::two_trucks();
-    view::NameLayouts layouts;
+    scene::NameLayouts layouts;
 
-    std::size_t names(const TopCamera& top, const view::NameCulling& culling) {
-        return view::case_name_meshes(font, scene, top.projector(), top.transform.back(), true, layouts, culling)
+    std::size_t names(const TopCamera& top, const scene::NameCulling& culling) {
+        return scene::case_name_meshes(font, scene, top.projector(), top.transform.back(), true, layouts, culling)
             .size();
     }
 };
@@ -99,7 +99,7 @@ TEST_F(Painter, LeavesOutNamesTooSmallToReadAndNamesOutsideTheView) {
     far.position = {40.0f, 0.0f, 0.0f};
     scene.placed = {amp, far};
     const engine::UiRect window{0.0f, 0.0f, 1000.0f, 800.0f};
-    const view::NameCulling painter{view::kMinReadableNameHeight, window};
+    const scene::NameCulling painter{scene::kMinReadableNameHeight, window};
 
     // The name on the top face is 0.6 m × 0.3 / its height across: from a
     // 10 m wide view it stands about 18 points tall.
@@ -110,7 +110,7 @@ TEST_F(Painter, LeavesOutNamesTooSmallToReadAndNamesOutsideTheView) {
     EXPECT_EQ(names(TopCamera(50.0f), painter), 1u) << "3.6 points tall; the far case still outside";
 
     // The view is the painter's free area: a name under a side panel is out.
-    const view::NameCulling left_half{0.0f, engine::UiRect{0.0f, 0.0f, 400.0f, 800.0f}};
+    const scene::NameCulling left_half{0.0f, engine::UiRect{0.0f, 0.0f, 400.0f, 800.0f}};
     scene.placed = {amp};
     EXPECT_EQ(names(TopCamera(10.0f), left_half), 0u);
     scene.placed[0].position.x = -2.0f;
@@ -127,7 +127,7 @@ TEST_F(Painter, KeepsEachTextsLayoutForItsFont) {
     scene.placed = {a, b, c};
     names(TopCamera(10.0f), {});
     EXPECT_EQ(layouts.by_text.size(), 2u) << "\"Amp\" and \"Custom case\"";
-    EXPECT_EQ(layouts.by_text.at("Amp").width, view::layout_text(font, "Amp").width);
+    EXPECT_EQ(layouts.by_text.at("Amp").width, scene::layout_text(font, "Amp").width);
 }
 
 TEST_F(Painter, LooksUpAndLaysOutOnlyTheNamesItMayPaint) {
@@ -142,7 +142,7 @@ TEST_F(Painter, LooksUpAndLaysOutOnlyTheNamesItMayPaint) {
     edge.preset_name = "Edge";
     edge.position = {5.0f, 0.0f, 0.0f};
     scene.placed = {amp, far, tiny, edge};
-    const view::NameCulling painter{view::kMinReadableNameHeight, engine::UiRect{0.0f, 0.0f, 1000.0f, 800.0f}};
+    const scene::NameCulling painter{scene::kMinReadableNameHeight, engine::UiRect{0.0f, 0.0f, 1000.0f, 800.0f}};
     EXPECT_EQ(names(TopCamera(10.0f), painter), 2u);
     EXPECT_EQ(layouts.by_text.size(), 2u);
     EXPECT_TRUE(layouts.by_text.contains("Amp"));

@@ -31,8 +31,8 @@
 namespace {
 
 using case_::CaseRecord;
+using scene::Rgba8;
 using test_scene::box;
-using view::Rgba8;
 
 void expect_point(glm::vec3 actual, glm::vec3 expected, const std::string& what) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(actual[i], expected[i], 1e-5f) << what << ", axis " << i;
@@ -89,7 +89,7 @@ TEST(CaseNames, TextIsThePresetNameUnlessItIsBlank) {
     for (const Row& r : rows) {
         CaseRecord c = box(1, 1, 1);
         c.preset_name = r.preset;
-        EXPECT_EQ(view::case_name_text(c), r.shown) << (r.preset ? "\"" + *r.preset + "\"" : "none");
+        EXPECT_EQ(scene::case_name_text(c), r.shown) << (r.preset ? "\"" + *r.preset + "\"" : "none");
     }
 }
 
@@ -98,8 +98,8 @@ TEST(CaseNames, YellowAndWhiteCasesGetADarkNameAndInactiveOnesAFadedOne) {
         CaseRecord c = box(1, 1, 1);
         c.colour = static_cast<case_::CaseColour>(i);
         const bool light = c.colour == case_::CaseColour::White || c.colour == case_::CaseColour::Yellow;
-        EXPECT_EQ(view::case_name_colour(c, true), (light ? Rgba8{25, 25, 25, 255} : Rgba8{255, 255, 255, 255})) << i;
-        EXPECT_EQ(view::case_name_colour(c, false).a, 31) << i;
+        EXPECT_EQ(scene::case_name_colour(c, true), (light ? Rgba8{25, 25, 25, 255} : Rgba8{255, 255, 255, 255})) << i;
+        EXPECT_EQ(scene::case_name_colour(c, false).a, 31) << i;
     }
 }
 
@@ -108,7 +108,7 @@ TEST(CaseNames, FadingShowsEachPremultipliedChannelAtTwelvePercent) {
     // premultiplied channel × 0.12, rounded.
     for (const Rgba8 c : {Rgba8{255, 255, 255, 255}, Rgba8{25, 25, 25, 255}, Rgba8{216, 222, 233, 255},
                           Rgba8{235, 203, 139, 255}, Rgba8{130, 91, 0, 255}, Rgba8{200, 100, 50, 128}}) {
-        const Rgba8 f = view::faded(c);
+        const Rgba8 f = scene::faded(c);
         EXPECT_EQ(f.a, static_cast<int>(std::lround(c.a * 0.12f)));
         const auto channels = {std::pair{c.r, f.r}, std::pair{c.g, f.g}, std::pair{c.b, f.b}};
         for (auto [before, after] : channels) {
@@ -116,7 +116,7 @@ TEST(CaseNames, FadingShowsEachPremultipliedChannelAtTwelvePercent) {
             EXPECT_NEAR(after * f.a / 255.0f, wanted, 0.51f) << int(before);
         }
     }
-    EXPECT_EQ(view::faded(Rgba8{255, 255, 255, 0}).a, 0);
+    EXPECT_EQ(scene::faded(Rgba8{255, 255, 255, 0}).a, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -124,41 +124,41 @@ TEST(CaseNames, FadingShowsEachPremultipliedChannelAtTwelvePercent) {
 
 TEST(CaseNames, ANameLiesOnTheLargestBoxOfTheShownModel) {
     // A low flightcase on casters: one box above the wheels.
-    const auto low = view::label_boxes(box(0.6f, 0.6f, 0.2f, 1.0f, 2.0f, 0.0f), true);
+    const auto low = scene::label_boxes(box(0.6f, 0.6f, 0.2f, 1.0f, 2.0f, 0.0f), true);
     ASSERT_EQ(low.size(), 1u);
     expect_point(low[0].centre, {1.0f, 2.0f, 0.15f}, "body centre");
     expect_point(low[0].size, {0.6f, 0.6f, 0.1f}, "body size");
 
     // Complex models off: the full box, casters or not.
-    const auto full = view::label_boxes(box(0.6f, 0.6f, 0.2f), false);
+    const auto full = scene::label_boxes(box(0.6f, 0.6f, 0.2f), false);
     ASSERT_EQ(full.size(), 1u);
     expect_point(full[0].centre, {0.0f, 0.0f, 0.1f}, "full box");
 
     CaseRecord hud = box(1.0f, 1.0f, 2.0f);
     hud.model = case_::kPreRig;
-    const auto hud_boxes = view::label_boxes(hud, true);
+    const auto hud_boxes = scene::label_boxes(hud, true);
     ASSERT_EQ(hud_boxes.size(), 9u);
-    EXPECT_EQ(view::largest_label_box(hud_boxes), 0u) << "the top block";
+    EXPECT_EQ(scene::largest_label_box(hud_boxes), 0u) << "the top block";
     expect_point(hud_boxes[0].centre, {0.0f, 0.0f, 1.6466f}, "top block");
 
     // Five equal panels outweigh the base: on the tie the last one wins.
     CaseRecord dolly = box(0.6f, 1.2f, 2.0f);
     dolly.model = case_::kVideoDolly;
-    const auto dolly_boxes = view::label_boxes(dolly, true);
-    const auto largest = view::largest_label_box(dolly_boxes);
+    const auto dolly_boxes = scene::label_boxes(dolly, true);
+    const auto largest = scene::largest_label_box(dolly_boxes);
     ASSERT_TRUE(largest);
     expect_point(dolly_boxes[*largest].centre, {0.0f, 0.44f, 1.095f}, "the fifth panel");
 
     CaseRecord unknown = box(1, 1, 1);
     unknown.model = 9;
-    EXPECT_FALSE(view::largest_label_box(view::label_boxes(unknown, true)));
+    EXPECT_FALSE(scene::largest_label_box(scene::label_boxes(unknown, true)));
 }
 
 TEST(CaseNames, EveryFaceTurnedTowardsTheViewerGetsTheNameFittedToIt) {
-    const view::LabelBox unit{{0, 0, 0.5f}, glm::quat(1, 0, 0, 0), {1.0f, 2.0f, 1.0f}};
+    const scene::LabelBox unit{{0, 0, 0.5f}, glm::quat(1, 0, 0, 0), {1.0f, 2.0f, 1.0f}};
     auto face_ids = [&](glm::vec3 d) {
         std::vector<int> ids;
-        for (const auto& f : view::name_faces(unit, {100, 48}, glm::normalize(d))) ids.push_back(f.face);
+        for (const auto& f : scene::name_faces(unit, {100, 48}, glm::normalize(d))) ids.push_back(f.face);
         return ids;
     };
     EXPECT_EQ(face_ids({1, -1, 1}), (std::vector<int>{0, 3, 4}));
@@ -167,23 +167,23 @@ TEST(CaseNames, EveryFaceTurnedTowardsTheViewerGetsTheNameFittedToIt) {
     EXPECT_EQ(face_ids({1, 0.01f, 0}), (std::vector<int>{0})) << "a dot product of 0.01 or less";
     EXPECT_EQ(face_ids({1, 0.0102f, 0}), (std::vector<int>{0, 2}));
 
-    const auto front = view::name_faces(unit, {100, 48}, {0, -1, 0});
+    const auto front = scene::name_faces(unit, {100, 48}, {0, -1, 0});
     ASSERT_EQ(front.size(), 1u);
     expect_point(front[0].centre, {0, -1.001f, 0.5f}, "lifted 1 mm off the −Y face");
     expect_point(front[0].right, {1, 0, 0}, "reads along +X");
     expect_point(front[0].up, {0, 0, 1}, "upright");
     EXPECT_FLOAT_EQ(front[0].scale, 0.004f) << "a short name stops at 0.004 m per point";
 
-    auto scale = [&](glm::vec2 text) { return view::name_faces(unit, text, {0, -1, 0})[0].scale; };
+    auto scale = [&](glm::vec2 text) { return scene::name_faces(unit, text, {0, -1, 0})[0].scale; };
     EXPECT_FLOAT_EQ(scale({1000, 48}), 0.8f / 1000) << "a long name fits 80 % of the face width";
     EXPECT_FLOAT_EQ(scale({10, 480}), 0.3f / 480) << "a tall one 30 % of its height";
     EXPECT_FLOAT_EQ(scale({0, 0}), 0.004f);
 
     // The box's turn carries its faces: a quarter turn about Z brings face 0
     // (+X) round to +Y.
-    view::LabelBox turned = unit;
+    scene::LabelBox turned = unit;
     turned.rotation = test_scene::turn_z(1);
-    const auto back = view::name_faces(turned, {100, 48}, {0, 1, 0});
+    const auto back = scene::name_faces(turned, {100, 48}, {0, 1, 0});
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].face, 0);
     expect_point(back[0].centre, {0, 0.501f, 0.5f}, "turned face 0");
@@ -196,8 +196,8 @@ TEST(CaseNames, EveryFaceTurnedTowardsTheViewerGetsTheNameFittedToIt) {
 TEST(CaseNames, TrianglesBehindOtherCasesAreHiddenOneByOne) {
     case_::CaseScene scene = test_scene::two_trucks();
     scene.placed = {box(1, 1, 0.5f), box(0.5f, 0.5f, 2.0f, 0.25f, 0.25f, 0.0f)};  // a tall case over one quarter
-    std::vector<std::vector<view::LabelBox>> boxes;
-    for (const auto& c : scene.placed) boxes.push_back(view::label_boxes(c, false));
+    std::vector<std::vector<scene::LabelBox>> boxes;
+    for (const auto& c : scene.placed) boxes.push_back(scene::label_boxes(c, false));
 
     // Four small triangles on the low case's top, in each quarter; then one
     // naming a vertex that does not exist, and two trailing indices.
@@ -213,15 +213,15 @@ TEST(CaseNames, TrianglesBehindOtherCasesAreHiddenOneByOne) {
     indices.insert(indices.end(), {0, 1, 99, 0, 1});
 
     auto visible = [&](const case_::CaseScene& s) {
-        std::vector<view::Triangle> out;
-        for (const auto& t : view::visible_label_triangles(indices, points, boxes, s, {0, 0, 1})) out.push_back(t);
+        std::vector<scene::Triangle> out;
+        for (const auto& t : scene::visible_label_triangles(indices, points, boxes, s, {0, 0, 1})) out.push_back(t);
         return out;
     };
-    EXPECT_EQ(visible(scene), (std::vector<view::Triangle>{{3, 4, 5}, {9, 10, 11}}));
+    EXPECT_EQ(visible(scene), (std::vector<scene::Triangle>{{3, 4, 5}, {9, 10, 11}}));
 
     // From below, the low case itself hides its own top face.
-    std::vector<view::Triangle> from_below;
-    for (const auto& t : view::visible_label_triangles(indices, points, boxes, scene, {0, 0, -1}))
+    std::vector<scene::Triangle> from_below;
+    for (const auto& t : scene::visible_label_triangles(indices, points, boxes, scene, {0, 0, -1}))
         from_below.push_back(t);
     EXPECT_TRUE(from_below.empty());
 
@@ -230,7 +230,7 @@ TEST(CaseNames, TrianglesBehindOtherCasesAreHiddenOneByOne) {
     case_::CaseScene focused = scene;
     focused.truck_set.focus_truck = true;
     focused.placed[1].position = {5.486f, 2.79f, 0.0f};  // into truck 1
-    boxes[1] = view::label_boxes(focused.placed[1], false);
+    boxes[1] = scene::label_boxes(focused.placed[1], false);
     boxes[1][0].centre = {0.25f, 0.25f, 1.0f};  // but its box still over the low case
     EXPECT_EQ(visible(focused).size(), 4u);
     focused.truck_set.focus_truck = false;
@@ -244,7 +244,7 @@ TEST(CaseNames, TheOccluderGridFindsExactlyTheBoxesTheRaysHit) {
     std::mt19937 rng(1234);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     case_::CaseScene scene = case_::default_scene();
-    std::vector<std::vector<view::LabelBox>> boxes;
+    std::vector<std::vector<scene::LabelBox>> boxes;
     for (int i = 0; i < 120; ++i) {
         CaseRecord c = box(0.2f + 0.5f * (unit(rng) + 1.0f), 0.2f + 0.7f * (unit(rng) + 1.0f), 0.3f + unit(rng) * 0.2f,
                            unit(rng) * 1.0f, unit(rng) * 6.0f, (unit(rng) + 1.0f) * 0.8f);
@@ -252,12 +252,12 @@ TEST(CaseNames, TheOccluderGridFindsExactlyTheBoxesTheRaysHit) {
         c.tipped = i % 3 == 0;
         c.model = static_cast<case_::CaseModel>(i % 5);
         scene.placed.push_back(c);
-        boxes.push_back(view::label_boxes(c, true));
+        boxes.push_back(scene::label_boxes(c, true));
     }
     for (glm::vec3 d : {glm::vec3{0, 0, 1}, glm::vec3{1, -1, 1}, glm::vec3{0, -1, 0}, glm::vec3{-0.3f, 0.2f, -1},
                         glm::vec3{1, 0, 0}, glm::vec3{0.001f, 0.0f, 1.0f}}) {
         d = glm::normalize(d);
-        const view::LabelOccluders occluders(boxes, scene, d);
+        const scene::LabelOccluders occluders(boxes, scene, d);
         int hits = 0;
         for (int k = 0; k < 3000; ++k) {
             const glm::vec3 o{unit(rng) * 1.5f, unit(rng) * 7.0f, (unit(rng) + 1.0f) * 1.2f};
@@ -279,7 +279,7 @@ TEST(CaseNames, TheOccluderGridFindsExactlyTheBoxesTheRaysHit) {
 // Text layout and name meshes
 
 TEST_F(Fonts, TextIsLaidOutInRowsOfGlyphQuadsAtTheNameSize) {
-    const auto one = view::layout_text(font, "AB");
+    const auto one = scene::layout_text(font, "AB");
     ASSERT_EQ(one.rows.size(), 1u);
     EXPECT_EQ(one.rows[0].vertices.size(), 8u);
     EXPECT_EQ(one.rows[0].indices, (std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7}));
@@ -289,7 +289,7 @@ TEST_F(Fonts, TextIsLaidOutInRowsOfGlyphQuadsAtTheNameSize) {
     EXPECT_FLOAT_EQ(one.rows[0].vertices[4].position.x,
                     font.FindGlyph('A')->AdvanceX * scale + font.FindGlyph('B')->X0 * scale);
 
-    const auto two = view::layout_text(font, "A A\nBBBB");
+    const auto two = scene::layout_text(font, "A A\nBBBB");
     ASSERT_EQ(two.rows.size(), 2u);
     EXPECT_EQ(two.rows[0].vertices.size(), 8u) << "a space advances without a quad";
     EXPECT_EQ(two.rows[1].origin, glm::vec2(0.0f, 48.0f));
@@ -302,13 +302,13 @@ TEST_F(Fonts, TruckNamesLieFlatBeforeTheOpenEndInTheirColours) {
     scene.truck_set.trucks[1].name = std::string(200, 'W');
     scene.truck_set.selected_truck = 0;
     const TopCamera top;
-    const view::NameColours colours{{216, 222, 233, 255}, {235, 203, 139, 255}};
-    auto meshes = truck::truck_name_meshes(font, scene, top.projector(), colours);
+    const scene::NameColours colours{{216, 222, 233, 255}, {235, 203, 139, 255}};
+    auto meshes = scene::truck_name_meshes(font, scene, top.projector(), colours);
     ASSERT_EQ(meshes.size(), 2u);
     EXPECT_EQ(meshes[0].colour, colours.warning) << "the selected truck";
     EXPECT_EQ(meshes[1].colour, colours.text);
 
-    const auto layout = view::layout_text(font, "Truck 1");
+    const auto layout = scene::layout_text(font, "Truck 1");
     EXPECT_EQ(meshes[0].indices, layout.rows[0].indices);
     const float s = std::min(4.0f / layout.width, 0.008f);
     glm::vec2 lo(1e9f), hi(-1e9f);
@@ -336,18 +336,18 @@ TEST_F(Fonts, TruckNamesLieFlatBeforeTheOpenEndInTheirColours) {
     // Faded: the trucks other than the current one in focus mode, every
     // truck while a group is open.
     scene.truck_set.focus_truck = true;
-    meshes = truck::truck_name_meshes(font, scene, top.projector(), colours);
+    meshes = scene::truck_name_meshes(font, scene, top.projector(), colours);
     EXPECT_EQ(meshes[0].colour, colours.warning);
-    EXPECT_EQ(meshes[1].colour, view::faded(colours.text));
+    EXPECT_EQ(meshes[1].colour, scene::faded(colours.text));
     scene.truck_set.focus_truck = false;
     scene.open_group = 1;
-    meshes = truck::truck_name_meshes(font, scene, top.projector(), colours);
-    EXPECT_EQ(meshes[0].colour, view::faded(colours.warning));
-    EXPECT_EQ(meshes[1].colour, view::faded(colours.text));
+    meshes = scene::truck_name_meshes(font, scene, top.projector(), colours);
+    EXPECT_EQ(meshes[0].colour, scene::faded(colours.warning));
+    EXPECT_EQ(meshes[1].colour, scene::faded(colours.text));
 
     // A truck beyond the view volume gets no name; the others still do.
     scene.truck_set.trucks[0].z = -500.0f;
-    EXPECT_EQ(truck::truck_name_meshes(font, scene, top.projector(), colours).size(), 1u);
+    EXPECT_EQ(scene::truck_name_meshes(font, scene, top.projector(), colours).size(), 1u);
 }
 
 // A name of a megabyte is laid out as its first characters and an ellipsis:
@@ -359,18 +359,18 @@ TEST_F(Fonts, HugeTruckAndCaseNamesAreLaidOutClipped) {
     CaseRecord amp = box(0.6f, 1.2f, 0.9f);
     amp.preset_name = huge;
     scene.placed = {amp};
-    const auto clipped = view::layout_text(font, std::string(name_clip::kShownCharacters, 'W') + "\u2026");
+    const auto clipped = scene::layout_text(font, std::string(name_clip::kShownCharacters, 'W') + "\u2026");
     const std::size_t bound = 4 * (name_clip::kShownCharacters + 1);
 
     const TopCamera top;
     const auto trucks =
-        truck::truck_name_meshes(font, scene, top.projector(), {{216, 222, 233, 255}, {235, 203, 139, 255}});
+        scene::truck_name_meshes(font, scene, top.projector(), {{216, 222, 233, 255}, {235, 203, 139, 255}});
     ASSERT_FALSE(trucks.empty());
     EXPECT_LE(trucks[0].positions.size(), bound);
     EXPECT_EQ(trucks[0].indices, clipped.rows[0].indices);
 
     const IsoCamera iso;
-    const auto cases = view::case_name_meshes(font, scene, iso.projector(), iso.transform.back(), true);
+    const auto cases = scene::case_name_meshes(font, scene, iso.projector(), iso.transform.back(), true);
     ASSERT_FALSE(cases.empty());
     for (const auto& m : cases) EXPECT_LE(m.positions.size(), bound);
 }
@@ -382,9 +382,9 @@ TEST_F(Fonts, CaseNamesGoOnTheFacingFacesUnlessHiddenOrUnprojectable) {
     scene.placed = {amp};
     const IsoCamera iso;
     const glm::vec3 d = iso.transform.back();
-    auto meshes = view::case_name_meshes(font, scene, iso.projector(), d, true);
+    auto meshes = scene::case_name_meshes(font, scene, iso.projector(), d, true);
     ASSERT_EQ(meshes.size(), 3u) << "+X, −Y and the top";
-    const auto layout = view::layout_text(font, "Amp");
+    const auto layout = scene::layout_text(font, "Amp");
     for (const auto& m : meshes) {
         EXPECT_EQ(m.indices, layout.rows[0].indices);
         EXPECT_EQ(m.colour, (Rgba8{255, 255, 255, 255}));
@@ -397,17 +397,17 @@ TEST_F(Fonts, CaseNamesGoOnTheFacingFacesUnlessHiddenOrUnprojectable) {
     CaseRecord away = box(0.6f, 0.6f, 0.6f, 5.486f, 2.79f, 0.0f);
     scene.placed = {amp, wall, away};
     scene.truck_set.focus_truck = true;
-    meshes = view::case_name_meshes(font, scene, iso.projector(), d, true);
+    meshes = scene::case_name_meshes(font, scene, iso.projector(), d, true);
     ASSERT_EQ(meshes.size(), 2u + 3u + 3u) << "the amp's −Y face is hidden whole; the other two cases show three";
     EXPECT_EQ(meshes[0].indices, layout.rows[0].indices);
     EXPECT_EQ(meshes[1].indices, layout.rows[0].indices);
     for (std::size_t i = 0; i < meshes.size(); ++i)
-        EXPECT_EQ(meshes[i].colour, (i < 5 ? Rgba8{255, 255, 255, 255} : view::faded(Rgba8{255, 255, 255, 255}))) << i;
+        EXPECT_EQ(meshes[i].colour, (i < 5 ? Rgba8{255, 255, 255, 255} : scene::faded(Rgba8{255, 255, 255, 255}))) << i;
 
     // Beyond the far plane no row can be projected.
     scene.placed = {amp};
     scene.placed[0].position = {-300.0f, 300.0f, -300.0f};
-    EXPECT_TRUE(view::case_name_meshes(font, scene, iso.projector(), d, true).empty());
+    EXPECT_TRUE(scene::case_name_meshes(font, scene, iso.projector(), d, true).empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -452,12 +452,12 @@ TEST(NamesInTheView, AreFullPassPaintingsThatFollowTheFlagAndTheTheme) {
     EXPECT_EQ(name_vertices(viewport), with_cases);
 
     // The truck name's colours follow the theme's palette.
-    EXPECT_EQ(view::current_name_colours().text, (Rgba8{216, 222, 233, 255}));
-    EXPECT_EQ(view::current_name_colours().warning, (Rgba8{235, 203, 139, 255}));
+    EXPECT_EQ(scene::current_name_colours().text, (Rgba8{216, 222, 233, 255}));
+    EXPECT_EQ(scene::current_name_colours().warning, (Rgba8{235, 203, 139, 255}));
     h.res<theme::Theme>().mode = theme::ThemeMode::Light;
     h.step();
-    EXPECT_EQ(view::current_name_colours().text, (Rgba8{25, 35, 49, 255}));
-    EXPECT_EQ(view::current_name_colours().warning, (Rgba8{130, 91, 0, 255}));
+    EXPECT_EQ(scene::current_name_colours().text, (Rgba8{25, 35, 49, 255}));
+    EXPECT_EQ(scene::current_name_colours().warning, (Rgba8{130, 91, 0, 255}));
 }
 
 }  // namespace

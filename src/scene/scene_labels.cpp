@@ -25,7 +25,11 @@
 #include "scene/scene_outlines.hpp"
 #include "scene/view.hpp"
 
-namespace view {
+namespace scene {
+
+using view::ViewProjector;
+using view::ViewSettings;
+
 namespace {
 
 // min that ignores a NaN on either side.
@@ -196,12 +200,12 @@ TextLayout layout_text(const ImFont& font, std::string_view text, float size) {
 // Case names
 
 std::vector<LabelBox> label_boxes(const case_::CaseRecord& record, bool complex_models) {
-    const case_::CaseModel kind = scene::shown_kind(record, complex_models);
+    const case_::CaseModel kind = shown_kind(record, complex_models);
     const glm::quat orientation = case_::case_orientation(record);
     std::vector<LabelBox> boxes;
     if (kind == case_::kFlightcase) {
         const float lift = case_::caster_lift(record);
-        boxes.push_back({scene::case_point(record, {0.0f, 0.0f, (record.height + lift) * 0.5f}),
+        boxes.push_back({case_point(record, {0.0f, 0.0f, (record.height + lift) * 0.5f}),
                          orientation,
                          {record.width, record.depth, record.height - lift}});
         return boxes;
@@ -209,7 +213,7 @@ std::vector<LabelBox> label_boxes(const case_::CaseRecord& record, bool complex_
     case_::CaseRecord shown = record;
     shown.model = kind;
     for (const models::ModelPart& part : models::model_parts(shown))
-        boxes.push_back({scene::case_point(record, part.centre), orientation * part.rotation, part.size});
+        boxes.push_back({case_point(record, part.centre), orientation * part.rotation, part.size});
     return boxes;
 }
 
@@ -556,7 +560,7 @@ std::vector<NameMesh> case_name_meshes(const ImFont& font, const case_::CaseScen
         if (!largest || !name_may_show(projector, boxes[i][*largest], culling)) continue;
         const TextLayout& layout = layouts.get(font, name_clip::shown(case_name_text(record)));
         const glm::vec2 text_size(layout.width, layout.height);
-        const Rgba8 colour = case_name_colour(record, scene::case_active(scene, record));
+        const Rgba8 colour = case_name_colour(record, case_active(scene, record));
         for (const NameFace& face : name_faces(boxes[i][*largest], text_size, towards_viewer)) {
             if (!worth_painting(projector, face, text_size, culling)) continue;
             if (!occluders) occluders = std::make_shared<const LabelOccluders>(boxes, scene, towards_viewer);
@@ -674,37 +678,33 @@ NameColours current_name_colours() {
     return {text, {warning.r, warning.g, warning.b, warning.a}};
 }
 
-}  // namespace view
-
 // ---------------------------------------------------------------------------
 // Truck names
 
-namespace truck {
-
-std::vector<view::NameMesh> truck_name_meshes(const ImFont& font, const case_::CaseScene& scene,
-                                              const view::ViewProjector& projector, const view::NameColours& colours) {
+std::vector<NameMesh> truck_name_meshes(const ImFont& font, const case_::CaseScene& scene,
+                                        const view::ViewProjector& projector, const NameColours& colours) {
     const auto& set = scene.truck_set;
-    std::vector<view::NameMesh> meshes;
+    std::vector<NameMesh> meshes;
     std::vector<glm::vec3> world;
     std::vector<glm::vec2> screen;
     for (std::size_t i = 0; i < set.trucks.size(); ++i) {
         const case_::TruckRecord& t = set.trucks[i];
-        view::Rgba8 colour = set.selected_truck == i ? colours.warning : colours.text;
-        if (scene.open_group || (set.focus_truck && i != set.current_truck)) colour = view::faded(colour);
-        const view::TextLayout layout = view::layout_text(font, name_clip::shown(t.name));
+        Rgba8 colour = set.selected_truck == i ? colours.warning : colours.text;
+        if (scene.open_group || (set.focus_truck && i != set.current_truck)) colour = faded(colour);
+        const TextLayout layout = layout_text(font, name_clip::shown(t.name));
         const float w = layout.width;
-        const float s = view::min_of_numbers(kTruckNameWidth / std::max(w, 1.0f), kMaxTruckNameScale);
+        const float s = min_of_numbers(kTruckNameWidth / std::max(w, 1.0f), kMaxTruckNameScale);
         // Flat on the floor, centred on the truck's axis, reading along +X
         // with its lines running away from the open end.
         const float front = t.y - t.length * 0.5f - kTruckNameGap;
-        for (const view::TextRow& row : layout.rows) {
+        for (const TextRow& row : layout.rows) {
             if (row.indices.empty()) continue;
             world.clear();
-            for (const view::TextVertex& v : row.vertices)
+            for (const TextVertex& v : row.vertices)
                 world.push_back({t.x + (v.position.x + row.origin.x - w * 0.5f) * s,
                                  front - (v.position.y + row.origin.y) * s, t.z + kTruckNameLift});
-            if (!view::project_row(projector, world, screen)) continue;
-            meshes.push_back(view::row_mesh(row, screen, row.indices, colour));
+            if (!project_row(projector, world, screen)) continue;
+            meshes.push_back(row_mesh(row, screen, row.indices, colour));
         }
     }
     return meshes;
@@ -715,9 +715,9 @@ void paint_truck_names(engine::GuiState& gui, const case_::CaseScene& scene, con
     if (!gui.in_frame || !ImGui::GetCurrentContext()) return;
     const view::ViewProjector projector(camera, transform);
     if (!projector.has_target()) return;
-    const ImFont* font = view::name_font(gui);
+    const ImFont* font = name_font(gui);
     if (!font) return;
-    view::paint_meshes(gui, *font, truck_name_meshes(*font, scene, projector, view::current_name_colours()));
+    paint_meshes(gui, *font, truck_name_meshes(*font, scene, projector, current_name_colours()));
 }
 
-}  // namespace truck
+}  // namespace scene

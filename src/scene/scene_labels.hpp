@@ -37,6 +37,9 @@ struct ImFont;
 
 namespace view {
 struct ViewSettings;
+}  // namespace view
+
+namespace scene {
 
 inline constexpr float kNameFontSize = 48.0f;         // points, no wrapping
 inline constexpr float kCaseNameWidthShare = 0.8f;    // of the face width
@@ -229,7 +232,8 @@ VisibleTriangles visible_label_triangles(std::span<const std::uint32_t> indices,
 // order. The glyph triangles are tested against the other cases only where a
 // box can stand in front of the name.
 std::vector<NameMesh> case_name_meshes(const ImFont& font, const case_::CaseScene& scene,
-                                       const ViewProjector& projector, glm::vec3 towards_viewer, bool complex_models);
+                                       const view::ViewProjector& projector, glm::vec3 towards_viewer,
+                                       bool complex_models);
 
 // Text layouts by text, kept from frame to frame.
 struct NameLayouts {
@@ -247,13 +251,13 @@ struct NameCulling {
 };
 
 std::vector<NameMesh> case_name_meshes(const ImFont& font, const case_::CaseScene& scene,
-                                       const ViewProjector& projector, glm::vec3 towards_viewer, bool complex_models,
-                                       NameLayouts& layouts, const NameCulling& culling);
+                                       const view::ViewProjector& projector, glm::vec3 towards_viewer,
+                                       bool complex_models, NameLayouts& layouts, const NameCulling& culling);
 
 // Paints the case names on a background layer clipped to the view's free
 // area. Called only while "Case names on faces" is on.
 void paint_case_names(engine::GuiState& gui, const case_::CaseScene& scene, const engine::OrthographicCamera& camera,
-                      const engine::GlobalTransform& transform, const ViewSettings& view_settings);
+                      const engine::GlobalTransform& transform, const view::ViewSettings& view_settings);
 
 // The toolkit's text colour and the theme's warning colour for the visuals
 // the GUI shows now.
@@ -263,22 +267,18 @@ struct NameColours {
 };
 NameColours current_name_colours();
 
-}  // namespace view
-
-namespace truck {
-
 inline constexpr float kTruckNameWidth = 4.0f;       // metres: no name is laid wider
 inline constexpr float kMaxTruckNameScale = 0.008f;  // metres per point: nor larger
 inline constexpr float kTruckNameGap = 0.6f;         // beyond the open end
 inline constexpr float kTruckNameLift = 0.01f;       // above the floor
 
 // Every truck name of the scene as painted meshes, in truck and row order.
-std::vector<view::NameMesh> truck_name_meshes(const ImFont& font, const case_::CaseScene& scene,
-                                              const view::ViewProjector& projector, const view::NameColours& colours);
+std::vector<NameMesh> truck_name_meshes(const ImFont& font, const case_::CaseScene& scene,
+                                        const view::ViewProjector& projector, const NameColours& colours);
 
 // Paints the truck names on a background layer clipped to the view's free
 // area.
 void paint_truck_names(engine::GuiState& gui, const case_::CaseScene& scene, const engine::OrthographicCamera& camera,
                        const engine::GlobalTransform& transform);
 
-}  // namespace truck
+}  // namespace scene

@@ -170,8 +170,8 @@ void paint_view(Frame& f) {
                                               engine::round_to_32nd(area.max_x), engine::round_to_32nd(area.max_y)};
     if (const auto camera = view::find_view_camera(f.world)) {
         if (f.view_settings.case_names)
-            view::paint_case_names(f.gui, f.scene, *camera->camera, *camera->transform, f.view_settings);
-        truck::paint_truck_names(f.gui, f.scene, *camera->camera, *camera->transform);
+            scene::paint_case_names(f.gui, f.scene, *camera->camera, *camera->transform, f.view_settings);
+        scene::paint_truck_names(f.gui, f.scene, *camera->camera, *camera->transform);
     }
     branding::paint_logo(f.gui);
 }
