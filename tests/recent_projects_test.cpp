@@ -16,6 +16,7 @@
 #include "document/packs.hpp"
 #include "model/case_records.hpp"
 #include "support/harness.hpp"
+#include "ui/recent_menu.hpp"
 
 namespace {
 
@@ -187,7 +188,7 @@ protected:
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::SetNextWindowSize(ImVec2(900, 400));
         ImGui::Begin("pane", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-        documents::open_recent_menu(f_.docs, scene_);
+        ui::open_recent_menu(f_.docs, scene_);
         ImGui::End();
         ImGui::Render();
         return harness::without_blanks(harness::drawn_letters_of_frame());

@@ -143,7 +143,5 @@ RecentResult load_recent_projects(const Documents& docs);
 void record_recent_project(Documents& docs, const std::filesystem::path& path);
 // "Clear Recent Projects".
 void clear_recent_projects(Documents& docs);
-// The body of File > Open Recent.
-void open_recent_menu(Documents& docs, const case_::CaseScene& scene);
 
 }  // namespace documents

@@ -15,6 +15,7 @@
 #include "kit/tutorial_anchor.hpp"
 #include "scene/view.hpp"
 #include "tutorial/tutorial.hpp"
+#include "ui/recent_menu.hpp"
 #include "ui/settings.hpp"
 #include "ui/ui.hpp"
 
@@ -76,7 +77,7 @@ void document_actions_menu_group(bool enabled, documents::Documents& docs, const
     item("New", "Ctrl+N", documents::New{});
     item("Open\u2026", "Ctrl+O", documents::Open{});
     if (ImGui::BeginMenu("Open Recent")) {
-        documents::open_recent_menu(docs, scene);
+        ui::open_recent_menu(docs, scene);
         ImGui::EndMenu();
     }
     ImGui::Separator();

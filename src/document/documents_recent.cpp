@@ -1,0 +1,107 @@
+// Recent projects: the twenty files last opened or saved, kept in the
+// recent_projects table of the application database and in `Documents`.
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include "base/file_io.hpp"
+#include "base/utf8.hpp"
+#include "document/documents.hpp"
+
+namespace documents {
+
+namespace {
+
+constexpr const char* kRecordPrefix = "Project opened/saved, but recent projects could not be updated: ";
+
+// opened_at grows strictly from row to row, so two recordings within one
+// second still keep their order.
+constexpr const char* kRecordStatement =
+    "INSERT OR REPLACE INTO recent_projects(path,opened_at) VALUES (?, MAX(CAST(strftime('%s','now') AS INTEGER), "
+    "COALESCE((SELECT MAX(opened_at)+1 FROM recent_projects),0)))";
+
+}  // namespace
+
+document_store::Result<SQLite::Database> open_recent_db(const Documents& docs) {
+    if (!docs.database_path) return document_store::Error{"Cannot locate application data directory"};
+    const auto folder = docs.database_path->parent_path();
+    if (!folder.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (ec) return document_store::Error{ec.message()};
+    }
+    try {
+        SQLite::Database db(*docs.database_path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                            document_store::kBusyTimeoutMs);
+        db.exec("CREATE TABLE IF NOT EXISTS recent_projects (path TEXT PRIMARY KEY, opened_at INTEGER NOT NULL);");
+        return db;
+    } catch (const std::exception& e) {
+        return document_store::Error{e.what()};
+    }
+}
+
+RecentResult load_recent_projects(const Documents& docs) {
+    auto db = open_recent_db(docs);
+    if (!db) return {{}, db.error()};
+    RecentResult result;
+    try {
+        SQLite::Statement query(db.value(),
+                                "SELECT path FROM recent_projects ORDER BY opened_at DESC, rowid DESC LIMIT 20");
+        while (query.executeStep()) result.paths.emplace_back(query.getColumn(0).getString());
+    } catch (const std::exception& e) {
+        return {{}, std::string(e.what())};
+    }
+    return result;
+}
+
+void record_recent_project(Documents& docs, const std::filesystem::path& path) {
+    auto fail = [&docs](const std::string& message) { docs.error = kRecordPrefix + message; };
+
+    std::string why;
+    const auto resolved = file_io::canonical_path(path, &why);
+    if (!resolved) return fail(why);
+    const std::string text = resolved->string();
+    if (!utf8::valid(text)) return fail("This filename cannot be stored in recent projects");
+
+    auto db = open_recent_db(docs);
+    if (!db) return fail(db.error());
+    try {
+        db.value().exec("BEGIN DEFERRED");
+        try {
+            SQLite::Statement insert(db.value(), kRecordStatement);
+            insert.bind(1, text);
+            insert.exec();
+            db.value().exec(
+                "DELETE FROM recent_projects WHERE path NOT IN "
+                "(SELECT path FROM recent_projects ORDER BY opened_at DESC LIMIT 20)");
+            db.value().exec("COMMIT");
+        } catch (...) {
+            try {
+                db.value().exec("ROLLBACK");
+            } catch (const std::exception&) {
+                // A failed COMMIT may have ended the transaction already.
+            }
+            throw;
+        }
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+
+    auto list = load_recent_projects(docs);
+    if (list.error) return fail(*list.error);
+    docs.recent = std::move(list.paths);
+}
+
+void clear_recent_projects(Documents& docs) {
+    auto db = open_recent_db(docs);
+    if (!db) {
+        docs.error = db.error();
+        return;
+    }
+    try {
+        db.value().exec("DELETE FROM recent_projects");
+        docs.recent.clear();
+    } catch (const std::exception& e) {
+        docs.error = e.what();
+    }
+}
+
+}  // namespace documents
