@@ -1,8 +1,9 @@
 // The snapped move's frame update replayed along a pointer path of a few
 // hundred frames, with 50, 500 and 2,000 placed cases and 1 or 10 moving
 // cases: over empty floor, along a dense wall, stacking onto tops, over a
-// deck of load bars, an Alt+Shift flood, and a case that fits nowhere in a
-// full truck. Each iteration replays the whole path; the counters give the
+// deck of load bars, an Alt+Shift flood, a case that fits nowhere in a
+// full truck, and a lid (or a closed group of ten) swept over rows of
+// grouped cases with gaps between them, where resting means bridging. Each iteration replays the whole path; the counters give the
 // median and the worst frame in milliseconds of CPU time. The nearest-fit
 // search of the full truck is also timed alone, with and without its bound.
 #include <algorithm>
@@ -24,7 +25,7 @@ namespace {
 
 using test_scene::box;
 
-enum Scenario { EmptyFloor, DenseWall, Stacking, Decks, Flood, FitsNowhere };
+enum Scenario { EmptyFloor, DenseWall, Stacking, Decks, Flood, FitsNowhere, Bridges };
 
 constexpr int kFrames = 240;
 
@@ -62,6 +63,25 @@ void fill_from_closed_end(case_::CaseScene& scene, int count, float edge, int la
     }
 }
 
+// Like fill_from_closed_end, with a gap of `gap` between neighbours across
+// X, and every two neighbours of a row in one closed group: the tops a lid
+// or a group rests on are separate, the centre often over a gap.
+void fill_with_gaps(case_::CaseScene& scene, int count, float edge, float gap, int layers) {
+    const case_::TruckRecord& t = scene.truck_set.trucks[0];
+    const float pitch = edge + gap;
+    const int across = static_cast<int>((t.width + gap) / pitch);
+    for (int k = 0; k < count; ++k) {
+        const int row = k / (across * layers);
+        const int rest = k % (across * layers);
+        const int col = rest % across, layer = rest / across;
+        case_::CaseRecord c = box(
+            edge, edge, edge, t.x - t.width * 0.5f + edge * 0.5f + pitch * static_cast<float>(col),
+            t.y + t.length * 0.5f - edge * (0.5f + static_cast<float>(row)), t.z + edge * static_cast<float>(layer));
+        c.group = static_cast<std::uint64_t>(k / 2 + 1);
+        scene.placed.push_back(c);
+    }
+}
+
 // Fills the truck completely with about `count` cases (50, 500 or 2000):
 // columns across X, each packed along Y and in height with its own case
 // depth and layer height, so that the faces of neighbouring columns do not
@@ -95,6 +115,8 @@ Rig make_rig(Scenario scenario, int placed, int moving) {
 
     if (scenario == FitsNowhere) {
         fill_whole_truck(scene, placed);
+    } else if (scenario == Bridges) {
+        fill_with_gaps(scene, placed, 0.3f, 0.1f, 6);
     } else {
         // A wall of 0.3 m cubes six layers (1.8 m) high from the closed end.
         fill_from_closed_end(scene, placed, 0.3f, 6);
@@ -113,6 +135,7 @@ Rig make_rig(Scenario scenario, int placed, int moving) {
         case_::CaseRecord c = box(edge, edge, edge, 5.472f - 0.9f + edge * static_cast<float>(k % 3),
                                   -3.0f + edge * static_cast<float>(k / 3), 0.0f);
         c.selected = true;
+        if (scenario == Bridges) c.group = 100000;  // the ten move as one closed group
         scene.placed.push_back(c);
     }
     aim_camera(rig);
@@ -121,7 +144,7 @@ Rig make_rig(Scenario scenario, int placed, int moving) {
         // A single creating move: a new case, as N makes it.
         for (auto& c : scene.placed) c.selected = false;
         if (moving == 1) scene.placed.pop_back();
-        case_::CaseRecord lead = box(edge, edge, edge);
+        case_::CaseRecord lead = scenario == Bridges ? box(0.7f, 0.3f, 0.1f) : box(edge, edge, edge);
         if (moving == 1) {
             snapped_move::begin_new_case_move(rig.move, scene, &rig.transform, lead, 0);
         }
@@ -144,7 +167,8 @@ Rig make_rig(Scenario scenario, int placed, int moving) {
             case EmptyFloor:
             case Flood: p = {across, t.y - t.length * 0.5f + 0.5f + 0.4f * s, t.z}; break;
             case DenseWall: p = {across, wall_front - 0.3f - 0.1f * std::sin(s * 30.0f), t.z}; break;
-            case Stacking: p = {across, wall_front + 0.4f + 1.0f * s, t.z + 1.8f}; break;
+            case Stacking:
+            case Bridges: p = {across, wall_front + 0.4f + 1.0f * s, t.z + 1.8f}; break;
             case Decks: p = {across, t.y - t.length * 0.5f + 0.3f + 1.0f * s, t.z + 0.35f}; break;
             case FitsNowhere: p = {across, t.y - 4.0f + 8.0f * s, t.z + 1.0f}; break;
         }
@@ -186,7 +210,7 @@ void BM_SnappedMoveFrame(benchmark::State& state) {
 }
 
 void scenarios(benchmark::internal::Benchmark* b) {
-    for (int scenario = EmptyFloor; scenario <= FitsNowhere; ++scenario)
+    for (int scenario = EmptyFloor; scenario <= Bridges; ++scenario)
         for (int placed : {50, 500, 2000})
             for (int moving : {1, 10}) {
                 if (scenario == Flood && moving != 1) continue;  // fills are for a single new case

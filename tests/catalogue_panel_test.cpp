@@ -239,6 +239,36 @@ TEST_F(CatalogueUi, APrefabMadeFromASelectionLandsAsTheSelectionStood) {
     }
 }
 
+// A prefab made from a floor case and a case that stood on a case left out
+// of the selection: placed as a group, its upper case has nothing under it
+// on a bare floor, so a click there does not leave it in the air.
+TEST_F(CatalogueUi, APrefabWhoseCaseStoodOnACaseLeftOutIsNotPlacedInTheAir) {
+    const case_::TruckRecord t = scene().truck_set.trucks[0];
+    scene().placed = {templ("Floor", "Audio"), templ("Upper", "Audio", 0.4f), templ("Under", "Audio")};
+    scene().placed[0].position = {t.x, t.y, t.z};
+    scene().placed[2].position = {t.x + 0.6f, t.y, t.z};
+    scene().placed[1].position = {t.x + 0.6f, t.y, t.z + 0.6f};
+    scene().placed[0].selected = scene().placed[1].selected = true;
+    libraries::Prefab prefab = groups::prefab_from_selection(scene().placed);
+    prefab.name = "Half a stack";
+    scene().placed.clear();
+    h.step();
+    auto c = context();
+    ASSERT_TRUE(catalogue::place_prefab(c, prefab));
+    place_in_truck();
+    if (move().moving) {
+        EXPECT_TRUE(move().moving->blocked);
+        return;
+    }
+    ASSERT_EQ(scene().placed.size(), 2u);
+    for (std::uint64_t i = 0; i < 2; ++i) {
+        const auto obstacles = snapped_move::collect_obstacles(scene(), {i});
+        EXPECT_TRUE(snapped_move::box_supported(obstacles, scene().placed[i].position,
+                                                case_::case_footprint(scene().placed[i])))
+            << scene().placed[i].preset_name.value_or("") << " at z " << scene().placed[i].position.z;
+    }
+}
+
 // Through the side panel of the real pass: the search field forces the
 // sections open under ids of their own, so clearing it gives every section
 // back the state it had; a row does nothing while the tape measure runs.

@@ -237,11 +237,12 @@ TEST(SnappedMoveFit, AMovingSetWiderThanTheTruckFindsNothing) {
 // ---- support
 
 // Where a moving set may be placed: inside a truck, clear of everything, and
-// every moving case (a closed group as its box) resting on the floor, on a
-// deck carried by two bars, or on case tops that carry its footprint's
-// centre. The nearest-fit search answers a placeable position with itself
-// (to the tolerance) and moves any other.
-TEST(SnappedMoveSupport, EveryMovingUnitRestsOnSomething) {
+// every moving case (a closed group member by member) resting on the floor,
+// on a deck carried by two bars, or on case tops (standing or moving) whose
+// contacts hold its footprint's centre within their convex hull. The
+// nearest-fit search answers a placeable position with itself (to the
+// tolerance) and moves any other.
+TEST(SnappedMoveSupport, EveryMovingCaseRestsOnSomething) {
     const case_::TruckRecord t = case_::default_scene().truck_set.trucks[0];
     auto slot = [&](int s) { return t.y - t.length * 0.5f + 0.0508f * static_cast<float>(s + 1); };
     const float between = (slot(10) + slot(20)) * 0.5f;
@@ -276,11 +277,57 @@ TEST(SnappedMoveSupport, EveryMovingUnitRestsOnSomething) {
          true},
         {"within the tolerance above a top", {cube}, {box(0.6f, 0.6f, 0.6f, 0.0f, 0.0f, 0.60005f)}, {}, true},
         {"0.0002 m above a top", {cube}, {box(0.6f, 0.6f, 0.6f, 0.0f, 0.0f, 0.6002f)}, {}, false},
-        {"a closed group on the floor, a member up inside its box",
+        {"a closed group on the floor, a member up in the air inside its box",
          {},
          {grouped(box(0.6f, 0.6f, 0.6f, -0.3f), 1), grouped(box(0.6f, 0.6f, 0.6f, 0.3f, 0.0f, 0.3f), 1)},
          {},
+         false},
+        {"a lid bridging two cases 0.2 m apart",
+         {box(0.6f, 0.6f, 0.6f, -0.4f), box(0.6f, 0.6f, 0.6f, 0.4f)},
+         {box(1.2f, 0.6f, 0.1f, 0.0f, 0.0f, 0.6f)},
+         {},
          true},
+        {"a console across two trunks 0.27 m apart",
+         {box(0.6f, 0.6f, 0.6f, -0.435f), box(0.6f, 0.6f, 0.6f, 0.435f)},
+         {box(1.6f, 0.6f, 0.3f, 0.0f, 0.0f, 0.6f)},
+         {},
+         true},
+        {"a lid on four corner cases",
+         {box(0.4f, 0.4f, 0.4f, -0.45f, -0.45f), box(0.4f, 0.4f, 0.4f, 0.45f, -0.45f),
+          box(0.4f, 0.4f, 0.4f, -0.45f, 0.45f), box(0.4f, 0.4f, 0.4f, 0.45f, 0.45f)},
+         {box(1.1f, 1.1f, 0.1f, 0.0f, 0.0f, 0.4f)},
+         {},
+         true},
+        {"two contacts, both on one side of the centre",
+         {box(0.6f, 0.6f, 0.6f, 0.4f, -0.4f), box(0.6f, 0.6f, 0.6f, 0.4f, 0.4f)},
+         {box(1.2f, 1.2f, 0.1f, 0.0f, 0.0f, 0.6f)},
+         {},
+         false},
+        {"a bridge over a standing and a moving case",
+         {box(0.6f, 0.6f, 0.6f, -0.4f)},
+         {box(1.2f, 0.6f, 0.1f, 0.0f, 0.0f, 0.6f), box(0.6f, 0.6f, 0.6f, 0.4f)},
+         {},
+         true},
+        {"a closed group of two cubes 1.2 m apart on a post",
+         {box(0.3f, 0.3f, 1.0f)},
+         {grouped(box(0.4f, 0.4f, 0.4f, -0.8f, 0.0f, 1.0f), 1), grouped(box(0.4f, 0.4f, 0.4f, 0.8f, 0.0f, 1.0f), 1)},
+         {},
+         false},
+        {"a closed group of two lids, one on each of two stacks",
+         {box(0.6f, 0.6f, 0.6f, -0.4f), box(0.6f, 0.6f, 0.6f, 0.4f)},
+         {grouped(box(0.5f, 0.5f, 0.1f, -0.45f, 0.0f, 0.6f), 1), grouped(box(0.5f, 0.5f, 0.1f, 0.45f, 0.0f, 0.6f), 1)},
+         {},
+         true},
+        {"a closed group with a member on a case outside it",
+         {box(0.6f, 0.6f, 0.6f, 0.6f)},
+         {grouped(box(0.6f, 0.6f, 0.6f), 1), grouped(box(0.4f, 0.4f, 0.4f, 0.6f, 0.0f, 0.6f), 1)},
+         {},
+         true},
+        {"the same group away from that case",
+         {},
+         {grouped(box(0.6f, 0.6f, 0.6f), 1), grouped(box(0.4f, 0.4f, 0.4f, 0.6f, 0.0f, 0.6f), 1)},
+         {},
+         false},
         {"the same cases ungrouped: the upper one hangs",
          {},
          {box(0.6f, 0.6f, 0.6f, -0.3f), box(0.6f, 0.6f, 0.6f, 0.3f, 0.0f, 0.3f)},

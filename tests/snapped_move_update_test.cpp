@@ -16,7 +16,9 @@
 #include "interaction/snapped_move/snapped_move.hpp"
 #include "kit/status.hpp"
 #include "kit/tutorial_events.hpp"
+#include "model/case_geometry.hpp"
 #include "model/case_records.hpp"
+#include "model/load_bar_rules.hpp"
 #include "support/scene_builders.hpp"
 
 namespace {
@@ -328,3 +330,183 @@ TEST_F(Rig, AStackedCartOverhangsOnlyWhileItsCentreIsCarried) {
 }
 
 }  // namespace
+
+// ---- support of groups, bridges, carried bars and what stands on the set
+
+namespace support {
+
+// The first placed case that rests on nothing, as "Case n", or "".
+std::string first_in_the_air(const case_::CaseScene& scene) {
+    for (std::uint64_t i = 0; i < scene.placed.size(); ++i) {
+        const auto obstacles = snapped_move::collect_obstacles(scene, {i});
+        if (!snapped_move::box_supported(obstacles, scene.placed[i].position, case_::case_footprint(scene.placed[i])))
+            return "Case " + std::to_string(i + 1);
+    }
+    return "";
+}
+
+}  // namespace support
+
+// A closed group is judged member by member, wherever the pointer takes it:
+// onto a post, away from the case one member stood on, or left where its two
+// members rest on two separate stacks.
+TEST_F(Rig, AClosedGroupRestsMemberByMember) {
+    struct Scene {
+        const char* name;
+        std::vector<case_::CaseRecord> placed;  // the grouped ones move
+        glm::vec3 aim;                          // the pointer, straight down
+        bool stays;                             // the group is placed where it stood
+    };
+    const Scene scenes[] = {
+        {"two cubes 1.2 m apart, the pointer on a post's top",
+         {box(0.3f, 0.3f, 1.0f), grouped(box(0.4f, 0.4f, 0.4f, -0.8f, -3.0f), 1),
+          grouped(box(0.4f, 0.4f, 0.4f, 0.8f, -3.0f), 1)},
+         {0.0f, 0.0f, 1.0f},
+         false},
+        {"a floor case and a case that stood on a case outside the group, moved 3.5 m",
+         {box(0.6f, 0.6f, 0.6f, 0.6f, 1.5f), grouped(box(0.6f, 0.6f, 0.6f, 0.0f, 1.5f), 1),
+          grouped(box(0.4f, 0.4f, 0.4f, 0.6f, 1.5f, 0.6f), 1)},
+         {0.3f, -2.0f, 0.0f},
+         false},
+        {"two lids, one on each of two cases 0.2 m apart, held where they stand",
+         {box(0.6f, 0.6f, 0.6f, -0.4f), box(0.6f, 0.6f, 0.6f, 0.4f),
+          grouped(box(0.5f, 0.5f, 0.1f, -0.45f, 0.0f, 0.6f), 1), grouped(box(0.5f, 0.5f, 0.1f, 0.45f, 0.0f, 0.6f), 1)},
+         {0.0f, 0.0f, 0.7f},
+         true},
+    };
+    for (const Scene& s : scenes) {
+        SCOPED_TRACE(s.name);
+        scene = case_::default_scene();
+        move = {};
+        scene.placed = s.placed;
+        for (auto& c : scene.placed) c.selected = c.group.has_value();
+        const case_::CaseScene before = scene;
+        point_at(s.aim);
+        start_moving_selection();
+        ASSERT_TRUE(move.moving.has_value());
+        ASSERT_NO_FATAL_FAILURE(place_with_enter());
+        EXPECT_EQ(support::first_in_the_air(scene), "");
+        if (s.stays) EXPECT_EQ(scene.placed, before.placed);
+    }
+}
+
+// New lids put by the pointer across gaps that a crew bridges daily, and
+// one whose centre lies past both of its contacts.
+TEST_F(Rig, ALidIsPlacedAcrossAGapWhenItsCentreLiesBetweenItsContacts) {
+    struct Bridge {
+        const char* name;
+        std::vector<case_::CaseRecord> standing;
+        case_::CaseRecord lid;
+        bool bridged;
+    };
+    const Bridge bridges[] = {
+        {"a 1.2 m lid over two 0.6 m cases 0.2 m apart",
+         {box(0.6f, 0.6f, 0.6f, -0.4f), box(0.6f, 0.6f, 0.6f, 0.4f)},
+         box(1.2f, 0.6f, 0.1f),
+         true},
+        {"a 1.1 m lid on four corner cases",
+         {box(0.4f, 0.4f, 0.6f, -0.45f, -0.45f), box(0.4f, 0.4f, 0.6f, 0.45f, -0.45f),
+          box(0.4f, 0.4f, 0.6f, -0.45f, 0.45f), box(0.4f, 0.4f, 0.6f, 0.45f, 0.45f)},
+         box(1.1f, 1.1f, 0.1f),
+         true},
+        {"a 1.6 m console across two cube trunks 0.27 m apart",
+         {box(0.6f, 0.6f, 0.6f, -0.435f), box(0.6f, 0.6f, 0.6f, 0.435f)},
+         box(1.6f, 0.6f, 0.3f),
+         true},
+        {"a 1.2 m lid whose two contacts lie on one side",
+         {box(0.6f, 0.3f, 0.6f, 0.4f, -0.15f), box(0.6f, 0.3f, 0.6f, 0.4f, 0.15f)},
+         box(1.6f, 0.6f, 0.1f),
+         false},
+    };
+    for (const Bridge& b : bridges) {
+        SCOPED_TRACE(b.name);
+        scene = case_::default_scene();
+        move = {};
+        scene.placed = b.standing;
+        snapped_move::begin_new_case_move(move, scene, &transform, b.lid, gui.pass);
+        frame();
+        point_at({0.0f, 0.0f, 0.6f});
+        ASSERT_NO_FATAL_FAILURE(place_with_enter());
+        const glm::vec3 p = scene.placed.back().position;
+        EXPECT_EQ(support::first_in_the_air(scene), "");
+        if (b.bridged) {
+            EXPECT_NEAR(p.z, 0.6f, 1e-4f) << p.x << ", " << p.y;
+            EXPECT_LE(std::fabs(p.x), 0.2f);
+            EXPECT_LE(std::fabs(p.y), 0.2f);
+        } else {
+            EXPECT_FALSE(std::fabs(p.z - 0.6f) < 1e-4f && std::fabs(p.x) < 0.1f) << p.x << ", " << p.z;
+        }
+    }
+}
+
+// A case moved with both bars of its deck on an upright drag plane: the
+// bars are re-slotted where the move puts them, and the case rests on them
+// there or is not placed at all.
+TEST_F(Rig, ACaseMovedWithItsBarsRestsOnThemAsTheyAreReslotted) {
+    const case_::TruckRecord t = scene.truck_set.trucks[0];
+    scene.bars = {{0, 0, 10}, {0, 0, 40}};
+    const float level = load_bar::deck_level(t, 0);
+    scene.placed = {box(0.6f, 1.574f, 0.5f, 0.0f, (slot_y(t, 10) + slot_y(t, 40)) * 0.5f, level)};
+    ASSERT_EQ(support::first_in_the_air(scene), "");
+    scene.placed[0].selected = true;
+    scene.selected_bars = {0, 1};
+    look_along_y(level + 0.25f);
+    const glm::vec3 start = scene.placed[0].position;
+    point_at(start + glm::vec3(0.0f, 0.0f, 0.25f));
+    start_moving_selection();
+    ASSERT_EQ(move.moving->plane_normal, glm::vec3(0.0f, 1.0f, 0.0f));
+    point_at(start + glm::vec3(0.4f, 0.0f, 0.45f));
+    frames(2);
+    ASSERT_TRUE(move.moving.has_value());
+    press(engine::Key::Enter);
+    frame();
+    if (move.moving) {
+        EXPECT_TRUE(move.moving->blocked) << status();
+    } else {
+        EXPECT_EQ(scene.bars.size(), 2u);
+        EXPECT_EQ(support::first_in_the_air(scene), "")
+            << scene.placed[0].position.z << " over a deck at " << level << ", " << status();
+    }
+}
+
+// M on the lower case of a stack: a place that would leave the upper case
+// in the air is refused and the status line names it; a case that rests on
+// something else as well is left alone.
+TEST_F(Rig, MovingTheLowerCaseOfAStackMayNotLeaveTheUpperInTheAir) {
+    struct Stack {
+        const char* name;
+        std::vector<case_::CaseRecord> placed;  // the first one moves
+        std::string status;                     // "" when the move may be placed
+    };
+    const Stack stacks[] = {
+        {"a cube on a cube",
+         {box(0.6f, 0.6f, 0.6f), box(0.6f, 0.6f, 0.6f, 0.0f, 0.0f, 0.6f)},
+         "Move case: Case 2 would be left without support."},
+        {"the upper cube carried by a standing case too",
+         {box(0.6f, 0.6f, 0.6f), box(0.6f, 0.6f, 0.6f, 0.6f), box(0.6f, 0.6f, 0.6f, 0.45f, 0.0f, 0.6f)},
+         ""},
+    };
+    for (const Stack& s : stacks) {
+        SCOPED_TRACE(s.name);
+        scene = case_::default_scene();
+        move = {};
+        scene.placed = s.placed;
+        scene.placed[0].selected = true;
+        point_at({0.0f, 0.0f, 0.6f});
+        start_moving_selection();
+        point_at({0.0f, -3.0f, 0.0f});
+        frames(2);
+        ASSERT_TRUE(move.moving.has_value());
+        EXPECT_NEAR(scene.placed[0].position.y, -3.0f, 0.2f);
+        press(engine::Key::Enter);
+        frame();
+        if (s.status.empty()) {
+            EXPECT_FALSE(move.moving.has_value()) << status();
+        } else {
+            ASSERT_TRUE(move.moving.has_value());
+            EXPECT_TRUE(move.moving->blocked);
+            EXPECT_EQ(status(), s.status);
+        }
+        EXPECT_EQ(support::first_in_the_air(scene), s.status.empty() ? "" : "Case 2");
+    }
+}

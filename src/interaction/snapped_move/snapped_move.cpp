@@ -223,6 +223,10 @@ void begin_move_selection(SnappedMove& move, case_::CaseScene& scene, const engi
     if (selected.empty()) return;
     const std::uint64_t lead = selected.front();
 
+    // Judged before the selected bars are lifted, with the document as it
+    // stands when the move begins.
+    std::vector<std::uint64_t> resting = cases_resting_on(scene, selected);
+
     std::vector<std::uint64_t> prior_bars = scene.selected_bars;
     scene.selected_bars.clear();
     std::vector<std::uint64_t> lift = prior_bars;
@@ -240,6 +244,7 @@ void begin_move_selection(SnappedMove& move, case_::CaseScene& scene, const engi
         moving.followers.push_back({selected[k], scene.placed[selected[k]].position - scene.placed[lead].position});
     moving.prior_bar_selection = std::move(prior_bars);
     moving.lifted_bars = std::move(lifted);
+    moving.resting_on_set = std::move(resting);
     moving.blocked = false;
     moving.creates_cases = false;
     move.moving = std::move(moving);

@@ -74,6 +74,10 @@ struct MovingSet {
     std::vector<std::uint64_t> prior_bar_selection;
     std::vector<Follower> followers;     // offsets from origin_position
     std::vector<LiftedBar> lifted_bars;  // ascending by index
+    // Cases outside the set that rested on a moving case when the move
+    // began; a placement may not leave one of them without support.
+    std::vector<std::uint64_t> resting_on_set;
+    std::optional<std::uint64_t> left_unsupported;  // the first such case the current place would leave
     std::uint64_t lead = 0;
     glm::vec3 origin_position{0.0f};
     glm::vec3 anchor{0.0f};  // a vertical drag plane passes through it

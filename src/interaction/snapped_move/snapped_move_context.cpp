@@ -108,22 +108,130 @@ BoxGrid build_grid(const std::vector<CaseBox>& boxes) {
     return grid;
 }
 
-// Whether the top of a box standing at `bottom` (footprint centre, bottom)
-// lies at the level of `point` and its footprint holds the point's x and y.
-bool carries_centre(const glm::vec3& bottom, const glm::vec3& extents, const glm::vec3& point) {
-    return std::fabs(bottom.z + extents.z - point.z) <= kTolerance &&
-           std::fabs(point.x - bottom.x) <= extents.x * 0.5f + kTolerance &&
-           std::fabs(point.y - bottom.y) <= extents.y * 0.5f + kTolerance;
+// The area where a top at `level` touches a footprint whose bottom stands
+// at that level: the overlap of the two rectangles, when it is more than the
+// tolerance wide on both axes (a top that meets the footprint along an edge
+// only carries nothing).
+std::optional<Rect> contact(const Rect& footprint, float bottom, const Rect& top, float level) {
+    if (!(std::fabs(level - bottom) <= kTolerance)) return std::nullopt;
+    const Rect r{std::max(footprint.min_x, top.min_x), std::max(footprint.min_y, top.min_y),
+                 std::min(footprint.max_x, top.max_x), std::min(footprint.max_y, top.max_y)};
+    if (!(r.max_x - r.min_x > kTolerance && r.max_y - r.min_y > kTolerance)) return std::nullopt;
+    return r;
 }
 
-// Whether box `inner` lies within box `outer`, both relative to the same lead.
-bool box_within(const OffsetBox& inner, const OffsetBox& outer) {
-    for (int k = 0; k < 2; ++k)
-        if (!(std::fabs(inner.offset[k] - outer.offset[k]) + inner.extents[k] * 0.5f <=
-              outer.extents[k] * 0.5f + kTolerance))
-            return false;
-    return inner.offset.z >= outer.offset.z - kTolerance &&
-           inner.offset.z + inner.extents.z <= outer.offset.z + outer.extents.z + kTolerance;
+Rect footprint_of(const glm::vec3& position, const glm::vec3& extents) {
+    return {position.x - extents.x * 0.5f, position.y - extents.y * 0.5f, position.x + extents.x * 0.5f,
+            position.y + extents.y * 0.5f};
+}
+
+Rect top_of(const CaseBox& box) { return footprint_of(box.centre, box.extents); }
+float top_level(const CaseBox& box) { return box.centre.z + box.extents.z * 0.5f; }
+
+bool holds(const Rect& r, const glm::vec2& p) {
+    return p.x >= r.min_x - kTolerance && p.x <= r.max_x + kTolerance && p.y >= r.min_y - kTolerance &&
+           p.y <= r.max_y + kTolerance;
+}
+
+// Whether `p` lies within the convex hull of the rectangles' corners, the
+// tolerance included. Contacts are few, so a monotone-chain hull per call
+// is cheap.
+bool in_hull(const glm::vec2& p, const std::vector<Rect>& rects) {
+    for (const Rect& r : rects)
+        if (holds(r, p)) return true;
+    if (rects.size() < 2) return false;
+    std::vector<glm::dvec2> pts;
+    pts.reserve(rects.size() * 4);
+    for (const Rect& r : rects) {
+        pts.emplace_back(r.min_x, r.min_y);
+        pts.emplace_back(r.max_x, r.min_y);
+        pts.emplace_back(r.min_x, r.max_y);
+        pts.emplace_back(r.max_x, r.max_y);
+    }
+    std::sort(pts.begin(), pts.end(),
+              [](const glm::dvec2& a, const glm::dvec2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    auto cross = [](const glm::dvec2& o, const glm::dvec2& a, const glm::dvec2& b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    std::vector<glm::dvec2> hull(pts.size() * 2);
+    std::size_t k = 0;
+    for (const auto& q : pts) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], q) <= 0.0) --k;
+        hull[k++] = q;
+    }
+    for (std::size_t i = pts.size() - 1, lower = k + 1; i-- > 0;) {
+        while (k >= lower && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0.0) --k;
+        hull[k++] = pts[i];
+    }
+    hull.resize(k - 1);  // counter-clockwise, the first point not repeated
+    const glm::dvec2 q(p.x, p.y);
+    for (std::size_t i = 0; i < hull.size(); ++i) {
+        const glm::dvec2& a = hull[i];
+        const glm::dvec2& b = hull[(i + 1) % hull.size()];
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        if (cross(a, b, q) < -static_cast<double>(kTolerance) * length) return false;
+    }
+    return true;
+}
+
+// The floor of a truck that holds the box, or a deck carried by two bars.
+bool rests_on_floor_or_deck(const Obstacles& obstacles, const glm::vec3& position, const glm::vec3& extents) {
+    const CaseScene& scene = *obstacles.document;
+    for (const TruckRecord& t : scene.truck_set.trucks)
+        if (std::fabs(position.z - t.z) <= kTolerance && box_in_truck(t, position, extents)) return true;
+    for (const load_bar::BarDeck& deck : obstacles.decks)
+        if (load_bar::supported_by_bars(deck, scene, position.x, position.y, position.z, extents.x, extents.y))
+            return true;
+    return false;
+}
+
+// Whether the obstacles' tops at the box's bottom level, with `extra`
+// contacts (already at that level), carry the centre of its footprint.
+// The usual case, one top under the centre, needs no allocation.
+bool rests_on_tops(const Obstacles& obstacles, const glm::vec3& position, const glm::vec3& extents,
+                   std::vector<Rect> extra) {
+    const Rect footprint = footprint_of(position, extents);
+    const glm::vec2 centre(position.x, position.y);
+    for (const Rect& r : extra)
+        if (holds(r, centre)) return true;
+    const CaseBox area = box_at(position, glm::vec3(extents.x, extents.y, 0.0f));
+    bool carried = false;
+    std::size_t touching = 0;
+    for_each_case_near(obstacles, area, 0.0f, [&](std::uint32_t i) {
+        const CaseBox& b = obstacles.case_boxes[i];
+        const auto c = contact(footprint, position.z, top_of(b), top_level(b));
+        if (!c) return false;
+        ++touching;
+        carried = holds(*c, centre);
+        return carried;
+    });
+    if (carried) return true;
+    if (touching + extra.size() < 2) return false;
+    for_each_case_near(obstacles, area, 0.0f, [&](std::uint32_t i) {
+        const CaseBox& b = obstacles.case_boxes[i];
+        if (const auto c = contact(footprint, position.z, top_of(b), top_level(b))) extra.push_back(*c);
+        return false;
+    });
+    return in_hull(centre, extra);
+}
+
+// Whether two distinct bars of `bars` carry a footprint standing at their
+// deck level.
+bool bars_carry(const std::vector<TruckRecord>& trucks, const std::vector<case_::LoadBar>& bars,
+                const glm::vec3& position, const glm::vec3& extents) {
+    std::vector<case_::LoadBar> carrying;
+    for (const case_::LoadBar& bar : bars) {
+        if (bar.truck >= trucks.size() || bar.track >= load_bar::kTrackCount) continue;
+        const TruckRecord& t = trucks[bar.truck];
+        if (!(std::fabs(load_bar::deck_level(t, bar.track) - position.z) <= kTolerance)) continue;
+        if (!(std::fabs(position.x - t.x) < (t.width + extents.x) * 0.5f - kTolerance)) continue;
+        if (!(std::fabs(position.y - load_bar::slot_y(t, bar.slot)) <
+              (extents.y + load_bar::kBarDepth) * 0.5f - kTolerance))
+            continue;
+        if (std::find(carrying.begin(), carrying.end(), bar) == carrying.end()) carrying.push_back(bar);
+        if (carrying.size() >= 2) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -304,19 +412,20 @@ SnapContext collect_snap_context(std::uint64_t lead, const std::vector<Follower>
     context.case_boxes.push_back({case_::case_footprint(scene.placed[lead]), glm::vec3(0.0f)});
     for (const Follower& f : followers)
         context.case_boxes.push_back({case_::case_footprint(scene.placed[f.index]), f.offset});
-    // The moving cases keep their places among themselves, so whether one
-    // unit stands on another moving case does not depend on where the set goes.
-    context.carried_in_set.reserve(context.units.size());
-    for (const OffsetBox& unit : context.units) {
-        bool carried = false;
-        for (const OffsetBox& box : context.case_boxes) {
-            if (box_within(box, unit)) continue;  // the unit itself, or a member of its group
-            if (carries_centre(box.offset, box.extents, unit.offset)) {
-                carried = true;
-                break;
-            }
+    // The moving cases keep their places among themselves, so where one
+    // stands on another does not depend on where the set goes.
+    const auto& boxes = context.case_boxes;
+    context.set_contacts.resize(boxes.size());
+    context.carried_in_set.resize(boxes.size(), false);
+    for (std::size_t k = 0; k < boxes.size(); ++k) {
+        const Rect footprint = footprint_of(boxes[k].offset, boxes[k].extents);
+        for (std::size_t j = 0; j < boxes.size(); ++j) {
+            if (j == k) continue;
+            const CaseBox other = box_at(boxes[j].offset, boxes[j].extents);
+            if (const auto c = contact(footprint, boxes[k].offset.z, top_of(other), top_level(other)))
+                context.set_contacts[k].push_back(*c);
         }
-        context.carried_in_set.push_back(carried);
+        context.carried_in_set[k] = in_hull(glm::vec2(boxes[k].offset.x, boxes[k].offset.y), context.set_contacts[k]);
     }
     return context;
 }
@@ -334,30 +443,97 @@ bool moving_set_fits(const SnapContext& context, float x, float y, float z) {
 }
 
 bool box_supported(const Obstacles& obstacles, const glm::vec3& position, const glm::vec3& extents) {
-    const CaseScene& scene = *obstacles.document;
-    for (const TruckRecord& t : scene.truck_set.trucks)
-        if (std::fabs(position.z - t.z) <= kTolerance && box_in_truck(t, position, extents)) return true;
-    for (const load_bar::BarDeck& deck : obstacles.decks)
-        if (load_bar::supported_by_bars(deck, scene, position.x, position.y, position.z, extents.x, extents.y))
-            return true;
-    bool carried = false;
-    const CaseBox centre{{position.x, position.y, position.z}, glm::vec3(0.0f)};
-    for_each_case_near(obstacles, centre, kTolerance, [&](std::uint32_t i) {
-        const CaseBox& b = obstacles.case_boxes[i];
-        carried = carries_centre(b.centre - glm::vec3(0.0f, 0.0f, b.extents.z * 0.5f), b.extents, position);
-        return carried;
-    });
-    return carried;
+    return rests_on_floor_or_deck(obstacles, position, extents) || rests_on_tops(obstacles, position, extents, {});
+}
+
+bool box_supported(const Obstacles& obstacles, const glm::vec3& position, const glm::vec3& extents,
+                   const std::vector<CaseBox>& extra_tops) {
+    if (rests_on_floor_or_deck(obstacles, position, extents)) return true;
+    const Rect footprint = footprint_of(position, extents);
+    std::vector<Rect> extra;
+    for (const CaseBox& b : extra_tops)
+        if (const auto c = contact(footprint, position.z, top_of(b), top_level(b))) extra.push_back(*c);
+    return rests_on_tops(obstacles, position, extents, std::move(extra));
 }
 
 bool moving_set_supported(const SnapContext& context, float x, float y, float z) {
     const glm::vec3 lead(x, y, z);
-    for (std::size_t k = 0; k < context.units.size(); ++k) {
+    const CaseScene& scene = *context.obstacles.document;
+    std::vector<case_::LoadBar> bars;  // the carried bars as re-slotted for this lead, when needed
+    bool bars_moved = false;
+    for (std::size_t k = 0; k < context.case_boxes.size(); ++k) {
         if (k < context.carried_in_set.size() && context.carried_in_set[k]) continue;
-        const OffsetBox& unit = context.units[k];
-        if (!box_supported(context.obstacles, lead + unit.offset, unit.extents)) return false;
+        const OffsetBox& box = context.case_boxes[k];
+        const glm::vec3 p = lead + box.offset;
+        if (rests_on_floor_or_deck(context.obstacles, p, box.extents)) continue;
+        if (context.carried_bars.size() >= 2) {
+            if (!bars_moved) {
+                bars_moved = true;
+                for (const case_::LoadBar& bar : context.carried_bars)
+                    if (const auto moved = moved_bar(scene.truck_set.trucks, bar, lead - context.bars_origin))
+                        bars.push_back(*moved);
+            }
+            if (bars_carry(scene.truck_set.trucks, bars, p, box.extents)) continue;
+        }
+        std::vector<Rect> in_set;
+        if (k < context.set_contacts.size()) {
+            in_set = context.set_contacts[k];
+            for (Rect& r : in_set) r = {r.min_x + x, r.min_y + y, r.max_x + x, r.max_y + y};
+        }
+        if (!rests_on_tops(context.obstacles, p, box.extents, std::move(in_set))) return false;
     }
     return true;
+}
+
+std::vector<std::uint64_t> cases_resting_on(const CaseScene& scene, const std::vector<std::uint64_t>& moving) {
+    std::vector<bool> is_moving(scene.placed.size(), false);
+    for (const std::uint64_t i : moving) is_moving.at(i) = true;
+    const Obstacles all = collect_obstacles(scene, {});
+    std::vector<std::uint64_t> out;
+    for (const std::uint64_t m : moving) {
+        const CaseBox below = case_::case_box(scene.placed[m]);
+        for_each_case_near(all, below, 0.0f, [&](std::uint32_t i) {
+            const std::uint64_t index = all.case_indices[i];
+            if (is_moving[index] || std::find(out.begin(), out.end(), index) != out.end()) return false;
+            const CaseBox& b = all.case_boxes[i];
+            const glm::vec3 bottom = b.centre - glm::vec3(0.0f, 0.0f, b.extents.z * 0.5f);
+            if (!contact(footprint_of(bottom, b.extents), bottom.z, top_of(below), top_level(below))) return false;
+            if (box_supported(all, bottom, b.extents)) out.push_back(index);
+            return false;
+        });
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::optional<std::uint64_t> first_left_unsupported(const SnapContext& context, const glm::vec3& lead,
+                                                    const std::vector<std::uint64_t>& resting) {
+    if (resting.empty()) return std::nullopt;
+    std::vector<CaseBox> moving;
+    moving.reserve(context.case_boxes.size());
+    for (const OffsetBox& box : context.case_boxes) moving.push_back(box_at(lead + box.offset, box.extents));
+    const CaseScene& scene = *context.obstacles.document;
+    for (const std::uint64_t index : resting) {
+        const CaseRecord& record = scene.placed.at(index);
+        if (!box_supported(context.obstacles, record.position, case_::case_footprint(record), moving)) return index;
+    }
+    return std::nullopt;
+}
+
+std::optional<case_::LoadBar> moved_bar(const std::vector<TruckRecord>& trucks, const case_::LoadBar& bar,
+                                        const glm::vec3& delta) {
+    if (bar.truck >= trucks.size()) return std::nullopt;
+    const TruckRecord& own = trucks[bar.truck];
+    const glm::vec3 point =
+        glm::vec3(own.x, load_bar::slot_y(own, bar.slot), own.z + load_bar::track_height(bar.track)) + delta;
+    for (std::uint64_t i = 0; i < trucks.size(); ++i) {
+        const TruckRecord& t = trucks[i];
+        if (point.x >= t.x - t.width * 0.5f - kTolerance && point.x <= t.x + t.width * 0.5f + kTolerance &&
+            point.y >= t.y - t.length * 0.5f - kTolerance && point.y <= t.y + t.length * 0.5f + kTolerance &&
+            point.z >= t.z - kTolerance && point.z <= t.z + t.height + kTolerance)
+            return load_bar::bar_at_pointer(i, point.y, point.z, trucks);
+    }
+    return std::nullopt;
 }
 
 bool moving_set_placeable(const SnapContext& context, float x, float y, float z) {

@@ -463,21 +463,9 @@ std::optional<std::vector<case_::LoadBar>> reslot_lifted_bars(const case_::CaseS
     const auto& trucks = scene.truck_set.trucks;
     std::vector<case_::LoadBar> out;
     for (const auto& item : lifted) {
-        if (item.bar.truck >= trucks.size()) return std::nullopt;
-        const case_::TruckRecord& own = trucks[item.bar.truck];
-        const glm::vec3 point =
-            glm::vec3(own.x, load_bar::slot_y(own, item.bar.slot), own.z + load_bar::track_height(item.bar.track)) +
-            delta;
-        std::optional<std::uint64_t> host;
-        for (std::uint64_t i = 0; i < trucks.size() && !host; ++i) {
-            const auto& t = trucks[i];
-            if (point.x >= t.x - t.width * 0.5f - kEps && point.x <= t.x + t.width * 0.5f + kEps &&
-                point.y >= t.y - t.length * 0.5f - kEps && point.y <= t.y + t.length * 0.5f + kEps &&
-                point.z >= t.z - kEps && point.z <= t.z + t.height + kEps)
-                host = i;
-        }
-        if (!host) return std::nullopt;
-        const case_::LoadBar bar = load_bar::bar_at_pointer(*host, point.y, point.z, trucks);
+        const auto moved = moved_bar(trucks, item.bar, delta);
+        if (!moved) return std::nullopt;
+        const case_::LoadBar bar = *moved;
         if (!load_bar::bar_is_valid(bar, trucks)) return std::nullopt;
         auto same_slot = [&](const case_::LoadBar& other) {
             return other.truck == bar.truck && other.track == bar.track && other.slot == bar.slot;

@@ -145,9 +145,16 @@ struct SnapContext {
     Obstacles obstacles;                // built with the lead and every follower excluded
     std::vector<OffsetBox> case_boxes;  // one per moving case: the lead (offset 0), then the followers
     const case_::CaseScene* document = nullptr;
-    // Per unit: carried by the set itself (the top of another moving case
-    // under its footprint's centre), so it rests wherever the set goes.
+    // Per case box: where the tops of the other moving cases touch its
+    // bottom (relative to the lead's x and y), and whether those contacts
+    // alone carry it. The set keeps its shape, so neither depends on where
+    // it goes.
+    std::vector<std::vector<Rect>> set_contacts;
     std::vector<bool> carried_in_set;
+    // Load bars that travel with the set and the lead's position where they
+    // were lifted: a case rests on them as they will be re-slotted.
+    std::vector<case_::LoadBar> carried_bars;
+    glm::vec3 bars_origin{0.0f};
 };
 
 // The surface the pointer designates in a placement under the pointer.
@@ -263,14 +270,35 @@ bool moving_set_fits(const SnapContext& context, float x, float y, float z);
 
 // Whether a box of `extents` at `position` rests on something: its bottom on
 // the floor of a truck that holds it, on a deck carried by two bars, or on
-// the tops of the obstacles' cases at its bottom level where one of them
-// carries the centre of its footprint (an overhang is fine, a centre in the
-// air is not).
+// the tops of the obstacles' cases at its bottom level where the centre of
+// its footprint lies within the convex hull of the areas it touches (an
+// overhang or a bridge over a gap is fine, a centre past every contact is
+// not).
 bool box_supported(const Obstacles& obstacles, const glm::vec3& position, const glm::vec3& extents);
+// The same, with `extra_tops` (world boxes that are not among the
+// obstacles, such as moving cases) counted as tops too.
+bool box_supported(const Obstacles& obstacles, const glm::vec3& position, const glm::vec3& extents,
+                   const std::vector<case_::CaseBox>& extra_tops);
 
-// Whether every unit of the moving set, its lead at (x, y) with bottom z,
-// rests on something (box_supported, or carried by the set itself).
+// Whether every moving case, the lead at (x, y) with bottom z, rests on
+// something: box_supported, the tops of other moving cases, or the load
+// bars the set carries. A closed group is judged member by member.
 bool moving_set_supported(const SnapContext& context, float x, float y, float z);
+
+// The placed cases outside `moving` that rest on a moving case now (they
+// touch a moving case's top and are supported), in placed order.
+std::vector<std::uint64_t> cases_resting_on(const case_::CaseScene& scene, const std::vector<std::uint64_t>& moving);
+
+// The first of `resting` (placed indices outside the moving set) that would
+// be left without support with the set's lead at `lead`, if any.
+std::optional<std::uint64_t> first_left_unsupported(const SnapContext& context, const glm::vec3& lead,
+                                                    const std::vector<std::uint64_t>& resting);
+
+// Where a load bar lands when its point moves by `delta`: the slot nearest
+// to the moved point on the first truck that holds it; none outside every
+// truck. Validity and clearance are the caller's to test.
+std::optional<case_::LoadBar> moved_bar(const std::vector<case_::TruckRecord>& trucks, const case_::LoadBar& bar,
+                                        const glm::vec3& delta);
 
 // Where a moving set may be placed: it fits and every unit rests on something.
 bool moving_set_placeable(const SnapContext& context, float x, float y, float z);

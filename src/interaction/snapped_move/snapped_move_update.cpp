@@ -137,26 +137,7 @@ void rotate_lead(MovingSet& moving, case_::CaseScene& scene, int axis, float sig
     moving.anchor = lead.position + moving.centre_offset;
     moving.snap_kind = SnapKind::FollowingCursor;
     moving.blocked = blocked_at(scene, moving.lead, lead.position);
-}
-
-// Whether two of the load bars the move carries held the box up where the
-// move began: they travel with the set, so it rests on them wherever it goes.
-bool carried_by_lifted_bars(const case_::CaseScene& scene, const std::vector<LiftedBar>& lifted,
-                            const glm::vec3& position, const glm::vec3& extents) {
-    const auto& trucks = scene.truck_set.trucks;
-    std::vector<case_::LoadBar> carrying;
-    for (const auto& item : lifted) {
-        const case_::LoadBar& bar = item.bar;
-        if (bar.truck >= trucks.size() || bar.track >= load_bar::kTrackCount) continue;
-        const case_::TruckRecord& t = trucks[bar.truck];
-        if (!(std::fabs(load_bar::deck_level(t, bar.track) - position.z) <= kEps)) continue;
-        if (!(std::fabs(position.x - t.x) < (t.width + extents.x) * 0.5f - kEps)) continue;
-        if (!(std::fabs(position.y - load_bar::slot_y(t, bar.slot)) < (extents.y + load_bar::kBarDepth) * 0.5f - kEps))
-            continue;
-        if (std::find(carrying.begin(), carrying.end(), bar) == carrying.end()) carrying.push_back(bar);
-        if (carrying.size() >= 2) return true;
-    }
-    return false;
+    moving.left_unsupported.reset();
 }
 
 bool collide(const case_::CaseBox& a, const case_::CaseBox& b) {
@@ -383,7 +364,13 @@ std::string status_message(const SnappedMove& move, bool shift_held) {
         if (moving.blocked) text += " \u00b7 no supported space";
         return text;
     }
-    if (moving.blocked) return moving.slot_blocked ? kSlotBlocked : kBlockedMessage;
+    if (moving.blocked) {
+        if (moving.slot_blocked) return kSlotBlocked;
+        if (moving.left_unsupported)
+            return support_surface_label(SupportSurface::placed_case(*moving.left_unsupported)) +
+                   " would be left without support.";
+        return kBlockedMessage;
+    }
     switch (moving.snap_kind) {
         case SnapKind::FollowingCursor: return "Following cursor";
         case SnapKind::CornerAligned:
@@ -524,12 +511,8 @@ void update_snapped_move(SnappedMove& move, engine::GuiState& gui, case_::CaseSc
 
     // 12. Candidate.
     SnapContext context = collect_snap_context(moving.lead, moving.followers, scene);
-    if (moving.lifted_bars.size() >= 2) {
-        for (std::size_t k = 0; k < context.units.size(); ++k)
-            if (carried_by_lifted_bars(scene, moving.lifted_bars, moving.origin_position + context.units[k].offset,
-                                       context.units[k].extents))
-                context.carried_in_set[k] = true;
-    }
+    for (const auto& lifted : moving.lifted_bars) context.carried_bars.push_back(lifted.bar);
+    context.bars_origin = moving.origin_position;
     SnapResult candidate;
     if (moving.followers.empty()) {
         candidate = place_under_cursor(context.obstacles, moving.lead, *ray);
@@ -577,6 +560,11 @@ void update_snapped_move(SnappedMove& move, engine::GuiState& gui, case_::CaseSc
     // 16. Blocked.
     moving.blocked = placement_blocked(scene, moving, context);
     moving.slot_blocked = false;
+    moving.left_unsupported.reset();
+    if (!moving.blocked) {
+        moving.left_unsupported = first_left_unsupported(context, candidate.position, moving.resting_on_set);
+        moving.blocked = moving.left_unsupported.has_value();
+    }
     std::optional<std::vector<case_::LoadBar>> reslotted;
     if (!moving.lifted_bars.empty()) {
         reslotted = reslot_lifted_bars(scene, moving.lifted_bars, candidate.position - moving.origin_position);
