@@ -386,7 +386,9 @@ TEST_F(Rig, AClosedGroupRestsMemberByMember) {
         ASSERT_TRUE(move.moving.has_value());
         ASSERT_NO_FATAL_FAILURE(place_with_enter());
         EXPECT_EQ(support::first_in_the_air(scene), "");
-        if (s.stays) EXPECT_EQ(scene.placed, before.placed);
+        if (s.stays) {
+            EXPECT_EQ(scene.placed, before.placed);
+        }
     }
 }
 

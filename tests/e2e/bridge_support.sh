@@ -45,7 +45,13 @@ for i in $(seq 1 10); do
 done
 xdotool mousemove_relative -- 1 0
 xdotool mousemove_relative -- -1 0
-wait_for_pixels bridging "$orange" 50 "the lid is not on screen while it moves"
+# The lid follows the pointer: the preview of a snap shows around the pointer.
+snapped='#50F0EB'
+lid_at_pointer() {
+  import -window root "$work/bridging.png"
+  [ "$(count_colour "$work/bridging.png" "160x160+$((tx - 80))+$((ty - 80))" "$snapped")" -gt 50 ]
+}
+wait_until lid_at_pointer "the lid does not snap onto the tops at the pointer"
 xdotool click 1
 sleep 0.3
 save_project "bridge.pack — Haulvane"
