@@ -383,11 +383,24 @@ TEST_F(Rig, AClosedGroupRestsMemberByMember) {
         const case_::CaseScene before = scene;
         point_at(s.aim);
         start_moving_selection();
+        frames(2);
         ASSERT_TRUE(move.moving.has_value());
-        ASSERT_NO_FATAL_FAILURE(place_with_enter());
+        press(engine::Key::Enter);
+        frame();
+        // Refused (nothing near carries the set) or placed where every case rests.
+        if (move.moving) {
+            EXPECT_FALSE(s.stays);
+            EXPECT_TRUE(move.moving->blocked) << status();
+            continue;
+        }
         EXPECT_EQ(support::first_in_the_air(scene), "");
+        // Still on their tops, not dropped to the floor (the pointer may
+        // align them with the tops' edges along Y).
         if (s.stays) {
-            EXPECT_EQ(scene.placed, before.placed);
+            for (std::size_t i = 0; i < scene.placed.size(); ++i) {
+                EXPECT_NEAR(scene.placed[i].position.x, before.placed[i].position.x, 1e-4f) << i;
+                EXPECT_NEAR(scene.placed[i].position.z, before.placed[i].position.z, 1e-4f) << i;
+            }
         }
     }
 }

@@ -29,14 +29,14 @@ lx=$at_x ly=$at_y
 read -r bx by bn <<<"$(pixels_of "$work/loaded.png" "$blue")"
 [ "$bn" -gt 100 ] || fail "the two cases are not on screen"
 
-# Select the lid, M, and glide the pointer onto the left case's top next to
+# Select the lid, M, and glide the pointer onto the right case's top next to
 # the gap: the lid lands on that top, its edge aligned with the case's outer
 # edge, which puts its centre over the middle of the gap.
 click_screen "$lx" "$ly"
 sleep 0.5
 xdotool key --clearmodifiers m
 sleep 0.3
-read -r tx ty <<<"$(awk -v x="$bx" -v y="$by" -v dx="${AIM_DX:--12}" -v dy="${AIM_DY:--30}" \
+read -r tx ty <<<"$(awk -v x="$bx" -v y="$by" -v dx=18 -v dy=-14 \
   'BEGIN { printf "%.0f %.0f\n", x + dx, y + dy }')"
 read -r px py <<<"$(printf '%.0f %.0f' "$lx" "$ly")"
 for i in $(seq 1 10); do
