@@ -36,7 +36,7 @@ click_screen "$lx" "$ly"
 sleep 0.5
 xdotool key --clearmodifiers m
 sleep 0.3
-read -r tx ty <<<"$(awk -v x="$bx" -v y="$by" -v dx=18 -v dy=-14 \
+read -r tx ty <<<"$(awk -v x="$bx" -v y="$by" -v dx=12 -v dy=-17 \
   'BEGIN { printf "%.0f %.0f\n", x + dx, y + dy }')"
 read -r px py <<<"$(printf '%.0f %.0f' "$lx" "$ly")"
 for i in $(seq 1 10); do
