@@ -14,6 +14,7 @@
 
 #include <imgui.h>
 #include <imgui_internal.h>
+#include "interaction/case_support.hpp"
 #include "kit/case_editors.hpp"
 #include "model/case_geometry.hpp"
 #include "support/painted_text.hpp"
@@ -184,6 +185,97 @@ TEST(CaseDimension, KeepsAResizeOnlyWhenEveryCaseStillFits) {
                 (row.axis == 0 ? want.width : row.axis == 1 ? want.depth : want.height) = row.value;
             }
             EXPECT_EQ(scene.placed[i], want) << "case " << i;
+        }
+    }
+}
+
+// With the support rule handed in, a resize may not leave a case that rested
+// standing on nothing: neither the resized case itself (a case on a deck made
+// shallower than the gap between its bars) nor a case standing on it (a rack
+// lowered under another).
+TEST(CaseDimension, RefusesAResizeThatLeavesARestingCaseWithoutSupport) {
+    // Five cases far down the truck, so that the cases of each row are cases
+    // 6 and 7 as the pane numbers them.
+    auto after_five = [](std::vector<CaseRecord> cases) {
+        std::vector<CaseRecord> placed;
+        for (int i = 0; i < 5; ++i) placed.push_back(box(0.4f, 0.4f, 0.4f, -0.8f + 0.4f * i, 6.0f));
+        placed.insert(placed.end(), cases.begin(), cases.end());
+        return with_cases(placed);
+    };
+    // A deck on track 0 (standing level 0.35 m) of two bars 0.508 m apart,
+    // centred at y = -5.9772.
+    auto on_deck = [&](CaseRecord c) {
+        c.position = {0.0f, -5.9772f, 0.35f};
+        CaseScene scene = after_five({c});
+        scene.bars = {{0, 0, 10}, {0, 0, 20}};
+        return scene;
+    };
+    CaseRecord turned = box(0.6f, 0.8f, 0.9f);
+    turned.rotation = test_scene::turn_z(1);  // its width runs along the truck
+    turned.width = 0.8f;
+    turned.depth = 0.6f;
+    CaseRecord tipped = box(0.6f, 0.9f, 0.8f);
+    tipped.tipped = true;                                         // its height runs along the truck
+    CaseRecord lifted = box(0.6f, 0.6f, 0.6f, 0.0f, 0.0f, 1.0f);  // put in the air with the gizmo
+
+    struct Row {
+        const char* what;
+        CaseScene scene;
+        std::uint64_t resized;
+        const char* label;
+        int axis;
+        float value;
+        std::optional<std::string> message;
+    };
+    const std::vector<Row> rows = {
+        {"a rack lowered from 0.85 to 0.50 m under a 6U rack",
+         after_five({box(0.6f, 0.6f, 0.85f), box(0.6f, 0.6f, 0.4f, 0.0f, 0.0f, 0.85f)}), 5, "Height", 2, 0.5f,
+         "Height unchanged: Case 7 would be left without support."},
+        {"a case narrowed from under the centre of the one on it",
+         after_five({box(1.2f, 0.6f, 0.6f), box(0.6f, 0.6f, 0.4f, 0.45f, 0.0f, 0.6f)}), 5, "Width", 0, 0.6f,
+         "Width unchanged: Case 7 would be left without support."},
+        {"a case made shallower from under the centre of the one on it",
+         after_five({box(0.6f, 1.2f, 0.6f), box(0.6f, 0.6f, 0.4f, 0.0f, 0.45f, 0.6f)}), 5, "Depth", 1, 0.6f,
+         "Depth unchanged: Case 7 would be left without support."},
+        {"a case on a deck made shallower than its bars", on_deck(box(0.6f, 0.8f, 0.9f)), 5, "Depth", 1, 0.3f,
+         "Depth unchanged: Case 6 would be left without support."},
+        {"a case on a deck, turned, made narrower than its bars", on_deck(turned), 5, "Width", 0, 0.3f,
+         "Width unchanged: Case 6 would be left without support."},
+        {"a case on a deck, tipped, made lower than its bars", on_deck(tipped), 5, "Height", 2, 0.3f,
+         "Height unchanged: Case 6 would be left without support."},
+        // What stays allowed.
+        {"the top case of a stack lowered",
+         after_five({box(0.6f, 0.6f, 0.85f), box(0.6f, 0.6f, 0.4f, 0.0f, 0.0f, 0.85f)}), 6, "Height", 2, 0.3f,
+         std::nullopt},
+        {"a case narrowed while the centre of the one on it stays over it",
+         after_five({box(1.2f, 0.6f, 0.6f), box(0.6f, 0.6f, 0.4f, 0.1f, 0.0f, 0.6f)}), 5, "Width", 0, 0.6f,
+         std::nullopt},
+        {"a case on a deck made shallower but still across both bars", on_deck(box(0.6f, 0.8f, 0.9f)), 5, "Depth", 1,
+         0.6f, std::nullopt},
+        {"a case already in the air", after_five({lifted}), 5, "Height", 2, 0.4f, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CaseScene scene = row.scene;
+        const CaseScene before = scene;
+        // Every fixture case rests to begin with (but the lifted one), so a
+        // kept resize is not kept only because nothing rested.
+        for (std::uint64_t i = 0; i < before.placed.size(); ++i) {
+            if (before.placed[i].position == lifted.position) continue;
+            ASSERT_TRUE(case_support::case_rests(before, i)) << "case " << i + 1;
+        }
+        std::optional<DimensionError> error;
+        const bool applied = case_::apply_case_dimension(scene, row.label, row.axis, row.value, {row.resized}, error,
+                                                         case_support::case_rests);
+        if (row.message) {
+            EXPECT_FALSE(applied);
+            EXPECT_EQ(scene, before);
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->message, *row.message);
+        } else {
+            EXPECT_TRUE(applied);
+            EXPECT_FALSE(error) << error->message;
+            EXPECT_EQ(case_::case_dimension(scene.placed[row.resized], row.axis), row.value);
         }
     }
 }

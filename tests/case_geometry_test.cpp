@@ -124,6 +124,31 @@ TEST(CaseInTruck, UsesTheTurnedBoxAndFailsOnNaN) {
 // ---------------------------------------------------------------------------
 // Mesh transform
 
+TEST(CaseCarries, ABottomAtTheTopOverFootprintsThatShareMoreThanTheSlack) {
+    const CaseRecord lower = box(0.6f, 1.2f, 0.9f);  // x -0.3..0.3, y -0.6..0.6, top 0.9
+    CaseRecord turned_on_top = box(0.6f, 1.2f, 0.5f, 0.0f, 0.0f, 0.9f);
+    turned_on_top.rotation = turn_z(1);  // 1.2 along x: overhangs on both sides
+    struct Row {
+        const char* what;
+        CaseRecord upper;
+        bool carried;
+    };
+    const std::vector<Row> rows = {
+        {"centred on its top", box(0.4f, 0.4f, 0.4f, 0.0f, 0.0f, 0.9f), true},
+        {"overhanging, a corner over it", box(0.4f, 0.4f, 0.4f, 0.45f, 0.75f, 0.9f), true},
+        {"turned, wider than it", turned_on_top, true},
+        {"within the slack above its top", box(0.4f, 0.4f, 0.4f, 0.0f, 0.0f, 0.90005f), true},
+        {"a hair above its top", box(0.4f, 0.4f, 0.4f, 0.0f, 0.0f, 0.9002f), false},
+        {"beside it, face to face", box(0.4f, 0.4f, 0.4f, 0.5f, 0.0f, 0.9f), false},
+        {"standing beside it on the floor", box(0.4f, 0.4f, 0.4f, 0.6f, 0.0f, 0.0f), false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(case_::case_carries(lower, row.upper), row.carried) << row.what;
+        EXPECT_FALSE(case_::case_carries(row.upper, lower)) << row.what << ", the other way round";
+    }
+    EXPECT_FALSE(case_::case_carries(lower, lower));
+}
+
 TEST(CaseTransform, LiftsAPlainBoxOnCastersAndPlacesModelsByTheirBottom) {
     struct Row {
         const char* what;

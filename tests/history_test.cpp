@@ -10,6 +10,8 @@
 
 #include "document/history.hpp"
 #include "document/packs.hpp"
+#include "document_store_support.hpp"
+#include "inventory/inventory.hpp"
 #include "model/case_geometry.hpp"
 #include "model/case_records.hpp"
 #include "support/scene_builders.hpp"
@@ -455,6 +457,105 @@ TEST(CarryOver, AnEditRightAfterASwitchCarriesFromTheNewPack) {
     // Pack 1 loses its waiting kind-B case, nothing else.
     EXPECT_EQ(scene.packs[0].content.placed.size(), 1u);
     EXPECT_TRUE(scene.packs[0].content.waiting.empty());
+}
+
+// Pack 1 holds one 0.6 m cube K; pack 2 holds K cubes with other cubes
+// standing on them. Whatever takes K out of pack 1 takes one K out of
+// pack 2, and it must not be one that carries a case: the case on top would
+// stay behind in the air, in a pack nobody is looking at.
+TEST(CarryOver, AnotherPackGivesUpACaseThatCarriesNothingElseLiftsWhatStoodOnIt) {
+    const CaseRecord k = box(0.6f, 0.6f, 0.6f);
+    auto cube_at = [](CaseRecord c, float y, float z, case_::CaseColour colour) {
+        c.position = {0.0f, y, z};
+        c.colour = colour;
+        return c;
+    };
+    const CaseRecord red = cube_at(k, 0.0f, 0.6f, case_::CaseColour::Red);
+    const CaseRecord green = cube_at(box(0.4f, 0.4f, 0.4f), 0.0f, 1.2f, case_::CaseColour::Green);
+    const CaseRecord k_carrying = cube_at(k, 0.0f, 0.0f, k.colour);
+    const CaseRecord k_free = cube_at(k, 2.0f, 0.0f, k.colour);
+    auto returned = [](CaseRecord c) {
+        c.group.reset();
+        return c;
+    };
+
+    struct Layout {
+        const char* what;
+        std::vector<CaseRecord> placed;
+        std::vector<CaseRecord> placed_after;
+        std::vector<CaseRecord> waiting_after;
+    };
+    const std::vector<Layout> layouts = {
+        {"a free K behind the carrying one goes", {k_carrying, red, k_free}, {k_carrying, red}, {}},
+        {"only a carrying K: the stack on it waits",
+         {k_carrying, test_scene::grouped(red, 3), green},
+         {},
+         {returned(red), green}},
+    };
+    struct Edit {
+        const char* what;
+        bool k_waits;  // pack 1 holds K in its inventory rather than placed
+        std::function<void(CaseScene&, History&)> run;
+        std::vector<CaseRecord> arrives;  // what the edit adds to pack 2's inventory
+    };
+    CaseRecord yellow = k;  // the recoloured cube, a new kind, as it arrives in another pack
+    yellow.colour = case_::CaseColour::Yellow;
+    yellow.tipped = yellow.start_tipped;
+    const std::vector<Edit> edits = {
+        {"delete",
+         false,
+         [](CaseScene& s, History& h) {
+             history::begin(h, s);
+             s.placed.clear();
+             history::commit(h, s, false);
+         },
+         {}},
+        {"recolour",
+         false,
+         [](CaseScene& s, History& h) {
+             history::begin(h, s);
+             s.placed[0].colour = case_::CaseColour::Yellow;
+             history::commit(h, s, false);
+         },
+         {yellow}},
+        {"inventory saved without it",
+         true,
+         [](CaseScene& s, History& h) {
+             inventory::InventoryUi ui;
+             ui.draft = std::vector<inventory::InventoryRow>{};
+             inventory::save_inventory(ui, s, h);
+         },
+         {}},
+    };
+    for (const Layout& layout : layouts) {
+        for (const Edit& edit : edits) {
+            const std::string what = std::string(layout.what) + ", " + edit.what;
+            CaseScene scene = case_::default_scene();
+            (edit.k_waits ? scene.waiting : scene.placed) = {k};
+            scene.packs = packs::all_packs(scene);
+            case_::PackContent other;
+            other.trucks = scene.truck_set.trucks;
+            other.placed = layout.placed;
+            scene.packs.push_back({"Pack 2", other});
+
+            History h;
+            edit.run(scene, h);
+            ASSERT_EQ(h.undo.size(), 1u) << what;
+            EXPECT_EQ(scene.packs[1].content.placed, layout.placed_after) << what;
+            std::vector<CaseRecord> waiting_after = layout.waiting_after;
+            waiting_after.insert(waiting_after.end(), edit.arrives.begin(), edit.arrives.end());
+            EXPECT_EQ(scene.packs[1].content.waiting, waiting_after) << what;
+
+            // Saved and opened again, the other pack is exactly as it was left.
+            const docstore_test::TempDir dir;
+            const auto file = dir / "carry.pack";
+            const std::vector<case_::PackRecord> saved = packs::all_packs(scene);
+            ASSERT_FALSE(docstore_test::write_new_file(file, saved)) << what;
+            const auto reopened = docstore_test::open_project(file);
+            ASSERT_TRUE(reopened) << what;
+            EXPECT_EQ(reopened.value(), saved) << what;
+        }
+    }
 }
 
 // ---- restoring a snapshot

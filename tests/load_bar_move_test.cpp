@@ -144,6 +144,42 @@ public:
         h.move_pointer(p.x, p.y);
         h.step(2);
     }
+    // The gizmo handles of bar `index` on screen.
+    std::vector<translation::Handle> bar_handles(std::uint64_t index, std::span<const std::size_t> axes) {
+        const auto c = cam();
+        const case_::CaseRecord proxy = load_bar::bar_proxy_record(truck0(), scene().bars[index]);
+        const glm::vec3 origin = translation::gizmo_origin(proxy);
+        const glm::vec2 o = on_screen(origin);
+        const glm::vec3 right = glm::normalize(glm::vec3(c.transform->matrix[0]));
+        const float scale = glm::length(on_screen(origin + right) - o);
+        return translation::handle_screen_points(axes, origin, translation::kHandleLength / scale, *c.camera,
+                                                 *c.transform, o);
+    }
+    static glm::vec2 grip(const translation::Handle& hnd) { return hnd.start + (hnd.end - hnd.start) * 0.7f; }
+    static translation::Handle find(const std::vector<translation::Handle>& hs, std::size_t axis) {
+        for (const auto& hnd : hs)
+            if (hnd.axis == axis) return hnd;
+        ADD_FAILURE() << "no handle " << axis;
+        return translation::Handle{};
+    }
+    // Presses at `from` and drags to `to` in four steps, without releasing.
+    void drag(glm::vec2 from, glm::vec2 to) {
+        move_to(from);
+        h.press();
+        h.step();
+        for (int k = 1; k <= 4; ++k) move_to(from + (to - from) * (static_cast<float>(k) / 4.0f));
+    }
+    // Load bars 10 and 20 of track 0 in the default truck, their deck
+    // carrying a case 0.8 m deep centred between them.
+    void loaded_deck() {
+        const case_::TruckRecord t = truck0();
+        scene().bars = {{0, 0, 10}, {0, 0, 20}};
+        const float mid = (load_bar::slot_y(t, 10) + load_bar::slot_y(t, 20)) / 2.0f;
+        scene().placed = {box(0.6f, 0.8f, 0.5f, t.x, mid, load_bar::deck_level(t, 0))};
+        scene().selected_bars = {1};
+        ASSERT_TRUE(load_bar::case_rests_on_bars(scene(), 0));
+    }
+
     // "New load bar" with the pointer resting over the side panel.
     void new_bar() {
         move_to(kOverSidePanel);
@@ -301,35 +337,59 @@ TEST_F(BarMoveUi, ACancelLeavesTheDocumentAsItWas) {
     }
 }
 
+// Sliding one bar of a loaded deck away would leave its case on one bar.
+TEST_F(BarMoveUi, MoveSelectedCannotPlaceABarWhereItsCaseWouldRestOnOneBar) {
+    loaded_deck();
+    h.step();
+    move_to(kOverSidePanel);
+    h.tap(Key::M);  // Move selected
+    ASSERT_TRUE(move().moving());
+    move_to(bar_point({0, 0, 60}));
+    ASSERT_EQ(scene().bars[1], (LoadBar{0, 0, 60}));
+    EXPECT_EQ(status_line().message, "Slot blocked");
+    h.tap(Key::Enter);
+    EXPECT_TRUE(move().moving()) << "a blocked slot is not placed";
+
+    move_to(bar_point({0, 0, 22}));  // still under the case
+    EXPECT_EQ(status_line().message, "Ready to place");
+    h.tap(Key::Enter);
+    EXPECT_FALSE(move().moving());
+    EXPECT_EQ(scene().bars[1], (LoadBar{0, 0, 22}));
+    EXPECT_TRUE(load_bar::case_rests_on_bars(scene(), 0));
+}
+
+TEST_F(BarMoveUi, TheBarGizmoDoesNotDragADeckFromUnderItsCase) {
+    loaded_deck();
+    h.step(2);
+    const auto y = find(bar_handles(1, load_bar::kBarAxes), 1);
+    drag(grip(y), grip(y) + glm::normalize(y.axis_screen) * 60.0f);  // well past the case
+    h.release();
+    h.step(2);
+    EXPECT_TRUE(load_bar::case_rests_on_bars(scene(), 0)) << "bar at slot " << scene().bars[1].slot;
+    EXPECT_LE(scene().bars[1].slot, 23u);
+
+    // Dragged the other way, towards the case's centre, it moves.
+    const auto back = find(bar_handles(1, load_bar::kBarAxes), 1);
+    drag(grip(back), grip(back) - glm::normalize(back.axis_screen) * 10.0f);
+    h.release();
+    h.step(2);
+    EXPECT_LT(scene().bars[1].slot, 20u);
+    EXPECT_TRUE(load_bar::case_rests_on_bars(scene(), 0));
+
+    // Up to another track: the deck would keep one bar.
+    const auto z = find(bar_handles(1, load_bar::kBarAxes), 2);
+    drag(grip(z), grip(z) + glm::normalize(z.axis_screen) * 200.0f);
+    h.release();
+    h.step(2);
+    EXPECT_EQ(scene().bars[1].track, 0u);
+}
+
 TEST_F(BarMoveUi, TheBarGizmoDragsAlongTheTruckAndFromTrackToUsableTrack) {
     scene().truck_set.trucks[0].height = 1.5f;  // tracks 0 and 1 only
     scene().bars = {{0, 0, 20}};
     scene().selected_bars = {0};
     h.step(30);
-    const case_::TruckRecord t = truck0();
-    const auto c = cam();
-    auto handles_now = [&](std::span<const std::size_t> axes) {
-        const case_::CaseRecord proxy = load_bar::bar_proxy_record(t, scene().bars[0]);
-        const glm::vec3 origin = translation::gizmo_origin(proxy);
-        const glm::vec2 o = on_screen(origin);
-        const glm::vec3 right = glm::normalize(glm::vec3(c.transform->matrix[0]));
-        const float scale = glm::length(on_screen(origin + right) - o);
-        return translation::handle_screen_points(axes, origin, translation::kHandleLength / scale, *c.camera,
-                                                 *c.transform, o);
-    };
-    auto grip = [](const translation::Handle& hnd) { return hnd.start + (hnd.end - hnd.start) * 0.7f; };
-    auto find = [](const std::vector<translation::Handle>& hs, std::size_t axis) {
-        for (const auto& hnd : hs)
-            if (hnd.axis == axis) return hnd;
-        ADD_FAILURE() << "no handle " << axis;
-        return translation::Handle{};
-    };
-    auto drag = [&](glm::vec2 from, glm::vec2 to) {
-        move_to(from);
-        h.press();
-        h.step();
-        for (int k = 1; k <= 4; ++k) move_to(from + (to - from) * (static_cast<float>(k) / 4.0f));
-    };
+    auto handles_now = [&](std::span<const std::size_t> axes) { return bar_handles(0, axes); };
     const std::size_t entries = undo_count();
 
     // Where a case's X handle would be, nothing is grabbed.

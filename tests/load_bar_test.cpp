@@ -469,6 +469,32 @@ TEST_F(BarControls, SlotButtonsStepAndRefuse) {
     EXPECT_EQ(scene.bars[0].slot, 4u);
 }
 
+// A case 0.52 m deep on the deck of bars 10 and 20 of track 0, centred
+// between them: bar 10 carries it at slots 10 and 11, not at slot 9.
+TEST_F(BarControls, AStepThatTakesTheDeckFromUnderACaseIsRefused) {
+    const TruckRecord& t = scene.truck_set.trucks[0];
+    const float mid = (load_bar::slot_y(t, 10) + load_bar::slot_y(t, 20)) / 2.0f;
+    scene.bars = {{0, 0, 10}, {0, 0, 20}};
+    scene.placed = {box(0.6f, 0.52f, 0.5f, 0.0f, mid, load_bar::deck_level(t, 0))};
+    ASSERT_TRUE(load_bar::case_rests_on_bars(scene, 0));
+
+    ASSERT_TRUE(click("\u2190 Previous slot"));
+    EXPECT_EQ(scene.bars[0], (LoadBar{0, 0, 10})) << "slot 9 leaves the case on one bar";
+    ASSERT_TRUE(click("Track 2"));
+    EXPECT_EQ(scene.bars[0], (LoadBar{0, 0, 10})) << "another track leaves the deck with one bar";
+    ASSERT_TRUE(click("Next slot \u2192"));
+    EXPECT_EQ(scene.bars[0], (LoadBar{0, 0, 11})) << "towards the case's centre it still carries it";
+    EXPECT_TRUE(load_bar::case_rests_on_bars(scene, 0));
+
+    // With nothing on the deck the same steps are free.
+    scene.placed.clear();
+    ASSERT_TRUE(click("\u2190 Previous slot"));
+    ASSERT_TRUE(click("\u2190 Previous slot"));
+    EXPECT_EQ(scene.bars[0], (LoadBar{0, 0, 9}));
+    ASSERT_TRUE(click("Track 2"));
+    EXPECT_EQ(scene.bars[0], (LoadBar{0, 1, 9}));
+}
+
 TEST_F(BarControls, TrackChoicesIgnoreUnusableTracksAndDisableAsAWhole) {
     scene = one_truck(2.472f, 13.58f, 1.5f);
     scene.bars = {{0, 0, 10}};

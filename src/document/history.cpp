@@ -13,11 +13,13 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 
 #include "document/packs.hpp"
+#include "model/case_geometry.hpp"
 #include "model/groups.hpp"
 
 namespace history {
@@ -281,6 +283,55 @@ public:
         list.resize(out);
     }
 
+    // Removes from a pack's placed cases up to the remaining count of every
+    // kind. Of each kind it gives up the first case that carries no other
+    // case; only when every case of the kind carries something does it take
+    // the first, and the cases resting on that one (and on them) return to
+    // the pack's waiting list, so that nothing is left standing in the air.
+    void remove_from_placed(case_::PackContent& content, std::vector<std::size_t>& remaining) const {
+        std::vector<CaseRecord>& placed = content.placed;
+        std::vector<bool> removed(placed.size(), false);
+        auto carries_any = [&](std::size_t i) {
+            for (std::size_t j = 0; j < placed.size(); ++j)
+                if (!removed[j] && j != i && case_::case_carries(placed[i], placed[j])) return true;
+            return false;
+        };
+        for (std::size_t s = 0; s < kinds_.size(); ++s) {
+            while (remaining[s] > 0) {
+                std::optional<std::size_t> first;
+                std::optional<std::size_t> free;
+                for (std::size_t i = 0; i < placed.size() && !free; ++i) {
+                    if (removed[i] || kind_slot(placed[i]) != s) continue;
+                    if (!first) first = i;
+                    if (!carries_any(i)) free = i;
+                }
+                if (!first) break;
+                const std::size_t taken = free ? *free : *first;
+                removed[taken] = true;
+                --remaining[s];
+                if (free) continue;
+                std::vector<std::size_t> lower{taken};
+                while (!lower.empty()) {
+                    const std::size_t k = lower.back();
+                    lower.pop_back();
+                    for (std::size_t j = 0; j < placed.size(); ++j) {
+                        if (removed[j] || !case_::case_carries(placed[k], placed[j])) continue;
+                        removed[j] = true;
+                        content.waiting.push_back(case_::returned_to_waiting(placed[j]));
+                        lower.push_back(j);
+                    }
+                }
+            }
+        }
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            if (removed[i]) continue;
+            if (out != i) placed[out] = std::move(placed[i]);
+            ++out;
+        }
+        placed.resize(out);
+    }
+
     std::vector<std::size_t> counts() const {
         std::vector<std::size_t> c;
         for (const auto& k : kinds_) c.push_back(k.count);
@@ -288,16 +339,21 @@ public:
     }
 
 private:
-    bool take(const CaseRecord& record, std::vector<std::size_t>& remaining) const {
+    // The kind the record is of, as an index into kinds_; none when it is of
+    // no deleted kind.
+    std::optional<std::size_t> kind_slot(const CaseRecord& record) const {
         auto it = index_.find(case_::case_kind_hash(record));
-        if (it == index_.end()) return false;
-        for (std::size_t s : it->second) {
-            if (remaining[s] > 0 && case_::same_case_kind(kinds_[s].record, record)) {
-                --remaining[s];
-                return true;
-            }
-        }
-        return false;
+        if (it == index_.end()) return std::nullopt;
+        for (std::size_t s : it->second)
+            if (case_::same_case_kind(kinds_[s].record, record)) return s;
+        return std::nullopt;
+    }
+
+    bool take(const CaseRecord& record, std::vector<std::size_t>& remaining) const {
+        const std::optional<std::size_t> s = kind_slot(record);
+        if (!s || remaining[*s] == 0) return false;
+        --remaining[*s];
+        return true;
     }
 
     struct Kind {
@@ -356,7 +412,7 @@ void carry_over_case_changes(const CaseScene& snapshot, CaseScene& live) {
             // Waiting cases go first; a kind the pack holds only placed loses placed cases.
             std::vector<std::size_t> remaining = deleted.counts();
             deleted.remove_from(content.waiting, remaining);
-            deleted.remove_from(content.placed, remaining);
+            deleted.remove_from_placed(content, remaining);
         }
         content.waiting.insert(content.waiting.end(), added.begin(), added.end());
     }

@@ -11,6 +11,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/render.hpp"
+#include "interaction/case_support.hpp"
 #include "kit/status.hpp"
 #include "scene/view.hpp"
 
@@ -112,7 +113,10 @@ void move_frame(BarMove& move, engine::GuiState& gui, CaseScene& scene, const en
     move.state = seen ? BarMoveState::MovingWithPointer : BarMoveState::Moving;
     if (seen) move.last_pointer = *pointer;
 
-    const bool placeable = bar_placeable(scene, scene.bars[move.bar], move.bar);
+    // A slot that takes a deck from under a case is blocked like an occupied
+    // one: placed there, the bar would leave that case standing on nothing.
+    const bool placeable = bar_placeable(scene, scene.bars[move.bar], move.bar) &&
+                           !(move.snapshot && case_support::case_stranded_by_bar_move(*move.snapshot, scene, move.bar));
     const bool click =
         !gui.wants_pointer && input.button(engine::MouseButton::Left).pressed && !any_modifier(input.modifiers);
     const bool asked =
@@ -151,7 +155,8 @@ void gizmo_frame(BarMove& move, engine::GuiState& gui, CaseScene& scene, const e
     const translation::DragRule slot_by_slot = [&](const case_::CaseRecord&, glm::vec3 dragged) {
         const LoadBar target = bar_at_pointer(at_start.truck, dragged.y, dragged.z + kBeamThickness / 2.0f, trucks);
         const LoadBar result = resolve_bar_target(scene, at_start, target);
-        if (bar_placeable(scene, result, index)) return bar_proxy_record(t, result).position;
+        if (bar_placeable(scene, result, index) && !case_support::case_stranded_by_bar(scene, index, result))
+            return bar_proxy_record(t, result).position;
         return own;
     };
     const bool was_busy = gizmo.busy();

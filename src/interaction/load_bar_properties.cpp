@@ -6,9 +6,21 @@
 
 #include <imgui.h>
 
+#include "interaction/case_support.hpp"
 #include "interaction/load_bar.hpp"
 
 namespace load_bar {
+
+namespace {
+
+// Where the selected bar may go: a placeable slot that leaves every case
+// resting on its deck still carried by two bars.
+bool acceptable(case_::CaseScene& scene, const case_::LoadBar& candidate, std::uint64_t index) {
+    return index < scene.bars.size() && bar_placeable(scene, candidate, index) &&
+           !case_support::case_stranded_by_bar(scene, index, candidate);
+}
+
+}  // namespace
 
 void bar_track_choices(const case_::LoadBar& bar, std::uint64_t index, case_::CaseScene& scene) {
     for (std::uint64_t track = 0; track < kTrackCount; ++track) {
@@ -16,7 +28,7 @@ void bar_track_choices(const case_::LoadBar& bar, std::uint64_t index, case_::Ca
         const std::string label = "Track " + std::to_string(track + 1);
         if (ImGui::Selectable(label.c_str(), track == bar.track, 0, ImGui::CalcTextSize(label.c_str()))) {
             const case_::LoadBar candidate{bar.truck, track, bar.slot};
-            if (index < scene.bars.size() && bar_placeable(scene, candidate, index)) scene.bars[index] = candidate;
+            if (acceptable(scene, candidate, index)) scene.bars[index] = candidate;
         }
     }
 }
@@ -34,7 +46,7 @@ void bar_slot_buttons(const case_::LoadBar& bar, std::uint64_t index, case_::Cas
         const bool below_zero = s.step < 0 && bar.slot == 0;
         const case_::LoadBar candidate{bar.truck, std::min<std::uint64_t>(bar.track, kTrackCount - 1),
                                        below_zero ? 0 : bar.slot + static_cast<std::uint64_t>(s.step)};
-        const bool enabled = !below_zero && index < scene.bars.size() && bar_placeable(scene, candidate, index);
+        const bool enabled = !below_zero && acceptable(scene, candidate, index);
         ImGui::BeginDisabled(!enabled);
         if (ImGui::Button(s.label) && enabled) scene.bars[index] = candidate;
         ImGui::EndDisabled();

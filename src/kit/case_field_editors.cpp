@@ -2,8 +2,9 @@
 // selected placed cases, and the colour choice list of the case rows.
 //
 // A resize is tried on a copy of the placed cases and kept only when every
-// resized case still stands in a truck and overlaps nothing, so a rejected
-// edit can never leave the document half changed.
+// resized case still stands in a truck, overlaps nothing and leaves no case
+// that rested in the air, so a rejected edit can never leave the document
+// half changed.
 #include <algorithm>
 #include <cmath>
 
@@ -108,8 +109,48 @@ std::optional<std::string> resized_cases_reason(const std::vector<CaseRecord>& p
     return std::nullopt;
 }
 
+namespace {
+
+// Why the resized cases would leave a case without support: the first of the
+// selected cases and the cases standing on them that rests in `scene` and
+// would not once `resized` replaced its placed cases. `scene` is handed back
+// as it came.
+std::optional<std::string> unsupported_reason(CaseScene& scene, std::vector<CaseRecord>& resized,
+                                              const std::vector<std::uint64_t>& selected, const CaseRests& rests) {
+    if (!rests || resized.size() != scene.placed.size()) return std::nullopt;
+    const std::vector<std::uint64_t> chosen = valid_selection(selected, scene.placed.size());
+    // A resize changes the case itself and the tops it offers: only the
+    // resized cases and the cases standing on them can lose their support.
+    std::vector<std::uint64_t> candidates = chosen;
+    for (const std::uint64_t i : chosen)
+        for (std::uint64_t j = 0; j < scene.placed.size(); ++j)
+            if (case_carries(scene.placed[i], scene.placed[j])) candidates.push_back(j);
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+
+    std::vector<bool> rested;
+    rested.reserve(candidates.size());
+    for (const std::uint64_t i : candidates) rested.push_back(rests(scene, i));
+    // The trial is the scene with the resized list swapped in, rather than a
+    // copy of the whole document once per dragged frame.
+    struct SwapBack {
+        std::vector<CaseRecord>& a;
+        std::vector<CaseRecord>& b;
+        ~SwapBack() { a.swap(b); }
+    } swap_back{scene.placed, resized};
+    scene.placed.swap(resized);
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        if (rested[k] && !rests(scene, candidates[k]))
+            return fmt::format("Case {} would be left without support.", candidates[k] + 1);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 bool apply_case_dimension(CaseScene& scene, std::string_view label, int axis, float value,
-                          const std::vector<std::uint64_t>& selected, std::optional<DimensionError>& error) {
+                          const std::vector<std::uint64_t>& selected, std::optional<DimensionError>& error,
+                          const CaseRests& rests) {
     if (axis < 0 || axis > 2) return false;
     std::optional<std::string> reason;
     std::vector<CaseRecord> resized = scene.placed;
@@ -120,6 +161,7 @@ bool apply_case_dimension(CaseScene& scene, std::string_view label, int axis, fl
             if (float* slot = dimension_slot(resized[i], axis)) *slot = value;
         }
         reason = resized_cases_reason(resized, scene.truck_set.trucks, selected);
+        if (!reason) reason = unsupported_reason(scene, resized, selected, rests);
     }
     if (reason) {
         error = DimensionError{selected, fmt::format("{} unchanged: {}", label, *reason)};
@@ -132,7 +174,7 @@ bool apply_case_dimension(CaseScene& scene, std::string_view label, int axis, fl
 
 void case_dimension_editor(const char* label, float& value, bool imperial, bool mixed,
                            std::optional<DimensionError>& error, CaseScene& scene, int axis,
-                           const std::vector<std::uint64_t>& selected) {
+                           const std::vector<std::uint64_t>& selected, const CaseRests& rests) {
     const float factor = units::length_factor(imperial);
     ImGui::PushID(label);
     ImGui::AlignTextToFramePadding();
@@ -164,7 +206,7 @@ void case_dimension_editor(const char* label, float& value, bool imperial, bool 
 
     if (!changed) return;
     value = shown / factor;
-    apply_case_dimension(scene, label, axis, value, selected, error);
+    apply_case_dimension(scene, label, axis, value, selected, error, rests);
 }
 
 void case_colour_choices(CaseColour& colour) {

@@ -79,6 +79,18 @@ CaseBox case_box(const CaseRecord& record) {
     return {{record.position.x, record.position.y, record.position.z + e.z * 0.5f}, e};
 }
 
+bool case_carries(const CaseRecord& lower, const CaseRecord& upper) {
+    if (&lower == &upper) return false;
+    const CaseBox a = case_box(lower);
+    const CaseBox b = case_box(upper);
+    const float tol = kContainmentTolerance;
+    if (!(std::fabs(upper.position.z - (lower.position.z + a.extents.z)) <= tol)) return false;
+    for (int k = 0; k < 2; ++k) {
+        if (!((a.extents[k] + b.extents[k]) * 0.5f - tol > std::fabs(a.centre[k] - b.centre[k]))) return false;
+    }
+    return true;
+}
+
 float caster_lift(const CaseRecord& record) {
     return record.casters ? std::min(record.height * 0.5f, kMaxCasterLift) : 0.0f;
 }
@@ -232,6 +244,13 @@ void toggle_bar_selection(CaseScene& scene, std::uint64_t bar, bool additive) {
     }
 }
 
+CaseRecord returned_to_waiting(const CaseRecord& record) {
+    CaseRecord back = record;
+    back.group.reset();
+    back.selected = false;
+    return back;
+}
+
 void delete_selection(CaseScene& scene) {
     auto& selected = scene.selected_bars;
     std::sort(selected.begin(), selected.end());
@@ -245,11 +264,7 @@ void delete_selection(CaseScene& scene) {
 
     if (scene.pack_mode) {
         for (const auto& record : scene.placed) {
-            if (!record.selected) continue;
-            CaseRecord back = record;
-            back.group.reset();
-            back.selected = false;
-            scene.waiting.push_back(std::move(back));
+            if (record.selected) scene.waiting.push_back(returned_to_waiting(record));
         }
     }
     std::erase_if(scene.placed, [](const CaseRecord& record) { return record.selected; });

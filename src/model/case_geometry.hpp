@@ -53,6 +53,11 @@ glm::vec3 case_footprint(const CaseRecord& record);
 // Centre and extents of the case's world box (bottom at position.z).
 CaseBox case_box(const CaseRecord& record);
 
+// Whether `upper` stands on `lower`: its bottom at the top of `lower`, and
+// their footprints sharing an area more than kContainmentTolerance wide on
+// both axes. A case never carries itself.
+bool case_carries(const CaseRecord& lower, const CaseRecord& upper);
+
 // The room a flightcase on casters keeps under its body: min(h / 2, 0.14) m,
 // none without casters. The casters do not change the world box.
 inline constexpr float kMaxCasterLift = 0.14f;
@@ -85,6 +90,10 @@ void select_case(CaseScene& scene, std::optional<std::uint64_t> index);
 
 // Click on a load bar: exclusive, or a toggle with `additive`.
 void toggle_bar_selection(CaseScene& scene, std::uint64_t bar, bool additive);
+
+// A placed case as it goes back to the waiting list: out of its group and
+// unselected, otherwise as it was.
+CaseRecord returned_to_waiting(const CaseRecord& record);
 
 // Removes the selected load bars and placed cases; in Pack mode the removed
 // cases return to the waiting list.
