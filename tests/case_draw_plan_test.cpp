@@ -407,15 +407,15 @@ TEST(CaseDrawPlan, TheOutlineCacheLeavesOutHiddenCasesAndDrawsBoxedOnesAsBoxes) 
     const std::size_t all = check(glm::vec3(0.0f), 1000.0f, "no view");
     EXPECT_LT(check(kIsometric, 1000.0f, "isometric"), all);
     EXPECT_GT(std::count(plan.hidden.begin(), plan.hidden.end(), 1), 0);
+    // As the view turns, the cases it hides and shows again keep their
+    // lines: they are copied back, not made anew.
+    EXPECT_EQ(cache.cases_made, 0u) << "isometric";
     check(kTop, 1000.0f, "top");
+    EXPECT_EQ(cache.cases_made, 0u) << "top";
     EXPECT_EQ(check(glm::vec3(0.0f), 1000.0f, "no view again"), all);
-    // As the view turns, the cases it hides and shows again keep their lines:
-    // they are copied back, not made anew.
-    EXPECT_EQ(cache.cases_made, 0u);
     check(kIsometric, 1000.0f, "isometric again");
     check(kFront, 1000.0f, "front");
-    check(glm::vec3(0.0f), 1000.0f, "no view once more");
-    EXPECT_EQ(cache.cases_made, 0u);
+    EXPECT_EQ(cache.cases_made, 0u) << "front";
     // An edit of a hidden case reaches its lines once the view shows it.
     case_::update_draw_plan(plan, scene, true, false, {}, kIsometric, 1000.0f);
     const auto hidden_now = hidden_of(plan);
