@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <glm/gtc/quaternion.hpp>
@@ -250,28 +251,44 @@ void turning_frame(benchmark::State& state, bool names) {
     }
     state.counters["cases"] = cases;
 }
+// The main thread's processor time: on a shared machine a frame's wall
+// time also holds the time the thread waited for a core.
+double thread_cpu_s() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // 400 frames turning 0.005 rad each, as an orbit drag: the median and the
 // slowest frame, since the frames in which the hidden set changes are the
-// ones a user feels as a stutter and a mean hides them.
+// ones a user feels as a stutter and a mean hides them. Given in the main
+// thread's processor time, and the slowest also in wall time.
 void BM_TurnSlowestFrame(benchmark::State& state) {
     const int cases = static_cast<int>(state.range(0));
     OpenApp app(pack_file(cases), false);
-    std::vector<double> took;
+    std::vector<double> cpu, wall;
     for (auto _ : state) {
-        took.clear();
+        cpu.clear();
+        wall.clear();
         for (int f = 0; f < 400; ++f) {
             app.h.world().each<camera::CadCamera>([&](engine::Entity, camera::CadCamera& cad) {
                 cad.target_rotation = cad.rotation = glm::angleAxis(0.005f, glm::vec3(0, 0, 1)) * cad.rotation;
             });
             const auto start = std::chrono::steady_clock::now();
+            const double cpu_start = thread_cpu_s();
             app.frame();
-            took.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            cpu.push_back(thread_cpu_s() - cpu_start);
+            wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         }
     }
-    std::sort(took.begin(), took.end());
-    state.counters["median_ms"] = took[took.size() / 2] * 1000.0;
-    state.counters["slowest_ms"] = took.back() * 1000.0;
-    state.counters["slowest_over_median"] = took.back() / took[took.size() / 2];
+    std::sort(cpu.begin(), cpu.end());
+    std::sort(wall.begin(), wall.end());
+    const double median = cpu[cpu.size() / 2];
+    state.counters["median_cpu_ms"] = median * 1000.0;
+    state.counters["slowest_cpu_ms"] = cpu.back() * 1000.0;
+    state.counters["slowest_over_median"] = cpu.back() / median;
+    state.counters["median_wall_ms"] = wall[wall.size() / 2] * 1000.0;
+    state.counters["slowest_wall_ms"] = wall.back() * 1000.0;
     state.counters["cases"] = cases;
 }
 BENCHMARK(BM_TurnSlowestFrame)->Arg(1000)->Arg(5000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
