@@ -7,6 +7,8 @@
 // - a whole headless frame afterwards (the UI pass with its panels, every
 //   post-update system and the renderer's draw lists), case names off and on,
 //   with the view still and while it turns,
+// - the frame in which one case moved a millimetre (as in a gizmo drag), the
+//   frame after an undo, and the slowest of 400 frames of a turn,
 // - the commit of a one-case edit, and the resident memory that 200 such
 //   edits leave in the undo history.
 //
@@ -22,11 +24,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <glm/gtc/quaternion.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "document/document_store.hpp"
 #include "document/documents.hpp"
@@ -247,6 +251,89 @@ void turning_frame(benchmark::State& state, bool names) {
     }
     state.counters["cases"] = cases;
 }
+// The main thread's processor time: on a shared machine a frame's wall
+// time also holds the time the thread waited for a core.
+double thread_cpu_s() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// 400 frames turning 0.005 rad each, as an orbit drag: the median and the
+// slowest frame, since the frames in which the hidden set changes are the
+// ones a user feels as a stutter and a mean hides them. Given in the main
+// thread's processor time, and the slowest also in wall time.
+void BM_TurnSlowestFrame(benchmark::State& state) {
+    const int cases = static_cast<int>(state.range(0));
+    OpenApp app(pack_file(cases), false);
+    std::vector<double> cpu, wall;
+    for (auto _ : state) {
+        cpu.clear();
+        wall.clear();
+        for (int f = 0; f < 400; ++f) {
+            app.h.world().each<camera::CadCamera>([&](engine::Entity, camera::CadCamera& cad) {
+                cad.target_rotation = cad.rotation = glm::angleAxis(0.005f, glm::vec3(0, 0, 1)) * cad.rotation;
+            });
+            const auto start = std::chrono::steady_clock::now();
+            const double cpu_start = thread_cpu_s();
+            app.frame();
+            cpu.push_back(thread_cpu_s() - cpu_start);
+            wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+    std::sort(cpu.begin(), cpu.end());
+    std::sort(wall.begin(), wall.end());
+    const double median = cpu[cpu.size() / 2];
+    state.counters["median_cpu_ms"] = median * 1000.0;
+    state.counters["slowest_cpu_ms"] = cpu.back() * 1000.0;
+    state.counters["slowest_over_median"] = cpu.back() / median;
+    state.counters["median_wall_ms"] = wall[wall.size() / 2] * 1000.0;
+    state.counters["slowest_wall_ms"] = wall.back() * 1000.0;
+    state.counters["cases"] = cases;
+}
+BENCHMARK(BM_TurnSlowestFrame)->Arg(1000)->Arg(5000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The frame in which the selected case moved a millimetre, as every frame of
+// a gizmo drag: the edit reaches the covers, the mirror and the outlines.
+void BM_EditFrame(benchmark::State& state) {
+    const int cases = static_cast<int>(state.range(0));
+    OpenApp app(pack_file(cases), false);
+    auto& scene = app.h.res<case_::CaseScene>();
+    const std::size_t moved = scene.placed.size() / 2;
+    int step = 0;
+    for (auto _ : state) {
+        // To and fro, so that the case stays among its neighbours.
+        scene.placed[moved].position.x += (step++ / 50) % 2 ? -0.001f : 0.001f;
+        app.frame();
+        benchmark::DoNotOptimize(app.lists.opaque.data());
+    }
+    state.counters["cases"] = cases;
+}
+BENCHMARK(BM_EditFrame)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The frame after an undo of a one-case move (the move and its commit are
+// not timed).
+void BM_FrameAfterUndo(benchmark::State& state) {
+    const int cases = static_cast<int>(state.range(0));
+    OpenApp app(pack_file(cases), false);
+    auto& scene = app.h.res<case_::CaseScene>();
+    auto& history = app.h.res<history::History>();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        history::begin(history, scene);
+        scene.placed[(i++ * 37) % scene.placed.size()].position.x += 0.01f;
+        history::commit(history, scene, false);
+        app.frame();
+        history::undo(history, scene);
+        state.ResumeTiming();
+        app.frame();
+        benchmark::DoNotOptimize(app.lists.opaque.data());
+    }
+    state.counters["cases"] = cases;
+}
+BENCHMARK(BM_FrameAfterUndo)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 void BM_TurningFrameNamesOff(benchmark::State& state) { turning_frame(state, false); }
 void BM_TurningFrameNamesOn(benchmark::State& state) { turning_frame(state, true); }
 BENCHMARK(BM_TurningFrameNamesOff)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);

@@ -18,7 +18,8 @@
 # adds the chooser's own work); then the drag's frames, main-thread CPU ms,
 # ms per frame, the other threads' ms (almost all Mesa's: its command thread
 # "haulvane:gl0" and the rasteriser threads "llvmpipe-N") and the wall time
-# per frame. One case is selected before the drag. GLTHREAD=0 turns Mesa's
+# per frame, and the median, 90th-percentile and slowest interval between
+# the drag's frames. One case is selected before the drag. GLTHREAD=0 turns Mesa's
 # command thread off, as the program would otherwise ask for it.
 set -euo pipefail
 bin=$(realpath "$1")
@@ -133,4 +134,14 @@ other_ms=$(((a1 - a0 - (t1 - t0)) * 1000 / hz))
 per=$(awk -v m="$main_ms" -v f="$frames" 'BEGIN { printf "%.1f", m / f }')
 wall=$(awk -v a="$w0" -v b="$w1" -v f="$frames" 'BEGIN { printf "%.0f", (b - a) * 1000 / f }')
 echo "open_to_first_frame_s $open_s open_main_thread_cpu_ms $open_cpu_ms from_return_key_s $return_s resident_MB_before $rss_before after_open $rss_open"
+# The spread of the frame intervals: a mean hides the single slow frames
+# that a user feels as a stutter. Swap times are kept for the first 8192.
+intervals=$(od -An -v -t f8 -j $((16 + 8 * s0)) -N $((8 * ((s1 < 8192 ? s1 : 8192) - s0))) "$work/swaps" |
+  tr -s ' ' '\n' | awk 'NF { if (seen) printf "%.3f\n", ($1 - last) * 1000; last = $1; seen = 1 }' | sort -n)
+spread=$(awk '{ v[NR] = $1 } END {
+  if (NR == 0) { print "median_interval_ms - p90_interval_ms - slowest_interval_ms -"; exit }
+  m = v[int((NR + 1) / 2)]; p = v[int(NR * 0.9 + 0.999)]
+  printf "median_interval_ms %.1f p90_interval_ms %.1f slowest_interval_ms %.1f p90_over_median %.2f", m, p, v[NR], p / m
+}' < <(printf '%s' "$intervals"))
 echo "frames $frames main_thread_ms $main_ms ms_per_frame $per other_threads_ms $other_ms wall_ms_per_frame $wall resident_MB_end $(rss_mb)"
+echo "$spread"

@@ -3,6 +3,8 @@
 // what the mesh mirror and the outline cache make of it.
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,169 @@ TEST(CaseDrawPlan, CoversAreWorkedOutAgainOnlyWhenTheCasesChange) {
     EXPECT_EQ(plan.cover_passes, 3u);
 }
 
+// A block of cases standing in rows, `across` by `across` by `high`, 0.55 m
+// cubes with 5 cm gaps, starting at the first truck's centre; case
+// (x, y, z) at index x + across * (y + across * z).
+case_::CaseScene block_of(int across, int high) {
+    case_::CaseScene scene = case_::default_scene();
+    const auto& truck = scene.truck_set.trucks[0];
+    for (int z = 0; z < high; ++z)
+        for (int y = 0; y < across; ++y)
+            for (int x = 0; x < across; ++x) {
+                scene.placed.push_back(test_scene::box(0.55f, 0.55f, 0.55f, truck.x + 0.6f * static_cast<float>(x),
+                                                       truck.y + 0.6f * static_cast<float>(y),
+                                                       0.6f * static_cast<float>(z)));
+                scene.placed.back().casters = false;
+            }
+    return scene;
+}
+
+// The covers and the hidden set a plan made from nothing gives.
+void expect_as_from_scratch(const case_::CaseDrawPlan& plan, const case_::CaseScene& scene,
+                            const std::vector<bool>& moving, glm::vec3 towards_viewer, float pixels_per_metre,
+                            const std::string& what) {
+    case_::CaseDrawPlan fresh;
+    // The boxed flags keep their hysteresis: start the fresh plan from them.
+    fresh.boxed = plan.boxed;
+    case_::update_draw_plan(fresh, scene, true, false, moving, towards_viewer, pixels_per_metre);
+    ASSERT_EQ(fresh.boxed, plan.boxed) << what;
+    EXPECT_TRUE(plan.covers.boxes == fresh.covers.boxes) << what;
+    EXPECT_EQ(plan.covers.covered, fresh.covers.covered) << what;
+    EXPECT_EQ(plan.covers.touching, fresh.covers.touching) << what;
+    EXPECT_EQ(plan.covers.covered, case_::covered_sides(fresh.covers.boxes)) << what;
+    EXPECT_EQ(plan.covers.touching, case_::covered_sides(fresh.covers.boxes, 0.0f)) << what;
+    EXPECT_EQ(hidden_of(plan), hidden_of(fresh)) << what;
+}
+
+TEST(CaseDrawPlan, AnEditWorksOutAgainOnlyTheCoversNearIt) {
+    case_::CaseScene scene = block_of(10, 10);
+    ASSERT_EQ(scene.placed.size(), 1000u);
+    case_::CaseDrawPlan plan;
+    case_::update_draw_plan(plan, scene, true, false, {}, kIsometric, 100.0f);
+    ASSERT_EQ(plan.full_cover_passes, 1u);
+    const auto covered_before = plan.covers.covered;
+    const auto touching_before = plan.covers.touching;
+    ASSERT_GT(std::count(plan.hidden.begin(), plan.hidden.end(), 1), 500);
+
+    const std::size_t moved = 5 + 10 * (5 + 10 * 5);
+    const glm::vec3 from = scene.placed[moved].position;
+    struct Edit {
+        const char* what;
+        void (*apply)(case_::CaseRecord&);
+    };
+    const Edit edits[] = {
+        {"moved a millimetre", [](case_::CaseRecord& r) { r.position.x += 0.001f; }},
+        {"moved out of its row", [](case_::CaseRecord& r) { r.position.y += 0.3f; }},
+        {"made taller", [](case_::CaseRecord& r) { r.height = 0.58f; }},
+        {"made a set cart", [](case_::CaseRecord& r) { r.model = case_::kSetCart; }},
+        {"put on casters", [](case_::CaseRecord& r) { r.casters = true; }},
+    };
+    for (const Edit& edit : edits) {
+        case_::CaseScene edited = scene;
+        edit.apply(edited.placed[moved]);
+        case_::CaseDrawPlan p = plan;
+        case_::update_draw_plan(p, edited, true, false, {}, kIsometric, 100.0f);
+        EXPECT_EQ(p.full_cover_passes, 1u) << edit.what;
+        // Only the cases within reach of its old and new place: the grid's
+        // metre cells around it hold a few dozen of the thousand.
+        EXPECT_LE(p.covers.recomputed, 80u) << edit.what;
+        for (std::size_t i = 0; i < edited.placed.size(); ++i) {
+            if (glm::distance(edited.placed[i].position, from) < 2.0f) continue;
+            EXPECT_EQ(p.covers.covered[i], covered_before[i]) << edit.what << ", case " << i;
+            EXPECT_EQ(p.covers.touching[i], touching_before[i]) << edit.what << ", case " << i;
+        }
+        expect_as_from_scratch(p, edited, {}, kIsometric, 100.0f, edit.what);
+    }
+
+    // A selection changes whether the case may be hidden, not what it covers.
+    case_::CaseScene selected = scene;
+    selected.placed[moved].selected = true;
+    case_::CaseDrawPlan p = plan;
+    case_::update_draw_plan(p, selected, true, false, {}, kIsometric, 100.0f);
+    EXPECT_EQ(p.covers.recomputed, 1u);
+    EXPECT_FALSE(p.is_hidden(moved));
+    expect_as_from_scratch(p, selected, {}, kIsometric, 100.0f, "selected");
+}
+
+// Whatever the edits, the covers kept from frame to frame are the ones the
+// scene's boxes give from nothing: moves, sizes, models, selections, cases
+// added and removed anywhere in the list, moves in progress and cases
+// boxed for their size.
+TEST(CaseDrawPlan, CoversAfterAnyRunOfEditsEqualThoseMadeFromNothing) {
+    std::mt19937 random(38);
+    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    auto chance = [&](double p) { return std::bernoulli_distribution(p)(random); };
+    case_::CaseScene scene = block_of(6, 4);
+    for (std::size_t i = 0; i < scene.placed.size(); i += 7) scene.placed[i].model = case_::kPreRig;
+    case_::CaseDrawPlan plan;
+    std::vector<bool> moving;
+    float pixels_per_metre = 100.0f;
+    std::size_t zooms = 0;
+    const glm::vec3 views[] = {kIsometric, kTop, kFront, glm::normalize(glm::vec3(0.5f, -1.0f, 0.8f))};
+    case_::update_draw_plan(plan, scene, true, false, moving, kIsometric, pixels_per_metre);
+    for (int step = 0; step < 300; ++step) {
+        auto& placed = scene.placed;
+        std::string what;
+        switch (pick(9)) {
+            case 0:
+                what = "moved by a case";
+                placed[pick(placed.size())].position +=
+                    glm::vec3(0.6f * static_cast<float>(pick(3)) - 0.6f, 0.0f, 0.0f);
+                break;
+            case 1:
+                what = "nudged";
+                placed[pick(placed.size())].position.y += chance(0.5) ? 0.02f : -0.02f;
+                break;
+            case 2:
+                what = "resized";
+                placed[pick(placed.size())].depth = chance(0.5) ? 0.55f : 0.6f;
+                break;
+            case 3:
+                what = "remodelled";
+                placed[pick(placed.size())].model = static_cast<case_::CaseModel>(pick(case_::kModelCount));
+                break;
+            case 4:
+                what = "selected";
+                placed[pick(placed.size())].selected ^= true;
+                break;
+            case 5: {
+                what = "added";
+                case_::CaseRecord copy = placed[pick(placed.size())];
+                copy.position.z += 0.6f;
+                const auto at = static_cast<std::ptrdiff_t>(pick(placed.size() + 1));
+                placed.insert(placed.begin() + at, copy);
+                moving.insert(moving.begin() + std::min(at, static_cast<std::ptrdiff_t>(moving.size())), false);
+                break;
+            }
+            case 6: {
+                what = "removed";
+                const auto at = static_cast<std::ptrdiff_t>(pick(placed.size()));
+                placed.erase(placed.begin() + at);
+                if (at < static_cast<std::ptrdiff_t>(moving.size())) moving.erase(moving.begin() + at);
+                break;
+            }
+            case 7:
+                what = "moving";
+                moving.assign(placed.size(), false);
+                if (chance(0.7)) moving[pick(placed.size())] = true;
+                break;
+            default:
+                what = "zoomed";
+                // Far enough out, every case is drawn as its box.
+                pixels_per_metre = chance(0.5) ? 100.0f : 25.0f;
+                ++zooms;
+                break;
+        }
+        moving.resize(placed.size(), false);
+        const glm::vec3 view = views[pick(std::size(views))];
+        case_::update_draw_plan(plan, scene, true, false, moving, view, pixels_per_metre);
+        expect_as_from_scratch(plan, scene, moving, view, pixels_per_metre,
+                               "step " + std::to_string(step) + ", " + what);
+        if (::testing::Test::HasFailure()) break;
+    }
+    EXPECT_LE(plan.full_cover_passes, 1u + zooms) << "the edits were worked out case by case";
+}
+
 TEST(CaseDrawPlan, ASmallCaseOnScreenIsBoxedWithHysteresis) {
     case_::CaseScene scene = case_::default_scene();
     case_::CaseRecord rig = test_scene::box(0.4f, 0.5f, 0.3f);
@@ -242,8 +407,22 @@ TEST(CaseDrawPlan, TheOutlineCacheLeavesOutHiddenCasesAndDrawsBoxedOnesAsBoxes) 
     const std::size_t all = check(glm::vec3(0.0f), 1000.0f, "no view");
     EXPECT_LT(check(kIsometric, 1000.0f, "isometric"), all);
     EXPECT_GT(std::count(plan.hidden.begin(), plan.hidden.end(), 1), 0);
+    // As the view turns, the cases it hides and shows again keep their
+    // lines: they are copied back, not made anew.
+    EXPECT_EQ(cache.cases_made, 0u) << "isometric";
     check(kTop, 1000.0f, "top");
+    EXPECT_EQ(cache.cases_made, 0u) << "top";
     EXPECT_EQ(check(glm::vec3(0.0f), 1000.0f, "no view again"), all);
+    check(kIsometric, 1000.0f, "isometric again");
+    check(kFront, 1000.0f, "front");
+    EXPECT_EQ(cache.cases_made, 0u) << "front";
+    // An edit of a hidden case reaches its lines once the view shows it.
+    case_::update_draw_plan(plan, scene, true, false, {}, kIsometric, 1000.0f);
+    const auto hidden_now = hidden_of(plan);
+    ASSERT_FALSE(hidden_now.empty());
+    scene.placed[hidden_now.front()].height = 0.5f;
+    check(kIsometric, 1000.0f, "a hidden case made lower");
+    check(glm::vec3(0.0f), 1000.0f, "the lower case shown");
 
     // Boxed: the lines of the plain boxes that complex models off gives.
     case_::update_draw_plan(plan, scene, true, false, {}, glm::vec3(0.0f), 10.0f);
@@ -308,7 +487,28 @@ TEST(CaseDrawPlan, AStillFrameKeepsEverythingAndEveryEditStillShows) {
     h.step(3);
     EXPECT_EQ(plan.version, settled);
     EXPECT_EQ(plan.cover_passes, passes);
-    EXPECT_EQ(h.res<scene::CaseMeshCache>().synced_plan_version, settled) << "the mirror had nothing to write";
+    EXPECT_EQ(h.res<scene::CaseMeshCache>().synced_plan_version, plan.cases_version)
+        << "the mirror had nothing to write";
+
+    // A turn that changes only the hidden set reaches the visibilities
+    // alone: the mirror has nothing else to write.
+    auto hidden_entities = [&] {
+        std::size_t hidden = 0;
+        h.world().each<scene::CaseEntity, engine::Visibility>(
+            [&](engine::Entity, const scene::CaseEntity&, const engine::Visibility& v) {
+                hidden += v == engine::Visibility::Hidden;
+            });
+        return hidden;
+    };
+    ASSERT_GT(hidden_entities(), 0u);
+    const std::uint64_t mirrored = h.res<scene::CaseMeshCache>().synced_plan_version;
+    h.world().each<camera::CadCamera>([](engine::Entity, camera::CadCamera& cam) {
+        cam.rotation = cam.target_rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);  // from the top
+    });
+    h.step();
+    EXPECT_NE(plan.version, settled);
+    EXPECT_EQ(hidden_entities(), 0u) << "across the gaps, seen from the top";
+    EXPECT_EQ(h.res<scene::CaseMeshCache>().synced_plan_version, mirrored);
 
     auto entity_of = [&](std::size_t index) {
         engine::Entity found{};

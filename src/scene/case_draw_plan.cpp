@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
+#include <utility>
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat3x3.hpp>
@@ -88,60 +90,197 @@ bool in_grid_range(glm::vec3 v) {
 
 }  // namespace
 
-std::vector<std::uint8_t> covered_sides(const std::vector<CoverBox>& boxes, float max_gap) {
-    std::vector<std::uint8_t> covered(boxes.size(), 0);
-    // Every covering box under each cell its solid part touches, sorted by cell.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> cells;
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        const CoverBox& b = boxes[i];
-        if (!b.covers || !in_grid_range(b.solid_min) || !in_grid_range(b.solid_max)) continue;
-        const std::int64_t x0 = cell_of(b.solid_min.x), x1 = cell_of(b.solid_max.x);
-        const std::int64_t y0 = cell_of(b.solid_min.y), y1 = cell_of(b.solid_max.y);
-        const std::int64_t z0 = cell_of(b.solid_min.z), z1 = cell_of(b.solid_max.z);
-        if (x1 - x0 >= kMaxCellsPerAxis || y1 - y0 >= kMaxCellsPerAxis || z1 - z0 >= kMaxCellsPerAxis) continue;
-        for (std::int64_t x = x0; x <= x1; ++x)
-            for (std::int64_t y = y0; y <= y1; ++y)
-                for (std::int64_t z = z0; z <= z1; ++z)
-                    cells.emplace_back(cell_key(x, y, z), static_cast<std::uint32_t>(i));
-    }
-    std::sort(cells.begin(), cells.end());
+namespace {
 
+using CellMap = std::unordered_map<std::uint64_t, std::vector<std::uint32_t>>;
+
+// The two passes the index keeps, in the order of its two side lists.
+constexpr float kIndexGaps[2] = {kCoverGap, 0.0f};
+
+// Calls `f` with every cell the solid part of a covering box reaches into;
+// a box that is not in the grid calls it for none.
+template <class F>
+void each_cover_cell(const CoverBox& b, F f) {
+    if (!b.covers || !in_grid_range(b.solid_min) || !in_grid_range(b.solid_max)) return;
+    const std::int64_t x0 = cell_of(b.solid_min.x), x1 = cell_of(b.solid_max.x);
+    const std::int64_t y0 = cell_of(b.solid_min.y), y1 = cell_of(b.solid_max.y);
+    const std::int64_t z0 = cell_of(b.solid_min.z), z1 = cell_of(b.solid_max.z);
+    if (x1 - x0 >= kMaxCellsPerAxis || y1 - y0 >= kMaxCellsPerAxis || z1 - z0 >= kMaxCellsPerAxis) return;
+    for (std::int64_t x = x0; x <= x1; ++x)
+        for (std::int64_t y = y0; y <= y1; ++y)
+            for (std::int64_t z = z0; z <= z1; ++z) f(cell_key(x, y, z));
+}
+
+bool seeks_cover(const CoverBox& a) { return a.hideable && in_grid_range(a.min) && in_grid_range(a.max); }
+
+// The cell holding the point just beyond side (axis, sign) of `a` and the
+// gap: a cover starting within the gap and thicker than it holds that point.
+std::uint64_t probe_cell(const CoverBox& a, int axis, int sign, float max_gap) {
+    glm::vec3 probe = 0.5f * (a.min + a.max);
+    const float face = sign > 0 ? a.max[axis] : a.min[axis];
+    probe[axis] = face + static_cast<float>(sign) * (max_gap + 2.0f * kCoverTolerance);
+    return cell_key(cell_of(probe.x), cell_of(probe.y), cell_of(probe.z));
+}
+
+// Calls `f` with each cell box `a` looks for a cover in, in either pass of
+// the index (a cell may come more than once).
+template <class F>
+void each_probe_cell(const CoverBox& a, F f) {
+    if (!seeks_cover(a)) return;
+    for (const float gap : kIndexGaps)
+        for (int axis = 0; axis < 3; ++axis)
+            for (const int sign : {1, -1}) f(probe_cell(a, axis, sign, gap));
+}
+
+// The sides of box `i` that lie against a cover listed in `covers`.
+std::uint8_t sides_of(const std::vector<CoverBox>& boxes, std::size_t i, const CellMap& covers, float max_gap) {
+    const CoverBox& a = boxes[i];
+    if (!seeks_cover(a)) return 0;
     constexpr float tol = kCoverTolerance;
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        const CoverBox& a = boxes[i];
-        if (!a.hideable || !in_grid_range(a.min) || !in_grid_range(a.max)) continue;
-        const glm::vec3 centre = 0.5f * (a.min + a.max);
-        for (int axis = 0; axis < 3; ++axis) {
-            for (const int sign : {1, -1}) {
-                const std::uint8_t bit = static_cast<std::uint8_t>(1u << (axis * 2 + (sign > 0 ? 0 : 1)));
-                const float face = sign > 0 ? a.max[axis] : a.min[axis];
-                // A cover starting within the gap and thicker than it holds
-                // this point just beyond the gap.
-                glm::vec3 probe = centre;
-                probe[axis] = face + static_cast<float>(sign) * (max_gap + 2.0f * tol);
-                const std::uint64_t key = cell_key(cell_of(probe.x), cell_of(probe.y), cell_of(probe.z));
-                auto it = std::lower_bound(cells.begin(), cells.end(), std::make_pair(key, std::uint32_t{0}));
-                for (; it != cells.end() && it->first == key; ++it) {
-                    if (it->second == i) continue;
-                    const CoverBox& b = boxes[it->second];
-                    // The cover's near side: from touching to the largest gap.
-                    const float near = sign > 0 ? b.solid_min[axis] - face : face - b.solid_max[axis];
-                    const float far = sign > 0 ? b.solid_max[axis] - face : face - b.solid_min[axis];
-                    if (!(near >= -tol && near <= max_gap + tol && far > near)) continue;
-                    bool spans = true;
-                    for (int other = 0; other < 3 && spans; ++other) {
-                        if (other == axis) continue;
-                        spans = b.solid_min[other] <= a.min[other] + tol && b.solid_max[other] >= a.max[other] - tol;
-                    }
-                    if (spans) {
-                        covered[i] |= bit;
-                        break;
-                    }
+    std::uint8_t covered = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        for (const int sign : {1, -1}) {
+            const std::uint8_t bit = static_cast<std::uint8_t>(1u << (axis * 2 + (sign > 0 ? 0 : 1)));
+            const float face = sign > 0 ? a.max[axis] : a.min[axis];
+            const auto cell = covers.find(probe_cell(a, axis, sign, max_gap));
+            if (cell == covers.end()) continue;
+            for (const std::uint32_t j : cell->second) {
+                if (j == i) continue;
+                const CoverBox& b = boxes[j];
+                // The cover's near side: from touching to the largest gap.
+                const float near = sign > 0 ? b.solid_min[axis] - face : face - b.solid_max[axis];
+                const float far = sign > 0 ? b.solid_max[axis] - face : face - b.solid_min[axis];
+                if (!(near >= -tol && near <= max_gap + tol && far > near)) continue;
+                bool spans = true;
+                for (int other = 0; other < 3 && spans; ++other) {
+                    if (other == axis) continue;
+                    spans = b.solid_min[other] <= a.min[other] + tol && b.solid_max[other] >= a.max[other] - tol;
+                }
+                if (spans) {
+                    covered |= bit;
+                    break;
                 }
             }
         }
     }
     return covered;
+}
+
+void add_to(CellMap& map, std::uint64_t key, std::uint32_t i) {
+    auto& list = map[key];
+    // A box reaches a cell once; a seeker may probe one cell from several sides.
+    if (list.empty() || list.back() != i) list.push_back(i);
+}
+
+void remove_from(CellMap& map, std::uint64_t key, std::uint32_t i) {
+    const auto cell = map.find(key);
+    if (cell == map.end()) return;
+    auto& list = cell->second;
+    std::erase(list, i);
+    if (list.empty()) map.erase(cell);
+}
+
+void enter(CoverIndex& index, std::size_t i) {
+    const CoverBox& b = index.boxes[i];
+    const auto id = static_cast<std::uint32_t>(i);
+    each_cover_cell(b, [&](std::uint64_t key) { add_to(index.covers, key, id); });
+    each_probe_cell(b, [&](std::uint64_t key) { add_to(index.seekers, key, id); });
+}
+
+void leave(CoverIndex& index, std::size_t i) {
+    const CoverBox& b = index.boxes[i];
+    const auto id = static_cast<std::uint32_t>(i);
+    each_cover_cell(b, [&](std::uint64_t key) { remove_from(index.covers, key, id); });
+    each_probe_cell(b, [&](std::uint64_t key) { remove_from(index.seekers, key, id); });
+}
+
+// Every box that looks for a cover where box `i` covers.
+void seekers_near(const CoverIndex& index, std::size_t i, std::vector<std::uint32_t>& out) {
+    each_cover_cell(index.boxes[i], [&](std::uint64_t key) {
+        if (const auto cell = index.seekers.find(key); cell != index.seekers.end())
+            out.insert(out.end(), cell->second.begin(), cell->second.end());
+    });
+}
+
+void work_out(CoverIndex& index, std::size_t i) {
+    index.covered[i] = sides_of(index.boxes, i, index.covers, kIndexGaps[0]);
+    index.touching[i] = sides_of(index.boxes, i, index.covers, kIndexGaps[1]);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> covered_sides(const std::vector<CoverBox>& boxes, float max_gap) {
+    CellMap covers;
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        each_cover_cell(boxes[i], [&](std::uint64_t key) { add_to(covers, key, static_cast<std::uint32_t>(i)); });
+    std::vector<std::uint8_t> covered(boxes.size(), 0);
+    for (std::size_t i = 0; i < boxes.size(); ++i) covered[i] = sides_of(boxes, i, covers, max_gap);
+    return covered;
+}
+
+void rebuild_covers(CoverIndex& index, std::vector<CoverBox> boxes) {
+    index.boxes = std::move(boxes);
+    index.covers.clear();
+    index.seekers.clear();
+    const std::size_t n = index.boxes.size();
+    for (std::size_t i = 0; i < n; ++i) enter(index, i);
+    index.covered.assign(n, 0);
+    index.touching.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i) work_out(index, i);
+    index.recomputed = n;
+}
+
+void change_covers(CoverIndex& index, std::size_t first, std::size_t removed, std::size_t added,
+                   const std::vector<std::pair<std::size_t, CoverBox>>& changes) {
+    std::vector<std::uint32_t> affected;
+    if (removed > 0 || added > 0) {
+        // The removed boxes leave first; their neighbours lose a cover.
+        for (std::size_t i = first; i < first + removed; ++i) {
+            seekers_near(index, i, affected);
+            leave(index, i);
+        }
+        const auto from = static_cast<std::uint32_t>(first + removed);
+        const auto shift = static_cast<std::int64_t>(added) - static_cast<std::int64_t>(removed);
+        auto moved = [&](std::uint32_t& i) {
+            if (i >= from) i = static_cast<std::uint32_t>(static_cast<std::int64_t>(i) + shift);
+        };
+        std::erase_if(affected, [&](std::uint32_t i) { return i >= first && i < from; });
+        if (shift != 0) {
+            for (auto* map : {&index.covers, &index.seekers})
+                for (auto& [_, list] : *map)
+                    for (std::uint32_t& i : list) moved(i);
+            for (std::uint32_t& i : affected) moved(i);
+        }
+        const auto at = static_cast<std::ptrdiff_t>(first);
+        const auto gone = static_cast<std::ptrdiff_t>(first + removed);
+        index.boxes.erase(index.boxes.begin() + at, index.boxes.begin() + gone);
+        index.covered.erase(index.covered.begin() + at, index.covered.begin() + gone);
+        index.touching.erase(index.touching.begin() + at, index.touching.begin() + gone);
+        // The new boxes come in empty, covering nothing and never hidden,
+        // and get their own boxes through `changes`.
+        index.boxes.insert(index.boxes.begin() + at, added, CoverBox{});
+        index.covered.insert(index.covered.begin() + at, added, 0);
+        index.touching.insert(index.touching.begin() + at, added, 0);
+    }
+    for (const auto& [i, box] : changes) {
+        if (i >= index.boxes.size() || index.boxes[i] == box) continue;
+        CoverBox& old = index.boxes[i];
+        affected.push_back(static_cast<std::uint32_t>(i));
+        // When only whether it may be hidden changed (a selection), the
+        // box covers as before: its own sides change, nobody else's.
+        CoverBox as_cover = old;
+        as_cover.hideable = box.hideable;
+        const bool same_cover = as_cover == box;
+        if (!same_cover) seekers_near(index, i, affected);
+        leave(index, i);
+        old = box;
+        enter(index, i);
+        if (!same_cover) seekers_near(index, i, affected);
+    }
+    std::sort(affected.begin(), affected.end());
+    affected.erase(std::unique(affected.begin(), affected.end()), affected.end());
+    for (const std::uint32_t i : affected) work_out(index, i);
+    index.recomputed = affected.size();
 }
 
 std::uint8_t facing_sides(glm::vec3 v) {
@@ -184,39 +323,90 @@ void update_draw_plan(CaseDrawPlan& plan, const CaseScene& scene, bool complex_m
     }
 
     // A still frame, the common case, compares what the covers come from
-    // instead of working out every case's box again.
-    const bool same_inputs = plan.seen_any && complex_models == plan.seen_complex_models &&
-                             wireframe == plan.seen_wireframe && scene.open_group == plan.seen_open_group &&
-                             moving == plan.seen_moving && scene.truck_set == plan.seen_trucks &&
-                             placed == plan.seen_placed;
+    // instead of working out every case's box again; an edit works out the
+    // boxes of the cases it changed.
+    const bool same_view = plan.seen_any && complex_models == plan.seen_complex_models &&
+                           wireframe == plan.seen_wireframe && scene.open_group == plan.seen_open_group &&
+                           scene.truck_set == plan.seen_trucks;
+    auto moving_at = [](const std::vector<bool>& flags, std::size_t i) { return i < flags.size() && flags[i]; };
+    const std::size_t old_n = plan.seen_placed.size();
+    auto same_case = [&](std::size_t old_i, std::size_t new_i) {
+        return moving_at(plan.seen_moving, old_i) == moving_at(moving, new_i) &&
+               plan.seen_boxed[old_i] == plan.boxed[new_i] && plan.seen_placed[old_i] == placed[new_i];
+    };
+    // The cases that differ: the old list's [first, first + removed) became
+    // the new list's [first, first + added), and `changed` lists every index
+    // of the new list whose cover box must be made again.
+    std::size_t first = 0, removed = 0, added = 0;
+    std::vector<std::size_t> changed;
+    if (same_view && n == old_n) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (!same_case(i, i)) changed.push_back(i);
+    } else if (same_view) {
+        const std::size_t common = std::min(n, old_n);
+        while (first < common && same_case(first, first)) ++first;
+        std::size_t tail = 0;
+        while (tail < common - first && same_case(old_n - 1 - tail, n - 1 - tail)) ++tail;
+        removed = old_n - first - tail;
+        added = n - first - tail;
+        for (std::size_t i = first; i < first + added; ++i) changed.push_back(i);
+    }
+    const bool same_inputs = same_view && n == old_n && changed.empty();
     bool remake = false;
     if (!same_inputs || boxed_changed) {
         ++plan.version;
-        if (!same_inputs) {
+        ++plan.cases_version;
+        auto box_at = [&](std::size_t i) {
+            const CaseRecord& r = placed[i];
+            const CaseModel kind = plan.boxed[i] ? kTruss : scene::shown_kind(r, complex_models);
+            return cover_box(scene, r, kind, moving_at(moving, i), wireframe);
+        };
+        // Past about half the cases, making the index anew costs no more.
+        if (!same_view || changed.size() + removed > n / 2) {
             plan.seen_any = true;
             plan.seen_complex_models = complex_models;
             plan.seen_wireframe = wireframe;
             plan.seen_open_group = scene.open_group;
-            plan.seen_moving = moving;
             plan.seen_trucks = scene.truck_set;
             plan.seen_placed = placed;
+            plan.seen_moving.assign(n, false);
+            for (std::size_t i = 0; i < n; ++i) plan.seen_moving[i] = moving_at(moving, i);
+            plan.seen_boxed = plan.boxed;
+            std::vector<CoverBox> boxes;
+            boxes.reserve(n);
+            for (std::size_t i = 0; i < n; ++i) boxes.push_back(box_at(i));
+            remake = boxes != plan.covers.boxes;
+            if (remake) {
+                rebuild_covers(plan.covers, std::move(boxes));
+                ++plan.full_cover_passes;
+            }
+        } else if (!changed.empty() || removed > 0) {
+            const auto at = static_cast<std::ptrdiff_t>(first);
+            const auto gone = static_cast<std::ptrdiff_t>(first + removed);
+            if (removed > 0 || added > 0) {
+                plan.seen_placed.erase(plan.seen_placed.begin() + at, plan.seen_placed.begin() + gone);
+                plan.seen_placed.insert(plan.seen_placed.begin() + at, added, CaseRecord{});
+                plan.seen_moving.erase(plan.seen_moving.begin() + at, plan.seen_moving.begin() + gone);
+                plan.seen_moving.insert(plan.seen_moving.begin() + at, added, false);
+                plan.seen_boxed.erase(plan.seen_boxed.begin() + at, plan.seen_boxed.begin() + gone);
+                plan.seen_boxed.insert(plan.seen_boxed.begin() + at, added, 0);
+            }
+            std::vector<std::pair<std::size_t, CoverBox>> boxes;
+            boxes.reserve(changed.size());
+            for (const std::size_t i : changed) {
+                plan.seen_placed[i] = placed[i];
+                plan.seen_moving[i] = moving_at(moving, i);
+                plan.seen_boxed[i] = plan.boxed[i];
+                boxes.emplace_back(i, box_at(i));
+                // Before a splice the index's boxes are the old ones, whose
+                // places need not match.
+                remake = remake || removed > 0 || added > 0 || !(boxes.back().second == plan.covers.boxes[i]);
+            }
+            remake = remake || removed > 0 || added > 0;
+            if (remake) change_covers(plan.covers, first, removed, added, boxes);
         }
-        std::vector<CoverBox> boxes;
-        boxes.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const CaseRecord& r = placed[i];
-            const CaseModel kind = plan.boxed[i] ? kTruss : scene::shown_kind(r, complex_models);
-            boxes.push_back(cover_box(scene, r, kind, i < moving.size() && moving[i], wireframe));
-        }
-        remake = boxes != plan.cover_boxes;
-        if (remake) {
-            plan.covered = covered_sides(boxes);
-            plan.touching = covered_sides(boxes, 0.0f);
-            plan.cover_boxes = std::move(boxes);
-            ++plan.cover_passes;
-        }
+        if (remake) ++plan.cover_passes;
     }
-
     const bool have_view = finite(towards_viewer) && towards_viewer != glm::vec3(0.0f);
     if (!remake && have_view == plan.have_view && (!have_view || towards_viewer == plan.towards_viewer) &&
         plan.hidden.size() == n)
@@ -233,7 +423,8 @@ void update_draw_plan(CaseDrawPlan& plan, const CaseScene& scene, bool complex_m
             if (d[(axis + 1) % 3] >= kObliqueDot && d[(axis + 2) % 3] >= kObliqueDot)
                 oblique |= static_cast<std::uint8_t>(3u << (axis * 2));
         for (std::size_t i = 0; i < n; ++i) {
-            const std::uint8_t covered = static_cast<std::uint8_t>(plan.touching[i] | (plan.covered[i] & oblique));
+            const std::uint8_t covered =
+                static_cast<std::uint8_t>(plan.covers.touching[i] | (plan.covers.covered[i] & oblique));
             hidden[i] = (covered & facing) == facing;
         }
     }

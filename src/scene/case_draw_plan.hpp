@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -74,6 +76,33 @@ enum Side : std::uint8_t {
 // hidden get 0.
 std::vector<std::uint8_t> covered_sides(const std::vector<CoverBox>& boxes, float max_gap = kCoverGap);
 
+// The covers of a whole scene kept from frame to frame, so that an edit
+// works out again only the sides it can have changed. Both cover passes
+// the plan uses are kept: across a gap of up to kCoverGap, and touching.
+// Boxes are found through a grid of one-metre cells: each cell lists the
+// covering boxes whose solid part reaches into it and the hideable boxes
+// that look for a cover in it, so that a box that changes names every
+// case whose sides it may cover or have covered.
+struct CoverIndex {
+    std::vector<CoverBox> boxes;
+    std::vector<std::uint8_t> covered;                                      // across a gap of up to kCoverGap
+    std::vector<std::uint8_t> touching;                                     // with no gap
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> covers;   // by cell
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> seekers;  // by cell
+    std::size_t recomputed = 0;  // boxes whose sides the last change worked out, for tests
+};
+
+// Makes the index for `boxes` from nothing.
+void rebuild_covers(CoverIndex& index, std::vector<CoverBox> boxes);
+
+// Replaces the boxes [first, first + removed) by `added` boxes (the later
+// ones move up or down with them) and then sets the boxes of `changes`, by
+// index after the splice. Works out again the sides of the boxes whose
+// neighbourhood changed, so that the index ends as `rebuild_covers` of the
+// same boxes would leave it.
+void change_covers(CoverIndex& index, std::size_t first, std::size_t removed, std::size_t added,
+                   const std::vector<std::pair<std::size_t, CoverBox>>& changes);
+
 // The sides of an axis-aligned box that face a viewer in direction
 // `towards_viewer` (unit, from the scene to the viewer).
 std::uint8_t facing_sides(glm::vec3 towards_viewer);
@@ -98,21 +127,24 @@ struct CaseDrawPlan {
     // view flags), so that a reader that saw this number has nothing new to
     // take. It never goes back to an earlier value.
     std::uint64_t version = 1;
+    // Moves with `version` except when only the hidden set changed: what
+    // the mesh mirror builds from, which leaves hiding to the visibilities.
+    std::uint64_t cases_version = 1;
 
     // What the plan was last made from.
     std::vector<CaseRecord> seen_placed;
     TruckSet seen_trucks;
     std::optional<std::uint64_t> seen_open_group;
     std::vector<bool> seen_moving;
+    std::vector<std::uint8_t> seen_boxed;  // the boxed flags the cover boxes were made with
     bool seen_complex_models = true;
     bool seen_wireframe = false;
     bool seen_any = false;
-    std::vector<CoverBox> cover_boxes;
-    std::vector<std::uint8_t> covered;   // across a gap of up to kCoverGap
-    std::vector<std::uint8_t> touching;  // with no gap
+    CoverIndex covers;
     glm::vec3 towards_viewer{0.0f};
     bool have_view = false;
-    std::size_t cover_passes = 0;  // times the covers were worked out, for tests
+    std::size_t cover_passes = 0;       // times the covers changed, for tests
+    std::size_t full_cover_passes = 0;  // times they were made from nothing, for tests
 
     bool is_hidden(std::size_t i) const { return i < hidden.size() && hidden[i]; }
     bool is_boxed(std::size_t i) const { return i < boxed.size() && boxed[i]; }

@@ -128,10 +128,11 @@ void sync_meshes(engine::World& world) {
     const auto& placed = scene->placed;
     const std::size_t n = placed.size();
     CaseMeshCache& cache = world.init_resource<CaseMeshCache>();
-    // The plan's version follows everything read below (the cases, the
-    // trucks, the open group, the moving set, the view flags, the boxed
-    // cases): while it stands, the entities are as this pass would leave them.
-    if (plan && plan->version == cache.synced_plan_version && world.count<CaseEntity>() == n) return;
+    // The plan's cases version follows everything read below (the cases,
+    // the trucks, the open group, the moving set, the view flags, the boxed
+    // cases), though not the hidden set, which sync_wireframe applies: while
+    // it stands, the entities are as this pass would leave them.
+    if (plan && plan->cases_version == cache.synced_plan_version && world.count<CaseEntity>() == n) return;
     // A spawned entity starts untinted and gets its tint in the next pass.
     bool settled = true;
 
@@ -191,7 +192,7 @@ void sync_meshes(engine::World& world) {
         spawn_case_mesh(commands, i, shown_at(i), cache);
         settled = false;
     }
-    cache.synced_plan_version = settled && plan ? plan->version : 0;
+    cache.synced_plan_version = settled && plan ? plan->cases_version : 0;
 }
 
 TruckSurface truck_surface(const case_::TruckRecord& truck) {

@@ -71,7 +71,7 @@ struct CaseMeshCache {
     };
     std::unordered_map<GeometryKey, std::weak_ptr<const engine::MeshData>, KeyHash> meshes;
     std::size_t prune_at = 64;  // entries, live or expired, before expired ones are dropped
-    // The draw plan's version the case entities were last brought up to,
+    // The draw plan's cases version the case entities were last brought up to,
     // 0 for none: while it stands and every case has its entity, a frame
     // has nothing to write.
     std::uint64_t synced_plan_version = 0;

@@ -359,9 +359,10 @@ void bump(engine::LineBlock& block, std::size_t lo, std::size_t hi) {
     block.fit_bounds();
 }
 
-void append_range(std::vector<engine::Line>& to, const engine::LineBlock& from, std::size_t first, std::size_t count) {
-    to.insert(to.end(), from.lines.begin() + static_cast<std::ptrdiff_t>(first),
-              from.lines.begin() + static_cast<std::ptrdiff_t>(first + count));
+void append_range(std::vector<engine::Line>& to, const std::vector<engine::Line>& from, std::size_t first,
+                  std::size_t count) {
+    to.insert(to.end(), from.begin() + static_cast<std::ptrdiff_t>(first),
+              from.begin() + static_cast<std::ptrdiff_t>(first + count));
 }
 
 }  // namespace
@@ -421,19 +422,15 @@ void update_outline_cache(OutlineCache& cache, const CaseScene& scene, const vie
                           entries.begin() + static_cast<std::ptrdiff_t>(first));
                 continue;
             }
-            // In place: every changed case stays drawn or hidden as it was and
-            // keeps its number of lines in both groups.
+            // In place: every changed case stays drawn and keeps its number
+            // of lines in both groups.
             bool fits = true;
             made.reserve(changed.size());
             for (std::size_t i : changed) {
                 const auto& e = cache.entries[i];
-                if (e.drawn != drawn[i]) {
+                if (!e.drawn || !drawn[i]) {
                     fits = false;
                     break;
-                }
-                if (!drawn[i]) {
-                    made.emplace_back();
-                    continue;
                 }
                 make(i);
                 fits = fits && plain.size() == e.plain_count && selection.size() == e.selection_count;
@@ -463,42 +460,48 @@ void update_outline_cache(OutlineCache& cache, const CaseScene& scene, const vie
             }
         }
 
-        // Anew: unchanged cases copy their ranges from the run's old blocks.
-        std::vector<engine::Line> new_plain, new_selection;
+        // Anew: unchanged cases copy their lines from where the run kept
+        // them, drawn or hidden; a drawn case's go to the blocks, a hidden
+        // case's beside them.
+        std::vector<engine::Line> new_plain, new_selection, hidden_plain, hidden_selection;
         if (existed) {
-            new_plain.reserve(run.plain->lines.size());
-            new_selection.reserve(run.selection->lines.size());
+            new_plain.reserve(run.plain->lines.size() + run.hidden_plain.size());
+            new_selection.reserve(run.selection->lines.size() + run.hidden_selection.size());
         }
         for (std::size_t i = first; i < last; ++i) {
             OutlineCache::Entry& e = entries[i];
             e.key = keys[i];
             e.drawn = drawn[i];
-            e.plain_first = new_plain.size();
-            e.selection_first = new_selection.size();
+            std::vector<engine::Line>& to_plain = drawn[i] ? new_plain : hidden_plain;
+            std::vector<engine::Line>& to_selection = drawn[i] ? new_selection : hidden_selection;
+            e.plain_first = to_plain.size();
+            e.selection_first = to_selection.size();
             // The lines made for the in-place attempt, when there was one.
             const auto already = std::lower_bound(changed.begin(), changed.end(), i);
             const bool tried = already != changed.end() && *already == i &&
                                static_cast<std::size_t>(already - changed.begin()) < made.size();
-            if (!drawn[i]) {
-                // Hidden: no lines.
-            } else if (tried && cache.entries[i].drawn == drawn[i]) {
+            if (tried) {
                 const auto& lines = made[static_cast<std::size_t>(already - changed.begin())];
-                new_plain.insert(new_plain.end(), lines.first.begin(), lines.first.end());
-                new_selection.insert(new_selection.end(), lines.second.begin(), lines.second.end());
-            } else if (existed && i < old_n && cache.entries[i].key == keys[i] && cache.entries[i].drawn) {
+                to_plain.insert(to_plain.end(), lines.first.begin(), lines.first.end());
+                to_selection.insert(to_selection.end(), lines.second.begin(), lines.second.end());
+            } else if (existed && i < old_n && cache.entries[i].key == keys[i]) {
                 const OutlineCache::Entry& old = cache.entries[i];
-                append_range(new_plain, *run.plain, old.plain_first, old.plain_count);
-                append_range(new_selection, *run.selection, old.selection_first, old.selection_count);
+                append_range(to_plain, old.drawn ? run.plain->lines : run.hidden_plain, old.plain_first,
+                             old.plain_count);
+                append_range(to_selection, old.drawn ? run.selection->lines : run.hidden_selection, old.selection_first,
+                             old.selection_count);
             } else {
                 make(i);
-                new_plain.insert(new_plain.end(), plain.begin(), plain.end());
-                new_selection.insert(new_selection.end(), selection.begin(), selection.end());
+                to_plain.insert(to_plain.end(), plain.begin(), plain.end());
+                to_selection.insert(to_selection.end(), selection.begin(), selection.end());
             }
-            e.plain_count = new_plain.size() - e.plain_first;
-            e.selection_count = new_selection.size() - e.selection_first;
+            e.plain_count = to_plain.size() - e.plain_first;
+            e.selection_count = to_selection.size() - e.selection_first;
         }
         publish(run.plain, std::move(new_plain));
         publish(run.selection, std::move(new_selection));
+        run.hidden_plain = std::move(hidden_plain);
+        run.hidden_selection = std::move(hidden_selection);
     }
     cache.entries = std::move(entries);
 }

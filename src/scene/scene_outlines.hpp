@@ -134,19 +134,23 @@ OutlineKey outline_key(const case_::CaseRecord& record, case_::CaseModel kind, c
 // consecutive cases: each run has one retained line block for the default
 // group and one for the selection group, holding the lines of its drawn
 // cases in list order, each case's lines a range of them, and a box around
-// them so that a renderer can skip a run out of view.
+// them so that a renderer can skip a run out of view. The lines of the
+// run's hidden cases are kept beside the blocks, so that a case the view
+// shows again (as it turns) is copied back rather than made anew.
 inline constexpr std::size_t kOutlineRunCases = 64;
 
 struct OutlineCache {
     struct Entry {
         OutlineKey key;
         bool drawn = true;
-        std::size_t plain_first = 0, plain_count = 0;  // in its run's blocks
+        // In its run's blocks while drawn, else in its run's hidden lines.
+        std::size_t plain_first = 0, plain_count = 0;
         std::size_t selection_first = 0, selection_count = 0;
     };
     struct Run {
         std::shared_ptr<engine::LineBlock> plain;
         std::shared_ptr<engine::LineBlock> selection;
+        std::vector<engine::Line> hidden_plain, hidden_selection;  // of its hidden cases, in list order
     };
     std::vector<Entry> entries;  // by index in `placed`
     std::vector<Run> runs;       // run r holds the cases from r * kOutlineRunCases on
