@@ -14,18 +14,19 @@ start_program
 # Window points (the window is 1280 x 800): the search field sits at the
 # top of the case libraries area, the catalogue below it.
 at() { xdotool mousemove --window "$wid" "$1" "$2"; sleep 0.1; }
-shot start 0.3
 # Closed category headers fill the catalogue in the header colour (94, 129, 172).
-headers=$(count_colour "$work/start.png" "300x300+960+500" "#5e81ac")
+header_pixels() { count_colour "$1" "300x300+960+500" "#5e81ac"; }
+shot_until start header_pixels '[ "$seen" -gt 20000 ]'
+headers=$seen
 [ "$headers" -gt 20000 ] || fail "no category sections in the side panel ($headers pixels)"
 
 at 1050 437
 xdotool click 1
 sleep 0.3
 xdotool type --delay 40 "panel small"
-shot search 0.6
 # Two sections are left, open, each with one row.
-left=$(count_colour "$work/search.png" "300x300+960+500" "#5e81ac")
+shot_until search header_pixels '[ "$seen" -lt "$headers" ]'
+left=$seen
 [ "$left" -lt "$headers" ] || fail "the search did not narrow the catalogue ($left of $headers pixels)"
 
 # The second row is "LED Panel Case - Small" (Video Carts sorts after FOH Lighting).
@@ -40,8 +41,7 @@ xdotool mousemove_relative -- -3 0
 sleep 0.4
 shot moving
 xdotool click 1
-sleep 0.6
-shot placed
+shot_changed placed moving
 
 save_as "$work/docs/placed.pack"
 name=$(sqlite3 "$work/docs/placed.pack" "SELECT preset_name FROM cases WHERE placed = 1;")

@@ -25,7 +25,6 @@ sqlite3 "$base" "UPDATE trucks SET length = 13.6;
 
 start_program
 open_project "$base" "deck.pack — Haulvane" || fail "deck.pack did not open"
-sleep 0.5
 shot opened
 
 at() { xdotool mousemove --window "$wid" "$1" "$2"; sleep 0.1; }
@@ -35,7 +34,7 @@ at 1050 437
 xdotool click 1
 sleep 0.3
 xdotool type --delay 40 "camera kit case - large"
-shot search 0.6
+shot_changed search opened
 at 1060 644
 xdotool click 1
 sleep 0.3
@@ -47,12 +46,14 @@ xdotool mousemove_relative -- -3 0
 sleep 0.4
 shot over_deck
 xdotool click 1
-sleep 0.6
-shot placed
+shot_changed placed over_deck
 
+# The title says the project is saved before the program has seen the click
+# too, so the file is read until it holds a placed case.
 xdotool key --clearmodifiers ctrl+s
+output_until '[ -n "$seen" ]' sqlite3 "$base" "SELECT preset_name FROM cases WHERE placed = 1;"
+name=$seen
 wait_for_title "deck.pack — Haulvane" || fail "the save left the title at '$(xdotool getwindowname "$wid")'"
-name=$(sqlite3 "$base" "SELECT preset_name FROM cases WHERE placed = 1;")
 [ "$name" = "Camera Kit Case - Large" ] || fail "the saved file holds '$name'"
 row=$(sqlite3 "$base" "SELECT printf('%.4f %.4f %.4f %.4f %.4f', x, y, z, depth, width) FROM cases WHERE placed = 1;")
 [ -n "$row" ] || fail "the saved file holds no placed case"

@@ -45,8 +45,9 @@ wait_for_title "$changed" || fail "Ctrl+Z did not bring the deleted case back"
 # The selection's context menu names Ctrl+G.
 xdotool mousemove --window "$wid" $cx $cy
 sleep 0.3
+shot before_menu
 xdotool click 3
-shot context_menu 0.6
+shot_changed context_menu before_menu
 xdotool key --clearmodifiers Escape
 sleep 0.3
 
@@ -57,34 +58,34 @@ hand_click 420 38
 hand_click 1040 282   # the first category of the starter library
 hand_click 1100 315   # its first case
 xdotool mousemove --window "$wid" 640 780
+# Each key waits for what the one before it shows.
+shot draft
 xdotool key --clearmodifiers Escape
-shot discard_question 0.6
+shot_changed discard_question draft
 xdotool key --clearmodifiers Escape
-sleep 0.4
-shot editor_kept
+shot_changed editor_kept discard_question
 xdotool key --clearmodifiers Return
-sleep 0.6
-shot inventory_saved
+shot_changed inventory_saved editor_kept
 
-# Ctrl+Q asks, as the close button does; Escape answers Cancel.
+# Ctrl+Q asks, as the close button does; Escape answers Cancel. The checks
+# wait for the prompt to come and go; a program that ended instead leaves
+# the screen changed too, without its window.
+running() { kill -0 $pid 2>/dev/null && xdotool getwindowname "$wid" >/dev/null 2>&1; }
 xdotool key --clearmodifiers ctrl+q
-sleep 1
-kill -0 $pid 2>/dev/null || fail "Ctrl+Q ended the program with an unsaved change"
-shot quit_prompt
+shot_changed quit_prompt inventory_saved
+running || fail "Ctrl+Q ended the program with an unsaved change"
 xdotool key --clearmodifiers Escape
-sleep 1
-kill -0 $pid 2>/dev/null || fail "Escape on the prompt ended the program"
+shot_changed prompt_cancelled quit_prompt
+running || fail "Escape on the prompt ended the program"
 [ "$(xdotool getwindowname "$wid")" = "$changed" ] || fail "Escape on the prompt changed the document"
-shot prompt_cancelled
 
 # Ctrl+Q, then Enter chooses Save: the untitled project asks for a name.
 target=$work/docs/keys.pack
 xdotool key --clearmodifiers ctrl+q
-sleep 1
+shot_changed prompt_again prompt_cancelled
 dialog_after Return 1 "the program ended instead of asking where to save"
 [ -n "$dialog" ] || fail "Enter on the prompt showed no save dialog"
-sleep 0.5
-shot save_dialog 0.2
+shot save_dialog
 answer_dialog "$target"
 wait_for_file "$target" || fail "no $target after the save dialog"
 wait_for_end "$pid" "the program did not quit after the save"

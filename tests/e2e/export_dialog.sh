@@ -13,15 +13,16 @@ start_session "$@"
 mkdir -p "$XDG_CONFIG_HOME/Haulvane"
 printf '{"page":"A4","scale":"1:50"}\n' >"$XDG_CONFIG_HOME/Haulvane/settings.json"
 start_program
-sleep 1.2
 
-shot() { sleep 0.4; import -window "$wid" "$work/$1.png"; }
+# Pictures of the window, once two in a row are alike.
+wshot() { shot_until "$1" picture_hash true "$wid"; }
 pixel() { convert "$work/$1.png" -format "%[pixel:p{$2,$3}]" info:; }
+# The colour at (640, 20), where the dialog's backdrop dims the window.
+dimmed() { convert "$1" -format "%[pixel:p{640,20}]" info:; }
 
-shot before
+wshot before
 xdotool key --clearmodifiers ctrl+shift+e
-sleep 1
-shot dialog
+shot_until dialog dimmed '[ "$seen" != "$(pixel before 640 20)" ]' "$wid"
 [ "$(pixel dialog 640 20)" != "$(pixel before 640 20)" ] || fail "Ctrl+Shift+E showed no dialog over the window"
 
 # The dialog is 932 points wide, centred: x 182 lies in its left margin,
@@ -52,11 +53,10 @@ sleep 0.3
 xdotool keyup ctrl
 sleep 0.3
 xdotool type --delay 20 "$target"
-sleep 0.3
-shot typed
+wshot typed
 hand_click 220 $((edge - 16 - 14)) 0.6   # Export
-shot after
-[ -f "$target" ] || fail "no PDF was written to $target (the dialog ends at y $edge)"
+wait_for_file "$target" || fail "no PDF was written to $target (the dialog ends at y $edge)"
+shot_until after dimmed '[ "$seen" = "$(pixel before 640 20)" ]' "$wid"
 head -c 9 "$target" | grep -q '%PDF-1.4' || fail "$target is not a PDF"
 pdfinfo "$target" >/dev/null 2>&1 || fail "pdfinfo cannot read $target"
 [ "$(pixel after 640 20)" = "$(pixel before 640 20)" ] || fail "the dialog is still shown after the export"

@@ -53,7 +53,8 @@ moved=$(awk -v a="$cx" -v b="$dx_after" -v c="$cy" -v d="$dy_after" 'BEGIN { pri
 
 # Save and read the position back: only x changed.
 save_project "cube.pack — Haulvane"
-read -r x y z <<<"$(sqlite3 -separator ' ' "$doc" 'SELECT x, y, z FROM cases;')"
+output_until '[ -n "$seen" ] && [ "$seen" != "0.0 0.0 0.0" ]' sqlite3 -separator ' ' "$doc" 'SELECT x, y, z FROM cases;'
+read -r x y z <<<"$seen"
 awk -v x="$x" 'BEGIN { exit !(x > 0.1 || x < -0.1) }' || fail "x did not change ($x)"
 awk -v x="$x" 'BEGIN { exit !(x <= 0.936 + 1e-4 && x >= -0.936 - 1e-4) }' || fail "the cube left the truck (x = $x)"
 [ "$y" = "0.0" ] && [ "$z" = "0.0" ] || fail "y or z changed: $x $y $z"
@@ -77,7 +78,8 @@ xdotool click 1
 sleep 0.5
 save_project "cube.pack — Haulvane"
 import -window root "$work/bar_placed.png"
-bars=$(sqlite3 -separator ' ' "$doc" 'SELECT track, slot FROM bars;')
+output_until '[ -n "$seen" ]' sqlite3 -separator ' ' "$doc" 'SELECT track, slot FROM bars;'
+bars=$seen
 [ "$(printf '%s\n' "$bars" | grep -c .)" = 1 ] || fail "expected one saved load bar, found: $bars"
 read -r track slot <<<"$bars"
 [ "$slot" -gt 140 ] || fail "the bar did not follow the pointer along the truck (track $track, slot $slot)"

@@ -37,7 +37,8 @@ hx=$at_x hy=$at_y
 drag_away "$hx" "$hy" "$cx" "$cy" 30
 
 save_project "trucks.pack — Haulvane"
-read -r x y z <<<"$(sqlite3 -separator ' ' "$doc" 'SELECT x, y, z FROM cases;')"
+output_until '[ -n "$seen" ] && [ "$seen" != "0.3 6.19 0.0" ]' sqlite3 -separator ' ' "$doc" 'SELECT x, y, z FROM cases;'
+read -r x y z <<<"$seen"
 awk -v x="$x" 'BEGIN { exit !(x > 0.35) }' || fail "the drag did not move the cube along +X (x = $x)"
 awk -v x="$x" 'BEGIN { exit !(x <= 0.936 + 1e-4) }' || fail "the cube left its truck: x = $x (the long truck ends at 0.936 for it)"
 awk -v y="$y" 'BEGIN { exit !(y > 6.189 && y < 6.191) }' || fail "y changed: $y"

@@ -15,38 +15,45 @@ source "$(dirname "$0")/lib/session.sh"
 kill_signal=KILL
 start_session "$@"
 start_program
-sleep 1.2
 
-# Points are in the window's own coordinates (1280 x 800).
-shot() { sleep 0.3; import -window "$wid" "$work/$1.png"; }
+# Points are in the window's own coordinates (1280 x 800). Pictures of the
+# window are taken once two in a row are alike.
+wshot() { shot_until "$1" picture_hash true "$wid"; }
 pixel() { convert "$work/$1.png" -format "%[pixel:p{$2,$3}]" info:; }
 open_editor() { hand_click 375 14; hand_click 420 38; }
 
 # The side panel's search field under the "Cases" heading, where Pack mode
 # shows "All inventory placed." while nothing waits.
 field_x=1200 field_y=437
-shot plan
+# "field|Pack button|dim" colours of a picture: the search field's place,
+# the Pack button's fill (its own colour while Pack mode is on), and (640, 20),
+# which the editor's backdrop dims.
+marks() {
+  convert "$1" -format "%[pixel:p{$field_x,$field_y}]|%[pixel:p{490,57}]|%[pixel:p{640,20}]" info:
+}
+wshot plan
 hand_click 508 57   # Pack
-shot pack_empty
+shot_until pack_empty marks '[ "${seen%%|*}" != "$(pixel plan $field_x $field_y)" ]' "$wid"
 hand_click 431 57   # Plan
 [ "$(pixel plan $field_x $field_y)" != "$(pixel pack_empty $field_x $field_y)" ] ||
   fail "Pack mode with nothing waiting still shows the search field"
 
 open_editor
-shot editor
+shot_until editor marks '[ "${seen##*|}" != "$(pixel plan 640 20)" ]' "$wid"
 [ "$(pixel editor 640 20)" != "$(pixel plan 640 20)" ] || fail "the editor did not dim the window"
 hand_click 1040 282   # opens the first category of the starter library
 hand_click 1100 315
 hand_click 1100 351
 hand_click 1100 387
-shot editor_filled
+wshot editor_filled
 hand_click 84 708     # Save inventory
 wait_until 'case "$(xdotool getwindowname "$wid")" in *"*"*) true ;; *) false ;; esac' \
   "saving the inventory left the document unmodified ('$(xdotool getwindowname "$wid")')"
-shot saved
+wshot saved
 
 hand_click 508 57   # Pack
-shot pack_filled
+pack_on='IFS="|" read -r f b _ <<<"$seen"; [ "$b" != "$(pixel plan 490 57)" ]'
+shot_until pack_filled marks "$pack_on"' && [ "$f" = "$(pixel plan $field_x $field_y)" ]' "$wid"
 [ "$(pixel pack_filled $field_x $field_y)" = "$(pixel plan $field_x $field_y)" ] ||
   fail "Pack mode shows no waiting cases after the inventory was saved"
 
@@ -54,12 +61,12 @@ shot pack_filled
 open_editor
 hand_click 194 130   # Export CSV...
 wait_until 'active=$(xdotool getactivewindow 2>/dev/null) && [ "$active" != "$wid" ]' "no export dialog appeared"
-sleep 0.5
+shot export_dialog
 xdotool key ctrl+a
 xdotool type --delay 20 "$work/stock"
 xdotool key Return
 wait_for_file "$work/stock.csv" || fail "no stock.csv was written"
-shot exported
+wshot exported
 python3 - "$work/stock.csv" <<'PY' || fail "the exported CSV does not read back"
 import csv, sys
 with open(sys.argv[1], newline="", encoding="utf-8") as f:

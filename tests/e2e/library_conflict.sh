@@ -44,8 +44,11 @@ wait_until '[ "$(has_row "LED Panel Case - Small")" = 0 ]' "A's removal was not 
 activate "$wid_b"
 click_window "$wid_b" "${remove_row_2[@]}"
 click_save_library "$wid_b"
-sleep 1.5
-import -window "$wid_b" "$work/refused.png"
+# The refusal shows as a line of the error red (text drawn in about
+# 214, 127, 138) below B's rows; the checks of the database wait for it.
+error_text() { convert "$1" -fuzz 12% -fill black +opaque "#D67F8A" -fill white -opaque "#D67F8A" -format '%[fx:int(mean*w*h+0.5)]' info:; }
+shot_until refused error_text '[ "$seen" -gt 1000 ]' "$wid_b"
+[ "$seen" -gt 1000 ] || fail "B's editor shows no refusal ($seen pixels of the error red)"
 [ "$(has_row "LED Panel Case - Small")" = 0 ] || fail "B's save brought back the row A removed"
 [ "$(has_row "LED Panel Case - Large")" = 1 ] || fail "B's save went through over A's"
 [ "$(library_rows "Generic Starter Library")" = $((starter_rows - 1)) ] || fail "the library does not hold A's version"

@@ -44,7 +44,6 @@ click_at() {
   xdotool click 1
   sleep 0.5
 }
-wshot() { sleep "${2:-0}"; import -window "$wid" "$work/$1.png"; }
 
 # Window-relative places at 1280 x 800: the menu, its first item, the tab
 # (the editor keeps one size on both tabs).
@@ -53,8 +52,6 @@ click_at 300 42
 click_at 98 107
 # Away from the preview, so no hover changes anything.
 glide 640 760
-wshot turn1 1.0
-wshot turn2 1.0
 
 # The preview is the run of the extreme background (36, 41, 51) down the
 # column at x = 290 around y = 400, and along the row 5 px below its top.
@@ -71,9 +68,17 @@ run() {
       print a, b
     }'
 }
-read -r top bottom <<<"$(run "$work/turn1.png" 1x800+290+0 400)"
+# "top bottom left right" of the preview in a picture; the turning cases may
+# cross the column, so the picture is the one where the area shows whole.
+area() {
+  local t b
+  read -r t b <<<"$(run "$1" 1x800+290+0 400)"
+  [ "$t" -ge 0 ] || { echo "-1 -1 -1 -1"; return; }
+  echo "$t $b $(run "$1" 1280x1+0+$((t + 5)) 290)"
+}
+shot_until turn1 area 'read -r top bottom left right <<<"$seen"; [ $((bottom - top)) -gt 200 ] && [ $((right - left)) -gt 400 ]' "$wid"
+read -r top bottom left right <<<"$seen"
 [ "$top" -ge 0 ] || fail "no preview background at (290, 400)"
-read -r left right <<<"$(run "$work/turn1.png" 1280x1+0+$((top + 5)) 290)"
 [ $((bottom - top)) -gt 200 ] && [ $((right - left)) -gt 400 ] ||
   fail "the preview area is too small: ($left, $top) - ($right, $bottom)"
 
@@ -82,6 +87,10 @@ changed() { compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 || true;
 changed_box() {
   convert "$work/$1.png" "$work/$2.png" -compose difference -composite -threshold 0 -format '%@' info:
 }
+# A second later the preview has turned: the picture is one where it has.
+sleep 1.0
+turned_from_first() { [ "$(compare -metric AE "$work/turn1.png" "$1" null: 2>&1 || true)" -gt 2000 ] && echo yes || echo no; }
+shot_until turn2 turned_from_first '[ "$seen" = yes ]' "$wid"
 moved=$(changed turn1 turn2)
 [ "$moved" -gt 2000 ] || fail "the preview did not turn ($moved pixels changed)"
 IFS='x+' read -r bw bh bx by <<<"$(changed_box turn1 turn2)"
@@ -92,8 +101,11 @@ IFS='x+' read -r bw bh bx by <<<"$(changed_box turn1 turn2)"
 # "Rotate preview" off: the picture stands still.
 click_at $((left + 14)) $((top - 20))
 glide 640 760
-wshot still1 0.5
-wshot still2 1.0
+# The first picture once the turn has stopped, the second a second later:
+# that second is what the check measures.
+shot_until still1 picture_hash true "$wid"
+sleep 1.0
+import -window "$wid" "$work/still2.png"
 still=$(changed still1 still2)
 [ "$still" -eq 0 ] || fail "the preview kept turning with Rotate preview off ($still pixels changed)"
 
@@ -103,12 +115,12 @@ cx=$(((left + right) / 2)); cy=$(((top + bottom) / 2))
 # is from a button event, so no hover left from the check box changes later.
 glide $((cx - 100)) "$cy"
 xdotool click 1
-wshot undragged 0.5
+shot_until undragged picture_hash true "$wid"
 xdotool mousedown 1
 sleep 0.2
 glide $((cx + 50)) $((cy + 30))
 xdotool mouseup 1
-wshot dragged 0.5
+shot_changed dragged undragged "$wid"
 turned=$(changed undragged dragged)
 [ "$turned" -gt 2000 ] || fail "a drag did not turn the preview ($turned pixels changed)"
 IFS='x+' read -r bw bh bx by <<<"$(changed_box undragged dragged)"

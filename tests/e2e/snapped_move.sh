@@ -28,11 +28,13 @@ wy=$Y
 
 cases() { sqlite3 "$1" "SELECT printf('%.4f %.4f %.4f', x, y, z) FROM cases WHERE placed = 1;"; }
 # The 3D view as drawn, with the pointer resting on the side panel so that
-# no hover shows: view_shot NAME saves NAME.png.
+# no hover shows: view_shot NAME saves NAME.png, once two pictures in a row
+# are alike and the shell expression EXPECT (true by default) holds for it.
+view_hash() { convert "$1" -crop "$((WIDTH - 340))x$((HEIGHT - 120))+0+40" +repage -format '%#' info:; }
 view_shot() {
   xdotool mousemove --window "$wid" $((WIDTH - 100)) $((HEIGHT / 2))
-  sleep 0.8
-  import -window "$wid" -crop "$((WIDTH - 340))x$((HEIGHT - 120))+0+40" +repage "$work/$1.png"
+  shot_until "$1" view_hash "${2:-true}" "$wid"
+  convert "$work/$1.png" -crop "$((WIDTH - 340))x$((HEIGHT - 120))+0+40" +repage "$work/$1.png"
 }
 # Pixels that differ between two shots.
 differ() { compare -metric AE "$work/$1.png" "$work/$2.png" /dev/null 2>&1 || true; }
@@ -53,7 +55,6 @@ dialog_after ctrl+shift+s 1
 sleep 0.5
 answer_dialog "$target"
 wait_for_file "$target" || fail "no $target"
-sleep 0.5
 first=$(cases "$target")
 [ -n "$first" ] || fail "the saved file holds no placed case"
 [ "$(echo "$first" | wc -l)" = 1 ] || fail "the saved file holds $(echo "$first" | wc -l) placed cases"
@@ -71,21 +72,22 @@ import -window root "$work/moving.png"
 xdotool click 1
 sleep 0.5
 xdotool key --clearmodifiers ctrl+s
-sleep 1.5
-moved=$(cases "$target")
+output_until '[ -n "$seen" ] && [ "$seen" != "$first" ]' cases "$target"
+moved=$seen
 [ "$moved" != "$first" ] || fail "M and a click left the case at $first"
-view_shot moved
+view_shot moved '[ "$seen" != "$(picture_hash "$work/placed.png")" ]'
 [ "$(differ placed moved)" -gt 100 ] || fail "the view looks the same after the case moved"
 
 xdotool key --clearmodifiers ctrl+z
 sleep 0.5
 xdotool key --clearmodifiers ctrl+s
-sleep 1.5
-back=$(cases "$target")
+output_until '[ "$seen" = "$first" ]' cases "$target"
+back=$seen
 [ "$back" = "$first" ] || fail "after Ctrl+Z the file holds $back, not $first (moved: $moved)"
 # The renderer rewrites only the instances that changed: the case must be
-# drawn where it is again, and nowhere else.
-view_shot back
+# drawn where it is again, and nowhere else. Its picture is the one that has
+# stopped changing since the one of the moved case.
+view_shot back '[ "$seen" != "$(picture_hash "$work/moved.png")" ]'
 [ "$(differ placed back)" -lt 50 ] ||
   fail "after Ctrl+Z the view differs from the first placement in $(differ placed back) pixels"
 import -window root "$work/after.png"

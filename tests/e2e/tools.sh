@@ -13,18 +13,22 @@ start_program
 
 window_origin
 # The window is 1280 x 800: the middle button (New case) spans y 378..422.
-shot bar 0.2
+shot bar
 move_to 30 400
-shot card 0.6
 # The card's body reaches past x = 200 at the middle button's height, in the
 # hovered fill (94, 129, 172) or the plain one (36, 41, 51); the neighbouring
-# button stays 44 points wide.
+# button stays 44 points wide. The card grows over a few frames: the picture
+# is the one where it has stopped.
 body() {
-  echo $(( $(count_colour "$work/card.png" "$1" "#5e81ac") + $(count_colour "$work/card.png" "$1" "#242933") ))
+  echo $(($(count_colour "$1" "$2" "#5e81ac") + $(count_colour "$1" "$2" "#242933")))
 }
-wide=$(body "100x20+$((ORIGIN_X + 120))+$((ORIGIN_Y + 390))")
+card_widths() {
+  echo "$(body "$1" "100x20+$((ORIGIN_X + 120))+$((ORIGIN_Y + 390))")" \
+    "$(body "$1" "100x20+$((ORIGIN_X + 120))+$((ORIGIN_Y + 446))")"
+}
+shot_until card card_widths 'read -r wide narrow <<<"$seen"; [ "$wide" -gt 1000 ] && [ "$narrow" -lt 10 ]'
+read -r wide narrow <<<"$seen"
 [ "$wide" -gt 1000 ] || fail "the hovered button did not widen into its card ($wide pixels)"
-narrow=$(body "100x20+$((ORIGIN_X + 120))+$((ORIGIN_Y + 446))")
 [ "$narrow" -lt 10 ] || fail "a button that is not hovered widened ($narrow pixels)"
 
 move_to 600 650
@@ -34,18 +38,21 @@ save_as "$work/docs/two.pack"
 trucks=$(sqlite3 "$work/docs/two.pack" "SELECT count(*), count(DISTINCT name), count(DISTINCT identity) FROM trucks;")
 [ "$trucks" = "2|2|2" ] || fail "trucks in the saved file (count, names, identities): $trucks"
 
-# T, then two clicks on the floor of the new truck, now in the middle of the view.
+# T, then two clicks on the floor of the new truck, now in the middle of the
+# view once Home has framed it: the view may ease there, and the clicks wait
+# for a picture that has stopped changing.
 xdotool key --clearmodifiers Home
-sleep 1.0
+shot framed
 xdotool key --clearmodifiers t
 move_to 420 520
 xdotool click 1
 move_to 520 470
 xdotool click 1
-shot tape 0.5
 # The length label sits on a plate of the extreme background (36, 41, 51),
 # which nothing else in that part of the view uses.
-drawn=$(count_colour "$work/tape.png" "500x300+$((ORIGIN_X + 220))+$((ORIGIN_Y + 300))" "#242933")
+plate() { count_colour "$1" "500x300+$((ORIGIN_X + 220))+$((ORIGIN_Y + 300))" "#242933"; }
+shot_until tape plate '[ "$seen" -gt 500 ]'
+drawn=$seen
 [ "$drawn" -gt 500 ] || fail "no length label drawn ($drawn pixels)"
 
 xdotool key --clearmodifiers Escape

@@ -46,12 +46,17 @@ quit_program() {
 }
 
 # The invitation's text block is a light panel at the middle of the window.
+invitation_text() { count_colour "$1" "340x120+$((ORIGIN_X + 470))+$((ORIGIN_Y + 330))" "#3b4252"; }
+# invitation_up NAME waits for the invitation; invitation_up NAME settled
+# looks at the picture once it stands still, for a start that shows none.
 invitation_up() {
-  shot "$1" 0.6
   window_origin
-  local text
-  text=$(count_colour "$work/$1.png" "340x120+$((ORIGIN_X + 470))+$((ORIGIN_Y + 330))" "#3b4252")
-  [ "$text" -gt 20000 ]
+  if [ "${2:-}" = settled ]; then
+    shot_until "$1" invitation_text true
+  else
+    shot_until "$1" invitation_text '[ "$seen" -gt 20000 ]'
+  fi
+  [ "$seen" -gt 20000 ]
 }
 
 # 1. The first start with the option: the invitation.
@@ -62,7 +67,9 @@ invitation_up invite || fail "no invitation on a first start with --tutorial-fir
 # stands right of the New case button (the middle of the tool bar at the
 # left edge, y 378..422) and points at it.
 click_at 540 448
-shot step0 0.8
+beside_pixels() { count_colour "$1" "320x200+$((ORIGIN_X + 56))+$((ORIGIN_Y + 300))" "$link"; }
+window_origin
+shot_until step0 beside_pixels '[ "$seen" -gt 200 ]'
 beside=$(link_pixels 320x200+56+300 step0)
 [ "$beside" -gt 200 ] || fail "no bubble beside the New case button ($beside link pixels)"
 [ ! -e "$marker" ] || fail "the option wrote the marker"
@@ -77,7 +84,8 @@ sleep 0.4
 move_to 520 620
 sleep 0.3
 xdotool click 1
-shot step1 1.0
+side_pixels() { echo "$(beside_pixels "$1") $(count_colour "$1" "400x600+$((ORIGIN_X + 560))+$((ORIGIN_Y + 60))" "$link")"; }
+shot_until step1 side_pixels 'read -r l r <<<"$seen"; [ "$l" -lt "$beside" ] && [ "$r" -gt 200 ]'
 left=$(link_pixels 320x200+56+300 step1)
 right=$(link_pixels 400x600+560+60 step1)
 [ "$left" -lt "$beside" ] || fail "the bubble stayed beside New case ($left link pixels)"
@@ -92,12 +100,12 @@ pid=""
 start_program
 invitation_up again || fail "no invitation on a start without a marker"
 click_at 655 448
-sleep 0.5
+output_until '[ "$seen" = offered ]' cat "$marker"
 [ "$(cat "$marker" 2>/dev/null)" = offered ] || fail "Not now did not write the marker"
 quit_program
 
 # 5. The next start shows no invitation.
 start_program
-if invitation_up after; then fail "the invitation came back after Not now"; fi
+if invitation_up after settled; then fail "the invitation came back after Not now"; fi
 quit_program
 echo "walkthrough test passed: bubble $beside px beside New case, then $right px for step 2"

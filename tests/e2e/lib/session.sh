@@ -213,7 +213,42 @@ move_to() {
   sleep 0.2
 }
 
-shot() { sleep "${2:-0.4}"; import -window root "$work/$1.png"; }
+# The pixels of picture PNG as one hash: two pictures alike have the same.
+picture_hash() { identify -format '%#' "$1"; }
+
+# Takes pictures as NAME.png (of the screen, or of window SOURCE) until
+# MEASURE, a command given the picture's path, prints the same for two in a
+# row and the shell expression EXPECT holds for that output, which it finds
+# in seen: what it measures has come and stands still. Gives up after
+# about 30 seconds (and three looks, however slow each is); seen then holds
+# the last measure, and the caller's own check says what is wrong.
+#   shot_until NAME MEASURE EXPECT [SOURCE]
+shot_until() {
+  local png=$work/$1.png measure=$2 expect=$3 source=${4:-root} last="" end=$((SECONDS + 30)) looks=0
+  while [ "$SECONDS" -lt "$end" ] || [ "$looks" -lt 3 ]; do
+    looks=$((looks + 1))
+    seen=""
+    import -window "$source" "$png" && seen=$($measure "$png") || true
+    [ -n "$seen" ] && [ "$seen" = "$last" ] && eval "$expect" && return 0
+    last=$seen
+    sleep 0.25
+  done
+  true
+}
+
+# A picture of the screen as NAME.png once two in a row are alike.
+shot() { shot_until "$1" picture_hash true; }
+
+# Takes pictures as NAME.png (of the screen, or of window SOURCE) until one
+# differs from picture BEFORE (a name in the scratch folder, as shot keeps
+# it) and the next is alike: what an input changes has been drawn. Gives up
+# as shot_until does.
+#   shot_changed NAME BEFORE [SOURCE]
+shot_changed() {
+  local before
+  before=$(picture_hash "$work/$2.png")
+  shot_until "$1" picture_hash '[ "$seen" != "$before" ]' "${3:-root}"
+}
 
 # Presses KEYS until a window other than the program's has the keyboard, up
 # to TRIES times, giving the program the keyboard back between tries; sets
@@ -467,13 +502,30 @@ open_project_or_fail() {
   activate
 }
 
-# Ctrl+S, then a moment after the title has lost its unsaved mark (TITLE is
-# the title without it).
+# Ctrl+S, then waits for the title to lose its unsaved mark (TITLE is the
+# title without it). A title that had no mark yet, because the program has
+# not seen the change before the key, says nothing: the caller reads the
+# file with output_until.
 #   save_project TITLE
 save_project() {
   xdotool key --clearmodifiers ctrl+s
   wait_for_title "$1" || true
-  sleep 0.5
+}
+
+# Runs COMMAND until the shell expression EXPECT holds for what it prints,
+# which EXPECT finds in seen, up to 40 times a quarter of a second apart: a
+# file the program writes on a key may not hold the change yet. seen then
+# holds the last output, and the caller's own check says what is wrong.
+#   output_until EXPECT COMMAND...
+output_until() {
+  local expect=$1
+  shift
+  for _ in $(seq 1 40); do
+    seen=$("$@" 2>/dev/null) || seen=""
+    eval "$expect" && return 0
+    sleep 0.25
+  done
+  true
 }
 
 # Clicks screen point (x, y), which may be a fraction.
