@@ -20,8 +20,13 @@ all: build
 deps:
 	@bash scripts/install-deps.sh
 
+# A new build folder uses Ninja, which compiles a library's files while the
+# libraries it links are still being built; a folder configured before keeps
+# the generator it has (CMake refuses to switch one).
+GENERATOR = $(if $(wildcard $(BUILD)/CMakeCache.txt),,$(if $(shell command -v ninja),-G Ninja))
+
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	@cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DHAULVANE_WERROR=$(WERROR) -DHAULVANE_BENCH=$(BENCH) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
