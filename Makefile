@@ -20,8 +20,13 @@ all: build
 deps:
 	@bash scripts/install-deps.sh
 
+# A new build folder uses Ninja, which compiles a library's files while the
+# libraries it links are still being built; a folder configured before keeps
+# the generator it has (CMake refuses to switch one). Decided in the recipe,
+# after deps has installed Ninja on a fresh machine.
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	@generator=; [ -f $(BUILD)/CMakeCache.txt ] || ! command -v ninja >/dev/null || generator="-G Ninja"; \
+	cmake -S . -B $(BUILD) $$generator -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DHAULVANE_WERROR=$(WERROR) -DHAULVANE_BENCH=$(BENCH) $(CMAKE_FLAGS) >/dev/null
 
 build: configure

@@ -28,7 +28,10 @@ seconds=$((total / ${#targets[@]}))
 # On CI warnings are errors here too.
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
-CC=clang CXX=clang++ cmake -S "$source_dir" -B "$build_dir" \
+# A new build folder uses Ninja when it is there; one configured before keeps its generator.
+generator=()
+[ ! -f "$build_dir/CMakeCache.txt" ] && command -v ninja >/dev/null && generator=(-G Ninja)
+CC=clang CXX=clang++ cmake -S "$source_dir" -B "$build_dir" "${generator[@]}" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHAULVANE_FUZZ=ON -DHAULVANE_BENCH=OFF -DHAULVANE_WERROR="$werror" \
     -DCMAKE_C_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" >/dev/null

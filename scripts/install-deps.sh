@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake ninja-build pkg-config
   libsdl2-dev libepoxy-dev libimgui-dev libstb-dev libglm-dev
   libsqlite3-dev libsqlitecpp-dev sqlite3
   nlohmann-json3-dev libspdlog-dev libfmt-dev
