@@ -154,8 +154,11 @@ TEST(CsvImportFiles, RunningOutOfMemoryFailsTheImportAlone) {
     {
         std::ofstream out(path, std::ios::binary);
         out << kHeader;
-        for (int i = 0; out.tellp() < static_cast<std::streamoff>(file_io::kMaxImportBytes - 64); ++i)
-            out << 'C' << i << ",1,600,400,900,Black,0,1\n";
+        // Records of some length: fewer than a project may hold, so that the
+        // inventory import reads them all rather than stopping at the limit.
+        const std::string padding(40, 'x');
+        for (int i = 0; out.tellp() < static_cast<std::streamoff>(file_io::kMaxImportBytes - 128); ++i)
+            out << 'C' << i << padding << ",1,600,400,900,Black,0,1\n";
     }
     for (const auto& import : imports()) {
         const std::string outcome = harness::run_in_child([&] {

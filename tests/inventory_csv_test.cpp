@@ -161,7 +161,9 @@ TEST(InventoryCsvQuantities, StopAtTheMostCasesAllowed) {
     for (const auto& c : cases) {
         const auto got = inventory_csv::read_quantities(c.text, c.most);
         EXPECT_EQ(got.value.has_value(), c.read) << c.text << c.most;
-        if (!c.read) EXPECT_EQ(got.error, inventory::kImportTooLarge) << c.text << c.most;
+        if (!c.read) {
+            EXPECT_EQ(got.error, inventory::kImportTooLarge) << c.text << c.most;
+        }
     }
 }
 
