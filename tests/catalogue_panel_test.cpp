@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -393,6 +394,54 @@ TEST_F(CatalogueUi, ANameCutByItsRowOrButtonEndsInAnEllipsis) {
     EXPECT_NE(letters.find("\u2026\u00b73cases"), std::string::npos) << letters;  // the count stays whole
     for (const harness::DrawnGlyph& g : harness::drawn_glyphs(*body->DrawList))
         EXPECT_LE(g.max_x, body->InnerClipRect.Max.x + 0.5f) << static_cast<char>(g.codepoint);
+}
+
+// A section may hold a whole library: it shows the rows in view wherever it
+// is scrolled, the first rows at the top and the last ones at the end.
+TEST_F(CatalogueUi, ASectionOfFiveThousandRowsShowsTheRowsInViewWhereverItIsScrolled) {
+    auto& lib = h.res<libraries::Libraries>().libraries[0];
+    for (int i = 0; i < 5000; ++i) lib.cases.push_back(templ(fmt::format("Bulk{:04}", i).c_str(), "Bulk"));
+    h.step();
+    ImGuiWindow* body = window_named_like("catalogue_scroll");
+    ASSERT_NE(body, nullptr);
+    body->StateStorage.SetInt(body->GetID("case_category/0/library/Bulk"), 1);
+    h.step(2);
+    std::string letters = harness::drawn_letters_of_window(body->Name);
+    EXPECT_NE(letters.find("Bulk00000"), std::string::npos) << letters;  // name and count
+    EXPECT_EQ(letters.find("Bulk4999"), std::string::npos);
+    EXPECT_GT(body->ScrollMax.y, 5000.0f * 34.0f);  // the list is as tall as all its rows
+
+    ImGui::SetScrollY(body, body->ScrollMax.y);
+    h.step(2);
+    letters = harness::drawn_letters_of_window(body->Name);
+    EXPECT_NE(letters.find("Bulk49990"), std::string::npos) << letters;
+    EXPECT_EQ(letters.find("Bulk0000"), std::string::npos);
+}
+
+// The rows are kept from frame to frame; whatever changes what they show,
+// in place or not, shows in the next frame (the search: see above).
+TEST_F(CatalogueUi, RowsFollowChangesToTheLibraryAndThePack) {
+    auto& lib = h.res<libraries::Libraries>().libraries[0];
+    ImGuiWindow* body = window_named_like("catalogue_scroll");
+    ASSERT_NE(body, nullptr);
+    body->StateStorage.SetInt(body->GetID("case_category/0/library/Audio"), 1);
+    h.step(2);
+    auto shows = [&](const char* text) {
+        return harness::drawn_letters_of_window(body->Name).find(harness::without_blanks(text)) != std::string::npos;
+    };
+    ASSERT_TRUE(shows("Amp0"));
+    scene().placed.push_back(templ("Amp", "Audio"));
+    h.step();
+    EXPECT_TRUE(shows("Amp1"));            // a placed case of its kind counts
+    (*lib.cases[0].preset_name)[0] = 'I';  // renamed in place, same length
+    h.step();
+    EXPECT_TRUE(shows("Imp0"));  // no longer the kind of the placed case
+    scene().waiting.push_back(templ("Rack", "Audio"));
+    h.step();
+    EXPECT_TRUE(shows("Waiting in inventory"));
+    scene().waiting[0].category = "Video";
+    h.step();
+    EXPECT_TRUE(shows("Video"));
 }
 
 }  // namespace

@@ -154,8 +154,11 @@ TEST(CsvImportFiles, RunningOutOfMemoryFailsTheImportAlone) {
     {
         std::ofstream out(path, std::ios::binary);
         out << kHeader;
-        for (int i = 0; out.tellp() < static_cast<std::streamoff>(file_io::kMaxImportBytes - 64); ++i)
-            out << 'C' << i << ",1,600,400,900,Black,0,1\n";
+        // Records of some length: fewer than a project may hold, so that the
+        // inventory import reads them all rather than stopping at the limit.
+        const std::string padding(40, 'x');
+        for (int i = 0; out.tellp() < static_cast<std::streamoff>(file_io::kMaxImportBytes - 128); ++i)
+            out << 'C' << i << padding << ",1,600,400,900,Black,0,1\n";
     }
     for (const auto& import : imports()) {
         const std::string outcome = harness::run_in_child([&] {
@@ -175,11 +178,13 @@ TEST(CsvImportFiles, RunningOutOfMemoryFailsTheImportAlone) {
 // live pack, and again in every other pack, which gets them as waiting cases.
 TEST(CsvImportFiles, AnInventoryImportThatWouldMakeTheProjectTooLargeIsRefused) {
     harness::ScratchDir dir;
-    // `rows` records of quantity 10000 each, named by `name`.
-    auto file = [&](int rows, const std::string& name) {
+    // `rows` records of quantity 10000 each, named by `name`, then `tail`.
+    auto file = [&](int rows, const std::string& name, const std::string& tail = "") {
         std::string text = kHeader;
         for (int i = 0; i < rows; ++i) text += name + std::to_string(i) + ",10000,600,400,900,Black,0,1\n";
-        const auto path = dir.path() / ("stock" + std::to_string(rows) + "-" + std::to_string(name.size()) + ".csv");
+        text += tail;
+        const auto path = dir.path() / ("stock" + std::to_string(rows) + "-" + std::to_string(name.size()) + "-" +
+                                        std::to_string(tail.size()) + ".csv");
         write_file(path, text);
         return path;
     };
@@ -196,6 +201,9 @@ TEST(CsvImportFiles, AnInventoryImportThatWouldMakeTheProjectTooLargeIsRefused) 
         {"600,000 cases in each of two packs", file(60, "C"), 2, false},
         {"300,000 cases in each of two packs", file(30, "C"), 2, true},
         {"70 MB of names", file(7, long_name), 1, false},
+        // Reading stops at the limit: what lies beyond it is never parsed.
+        {"1,010,000 cases, then a broken record", file(101, "C", "Broken,1,x,400,900,Black,0,1\n\"open"), 1, false},
+        {"1,000,000 cases in a pack that holds a case", file(100, "C"), 1, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);

@@ -141,6 +141,32 @@ TEST(InventoryCsvQuantities, FieldsAndColumns) {
     }
 }
 
+// The quantity pass stops where the cases add up to more than it may take,
+// before any later record (even a broken one) is read.
+TEST(InventoryCsvQuantities, StopAtTheMostCasesAllowed) {
+    struct Case {
+        const char* text;
+        std::uint64_t most;
+        bool read;
+    };
+    const Case cases[] = {
+        {"name,quantity\nA,2\nB,3\n", 5, true},
+        {"name,quantity\nA,2\nB,3\n", 4, false},
+        {"name,quantity\nA,2\nB,3\nC,x\n", 4, false},  // refused as too many, not for C
+        {"name\nA\nB\n", 2, true},
+        {"name\nA\nB\n", 1, false},
+        {"name\nA\n", 0, false},
+        {"name\n", 0, true},
+    };
+    for (const auto& c : cases) {
+        const auto got = inventory_csv::read_quantities(c.text, c.most);
+        EXPECT_EQ(got.value.has_value(), c.read) << c.text << c.most;
+        if (!c.read) {
+            EXPECT_EQ(got.error, inventory::kImportTooLarge) << c.text << c.most;
+        }
+    }
+}
+
 // Stands in for the case-list reader where a test is about what the import
 // does around it: one case per record, named from the "name" column.
 catalogue::ParseResult cases_by_name(std::string_view text, bool unique_names) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -267,6 +268,27 @@ TEST_F(InventoryEditor, LibraryClicksMergeIntoAnEqualRowAndShiftClickAppends) {
     EXPECT_EQ(inv().library_rows_added, 4u);
     EXPECT_TRUE(painted("library_case_list", "Amp rack5"));
     EXPECT_TRUE(painted(kModal, "1 placed \u00b7 4 waiting"));
+}
+
+// A section may hold a whole library: it shows the rows in view wherever it
+// is scrolled, each with its count.
+TEST_F(InventoryEditor, ASectionOfFiveThousandRowsShowsTheRowsInViewWhereverItIsScrolled) {
+    auto& cases = h.res<libraries::Libraries>().libraries[0].cases;
+    for (int i = 0; i < 5000; ++i) cases.push_back(templ(fmt::format("Bulk{:04}", i).c_str(), "Bulk"));
+    scene().placed = {templ("Bulk4999", "Bulk")};
+    h.step();
+    open_from_menu();
+    inv().search = "bulk";  // holds its section open
+    h.step(2);
+    EXPECT_TRUE(painted("library_case_list", "Bulk00000"));
+    EXPECT_FALSE(painted("library_case_list", "Bulk4999"));
+
+    ImGuiWindow* list = window_named_like("library_case_list");
+    ASSERT_NE(list, nullptr);
+    ImGui::SetScrollY(list, list->ScrollMax.y);
+    h.step(2);
+    EXPECT_TRUE(painted("library_case_list", "Bulk49991"));
+    EXPECT_FALSE(painted("library_case_list", "Bulk0000"));
 }
 
 // A template's name longer than the library list's row ends in "…".

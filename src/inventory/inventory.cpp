@@ -130,6 +130,19 @@ document_store::ProjectSize size_after_saving(const case_::CaseScene& scene, con
     return size;
 }
 
+// More imported cases than this cannot fit whatever they hold: each is a
+// row of the live pack and of every other pack. The full measure, names
+// included, is taken once the file is read.
+std::uint64_t most_imported_cases(const case_::CaseScene& scene, const std::vector<InventoryRow>& draft) {
+    const std::int64_t used = size_after_saving(scene, draft, {}).rows;
+    if (used >= document_store::kMaxProjectRows) return 0;
+    const auto room = static_cast<std::uint64_t>(document_store::kMaxProjectRows - used);
+    std::uint64_t packs = 1;
+    for (std::size_t i = 0; i < scene.packs.size(); ++i)
+        if (i != scene.active_pack) ++packs;
+    return room / packs;
+}
+
 engine::DialogProvider* dialogs_of(engine::World& world) {
     auto* services = world.try_resource<engine::Services>();
     return services ? services->dialogs.get() : nullptr;
@@ -176,7 +189,7 @@ void import_csv_file(InventoryUi& inventory, const case_::CaseScene& scene, cons
             inventory.status = std::move(bytes.error);
             return;
         }
-        auto rows = inventory_csv::import_rows(*bytes.text);
+        auto rows = inventory_csv::import_rows(*bytes.text, most_imported_cases(scene, *inventory.draft));
         if (!rows.value) {
             inventory.status = std::move(rows.error);
             return;

@@ -137,6 +137,8 @@ void library_choice_list(InventoryUi& inventory, const libraries::Libraries& lib
 void library_case_list_area(EditorFrame& frame);
 void library_case_list(EditorFrame& frame);
 void library_case_click_to_add(EditorFrame& frame, std::span<catalogue::CatalogueRow> rows);
+// One row of a section: its count, the row, its hover text and its click.
+void library_case_row(EditorFrame& frame, catalogue::CatalogueRow& row, bool hint);
 
 // The waiting case a library template becomes: its kind in its start
 // orientation, unplaced, ungrouped, unselected.

@@ -42,7 +42,7 @@ std::optional<std::uint64_t> whole_quantity(std::string_view field) {
 
 }  // namespace
 
-Result<std::vector<std::uint64_t>> read_quantities(std::string_view text) {
+Result<std::vector<std::uint64_t>> read_quantities(std::string_view text, std::uint64_t most_cases) {
     if (csv::semicolon_separated(text)) return {std::nullopt, std::string(csv::kSemicolonMessage)};
     CsvReader reader(text);
     std::vector<std::string> header;
@@ -57,22 +57,28 @@ Result<std::vector<std::uint64_t>> read_quantities(std::string_view text) {
         if (header[i] == "quantity") quantity_column = i;
 
     std::vector<std::uint64_t> quantities;
+    // A file past the limit is refused where it passes it: the rest of it
+    // is never read, nor are its case columns.
+    std::uint64_t cases = 0;
     while (auto record = reader.next()) {
         const std::size_t index = quantities.size();
         if (record->error) return {std::nullopt, row_prefix(index) + *record->error};
-        if (!quantity_column) {
-            quantities.push_back(1);
-            continue;
+        std::uint64_t quantity = 1;
+        if (quantity_column) {
+            const auto field = whole_quantity(record->fields[*quantity_column]);
+            if (!field) return {std::nullopt, row_prefix(index) + "quantity must be a whole number from 1 to 10000."};
+            quantity = *field;
         }
-        auto quantity = whole_quantity(record->fields[*quantity_column]);
-        if (!quantity) return {std::nullopt, row_prefix(index) + "quantity must be a whole number from 1 to 10000."};
-        quantities.push_back(*quantity);
+        cases += quantity;  // at most 10000 a record: no overflow before the limit
+        if (cases > most_cases) return {std::nullopt, inventory::kImportTooLarge};
+        quantities.push_back(quantity);
     }
     return {std::move(quantities), {}};
 }
 
-Result<std::vector<inventory::InventoryRow>> import_rows(std::string_view text, const CaseParser& parse_cases) {
-    auto quantities = read_quantities(text);
+Result<std::vector<inventory::InventoryRow>> import_rows(std::string_view text, const CaseParser& parse_cases,
+                                                         std::uint64_t most_cases) {
+    auto quantities = read_quantities(text, most_cases);
     if (!quantities.value) return {std::nullopt, std::move(quantities.error)};
     auto parsed = parse_cases(text, false);
     if (parsed.error) return {std::nullopt, std::move(*parsed.error)};
@@ -89,8 +95,9 @@ Result<std::vector<inventory::InventoryRow>> import_rows(std::string_view text, 
     return {std::move(rows), {}};
 }
 
-Result<std::vector<inventory::InventoryRow>> import_rows(std::string_view text) {
-    return import_rows(text, [](std::string_view t, bool unique) { return catalogue::parse_case_csv(t, unique); });
+Result<std::vector<inventory::InventoryRow>> import_rows(std::string_view text, std::uint64_t most_cases) {
+    return import_rows(
+        text, [](std::string_view t, bool unique) { return catalogue::parse_case_csv(t, unique); }, most_cases);
 }
 
 std::string millimetres_text(float metres) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,16 +41,23 @@ std::optional<std::string> duplicate_column(const std::vector<std::string>& head
 
 // One quantity per record: 1 for every record without a "quantity" column,
 // else the field as a whole number from 1 to 10000 ("+7" is 7). Stops at the
-// first header error, duplicate column, unreadable record or bad quantity.
-Result<std::vector<std::uint64_t>> read_quantities(std::string_view text);
+// first header error, duplicate column, unreadable record or bad quantity,
+// and with inventory::kImportTooLarge as soon as the quantities add up to
+// more than `most_cases`.
+Result<std::vector<std::uint64_t>> read_quantities(
+    std::string_view text, std::uint64_t most_cases = std::numeric_limits<std::uint64_t>::max());
 
 // What reads the case columns: catalogue::parse_case_csv in the program.
 using CaseParser = std::function<catalogue::ParseResult(std::string_view text, bool unique_names)>;
 
 // The rows a file adds to the draft, in file order: the quantity pass first,
-// then the case columns (names need not be unique). The first error wins.
-Result<std::vector<inventory::InventoryRow>> import_rows(std::string_view text, const CaseParser& parse_cases);
-Result<std::vector<inventory::InventoryRow>> import_rows(std::string_view text);
+// then the case columns (names need not be unique). The first error wins;
+// more than `most_cases` cases in all stop the quantity pass there.
+Result<std::vector<inventory::InventoryRow>> import_rows(
+    std::string_view text, const CaseParser& parse_cases,
+    std::uint64_t most_cases = std::numeric_limits<std::uint64_t>::max());
+Result<std::vector<inventory::InventoryRow>> import_rows(
+    std::string_view text, std::uint64_t most_cases = std::numeric_limits<std::uint64_t>::max());
 
 // A size in millimetres as the export writes it: metres x 1000 in single
 // precision, the shortest text that reads back to that float, no exponent.

@@ -3,6 +3,7 @@
 // quantity of an equal row, a Shift-click always starts a row of its own.
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <string>
 
 #include <imgui.h>
@@ -27,6 +28,48 @@ constexpr std::uint64_t kMostMergedQuantity = 9999;
 // The list's rows live in the GUI memory so their buffer (and the row
 // widgets keyed by their addresses) stays put from frame to frame.
 constexpr engine::UiId kRowsId = engine::ui_id("inventory_library_rows");
+
+struct Section {
+    std::size_t begin = 0, end = 0;
+    std::string title;  // the category on one line, clipped
+};
+
+// The filtered, sorted rows and their sections, and what they were built
+// from: they are built again only when the library, its templates or the
+// search differ. The counts change with every click and are worked out
+// for the rows in view only.
+struct RowCache {
+    bool built = false;
+    std::size_t library = 0;
+    std::string search;
+    std::vector<case_::CaseRecord> templates;
+    std::vector<catalogue::CatalogueRow> rows;
+    std::vector<Section> sections;
+};
+
+void refresh_rows(RowCache& cache, const libraries::Libraries& libraries, std::size_t library,
+                  const std::string& search) {
+    static const std::vector<case_::CaseRecord> none;
+    const auto& templates = library < libraries.libraries.size() ? libraries.libraries[library].cases : none;
+    if (cache.built && cache.library == library && cache.search == search && cache.templates == templates) return;
+    cache.built = true;
+    cache.library = library;
+    cache.search = search;
+    cache.templates = templates;
+    std::vector<catalogue::CatalogueRow> rows;
+    rows.reserve(templates.size());
+    for (const auto& templ : templates) rows.push_back({templ, 0, std::nullopt});
+    catalogue::filter_case_rows(rows, search);
+    cache.rows.assign(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+    cache.sections.clear();
+    for (std::size_t begin = 0; begin < cache.rows.size();) {
+        const std::string& category = cache.rows[begin].case_.category;
+        std::size_t end = begin + 1;
+        while (end < cache.rows.size() && cache.rows[end].case_.category == category) ++end;
+        cache.sections.push_back({begin, end, engine::one_line(name_clip::shown(category))});
+        begin = end;
+    }
+}
 
 }  // namespace
 
@@ -130,14 +173,9 @@ void library_case_list_area(EditorFrame& frame) {
 
 void library_case_list(EditorFrame& frame) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 2.0f));
-    auto& rows = frame.gui.memory.get_or_insert<std::vector<catalogue::CatalogueRow>>(kRowsId);
-    rows.clear();
-    const auto& libs = frame.libraries.libraries;
-    if (frame.inventory.library < libs.size()) {
-        for (const auto& templ : libs[frame.inventory.library].cases) rows.push_back({templ, 0, std::nullopt});
-    }
-    catalogue::filter_case_rows(rows, frame.inventory.search);
-    if (rows.empty()) {
+    auto& cache = frame.gui.memory.get_or_insert<RowCache>(kRowsId);
+    refresh_rows(cache, frame.libraries, frame.inventory.library, frame.inventory.search);
+    if (cache.rows.empty()) {
         ImGui::TextDisabled("No matching cases.");
         ImGui::PopStyleVar();
         return;
@@ -146,11 +184,8 @@ void library_case_list(EditorFrame& frame) {
     const bool held_open = searching || tutorial::library_hint_active(frame.gui);
     ImGui::PushID(static_cast<int>(frame.inventory.library));
     ImGui::PushID(searching ? 1 : 0);
-    std::size_t begin = 0;
-    while (begin < rows.size()) {
-        std::size_t end = begin + 1;
-        while (end < rows.size() && rows[end].case_.category == rows[begin].case_.category) ++end;
-        const std::string& category = rows[begin].case_.category;
+    for (const Section& s : cache.sections) {
+        const std::string& category = cache.rows[s.begin].case_.category;
         ImGui::PushID(category.data(), category.data() + category.size());
         // A section held open keeps the state the user left it in, so it
         // closes again once the search is cleared.
@@ -158,12 +193,10 @@ void library_case_list(EditorFrame& frame) {
         const ImGuiID id = ImGui::GetID("section");
         const int was_open = storage->GetInt(id, 0);
         if (held_open) ImGui::SetNextItemOpen(true, ImGuiCond_Always);
-        const bool open = ImGui::TreeNodeEx("section", ImGuiTreeNodeFlags_CollapsingHeader, "%s",
-                                            engine::one_line(name_clip::shown(category)).c_str());
+        const bool open = ImGui::TreeNodeEx("section", ImGuiTreeNodeFlags_CollapsingHeader, "%s", s.title.c_str());
         if (held_open) storage->SetInt(id, was_open);
-        if (open) library_case_click_to_add(frame, std::span(rows).subspan(begin, end - begin));
+        if (open) library_case_click_to_add(frame, std::span(cache.rows).subspan(s.begin, s.end - s.begin));
         ImGui::PopID();
-        begin = end;
     }
     ImGui::PopID();
     ImGui::PopID();
@@ -172,19 +205,27 @@ void library_case_list(EditorFrame& frame) {
 
 void library_case_click_to_add(EditorFrame& frame, std::span<catalogue::CatalogueRow> rows) {
     const bool hint = tutorial::library_hint_active(frame.gui);
-    for (auto& row : rows) {
-        row.count = static_cast<std::size_t>(library_case_count(row.case_, frame.scene, frame.draft));
-        const bool clicked = widgets::case_row(frame.gui, row.case_, row.count);
-        if (ImGui::IsItemHovered()) {
-            // Joins the row's own hover text in the same tooltip.
-            ImGui::BeginTooltip();
-            ImGui::TextUnformatted("Click to add to quantity \u00b7 Shift-click to add a separate row for editing");
-            ImGui::EndTooltip();
-        }
-        if (hint && ImGui::IsItemVisible())
-            tutorial::register_anchor(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), {kAnchorLibraryHint});
-        if (clicked) add_library_case(frame.inventory, row.case_, ImGui::GetIO().KeyShift);
+    // Only the rows in view are laid out: a section may hold a whole library.
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(std::min<std::size_t>(rows.size(), INT_MAX)));
+    while (clipper.Step()) {
+        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i)
+            library_case_row(frame, rows[static_cast<std::size_t>(i)], hint);
     }
+}
+
+void library_case_row(EditorFrame& frame, catalogue::CatalogueRow& row, bool hint) {
+    row.count = static_cast<std::size_t>(library_case_count(row.case_, frame.scene, frame.draft));
+    const bool clicked = widgets::case_row(frame.gui, row.case_, row.count);
+    if (ImGui::IsItemHovered()) {
+        // Joins the row's own hover text in the same tooltip.
+        ImGui::BeginTooltip();
+        ImGui::TextUnformatted("Click to add to quantity \u00b7 Shift-click to add a separate row for editing");
+        ImGui::EndTooltip();
+    }
+    if (hint && ImGui::IsItemVisible())
+        tutorial::register_anchor(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), {kAnchorLibraryHint});
+    if (clicked) add_library_case(frame.inventory, row.case_, ImGui::GetIO().KeyShift);
 }
 
 }  // namespace inventory

@@ -117,7 +117,11 @@ bool name_input(const char* id, std::string& name) {
 
 bool case_row(engine::GuiState& gui, const case_::CaseRecord& record, std::uint64_t count) {
     const bool imperial = units::imperial_flag();
-    const std::string name = record.preset_name ? *record.preset_name : "Custom case";
+    // A name of any length costs what its shown part costs: the widget id
+    // hashes its beginning (the row's address already tells rows apart),
+    // and only what can fit on the line is measured.
+    const std::string_view name = record.preset_name ? std::string_view(*record.preset_name) : "Custom case";
+    const std::string id(name_clip::editable(name));
     const glm::vec3 rgb = case_::colour_rgb(record.colour);
     auto channel = [](float c) { return static_cast<int>(std::clamp(c * 255.0f, 0.0f, 255.0f)); };
     const ImU32 swatch = IM_COL32(channel(rgb.r), channel(rgb.g), channel(rgb.b), 255);
@@ -125,7 +129,7 @@ bool case_row(engine::GuiState& gui, const case_::CaseRecord& record, std::uint6
     const float width = ImGui::GetContentRegionAvail().x;
     ImGui::PushID(&record);
     const ImVec2 min = ImGui::GetCursorScreenPos();
-    const bool clicked = ImGui::InvisibleButton(name.c_str(), ImVec2(std::max(width, 1.0f), 34.0f));
+    const bool clicked = ImGui::InvisibleButton(id.c_str(), ImVec2(std::max(width, 1.0f), 34.0f));
     const bool hovered = ImGui::IsItemHovered();
     const bool active = ImGui::IsItemActive();
     const bool focused = ImGui::IsItemFocused();
@@ -141,7 +145,7 @@ bool case_row(engine::GuiState& gui, const case_::CaseRecord& record, std::uint6
     const float size = font->FontSize;
     // A name longer than its room ends in "…" where it is cut, 60 points
     // before the row's end, so it never runs under the count.
-    const std::string shown = engine::fit_text(*font, size, name, max.x - 60.0f - (min.x + 30.0f));
+    const std::string shown = engine::fit_text(*font, size, name_clip::shown(name), max.x - 60.0f - (min.x + 30.0f));
     dl->PushClipRect(min, ImVec2(max.x - 60.0f, max.y), true);
     dl->AddText(font, size, ImVec2(min.x + 30, cy - size * 0.5f), ImGui::GetColorU32(ImGuiCol_Text), shown.c_str());
     dl->PopClipRect();

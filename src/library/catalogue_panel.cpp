@@ -1,9 +1,12 @@
 // The catalogue panel, its case rows and prefab buttons, and what their
-// clicks do. Rows are rebuilt from the document every frame; only the open
-// state of the sections lives on, in the toolkit's memory.
+// clicks do. The rows, their order and their sections are built again only
+// when the waiting list, the library, the placed cases' kinds or the search
+// change; an open section lays out only the rows in view. The open state of
+// the sections lives in the toolkit's memory.
 #include "library/catalogue_panel.hpp"
 
 #include <algorithm>
+#include <climits>
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -41,6 +44,117 @@ bool section(const std::string& title, const std::string& id, ImGuiTreeNodeFlags
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     return ImGui::TreeNodeBehavior(window->GetID(id.c_str()), flags | ImGuiTreeNodeFlags_CollapsingHeader,
                                    title.c_str(), title.c_str() + title.size());
+}
+
+// Whether any row built from the scene and the library would be of `kind`:
+// a waiting case of that kind, or in Plan mode a template of it.
+bool any_row_of_kind(const case_::CaseScene& scene, const libraries::Libraries& libs, const case_::CaseRecord& kind) {
+    auto same = [&](const case_::CaseRecord& r) { return case_::same_case_kind(kind, r); };
+    if (std::any_of(scene.waiting.begin(), scene.waiting.end(), same)) return true;
+    if (scene.pack_mode || libs.current >= libs.libraries.size()) return false;
+    const auto& templates = libs.libraries[libs.current].cases;
+    return std::any_of(templates.begin(), templates.end(), same);
+}
+
+// Equal lists of cases as far as the library rows' counts go: same length,
+// each case the same kind as its partner.
+bool same_kinds(const std::vector<case_::CaseRecord>& a, const std::vector<case_::CaseRecord>& b) {
+    return std::equal(
+        a.begin(), a.end(), b.begin(), b.end(),
+        [](const case_::CaseRecord& x, const case_::CaseRecord& y) { return case_::same_case_kind(x, y); });
+}
+
+struct Section {
+    std::size_t begin = 0, end = 0;
+    bool waiting = false;
+    std::string id;     // keeps the open state, whatever the title
+    std::string title;  // the category on one line, clipped
+};
+
+// The rows and sections of the catalogue, and what they were built from.
+// Comparing the inputs costs a pass over them; building the rows (copies,
+// lowered names, the sort) costs many times that, so it is done only when
+// something differs.
+struct RowCache {
+    bool built = false;
+    bool pack_mode = false;
+    std::size_t library = 0;  // the current library index the rows were built for
+    std::string search;       // as typed
+    std::vector<case_::CaseRecord> waiting;
+    std::vector<case_::CaseRecord> templates;  // none in Pack mode
+    std::vector<case_::CaseRecord> placed;     // Plan mode only, compared by kind
+    // The buffer lives on across rebuilds: a row's widget is keyed by its
+    // address, and a click spans two frames.
+    std::vector<CatalogueRow> rows;
+    std::vector<Section> sections;
+};
+
+const std::vector<case_::CaseRecord>& no_cases() {
+    static const std::vector<case_::CaseRecord> none;
+    return none;
+}
+
+// Brings `cache` up to the scene, the library and `search`.
+void refresh_rows(RowCache& cache, const case_::CaseScene& scene, const libraries::Libraries& libs,
+                  const std::string& search) {
+    const bool library_rows = !scene.pack_mode && libs.current < libs.libraries.size();
+    const auto& templates = library_rows ? libs.libraries[libs.current].cases : no_cases();
+    const auto& placed = library_rows ? scene.placed : no_cases();
+    if (cache.built && cache.pack_mode == scene.pack_mode && cache.library == libs.current && cache.search == search &&
+        cache.waiting == scene.waiting && cache.templates == templates && same_kinds(cache.placed, placed))
+        return;
+    cache.built = true;
+    cache.pack_mode = scene.pack_mode;
+    cache.library = libs.current;
+    cache.search = search;
+    cache.waiting = scene.waiting;
+    cache.templates = templates;
+    cache.placed = placed;
+
+    std::vector<CatalogueRow> built = build_case_rows(scene, libs);
+    filter_case_rows(built, search);
+    cache.rows.assign(std::make_move_iterator(built.begin()), std::make_move_iterator(built.end()));
+
+    const bool searching = !trimmed_lowered(search).empty();
+    const char* key = searching ? "case_category_search" : "case_category";
+    const auto& rows = cache.rows;
+    cache.sections.clear();
+    for (std::size_t begin = 0; begin < rows.size();) {
+        const bool waiting = rows[begin].waiting_index.has_value();
+        const std::string& category = rows[begin].case_.category;
+        std::size_t end = begin + 1;
+        while (end < rows.size() && rows[end].waiting_index.has_value() == waiting &&
+               rows[end].case_.category == category)
+            ++end;
+        cache.sections.push_back(
+            {begin, end, waiting,
+             fmt::format("{}/{}/{}/{}", key, scene.pack_mode ? 1 : 0, waiting ? "waiting" : "library", category),
+             engine::one_line(name_clip::shown(category))});
+        begin = end;
+    }
+}
+
+void catalogue_row(CatalogueContext& c, const CatalogueRow& row) {
+    const bool enabled = !c.interaction && !c.move.moving;
+    ImGui::BeginDisabled(!enabled);
+    const bool clicked = widgets::case_row(c.gui, row.case_, row.count);
+    const bool hovered = ImGui::IsItemHovered();
+    ImGui::EndDisabled();
+    const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+    if (c.scene.pack_mode) {
+        if (is_step(c, kReplaceReturnedStep) && is_returned_case(c, row.case_)) {
+            ImGui::SetScrollHereY(0.5f);
+            tutorial::register_anchor(min, max, {kReplaceReturnedStep});
+        }
+        if (ImGui::IsRectVisible(min, max)) tutorial::register_anchor(min, max, {kPlaceFromInventoryStep});
+    }
+    if (enabled && hovered) {
+        // Joins the row's own hover text in the same tooltip.
+        ImGui::BeginTooltip();
+        ImGui::TextUnformatted(row.waiting_index ? "Place from inventory" : "Add to inventory");
+        ImGui::EndTooltip();
+    }
+    if (clicked && enabled) place_catalogue_row(c, row);
 }
 
 }  // namespace
@@ -121,28 +235,19 @@ bool place_prefab(CatalogueContext& c, const libraries::Prefab& prefab) {
 }
 
 void catalogue_case_button(CatalogueContext& c, std::span<const CatalogueRow> rows) {
-    for (const CatalogueRow& row : rows) {
-        const bool enabled = !c.interaction && !c.move.moving;
-        ImGui::BeginDisabled(!enabled);
-        const bool clicked = widgets::case_row(c.gui, row.case_, row.count);
-        const bool hovered = ImGui::IsItemHovered();
-        ImGui::EndDisabled();
-        const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
-        if (c.scene.pack_mode) {
-            if (is_step(c, kReplaceReturnedStep) && is_returned_case(c, row.case_)) {
-                ImGui::SetScrollHereY(0.5f);
-                tutorial::register_anchor(min, max, {kReplaceReturnedStep});
-            }
-            if (ImGui::IsRectVisible(min, max)) tutorial::register_anchor(min, max, {kPlaceFromInventoryStep});
-        }
-        if (enabled && hovered) {
-            // Joins the row's own hover text in the same tooltip.
-            ImGui::BeginTooltip();
-            ImGui::TextUnformatted(row.waiting_index ? "Place from inventory" : "Add to inventory");
-            ImGui::EndTooltip();
-        }
-        if (clicked && enabled) place_catalogue_row(c, row);
+    // Only the rows in view are laid out: a section may hold a whole
+    // library. The row the walkthrough asks for is laid out wherever it
+    // is, so that the list can scroll to it.
+    ImGuiListClipper clipper;
+    clipper.Begin(static_cast<int>(std::min<std::size_t>(rows.size(), INT_MAX)));
+    if (c.scene.pack_mode && is_step(c, kReplaceReturnedStep) && c.returned_case) {
+        for (std::size_t i = 0; i < rows.size() && i < INT_MAX; ++i)
+            if (is_returned_case(c, rows[i].case_))
+                clipper.ForceDisplayRangeByIndices(static_cast<int>(i), static_cast<int>(i) + 1);
     }
+    while (clipper.Step())
+        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i)
+            catalogue_row(c, rows[static_cast<std::size_t>(i)]);
 }
 
 void place_prefab_button(CatalogueContext& c, const std::vector<const libraries::Prefab*>& prefabs) {
@@ -177,18 +282,14 @@ void catalogue_panel(CatalogueContext& c) {
         if (section("Prefabs", "Prefabs", ImGuiTreeNodeFlags_DefaultOpen)) place_prefab_button(c, prefab_list);
     }
 
-    // The rows live in one buffer across frames: a row's widget is keyed by
-    // its address, and a click spans two frames.
-    auto& rows = c.gui.memory.get_or_insert<std::vector<CatalogueRow>>(kRowsId);
-    const std::vector<CatalogueRow> built = build_case_rows(c.scene, c.libs);
-    rows.assign(built.begin(), built.end());
     // The walkthrough asks for the case it returned: no search may hide it.
-    if (is_step(c, kReplaceReturnedStep) && c.returned_case &&
-        std::any_of(rows.begin(), rows.end(), [&](const CatalogueRow& r) { return is_returned_case(c, r.case_); })) {
+    if (is_step(c, kReplaceReturnedStep) && c.returned_case && !c.search.empty() &&
+        any_row_of_kind(c.scene, c.libs, *c.returned_case)) {
         c.search.clear();
     }
-    filter_case_rows(rows, c.search);
-    if (rows.empty()) {
+    auto& cache = c.gui.memory.get_or_insert<RowCache>(kRowsId);
+    refresh_rows(cache, c.scene, c.libs, c.search);
+    if (cache.rows.empty()) {
         if (prefab_list.empty()) ImGui::TextDisabled("No matching cases.");
         return;
     }
@@ -196,34 +297,23 @@ void catalogue_panel(CatalogueContext& c) {
     const bool searching = !trimmed_lowered(c.search).empty();
     const bool force_open =
         searching || (c.scene.pack_mode && (is_step(c, kPlaceFromInventoryStep) || is_step(c, kReplaceReturnedStep)));
-    const char* key = searching ? "case_category_search" : "case_category";
-    std::size_t begin = 0;
     std::optional<bool> previous_kind;
-    while (begin < rows.size()) {
-        const bool waiting = rows[begin].waiting_index.has_value();
-        const std::string& category = rows[begin].case_.category;
-        std::size_t end = begin + 1;
-        while (end < rows.size() && rows[end].waiting_index.has_value() == waiting &&
-               rows[end].case_.category == category)
-            ++end;
-        if (!c.scene.pack_mode && previous_kind != waiting) {
+    for (const Section& s : cache.sections) {
+        if (!c.scene.pack_mode && previous_kind != s.waiting) {
             if (previous_kind) ImGui::Separator();
-            ImGui::TextDisabled(waiting ? "Waiting in inventory" : "Add from catalogue");
+            ImGui::TextDisabled(s.waiting ? "Waiting in inventory" : "Add from catalogue");
         }
-        previous_kind = waiting;
-        const std::string id =
-            fmt::format("{}/{}/{}/{}", key, c.scene.pack_mode ? 1 : 0, waiting ? "waiting" : "library", category);
+        previous_kind = s.waiting;
         // A section held open keeps the state the user left it in: the
         // walkthrough's steps open the sections under their usual ids, which
         // close again as the user had them once the step is over.
         ImGuiStorage* storage = ImGui::GetStateStorage();
-        const ImGuiID section_id = ImGui::GetCurrentWindow()->GetID(id.c_str());
+        const ImGuiID section_id = ImGui::GetCurrentWindow()->GetID(s.id.c_str());
         const int was_open = storage->GetInt(section_id, 0);
         if (force_open) ImGui::SetNextItemOpen(true, ImGuiCond_Always);
-        const bool open = section(engine::one_line(name_clip::shown(category)), id, 0);
+        const bool open = section(s.title, s.id, 0);
         if (force_open) storage->SetInt(section_id, was_open);
-        if (open) catalogue_case_button(c, std::span<const CatalogueRow>(rows.data() + begin, end - begin));
-        begin = end;
+        if (open) catalogue_case_button(c, std::span<const CatalogueRow>(cache.rows.data() + s.begin, s.end - s.begin));
     }
 }
 

@@ -1,8 +1,9 @@
 // The catalogue's rows: the waiting cases of the pack merged by kind and
 // orientation, the current library's templates with how many of each the
 // pack holds, and the prefabs the catalogue offers (the search and the order
-// of rows are in catalogue_search). Everything here is rebuilt every frame from the live
-// document; nothing is cached.
+// of rows are in catalogue_search). Everything here works on the live
+// document and keeps nothing; the panels keep what it built until its inputs
+// change.
 #pragma once
 
 #include <cstddef>

@@ -15,7 +15,7 @@
 
 namespace catalogue {
 
-// One row of a case list, rebuilt every frame.
+// One row of a case list.
 struct CatalogueRow {
     case_::CaseRecord case_;                   // the waiting case or the library template
     std::size_t count = 0;                     // what the row stands for; the list decides
