@@ -45,18 +45,23 @@ void expect_reads_back(benchmark::State& state, const std::filesystem::path& pat
     }
 }
 
-void BM_SaveInPlace(benchmark::State& state) {
+// Saves the large project in place, over the same content, with `save`
+// (path, packs), which returns its error if any.
+template <class Save>
+void save_in_place(benchmark::State& state, Save save) {
     TempDir dir;
     const auto path = dir / "large.pack";
     const auto packs = large_project();
     if (write_new_file(path, packs)) state.SkipWithError("cannot create the file");
     for (auto _ : state) {
-        if (auto problem = document_store::save_document(path, packs)) state.SkipWithError(problem->c_str());
+        if (auto problem = save(path, packs)) state.SkipWithError(problem->c_str());
     }
     expect_reads_back(state, path, packs);
     state.counters["cases/s"] =
         benchmark::Counter(10000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+void BM_SaveInPlace(benchmark::State& state) { save_in_place(state, document_store::save_document); }
 BENCHMARK(BM_SaveInPlace)->Unit(benchmark::kMillisecond);
 
 // What saving in place costs at the least: a plain sqlite3 program that
@@ -185,18 +190,11 @@ private:
 };
 
 void BM_RawSqliteSave(benchmark::State& state) {
-    TempDir dir;
-    const auto path = dir / "large.pack";
-    const auto packs = large_project();
-    if (write_new_file(path, packs)) state.SkipWithError("cannot create the file");
-    for (auto _ : state) {
+    save_in_place(state, [](const std::filesystem::path& path, const std::vector<case_::PackRecord>& packs) {
         // A connection per save, as the program's save opens one.
         RawSaver saver(path);
-        if (!saver.save(packs)) state.SkipWithError(saver.error().c_str());
-    }
-    expect_reads_back(state, path, packs);
-    state.counters["cases/s"] =
-        benchmark::Counter(10000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+        return saver.save(packs) ? std::nullopt : std::optional<std::string>(saver.error());
+    });
 }
 BENCHMARK(BM_RawSqliteSave)->Unit(benchmark::kMillisecond);
 
