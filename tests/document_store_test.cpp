@@ -549,6 +549,149 @@ TEST(DocumentStore, ASaveThatWouldNotReadBackIsRefused) {
     EXPECT_EQ(document_store::save_document(path, packs), std::nullopt);
 }
 
+// Changes a column's declared type in a file, as another program's schema
+// could declare it.
+void redeclare(const std::filesystem::path& path, const std::string& table, const std::string& from,
+               const std::string& to) {
+    exec_sql(path, "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql=replace(sql, '" + from + "', '" + to +
+                       "') WHERE name='" + table + "';");
+}
+
+struct DeclaredTypeCase {
+    const char* name;
+    const char* table;  // whose column is declared otherwise; none to keep the schema
+    const char* from;
+    const char* to;
+    std::function<void(std::vector<PackRecord>&)> change;  // what the saved packs hold
+    std::string message;                                   // the save's error; empty when it succeeds
+};
+
+// Whatever a file's columns declare, a save either succeeds with a file
+// that opens with exactly the saved packs, or fails and leaves it as it was.
+TEST(DocumentStore, ASaveSucceedsOnlyWhenTheFileOpensWithTheSavedPacks) {
+    const auto no_change = [](std::vector<PackRecord>&) {};
+    const auto grouped = [](std::vector<PackRecord>& packs) { packs[0].content.placed[0].group = 12; };
+    const std::string refused = "The project file does not keep the saved values: Cannot read project: ";
+    const std::vector<DeclaredTypeCase> cases = {
+        {"group ids as integers", "cases", "group_id TEXT", "group_id INTEGER", grouped,
+         refused + "Invalid value in cases.group_id"},
+        {"positions as text", "cases", "x REAL NOT NULL", "x TEXT NOT NULL", no_change,
+         refused + "Invalid value in cases.x"},
+        {"flags as reals", "cases", "placed INTEGER NOT NULL", "placed REAL NOT NULL", no_change,
+         refused + "Invalid value in cases.placed"},
+        {"slots as text", "bars", "slot INTEGER NOT NULL", "slot VARCHAR(8) NOT NULL", no_change,
+         refused + "Invalid value in bars.slot"},
+        {"texts of another name", "trucks", "name TEXT NOT NULL", "name VARCHAR(40) NOT NULL", no_change, ""},
+        {"reals of another name", "cases", "x REAL NOT NULL", "x DOUBLE PRECISION NOT NULL", no_change, ""},
+        {"integers of another name", "cases", "placed INTEGER NOT NULL", "placed BIGINT NOT NULL", no_change, ""},
+        {"reals as numbers", "cases", "width REAL NOT NULL", "width NUMERIC NOT NULL", no_change, ""},
+        {"untyped texts", "cases", "category TEXT NOT NULL", "category NOT NULL", no_change, ""},
+        {"a name that is no UTF-8", nullptr, "", "",
+         [](std::vector<PackRecord>& packs) { packs[0].content.trucks[0].name = "Truck \xff"; },
+         refused + "Invalid value in trucks.name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto path = dir / "show.pack";
+        ASSERT_EQ(write_new_file(path, base_packs()), std::nullopt);
+        if (c.table) redeclare(path, c.table, c.from, c.to);
+        const auto before = file_bytes(path);
+        auto packs = base_packs();
+        c.change(packs);
+
+        const auto problem = document_store::save_document(path, packs);
+        EXPECT_EQ(problem.value_or(""), c.message);
+        if (problem) {
+            EXPECT_EQ(file_bytes(path), before);
+        } else {
+            auto read = open_project(path);
+            ASSERT_TRUE(read) << read.error();
+            EXPECT_EQ(read.value(), unselected(packs));
+        }
+    }
+}
+
+// Saving in place writes exactly the rows, value kinds included, that a
+// new file of the same packs holds.
+TEST(DocumentStore, ASaveInPlaceHoldsWhatANewFileOfTheSamePacksHolds) {
+    TempDir dir;
+    const auto in_place = dir / "in_place.pack";
+    const auto fresh = dir / "fresh.pack";
+    ASSERT_EQ(write_new_file(in_place, base_packs()), std::nullopt);
+    const auto packs = sample_packs();
+    ASSERT_EQ(document_store::save_document(in_place, packs), std::nullopt);
+    ASSERT_EQ(write_new_file(fresh, packs), std::nullopt);
+    EXPECT_EQ(dump(in_place), dump(fresh));
+}
+
+// Counts the result rows that statements produce on every connection
+// opened while it lives: how much of a file an operation reads.
+class RowsRead {
+public:
+    RowsRead() {
+        rows_ = 0;
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&install));
+    }
+    ~RowsRead() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&install)); }
+    RowsRead(const RowsRead&) = delete;
+    RowsRead& operator=(const RowsRead&) = delete;
+
+    long count() const { return rows_; }
+    void clear() { rows_ = 0; }
+
+private:
+    static int install(sqlite3* db, const char**, const sqlite3_api_routines*) {
+        sqlite3_trace_v2(db, SQLITE_TRACE_ROW, &on_row, nullptr);
+        return SQLITE_OK;
+    }
+    static int on_row(unsigned, void*, void*, void*) {
+        ++rows_;
+        return 0;
+    }
+    static inline long rows_ = 0;
+};
+
+// Reading every row back costs as much again as writing them, so a save
+// into a file whose columns keep what is written reads almost nothing,
+// whether the program made the file new, migrated it or another program
+// declared its columns in another order.
+TEST(DocumentStore, ASaveIntoAFileThatKeepsTheValuesDoesNotReadTheRowsBack) {
+    auto packs = base_packs();
+    for (int i = 0; i < 1000; ++i) {
+        auto c = case_::default_case_record();
+        c.position = {0.0f, -6.0f + 0.01f * static_cast<float>(i), 0.0f};
+        (i % 2 ? packs[0].content.placed : packs[0].content.waiting).push_back(c);
+    }
+    struct FileCase {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+    };
+    const std::vector<FileCase> files = {
+        {"new", [](const auto& path) { ASSERT_EQ(write_new_file(path, base_packs()), std::nullopt); }},
+        {"migrated from version 1",
+         [](const auto& path) {
+             make_version_file(path, 1, "INSERT INTO trucks VALUES (0,'Truck 1',0,0,0);");
+             ASSERT_TRUE(open_project(path));
+         }},
+        {"columns reordered", [](const auto& path) { exec_sql(path, reordered_schema()); }},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        TempDir dir;
+        const auto path = dir / "show.pack";
+        f.make(path);
+        RowsRead rows;
+        ASSERT_EQ(document_store::save_document(path, packs), std::nullopt);
+        EXPECT_LT(rows.count(), 100);
+        rows.clear();
+        auto read = open_project(path);
+        ASSERT_TRUE(read) << read.error();
+        EXPECT_EQ(read.value(), unselected(packs));
+        EXPECT_GT(rows.count(), 1000);
+    }
+}
+
 TEST(DocumentStore, CraftedSchemaRunsNothingOfItsOwn) {
     TempDir dir;
     const auto path = dir / "crafted.pack";
@@ -574,6 +717,8 @@ TEST(DocumentStore, CraftedSchemaRunsNothingOfItsOwn) {
     EXPECT_EQ(defensive, 1);
     EXPECT_EQ(db.value().execAndGet("PRAGMA trusted_schema").getInt(), 0);
     EXPECT_EQ(db.value().execAndGet("PRAGMA foreign_keys").getInt(), 1);
+    // Used by one thread only, so it carries no lock of its own.
+    EXPECT_EQ(sqlite3_db_mutex(db.value().getHandle()), nullptr);
     EXPECT_THROW(db.value().exec("PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql='' WHERE name='packs';"),
                  SQLite::Exception);
 }

@@ -7,12 +7,16 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "base/text.hpp"
+#include "base/utf8.hpp"
 
 namespace document_store {
 namespace {
@@ -112,19 +116,33 @@ void set_user_version(SQLite::Database& db, int version) {
     db.exec("PRAGMA user_version=" + std::to_string(version));
 }
 
+// The texts are bound without a copy: every one outlives the statement's
+// execution, which happens before the caller's records can change.
 void bind_text(SQLite::Statement& statement, int index, const std::optional<std::string>& text) {
     if (text) {
-        statement.bind(index, *text);
+        statement.bindNoCopy(index, *text);
     } else {
         statement.bind(index);
     }
+}
+
+// The colour keys as strings that live as long as the program, to bind.
+const std::string& stored_colour_key(case_::CaseColour colour) {
+    static const auto keys = [] {
+        std::array<std::string, case_::kColourCount> all;
+        for (std::size_t i = 0; i < all.size(); ++i) all[i] = case_::colour_key(static_cast<case_::CaseColour>(i));
+        return all;
+    }();
+    const auto index = static_cast<std::size_t>(colour);
+    // colour_key gives an unknown colour the key of blue; so does this.
+    return index < keys.size() ? keys[index] : keys[static_cast<std::size_t>(case_::CaseColour::Blue)];
 }
 
 void insert_pack(SQLite::Statement& packs, SQLite::Statement& trucks, SQLite::Statement& cases, SQLite::Statement& bars,
                  std::int64_t pack_id, const case_::PackRecord& pack) {
     packs.reset();
     packs.bind(1, pack_id);
-    packs.bind(2, pack.name);
+    packs.bindNoCopy(2, pack.name);
     packs.exec();
 
     const auto& content = pack.content;
@@ -132,7 +150,7 @@ void insert_pack(SQLite::Statement& packs, SQLite::Statement& trucks, SQLite::St
         const auto& truck = content.trucks[i];
         trucks.reset();
         trucks.bind(1, static_cast<std::int64_t>(i));
-        trucks.bind(2, truck.name);
+        trucks.bindNoCopy(2, truck.name);
         trucks.bind(3, static_cast<double>(truck.x));
         trucks.bind(4, static_cast<double>(truck.y));
         trucks.bind(5, static_cast<double>(truck.z));
@@ -140,25 +158,26 @@ void insert_pack(SQLite::Statement& packs, SQLite::Statement& trucks, SQLite::St
         trucks.bind(7, static_cast<double>(truck.width));
         trucks.bind(8, static_cast<double>(truck.length));
         trucks.bind(9, static_cast<double>(truck.height));
-        trucks.bind(10, truck.identity);
+        trucks.bindNoCopy(10, truck.identity);
         trucks.exec();
     }
 
     std::int64_t case_id = 0;
     auto insert_case = [&](const case_::CaseRecord& c, bool placed) {
+        const auto group = c.group ? std::optional<std::string>(std::to_string(*c.group)) : std::nullopt;
         cases.reset();
         cases.bind(1, case_id++);
         cases.bind(2, placed ? 1 : 0);
-        bind_text(cases, 3, c.group ? std::optional<std::string>(std::to_string(*c.group)) : std::nullopt);
+        bind_text(cases, 3, group);
         bind_text(cases, 4, c.preset_name);
-        cases.bind(5, c.category);
+        cases.bindNoCopy(5, c.category);
         cases.bind(6, static_cast<double>(c.width));
         cases.bind(7, static_cast<double>(c.depth));
         cases.bind(8, static_cast<double>(c.height));
         cases.bind(9, c.tipped ? 1 : 0);
         cases.bind(10, c.start_tipped ? 1 : 0);
         cases.bind(11, c.casters ? 1 : 0);
-        cases.bind(12, std::string(case_::colour_key(c.colour)));
+        cases.bindNoCopy(12, stored_colour_key(c.colour));
         cases.bind(13, static_cast<double>(c.position.x));
         cases.bind(14, static_cast<double>(c.position.y));
         cases.bind(15, static_cast<double>(c.position.z));
@@ -220,6 +239,135 @@ std::optional<FileStamp> locked_stamp(SQLite::Database& db, const std::filesyste
 // ends the write with it.
 using LockedCheck = std::function<MaybeError()>;
 
+// How SQLite turns a column's declared type into the kind of value the
+// column prefers (its affinity), by the rule the library itself applies.
+enum class Affinity { Integer, Text, None, Real, Numeric };
+
+Affinity affinity_of(std::string_view declared) {
+    std::string upper(declared);
+    for (auto& ch : upper) {
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    }
+    auto has = [&upper](const char* part) { return upper.find(part) != std::string::npos; };
+    if (has("INT")) return Affinity::Integer;
+    if (has("CHAR") || has("CLOB") || has("TEXT")) return Affinity::Text;
+    if (has("BLOB") || upper.empty()) return Affinity::None;
+    if (has("REAL") || has("FLOA") || has("DOUB")) return Affinity::Real;
+    return Affinity::Numeric;
+}
+
+// The kind of value the writer binds to a column.
+enum class Bound { Integer, Real, Text };
+
+// Whether a column of `affinity` stores a value bound as `bound` as one the
+// reader takes back unchanged. A real may come back as an integer of the
+// same value (the reader accepts both); an integer must stay an integer and
+// a text a text.
+bool keeps(Affinity affinity, Bound bound) {
+    switch (bound) {
+        case Bound::Integer:
+            return affinity == Affinity::Integer || affinity == Affinity::Numeric || affinity == Affinity::None;
+        case Bound::Real: return affinity != Affinity::Text;
+        case Bound::Text: return affinity == Affinity::Text || affinity == Affinity::None;
+    }
+    return false;
+}
+
+struct WrittenColumn {
+    const char* name;
+    Bound bound;
+};
+
+struct WrittenTable {
+    const char* name;
+    std::vector<WrittenColumn> columns;
+};
+
+// Every column the writer fills, with what it binds to it.
+const std::vector<WrittenTable>& written_tables() {
+    using B = Bound;
+    static const std::vector<WrittenTable> tables = {
+        {"packs", {{"id", B::Integer}, {"name", B::Text}}},
+        {"trucks",
+         {{"id", B::Integer},
+          {"name", B::Text},
+          {"x", B::Real},
+          {"y", B::Real},
+          {"z", B::Real},
+          {"pack_id", B::Integer},
+          {"width", B::Real},
+          {"length", B::Real},
+          {"height", B::Real},
+          {"identity", B::Text}}},
+        {"cases", {{"id", B::Integer},      {"placed", B::Integer},
+                   {"group_id", B::Text},   {"preset_name", B::Text},
+                   {"category", B::Text},   {"width", B::Real},
+                   {"depth", B::Real},      {"height", B::Real},
+                   {"tipped", B::Integer},  {"start_tipped", B::Integer},
+                   {"casters", B::Integer}, {"colour", B::Text},
+                   {"x", B::Real},          {"y", B::Real},
+                   {"z", B::Real},          {"rotation_x", B::Real},
+                   {"rotation_y", B::Real}, {"rotation_z", B::Real},
+                   {"rotation_w", B::Real}, {"model", B::Integer},
+                   {"pack_id", B::Integer}}},
+        {"bars",
+         {{"id", B::Integer},
+          {"truck_id", B::Integer},
+          {"track", B::Integer},
+          {"slot", B::Integer},
+          {"pack_id", B::Integer}}},
+    };
+    return tables;
+}
+
+// Whether the file stores every value the writer binds as it was bound: a
+// UTF-8 file whose written columns are plain columns of an affinity that
+// converts nothing. The program's own schema passes; a file from outside
+// may declare other types, which SQLite would convert values to.
+bool file_keeps_bound_values(SQLite::Database& db) {
+    if (db.execAndGet("PRAGMA encoding").getString() != "UTF-8") return false;
+    SQLite::Statement info(db, "SELECT name, type, hidden FROM pragma_table_xinfo(?)");
+    for (const WrittenTable& table : written_tables()) {
+        info.reset();
+        info.bind(1, table.name);
+        std::size_t matched = 0;
+        while (info.executeStep()) {
+            const std::string name = info.getColumn(0).getString();
+            for (const WrittenColumn& column : table.columns) {
+                if (!text::equal_ignoring_ascii_case(name, column.name)) continue;
+                if (info.getColumn(2).getInt() != 0) return false;
+                if (!keeps(affinity_of(info.getColumn(1).getString()), column.bound)) return false;
+                ++matched;
+            }
+        }
+        if (matched != table.columns.size()) return false;
+    }
+    return true;
+}
+
+// Whether the reader takes back every record of `packs` as it is, once the
+// file keeps the bound values: what validation leaves to the reader (text
+// encoding, colour and model numbers, the size limits) holds too.
+bool reads_back_unchanged(const std::vector<case_::PackRecord>& packs) {
+    ProjectSize size;
+    auto text_ok = [](const std::string& text) { return utf8::valid(text); };
+    for (const auto& pack : packs) {
+        size += pack_size(pack.name, pack.content);
+        if (!text_ok(pack.name)) return false;
+        for (const auto& truck : pack.content.trucks) {
+            if (!text_ok(truck.name) || !text_ok(truck.identity)) return false;
+        }
+        for (const auto* cases : {&pack.content.placed, &pack.content.waiting}) {
+            for (const auto& c : *cases) {
+                if (!text_ok(c.category) || (c.preset_name && !text_ok(*c.preset_name))) return false;
+                if (static_cast<std::size_t>(c.colour) >= case_::kColourCount || c.model >= case_::kModelCount)
+                    return false;
+            }
+        }
+    }
+    return size.fits();
+}
+
 // `packs` as a file holds them: nothing selected.
 std::vector<case_::PackRecord> stored_form(std::vector<case_::PackRecord> packs) {
     for (auto& pack : packs) {
@@ -245,7 +393,10 @@ MaybeError run_schema_step(SQLite::Database& db, int step) {
 
 Result<SQLite::Database> open_document(const std::filesystem::path& path) {
     try {
-        SQLite::Database db(path, SQLite::OPEN_READWRITE, kBusyTimeoutMs);
+        // A connection is used by the thread that opened it and no other, so
+        // it needs none of the locking that guards a connection shared
+        // between threads; that locking is taken on every call into SQLite.
+        SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX, kBusyTimeoutMs);
         // Project files come from outside. Defensive mode refuses the
         // statements that can corrupt a file on purpose (writable_schema and
         // the like); an untrusted schema may call no function with side
@@ -330,13 +481,18 @@ MaybeError write_locked(SQLite::Database& db, const std::vector<case_::PackRecor
         }
         // SQLite converts a value to the kind its column's declared type
         // prefers, so a file from outside whose columns declare other types
-        // could turn a name like "12" into a number the reader refuses.
-        // Reading the rows back before the commit keeps such a save from
-        // reporting success for a file that would no longer open.
-        auto written = load_project(db);
-        if (!written || written.value() != stored_form(packs)) {
-            return written ? "The project file does not keep the saved values unchanged."
-                           : "The project file does not keep the saved values: " + written.error();
+        // could turn a name like "12" into a number the reader refuses. When
+        // the file's columns convert nothing and the records hold nothing the
+        // reader refuses, the rows read back as written; otherwise they are
+        // read back before the commit, which keeps such a save from reporting
+        // success for a file that would no longer open. Reading back costs as
+        // much again as the writing, so it is kept for the files that need it.
+        if (!file_keeps_bound_values(db) || !reads_back_unchanged(packs)) {
+            auto written = load_project(db);
+            if (!written || written.value() != stored_form(packs)) {
+                return written ? "The project file does not keep the saved values unchanged."
+                               : "The project file does not keep the saved values: " + written.error();
+            }
         }
         transaction.commit();
         if (committed) committed();
