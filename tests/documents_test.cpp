@@ -792,12 +792,12 @@ TEST(DocumentActions, AFailedSaveAsLeavesTheTargetAndNoTemporaryFile) {
              fs::create_directories(d / "plan.pack");
              std::ofstream(d / "plan.pack" / "keep") << "x";
          },
-         "Is a directory",
+         "Cannot replace @/plan.pack: Is a directory",
          {"plan.pack/keep"}},
         {"a folder that does not exist",
          "missing/plan.pack",
          [](const fs::path&, auto&) {},
-         "No such file or directory",
+         "Cannot create a temporary file for @/missing/plan.pack: No such file or directory",
          {}},
         {"a document that breaks the format's rules",
          "plan.pack",
@@ -819,7 +819,10 @@ TEST(DocumentActions, AFailedSaveAsLeavesTheTargetAndNoTemporaryFile) {
         s.dialogs().yes_no_answers.push_back(true);
         ASSERT_TRUE(s.shortcut(Key::S, true));
         ASSERT_TRUE(s.docs().error) << row.what;
-        EXPECT_EQ(*s.docs().error, row.message) << row.what;
+        // Each message names the path it is about ("@" is the folder).
+        std::string message = row.message;
+        if (const auto at = message.find('@'); at != std::string::npos) message.replace(at, 1, s.dir().string());
+        EXPECT_EQ(*s.docs().error, message) << row.what;
         EXPECT_EQ(harness::files_below(s.dir()), row.files_after) << row.what;
         for (const auto& [f, bytes] : before) EXPECT_EQ(docstore_test::file_bytes(s.dir() / f), bytes) << row.what;
         EXPECT_FALSE(s.docs().current_file) << row.what;
