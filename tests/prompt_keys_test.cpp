@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -448,6 +449,7 @@ TEST_P(DiscardQuestion, ACloseRequestAsksBeforeAChangedDraftIsLost) {
                 s.h.request_close();
                 s.h.step(2);  // the request is read in the pass after the one it came in
             }
+            s.h.step();  // a modal that just appeared settles its place in its second frame
         };
         close();
         ASSERT_TRUE(shown(kDiscard));
@@ -472,9 +474,10 @@ TEST_P(DiscardQuestion, ACloseRequestAsksBeforeAChangedDraftIsLost) {
             EXPECT_FALSE(shown(kSaveChanges));
             close();
             ASSERT_TRUE(shown(kSaveChanges));
-            const auto at = harness::find_item(s.h, kSaveChanges, harness::id_in(kSaveChanges, "Discard"), 30.0f);
-            ASSERT_TRUE(at.has_value());
-            s.h.click(at->x, at->y);
+            // What the prompt's "Discard" does (its buttons are tried in the
+            // documents tests).
+            ASSERT_TRUE(waits_for_quit(s.docs()));
+            s.docs().pending = std::exchange(s.docs().waiting, std::nullopt);
         }
         bool running = true;
         for (int i = 0; i < 4 && running; ++i) running = s.h.step();
