@@ -562,19 +562,21 @@ TEST(DocumentActions, SaveAsksWhenAnotherProgramSavesWhileThisSaveWaitsForTheLoc
 // The open file deleted, or moved away, while the program runs: Save says so
 // and asks at once where to save instead.
 TEST(DocumentActions, SaveOfAFileNoLongerWhereItWasOpenedGoesStraightToSaveAs) {
-    for (const bool moved : {false, true}) {
-        SCOPED_TRACE(moved ? "moved" : "deleted");
+    for (const char* what : {"deleted", "moved", "replaced by a folder"}) {
+        SCOPED_TRACE(what);
+        const std::string how = what;
         Session s;
         const auto path = s.dir() / "show.pack";
         const auto again = s.dir() / "again.pack";
         write_project(path, project_with_waiting(1));
         s.request(documents::OpenPath{path});
         s.edit();
-        if (moved) {
+        if (how == "moved") {
             fs::create_directories(s.dir() / "archive");
             fs::rename(path, s.dir() / "archive" / "show.pack");
         } else {
             fs::remove(path);
+            if (how == "replaced by a folder") fs::create_directories(path / "inside");
         }
 
         s.answer_file(again);
@@ -588,7 +590,7 @@ TEST(DocumentActions, SaveOfAFileNoLongerWhereItWasOpenedGoesStraightToSaveAs) {
         EXPECT_EQ(read_back(again), project_with_waiting(2));
         EXPECT_EQ(s.docs().current_file, real(again));
         EXPECT_FALSE(s.modified());
-        EXPECT_FALSE(fs::exists(path));
+        EXPECT_EQ(fs::exists(path), how == "replaced by a folder");
     }
 }
 
@@ -692,6 +694,40 @@ TEST(DocumentActions, SaveAsOntoItsOwnFileByAnotherPathSavesInPlace) {
     EXPECT_EQ(s.docs().recent, std::vector<fs::path>{real(path)});
 }
 
+// Save As onto a link to another project replaces the file it leads to, so
+// the link and the file agree, as a Save in place through the link would.
+TEST(DocumentActions, SaveAsOntoALinkReplacesTheFileItLeadsTo) {
+    Session s;
+    s.edit();
+    const auto other = s.dir() / "other.pack";
+    const auto link = s.dir() / "link.pack";
+    write_project(other, project_with_waiting(5));
+    fs::permissions(other, fs::perms(0600));
+    fs::create_symlink("other.pack", link);
+
+    s.answer_file(link);
+    s.dialogs().yes_no_answers.push_back(true);
+    ASSERT_TRUE(s.shortcut(Key::S, true));
+    EXPECT_FALSE(s.docs().error) << s.docs().error.value_or("");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+    EXPECT_EQ(read_back(other), packs::all_packs(s.scene()));
+    EXPECT_EQ(fs::status(other).permissions() & fs::perms::mask, fs::perms(0600));
+    EXPECT_EQ(s.docs().current_file, real(other));
+    EXPECT_TRUE(temporary_files(s.dir()).empty());
+
+    // A link that leads nowhere: refused with its path, and left alone.
+    const auto dangling = s.dir() / "dangling.pack";
+    fs::create_symlink(s.dir() / "missing" / "x.pack", dangling);
+    s.edit();
+    s.answer_file(dangling);
+    s.dialogs().yes_no_answers.push_back(true);
+    ASSERT_TRUE(s.shortcut(Key::S, true));
+    ASSERT_TRUE(s.docs().error.has_value());
+    EXPECT_NE(s.docs().error->find(dangling.string()), std::string::npos) << *s.docs().error;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dangling)));
+    EXPECT_TRUE(s.modified());
+}
+
 // A copy of the program that crashed during Save As left its temporary file
 // and journal; the next Save As onto that name removes them, but never what
 // a running process or a save under another name is writing.
@@ -756,12 +792,12 @@ TEST(DocumentActions, AFailedSaveAsLeavesTheTargetAndNoTemporaryFile) {
              fs::create_directories(d / "plan.pack");
              std::ofstream(d / "plan.pack" / "keep") << "x";
          },
-         "Is a directory",
+         "Cannot replace @/plan.pack: Is a directory",
          {"plan.pack/keep"}},
         {"a folder that does not exist",
          "missing/plan.pack",
          [](const fs::path&, auto&) {},
-         "No such file or directory",
+         "Cannot create a temporary file for @/missing/plan.pack: No such file or directory",
          {}},
         {"a document that breaks the format's rules",
          "plan.pack",
@@ -783,7 +819,10 @@ TEST(DocumentActions, AFailedSaveAsLeavesTheTargetAndNoTemporaryFile) {
         s.dialogs().yes_no_answers.push_back(true);
         ASSERT_TRUE(s.shortcut(Key::S, true));
         ASSERT_TRUE(s.docs().error) << row.what;
-        EXPECT_EQ(*s.docs().error, row.message) << row.what;
+        // Each message names the path it is about ("@" is the folder).
+        std::string message = row.message;
+        if (const auto at = message.find('@'); at != std::string::npos) message.replace(at, 1, s.dir().string());
+        EXPECT_EQ(*s.docs().error, message) << row.what;
         EXPECT_EQ(harness::files_below(s.dir()), row.files_after) << row.what;
         for (const auto& [f, bytes] : before) EXPECT_EQ(docstore_test::file_bytes(s.dir() / f), bytes) << row.what;
         EXPECT_FALSE(s.docs().current_file) << row.what;

@@ -286,6 +286,72 @@ TEST(DrawingCompose, PageTextsAndRulers) {
     EXPECT_FLOAT_EQ(zero->x, tick.x1 - (3 * 2.5f * 0.3f + 4.5f));
 }
 
+// The box a primitive covers on the page, in mm from the top left. A text
+// is as wide as its characters; its glyphs reach from its cap height above
+// the baseline (0.3 x size below its centre) to its descenders below it.
+struct Box {
+    float left, top, right, bottom;
+    bool overlaps(const Box& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+};
+
+Box box_of(const drawing::DrawPrimitive& primitive) {
+    if (const auto* t = std::get_if<Text>(&primitive)) {
+        const float half = static_cast<float>(t->text.size()) * t->size * 0.3f;
+        const float baseline = t->y + 0.3f * t->size;
+        return {t->x - half, baseline - 0.75f * t->size, t->x + half, baseline + 0.25f * t->size};
+    }
+    if (const auto* r = std::get_if<Rect>(&primitive)) return {r->x, r->y, r->x + r->width, r->y + r->height};
+    if (const auto* l = std::get_if<drawing::Line>(&primitive))
+        return {std::min(l->x1, l->x2), std::min(l->y1, l->y2), std::max(l->x1, l->x2), std::max(l->y1, l->y2)};
+    const auto& shape = std::get<drawing::Shape>(primitive);
+    return {shape.x - shape.width, shape.y - shape.height, shape.x + shape.width, shape.y + shape.height};
+}
+
+// The scale line stays clear of both plan areas, and of everything else
+// drawn on the page, on every page size and true scale, for a truck that
+// fills its plan's length (30 m), its width (5 m) or neither.
+TEST(DrawingCompose, TheScaleLineStaysClearOfThePlansAndTheirRulers) {
+    struct Truck {
+        float width, length;
+    };
+    const Truck trucks[] = {{2.472f, 13.58f}, {2.5f, 30.0f}, {5.0f, 1.0f}, {5.0f, 30.0f}, {0.5f, 2.0f}};
+    for (std::size_t size = 0; size < drawing::kPageSizeNames.size(); ++size) {
+        const auto page_size = static_cast<PageSize>(size);
+        const drawing::PageMm mm = drawing::page_mm(page_size);
+        const float plan_width = (mm.width - 30.0f) / 2.0f;
+        const Box plans[] = {{10.0f, 42.0f, 10.0f + plan_width, mm.height - 28.0f},
+                             {20.0f + plan_width, 42.0f, 20.0f + 2.0f * plan_width, mm.height - 28.0f}};
+        for (const DrawingScale scale : {DrawingScale::Scale50, DrawingScale::Scale100}) {
+            for (const Truck& truck : trucks) {
+                SCOPED_TRACE(std::string(drawing::kPageSizeNames[size]) + " " +
+                             std::string(drawing::kScaleNames[static_cast<std::size_t>(scale)]) + " " +
+                             std::to_string(truck.width) + " x " + std::to_string(truck.length) + " m");
+                case_::CaseScene scene = case_::default_scene();
+                scene.truck_set.trucks[0].width = truck.width;
+                scene.truck_set.trucks[0].length = truck.length;
+                const DrawingPage page = drawing::compose_pages(scene, options(page_size, scale))[0];
+                const auto line = std::find_if(page.primitives.begin(), page.primitives.end(), [](const auto& p) {
+                    const auto* t = std::get_if<Text>(&p);
+                    return t && t->text.starts_with("Scale 1:");
+                });
+                ASSERT_NE(line, page.primitives.end());
+                const Box scale_box = box_of(*line);
+                EXPECT_GE(scale_box.left, 0.0f);
+                EXPECT_LE(scale_box.right, mm.width);
+                for (const Box& plan : plans) EXPECT_FALSE(scale_box.overlaps(plan));
+                for (auto p = page.primitives.begin(); p != page.primitives.end(); ++p) {
+                    if (p == line) continue;
+                    const Box other = box_of(*p);
+                    EXPECT_FALSE(scale_box.overlaps(other))
+                        << "primitive " << (p - page.primitives.begin()) << " at " << other.left << ", " << other.top
+                        << " to " << other.right << ", " << other.bottom << "; the scale line " << scale_box.top
+                        << " to " << scale_box.bottom;
+                }
+            }
+        }
+    }
+}
+
 TEST(DrawingCompose, EasyReadFillsThePlansWithoutRulersOrScaleLine) {
     const auto page = drawing::compose_pages(case_::default_scene(), options(PageSize::A4, DrawingScale::EasyRead))[0];
     EXPECT_EQ(count_of<drawing::Line>(page), 0u);

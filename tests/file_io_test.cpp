@@ -1,17 +1,21 @@
 // The temporary files of the file writers: every writer gets a name of its
 // own, and each writer of a target removes what crashed writers of that
-// target left beside it, but never what a running writer is writing.
+// target left beside it, but never what a running writer is writing. A
+// replacement keeps a link at the target and the old file's permissions.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,6 +122,85 @@ TEST(TemporaryFiles, ANewFileTakesOnlyAFreeName) {
     EXPECT_FALSE(fs::exists(dir.path() / "elsewhere.pdf"));
     EXPECT_EQ(file_io::create_new_file(dir.path() / "missing" / "plan.pdf", "x"), ENOENT);
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"plan.pdf"});
+}
+
+}  // namespace
+
+namespace {
+
+std::string bytes_of(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+fs::perms mode_of(const fs::path& path) { return fs::status(path).permissions() & fs::perms::mask; }
+
+// A link stays a link, and the file it leads to (by a relative or an
+// absolute path, through a second link) takes the new bytes.
+TEST(ReplaceFile, ALinkStaysAndTheFileItLeadsToIsReplaced) {
+    harness::ScratchDir dir;
+    fs::create_directories(dir.path() / "real");
+    const fs::path file = dir.path() / "real" / "settings.json";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<fs::path, fs::path>> links;  // link, what it points at
+        fs::path written;
+    };
+    const Case cases[] = {
+        {"absolute", {{dir.path() / "a.json", file}}, dir.path() / "a.json"},
+        {"relative", {{dir.path() / "r.json", "real/settings.json"}}, dir.path() / "r.json"},
+        {"chain", {{dir.path() / "c1.json", file}, {dir.path() / "c2.json", "c1.json"}}, dir.path() / "c2.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(file, "old");
+        for (const auto& [link, to] : c.links) fs::create_symlink(to, link);
+        EXPECT_EQ(file_io::replace_file(c.written, "new"), std::nullopt);
+        EXPECT_EQ(bytes_of(file), "new");
+        for (const auto& [link, to] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link))) << link;
+            EXPECT_EQ(fs::read_symlink(link), to);
+        }
+        EXPECT_EQ(names_in(dir.path() / "real"), std::vector<std::string>{"settings.json"});
+    }
+}
+
+// A link that leads nowhere is refused with its path named, and stays.
+TEST(ReplaceFile, ADanglingLinkIsRefusedAndLeftAsItWas) {
+    harness::ScratchDir dir;
+    const fs::path link = dir.path() / "export.csv";
+    fs::create_symlink(dir.path() / "gone" / "export.csv", link);
+    const auto error = file_io::replace_file(link, "new");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find(link.string()), std::string::npos) << *error;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+    EXPECT_FALSE(fs::exists(dir.path() / "gone"));
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"export.csv"});
+}
+
+TEST(ReplaceFile, TheNewFileKeepsThePermissionsOfTheOldOne) {
+    harness::ScratchDir dir;
+    const fs::path file = dir.path() / "private.csv";
+    const fs::path link = dir.path() / "link.csv";
+    fs::create_symlink(file, link);
+    for (const fs::perms mode : {fs::perms(0600), fs::perms(0640), fs::perms(0604)}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        for (const fs::path& written : {file, link}) {
+            write(file, "old");
+            fs::permissions(file, mode);
+            EXPECT_EQ(file_io::replace_file(written, "new"), std::nullopt);
+            EXPECT_EQ(bytes_of(file), "new");
+            EXPECT_EQ(mode_of(file), mode) << written;
+        }
+    }
+    // A new file is not made private.
+    const fs::path fresh = dir.path() / "fresh.csv";
+    const mode_t mask = ::umask(022);
+    EXPECT_EQ(file_io::replace_file(fresh, "x"), std::nullopt);
+    ::umask(mask);
+    EXPECT_EQ(mode_of(fresh), fs::perms(0644));
 }
 
 }  // namespace

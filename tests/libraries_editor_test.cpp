@@ -172,7 +172,8 @@ TEST(LibraryDraftSave, FailuresKeepTheListTheCurrentLibraryAndTheDraft) {
         EXPECT_FALSE(libraries::save_library_draft(libs));
         other.exec("ROLLBACK");
     }
-    EXPECT_EQ(libs.error, "database is locked");
+    EXPECT_EQ(libs.error, "Another program holds the application database " + path.string() +
+                              " (database is locked); try again once it is done.");
     EXPECT_EQ(libs.libraries, before);
     EXPECT_EQ(libs.current, 1u);
     ASSERT_TRUE(libs.draft);

@@ -334,7 +334,9 @@ TEST(LibraryStartup, AnotherInstanceHoldingTheWriteLockMakesItFail) {
     other.exec("BEGIN IMMEDIATE");
     Libraries libs = libraries::load_libraries_at_start(db.path, harness::kShortBusyTimeoutMs);
     EXPECT_FALSE(libs.database_available);
-    EXPECT_EQ(libs.error, "database is locked");
+    // Who holds it and which file, not SQLite's "database is locked" alone.
+    EXPECT_EQ(libs.error, "Another program holds the application database " + db.path.string() +
+                              " (database is locked); try again once it is done.");
     other.exec("ROLLBACK");
 }
 

@@ -54,6 +54,12 @@ std::string painted(const char* window) {
 
 bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
+// What a save says while another program holds the database.
+std::string locked_text(const fs::path& db) {
+    return "Another program holds the application database " + db.string() +
+           " (database is locked); try again once it is done.";
+}
+
 // SQLite's file change counter, which every committed write moves on.
 std::uint32_t change_counter(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -346,7 +352,7 @@ TEST_F(LibraryUi, AFailedWriteShowsTheErrorAndKeepsTheDraftTheListAndTheCurrentL
     }
     ASSERT_TRUE(libs().draft);
     EXPECT_EQ(libs().draft->cases[0].preset_name, "changed");
-    EXPECT_EQ(libs().error, "database is locked");
+    EXPECT_EQ(libs().error, locked_text(db()));
     EXPECT_EQ(libs().libraries, before);
     EXPECT_EQ(libs().current, 0u);
     EXPECT_EQ(stored(), before);
@@ -534,10 +540,10 @@ TEST_F(LibraryUi, SwitchingTheLibrarySavesOnceAndClearsTheSearch) {
         other.exec("ROLLBACK");
     }
     EXPECT_EQ(libs().current, 0u);
-    EXPECT_EQ(libs().error, "database is locked");
+    EXPECT_EQ(libs().error, locked_text(db()));
     EXPECT_EQ(libraries::load_libraries_at_start(db()).current, 1u);
     h.step();
-    EXPECT_TRUE(contains(painted("case_pane"), "databaseislocked"));
+    EXPECT_TRUE(contains(painted("case_pane"), harness::without_blanks(locked_text(db()))));
 }
 
 TEST_F(LibraryUi, ThePopupStartsWithTheInventoryInPackModeAndItsLibraryGroupNeedsTheDatabase) {

@@ -18,6 +18,7 @@
 #include "model/case_records.hpp"
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
+#include "support/scene_builders.hpp"
 #include "tutorial/tutorial.hpp"
 
 namespace {
@@ -245,17 +246,31 @@ TEST_F(PacksUi, TheDialogFromThePackSectionTypedNamesEnterAndEscape) {
     EXPECT_EQ(scene().packs.size(), 2u);
 }
 
-TEST_F(PacksUi, ThePackSectionCountsOneTruckInTheSingular) {
+TEST_F(PacksUi, ThePackSectionCountsOneInTheSingular) {
     scene().pack_mode = true;
     h.step(2);
     const auto painted = [&] { return harness::without_blanks(harness::drawn_letters_of_window(pack_section())); };
     ASSERT_EQ(scene().truck_set.trucks.size(), 1u);
-    EXPECT_NE(painted().find("1truck"), std::string::npos) << painted();
-    EXPECT_EQ(painted().find("1trucks"), std::string::npos) << painted();
+    const case_::TruckRecord t = scene().truck_set.trucks[0];
+    scene().placed = {test_scene::box(0.5f, 0.5f, 0.5f, t.x, t.y, t.z)};
+    scene().bars = {case_::LoadBar{}};
+    h.step(2);
+    for (const char* one : {"1truck", "1caseplaced", "1loadbar"})
+        EXPECT_NE(painted().find(one), std::string::npos) << one;
+    for (const char* wrong : {"1trucks", "1casesplaced", "1loadbars"})
+        EXPECT_EQ(painted().find(wrong), std::string::npos) << painted();
+
     scene().truck_set.trucks.push_back(scene().truck_set.trucks[0]);
     scene().truck_set.trucks.back().identity = "second";
+    scene().placed.push_back(scene().placed[0]);
+    scene().bars.push_back(scene().bars[0]);
     h.step(2);
-    EXPECT_NE(painted().find("2trucks"), std::string::npos) << painted();
+    for (const char* many : {"2trucks", "2casesplaced", "2loadbars"})
+        EXPECT_NE(painted().find(many), std::string::npos) << painted();
+    scene().placed.clear();
+    scene().bars.clear();
+    h.step(2);
+    for (const char* none : {"0casesplaced", "0loadbars"}) EXPECT_NE(painted().find(none), std::string::npos) << none;
 }
 
 TEST_F(PacksUi, ANewDocumentClosesTheDialog) {

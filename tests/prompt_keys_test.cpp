@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -311,7 +312,8 @@ TEST(MainWindowKeys, KeyTextsNameCtrlOnly) {
 // changed one asks first; Escape in a text field only ends the typing.
 class DiscardQuestion : public testing::TestWithParam<const char*> {
 public:
-    Session s;
+    std::optional<Session> session{std::in_place};
+    Session& s = *session;  // a new session takes the same place, so this stays valid
     bool library() const { return std::string(GetParam()) == kLibrary; }
     void open() {
         if (library()) {
@@ -416,6 +418,71 @@ TEST_P(DiscardQuestion, EscapeInATextFieldOnlyEndsTheTyping) {
     EXPECT_FALSE(ImGui::GetIO().WantTextInput);
     EXPECT_TRUE(open_now());
     EXPECT_FALSE(shown(kDiscard));
+}
+
+// Closing the window (its close button or Ctrl+Q) over a changed draft asks
+// the editor's question first: "Keep editing" keeps the program and the
+// draft; "Discard" goes on to quit, through "Save changes?" when the
+// document has unsaved changes too.
+TEST_P(DiscardQuestion, ACloseRequestAsksBeforeAChangedDraftIsLost) {
+    struct Case {
+        const char* name;
+        bool ctrl_q;
+        bool document_changed;
+    };
+    const Case cases[] = {
+        {"close button, document saved", false, false},
+        {"Ctrl+Q, document saved", true, false},
+        {"close button, document changed", false, true},
+        {"Ctrl+Q, document changed", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.emplace();
+        open();
+        if (!c.document_changed) s.docs().saved = packs::all_packs(s.scene());
+        change();
+        const auto close = [&] {
+            if (c.ctrl_q) {
+                s.with({Key::LeftCtrl}, Key::Q);
+            } else {
+                s.h.request_close();
+                s.h.step(2);  // the request is read in the pass after the one it came in
+            }
+            s.h.step();  // a modal that just appeared settles its place in its second frame
+        };
+        close();
+        ASSERT_TRUE(shown(kDiscard));
+        EXPECT_FALSE(s.docs().waiting.has_value());
+        EXPECT_FALSE(s.docs().pending.has_value());
+        answer("Keep editing");
+        EXPECT_TRUE(s.h.step(3));
+        EXPECT_TRUE(open_now());
+        EXPECT_FALSE(shown(kDiscard));
+        EXPECT_FALSE(s.docs().waiting.has_value());
+
+        close();
+        ASSERT_TRUE(shown(kDiscard));
+        answer("Discard");
+        EXPECT_FALSE(open_now());
+        if (c.document_changed) {
+            // The document's own question follows; its Cancel keeps the program.
+            s.h.step();
+            ASSERT_TRUE(shown(kSaveChanges));
+            s.h.tap(Key::Escape);
+            EXPECT_TRUE(s.h.step(3));
+            EXPECT_FALSE(shown(kSaveChanges));
+            close();
+            ASSERT_TRUE(shown(kSaveChanges));
+            // What the prompt's "Discard" does (its buttons are tried in the
+            // documents tests).
+            ASSERT_TRUE(waits_for_quit(s.docs()));
+            s.docs().pending = std::exchange(s.docs().waiting, std::nullopt);
+        }
+        bool running = true;
+        for (int i = 0; i < 4 && running; ++i) running = s.h.step();
+        EXPECT_FALSE(running);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEditors, DiscardQuestion, testing::Values(kInventory, kLibrary),

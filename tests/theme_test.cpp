@@ -86,9 +86,18 @@ TEST(ThemeFile, SaveFailuresAreShownAndClearedByALaterSuccess) {
     theme::save_theme(t);
     ASSERT_TRUE(t.error);
     EXPECT_EQ(t.error->rfind("Could not save theme: ", 0), 0u) << *t.error;
+    EXPECT_NE(t.error->find((scratch.path() / "Haulvane").string()), std::string::npos) << *t.error;
     EXPECT_EQ(t.mode, ThemeMode::Dark);
 
+    // A folder where the file goes: the message names the file.
     std::filesystem::remove(scratch.path() / "Haulvane");
+    std::filesystem::create_directories(*t.path);
+    theme::save_theme(t);
+    ASSERT_TRUE(t.error);
+    EXPECT_NE(t.error->find(t.path->string() + ": "), std::string::npos) << *t.error;
+    std::filesystem::remove(*t.path);
+
+    std::filesystem::remove_all(scratch.path() / "Haulvane");
     theme::save_theme(t);
     EXPECT_FALSE(t.error);
     EXPECT_EQ(slurp(*t.path), "dark");

@@ -160,34 +160,71 @@ void remove_stale_temporaries(const std::filesystem::path& target) {
     }
 }
 
-std::optional<std::string> replace_file(const std::filesystem::path& target, std::string_view bytes) {
+std::optional<Replacement> begin_replacement(const std::filesystem::path& given, std::string& error) {
+    std::filesystem::path target = given;
+    struct stat st {};
+    const bool found = ::lstat(given.c_str(), &st) == 0;
+    if (found && S_ISLNK(st.st_mode)) {
+        // A rename over the link would leave the file it leads to as it was
+        // and the link gone: the two would disagree from then on.
+        std::string why;
+        const auto resolved = canonical_path(given, &why);
+        if (!resolved) {
+            error =
+                "Cannot replace " + given.string() + ": it is a link to a file that cannot be reached (" + why + ")";
+            return std::nullopt;
+        }
+        target = *resolved;
+        if (::stat(target.c_str(), &st) != 0) {
+            error = errno_text("Cannot replace", target);
+            return std::nullopt;
+        }
+    }
     // A writer of this target that crashed left its temporary file here.
     remove_stale_temporaries(target);
     int failure = 0;
     const auto temp = create_temporary_beside(target, failure);
     if (!temp) {
         errno = failure;
-        return errno_text("Cannot create a temporary file for", target);
+        error = errno_text("Cannot create a temporary file for", target);
+        return std::nullopt;
     }
+    // Whoever could not read the old file cannot read the new one either.
+    if (found && S_ISREG(st.st_mode) && ::fchmod(temp->fd, st.st_mode & 0777) != 0) {
+        error = errno_text("Cannot set the permissions of", temp->path);
+        ::unlink(temp->path.c_str());
+        ::close(temp->fd);
+        return std::nullopt;
+    }
+    return Replacement{std::move(target), temp->fd, temp->path};
+}
+
+std::optional<std::string> replace_file(const std::filesystem::path& given, std::string_view bytes) {
+    std::string failure;
+    const auto replacement = begin_replacement(given, failure);
+    if (!replacement) return failure;
+    const std::filesystem::path& target = replacement->target;
+    const int fd = replacement->fd;
+    const std::filesystem::path& temporary = replacement->temporary;
 
     std::optional<std::string> error;
     const char* data = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0 && !error) {
-        ssize_t n = ::write(temp->fd, data, left);
+        ssize_t n = ::write(fd, data, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            error = errno_text("Cannot write", temp->path);
+            error = errno_text("Cannot write", temporary);
         } else {
             data += n;
             left -= static_cast<std::size_t>(n);
         }
     }
-    if (!error && ::fsync(temp->fd) != 0) error = errno_text("Cannot flush", temp->path);
-    if (!error && ::rename(temp->path.c_str(), target.c_str()) != 0) error = errno_text("Cannot replace", target);
-    if (error) ::unlink(temp->path.c_str());
+    if (!error && ::fsync(fd) != 0) error = errno_text("Cannot flush", temporary);
+    if (!error && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno_text("Cannot replace", target);
+    if (error) ::unlink(temporary.c_str());
     // Closed last: the lock keeps cleaners away until the name is gone.
-    if (::close(temp->fd) != 0 && !error) error = errno_text("Cannot close", target);
+    if (::close(fd) != 0 && !error) error = errno_text("Cannot close", target);
     return error;
 }
 

@@ -14,9 +14,26 @@ namespace file_io {
 // folder (see create_temporary_beside), are flushed to disk, and the
 // temporary file is renamed over the target. A failure leaves the old file
 // as it was and no temporary file behind; leftovers of writers of `target`
-// that crashed are removed first. Returns the error message, or none on
-// success.
+// that crashed are removed first. A symbolic link at `target` stays: the
+// file it leads to is the one replaced (see begin_replacement), and the new
+// file keeps the permission bits of the old one. Returns the error message,
+// or none on success.
 std::optional<std::string> replace_file(const std::filesystem::path& target, std::string_view bytes);
+
+// The first half of replacing `target` whole: where the new file goes and
+// its temporary file, created beside that place. A symbolic link at
+// `target` is followed to the file it leads to, so the link stays a link
+// and that file takes the new bytes; a link that leads nowhere is refused,
+// as what the user meant to replace is not there. The temporary file has
+// the permission bits of the file it replaces (0644 less the umask for a
+// new one). Stale temporary files beside the place are removed first. None,
+// with the message (naming the path) in `error`, on failure.
+struct Replacement {
+    std::filesystem::path target;  // the file the rename replaces
+    int fd = -1;                   // the temporary file, locked while open
+    std::filesystem::path temporary;
+};
+std::optional<Replacement> begin_replacement(const std::filesystem::path& target, std::string& error);
 
 // Writes `bytes` as a new file named `target` that never replaces anything:
 // into a temporary file beside it first, which then takes the target's name

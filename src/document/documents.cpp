@@ -75,6 +75,14 @@ bool something_exists(const std::filesystem::path& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// The open project's file is gone when nothing is at its path, or a folder
+// took its place: neither can be saved into.
+bool project_file_gone(const std::filesystem::path& path) {
+    struct stat st;
+    if (!something_exists(path)) return true;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // The chosen name with the extension "pack"; another extension is dropped.
 std::filesystem::path with_project_extension(std::filesystem::path path) {
     std::string ext = path.extension().string();
@@ -87,28 +95,29 @@ std::filesystem::path with_project_extension(std::filesystem::path path) {
 
 // Writes `packs` as a new file under `target`: into a temporary file beside
 // it (a new name, locked while it is written), which then takes the target's
-// name. On failure the temporary file is gone and whatever was at `target`
-// is as it was.
+// name; a link at `target` stays and the file it leads to is replaced. On
+// failure the temporary file is gone and whatever was at `target` is as it
+// was.
 document_store::MaybeError write_new_file(const std::filesystem::path& target,
                                           const std::vector<case_::PackRecord>& packs) {
     if (auto invalid = document_store::validate_project(packs)) return invalid;
     // A copy that crashed while saving under this name left its temporary
     // file (as big as the project) and journal; they go now.
-    file_io::remove_stale_temporaries(target);
-    int failure = 0;
-    const auto temporary = file_io::create_temporary_beside(target, failure);
-    if (!temporary) return std::string(std::strerror(failure));
+    std::string failure;
+    const auto replacement = file_io::begin_replacement(target, failure);
+    if (!replacement) return failure;
 
     document_store::MaybeError error;
     {
-        auto db = document_store::open_document(temporary->path);
+        auto db = document_store::open_document(replacement->temporary);
         error = db ? document_store::write_document(db.value(), packs, true) : db.error();
     }  // the connection is closed here, before the rename
-    if (!error && ::rename(temporary->path.c_str(), target.c_str()) != 0) error = std::strerror(errno);
-    if (error) ::unlink(temporary->path.c_str());
+    if (!error && ::rename(replacement->temporary.c_str(), replacement->target.c_str()) != 0)
+        error = "Cannot replace " + display_text(replacement->target) + ": " + std::strerror(errno);
+    if (error) ::unlink(replacement->temporary.c_str());
     // Only now, with the connection closed: closing a descriptor of a file
     // drops every lock this process holds on it, SQLite's own included.
-    ::close(temporary->fd);
+    ::close(replacement->fd);
     return error;
 }
 
@@ -161,14 +170,15 @@ Outcome save_project(Context& c, bool save_as, const std::string& dialog_title =
     auto packs = packs::all_packs(c.scene);
     if (!save_as && c.docs.current_file) {
         const std::filesystem::path file = *c.docs.current_file;
-        // Deleted or moved away: there is nothing to save into, and a new
-        // file there would not be the one the user meant. Ask where instead.
+        // Deleted, moved away or replaced by a folder: there is nothing to
+        // save into, and a new file there would not be the one the user
+        // meant. Ask where instead.
         const std::string gone = std::string(kNoLongerThere) + " Save it as\u2026";
-        if (!something_exists(file)) return save_project(c, true, gone);
+        if (project_file_gone(file)) return save_project(c, true, gone);
         std::optional<document_store::FileStamp> expected = c.docs.current_stamp;
         for (;;) {
             auto saved = document_store::save_document_unless_changed(file, packs, expected);
-            if ((saved.error || saved.changed) && !something_exists(file)) return save_project(c, true, gone);
+            if ((saved.error || saved.changed) && project_file_gone(file)) return save_project(c, true, gone);
             if (saved.changed) {
                 // Another program (or another copy of this one) saved it since
                 // this program last read or wrote it; replacing would silently

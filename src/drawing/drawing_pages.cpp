@@ -239,8 +239,11 @@ DrawingPage compose_page(const case_::CaseScene& scene, std::size_t truck, const
     }
 
     if (f.denominator) {
+        // In the band between the plan areas (they end at B - 18) and the
+        // pack name below them, so a truck that fills its plan's length
+        // keeps its end and its rulers clear of the text.
         push_text_owned(
-            page, g.width / 2.0f, g.bottom - 19.0f, 3.0f,
+            page, g.width / 2.0f, g.bottom - 15.0f, 3.0f,
             "Scale 1:" + std::to_string(*f.denominator) + " - Print at 100% / actual size on " +
                 std::string(kPageSizeNames[static_cast<std::size_t>(options.page) % kPageSizeNames.size()]));
     }

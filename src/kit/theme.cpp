@@ -202,12 +202,13 @@ void save_theme(Theme& theme) {
     }
     std::error_code ec;
     std::filesystem::create_directories(theme.path->parent_path(), ec);
+    // The reason alone ("Permission denied") does not say where to look.
     if (ec) {
-        theme.error = "Could not save theme: " + ec.message();
+        theme.error = "Could not save theme: " + theme.path->parent_path().string() + ": " + ec.message();
         return;
     }
     if (auto failure = write_whole(*theme.path, mode_text(theme.mode))) {
-        theme.error = "Could not save theme: " + *failure;
+        theme.error = "Could not save theme: " + theme.path->string() + ": " + *failure;
         return;
     }
     theme.error.reset();

@@ -167,6 +167,17 @@ void bind_case_common(SQLite::Statement& s, int first, const case_::CaseRecord& 
     s.bind(first + 5, std::string(case_::colour_label(c.colour)));
 }
 
+// SQLite's "database is locked" names neither the database nor who holds it.
+bool locked(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+std::string locked_text(const std::filesystem::path& database, const std::string& reason) {
+    return "Another program holds the application database " + database.string() + " (" + reason +
+           "); try again once it is done.";
+}
+
 }  // namespace
 
 void reset_editor_state(Libraries& libs) {
@@ -286,7 +297,8 @@ Libraries load_libraries_at_start(const std::optional<std::filesystem::path>& da
     } catch (const std::exception& e) {
         libs.libraries.clear();
         libs.current = 0;
-        libs.error = e.what();
+        const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&e);
+        libs.error = sqlite && locked(sqlite->getErrorCode()) ? locked_text(libs.database_path, e.what()) : e.what();
         return libs;
     }
     libs.database_available = true;
@@ -648,6 +660,7 @@ std::optional<std::string> exit_save_advice(const Libraries& libs, const SaveFai
 std::optional<std::string> save_libraries(Libraries& libs) {
     auto failure = save_or_explain(libs);
     if (!failure) return std::nullopt;
+    if (!failure->conflict && locked(failure->code)) return locked_text(libs.database_path, failure->message);
     return std::move(failure->message);
 }
 

@@ -211,6 +211,10 @@ bool save_library_draft(Libraries& libs);
 // the pending removal either way.
 void finish_prefab_removal(Libraries& libs, bool remove);
 
+// Whether Save would store anything: the draft differs from the library it
+// replaces, or a new library's draft from an empty one. False without a draft.
+bool draft_changed(const Libraries& libs);
+
 // Draws the editor while a draft is open and handles Save, Cancel and
 // Escape. Returns whether the editor was open at the start of the call.
 bool case_library_editor_window(Libraries& libs, engine::GuiState& gui, bool dark);

@@ -127,14 +127,6 @@ void prefabs_tab(Libraries& libs, engine::GuiState& gui, float body_height, bool
                                        libs.selected_prefab, view, theme::palette(dark));
 }
 
-// Whether Save would store anything: the draft differs from the library it
-// replaces, or a new library's draft from an empty one.
-bool draft_changed(const Libraries& libs) {
-    if (!libs.draft) return false;
-    if (libs.editing && *libs.editing < libs.libraries.size()) return *libs.draft != libs.libraries[*libs.editing];
-    return *libs.draft != CaseLibrary{};
-}
-
 void close_editor(Libraries& libs) {
     libs.draft.reset();
     libs.editing.reset();
@@ -142,6 +134,12 @@ void close_editor(Libraries& libs) {
 }
 
 }  // namespace
+
+bool draft_changed(const Libraries& libs) {
+    if (!libs.draft) return false;
+    if (libs.editing && *libs.editing < libs.libraries.size()) return *libs.draft != libs.libraries[*libs.editing];
+    return *libs.draft != CaseLibrary{};
+}
 
 std::string unicode_lower(std::string_view text) {
     std::string out;

@@ -178,11 +178,13 @@ void pack_manager(PackUi& ui, engine::GuiState& gui, case_::CaseScene& scene, hi
     ImGui::Separator();
     ImGui::Spacing();
     ImGui::PopStyleVar();
-    const std::size_t truck_count = scene.truck_set.trucks.size();
-    const std::string trucks = std::to_string(truck_count) + (truck_count == 1 ? " truck" : " trucks");
-    const std::string cases = std::to_string(scene.placed.size()) + " cases placed \u00b7 " +
+    const auto counted = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + (n == 1 ? one : many);
+    };
+    const std::string trucks = counted(scene.truck_set.trucks.size(), " truck", " trucks");
+    const std::string cases = counted(scene.placed.size(), " case placed \u00b7 ", " cases placed \u00b7 ") +
                               std::to_string(scene.waiting.size()) + " waiting";
-    const std::string bars = std::to_string(scene.bars.size()) + " load bars";
+    const std::string bars = counted(scene.bars.size(), " load bar", " load bars");
     ImGui::TextUnformatted(trucks.c_str());
     ImGui::TextUnformatted(cases.c_str());
     ImGui::TextUnformatted(bars.c_str());

@@ -86,6 +86,7 @@ void per_document_reset(Frame& f, ItemUiLocal& local) {
     local.delete_truck = {};
     local.group_ui = {};
     local.selection_drag = {};
+    local.quit_after = DraftQuestion::None;
     clear_truck_resize_error(f.gui);
 }
 
@@ -236,6 +237,39 @@ void apply_text_spacing() {
     style.FramePadding = ImVec2(8.0f, 6.0f);
 }
 
+// Quitting would drop an editor's draft that nobody saved: a changed one
+// gets its editor's own "Discard changes?" first. Returns the editor asked.
+DraftQuestion ask_about_changed_draft(Frame& f) {
+    auto& inventory = f.world.resource<inventory::InventoryUi>();
+    if (inventory.draft && inventory::draft_changes_waiting(*inventory.draft, f.scene.waiting)) {
+        inventory.confirm_discard = true;
+        return DraftQuestion::Inventory;
+    }
+    auto& libs = f.world.resource<libraries::Libraries>();
+    if (libraries::draft_changed(libs)) {
+        libs.confirm_discard = true;
+        return DraftQuestion::Library;
+    }
+    return DraftQuestion::None;
+}
+
+// Once the question a close request asked is answered: "Discard" closed the
+// editor, and the quit goes on (to the next changed draft, then to "Save
+// changes?" for the document); "Keep editing" left the draft, and the
+// program stays.
+void quit_after_draft_answer(Frame& f, ItemUiLocal& local) {
+    if (local.quit_after == DraftQuestion::None) return;
+    const auto& inventory = f.world.resource<inventory::InventoryUi>();
+    const auto& libs = f.world.resource<libraries::Libraries>();
+    const bool inventory_asked = local.quit_after == DraftQuestion::Inventory;
+    if (inventory_asked ? inventory.confirm_discard : libs.confirm_discard) return;
+    const bool kept = inventory_asked ? inventory.draft.has_value() : libs.draft.has_value();
+    local.quit_after = DraftQuestion::None;
+    if (kept) return;
+    local.quit_after = ask_about_changed_draft(f);
+    if (local.quit_after == DraftQuestion::None) documents::request_action(f.docs, f.scene, documents::Quit{});
+}
+
 // ---- the phases of a pass, in the order item_ui runs them. A phase that
 // returns true has ended the pass.
 
@@ -248,13 +282,19 @@ void start_of_pass(Frame& f, ItemUiLocal& local) {
     if (f.docs.load_counter != local.seen_load_counter) per_document_reset(f, local);
     // Ctrl+Q is the window's close button on the keyboard.
     if (widgets::consume_quit_key(gui)) f.docs.close_requested = true;
+    quit_after_draft_answer(f, local);
     if (f.docs.close_requested) {
         f.docs.close_requested = false;
         if (f.tool_active()) {
             cancel_interaction(f);
             local.selection_drag = {};
         }
-        documents::request_action(f.docs, f.scene, documents::Quit{});
+        // A request while an action or a draft question waits is dropped,
+        // as the user closes again after it.
+        if (local.quit_after == DraftQuestion::None && !f.docs.pending && !f.docs.waiting) {
+            local.quit_after = ask_about_changed_draft(f);
+            if (local.quit_after == DraftQuestion::None) documents::request_action(f.docs, f.scene, documents::Quit{});
+        }
     }
     f.scene.truck_set.focus_truck = f.view_settings.focus_truck;
     if (!f.tool_active()) groups::restrict_selection_to_focus_truck(f.scene);

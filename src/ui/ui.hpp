@@ -29,6 +29,9 @@
 namespace ui {
 
 // Per-system state of the main UI.
+// The editor whose changed draft a close request asked about.
+enum class DraftQuestion : std::uint8_t { None = 0, Inventory = 1, Library = 2 };
+
 struct ItemUiLocal {
     bool fonts_installed = false;
     std::string catalogue_search;
@@ -40,6 +43,8 @@ struct ItemUiLocal {
     truck_delete::DeleteTruckUi delete_truck;  // "Cannot delete truck" and "Delete truck?"
     selection::SelectionDrag selection_drag;   // the primary button's press and box drag in the 3D view
     groups::GroupUi group_ui;                  // the selection's context menu and its one-shot requests
+    // A close request waits for the answer of this editor's "Discard changes?".
+    DraftQuestion quit_after = DraftQuestion::None;
 };
 
 enum class UndoRequest : std::uint8_t { Undo = 0, Redo = 1, None = 2 };
