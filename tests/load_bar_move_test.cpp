@@ -347,11 +347,22 @@ TEST_F(BarMoveUi, MoveSelectedCannotPlaceABarWhereItsCaseWouldRestOnOneBar) {
     move_to(bar_point({0, 0, 60}));
     ASSERT_EQ(scene().bars[1], (LoadBar{0, 0, 60}));
     EXPECT_EQ(status_line().message, "Slot blocked");
+    // The moved bar's outline says the same as the status line.
+    const auto outlined_in = [&](const glm::vec3& colour) {
+        int n = 0;
+        for (const auto& line : h.res<engine::LineGroups>().group("SelectionOutline").lines)
+            n += glm::vec3(line.srgba) == colour;
+        return n;
+    };
+    EXPECT_GT(outlined_in(load_bar::kBlockedColour), 0);
+    EXPECT_EQ(outlined_in(load_bar::kPlaceableColour), 0);
     h.tap(Key::Enter);
     EXPECT_TRUE(move().moving()) << "a blocked slot is not placed";
 
     move_to(bar_point({0, 0, 22}));  // still under the case
     EXPECT_EQ(status_line().message, "Ready to place");
+    EXPECT_GT(outlined_in(load_bar::kPlaceableColour), 0);
+    EXPECT_EQ(outlined_in(load_bar::kBlockedColour), 0);
     h.tap(Key::Enter);
     EXPECT_FALSE(move().moving());
     EXPECT_EQ(scene().bars[1], (LoadBar{0, 0, 22}));

@@ -39,6 +39,7 @@ struct BarMove {
     glm::vec2 last_pointer{0.0f};  // UI points, seen by the previous frame of the move
     bool pointer_used = false;     // the move or the bar gizmo took the pointer this frame
     bool in_progress = false;      // a move or bar-gizmo drag is under way
+    bool strands_case = false;     // where the moved bar is now, it would take a deck from under a case
 
     bool moving() const { return state != BarMoveState::Idle; }
 };
@@ -107,9 +108,11 @@ struct BarLines {
     std::vector<engine::Line> selection;
 };
 // `moving_cases`: the placed cases of an active snapped move, or none when
-// no case move is active.
+// no case move is active. `stranding_bar`: a moved bar whose slot would take
+// a deck from under a case, outlined as blocked though the slot is free.
 BarLines bar_lines(const case_::CaseScene& scene, bool bar_move_active,
-                   const std::optional<std::vector<std::uint64_t>>& moving_cases);
+                   const std::optional<std::vector<std::uint64_t>>& moving_cases,
+                   std::optional<std::uint64_t> stranding_bar = std::nullopt);
 
 // Post-update systems.
 void sync_meshes(engine::World& world);

@@ -148,7 +148,8 @@ engine::Transform bar_transform(const TruckRecord& truck, const LoadBar& bar) {
 }
 
 BarLines bar_lines(const CaseScene& scene, bool bar_move_active,
-                   const std::optional<std::vector<std::uint64_t>>& moving_cases) {
+                   const std::optional<std::vector<std::uint64_t>>& moving_cases,
+                   std::optional<std::uint64_t> stranding_bar) {
     BarLines out;
     const auto& trucks = scene.truck_set.trucks;
     const float alpha = scene.open_group ? kGroupOpenAlpha : 1.0f;
@@ -167,7 +168,7 @@ BarLines bar_lines(const CaseScene& scene, bool bar_move_active,
         }
         box_lines(box.centre, box.size, outline, out.plain);
         if (std::find(selected.begin(), selected.end(), i) != selected.end()) {
-            const bool ok = bar_placeable(scene, bar, i);
+            const bool ok = bar_placeable(scene, bar, i) && stranding_bar != i;
             box_lines(box.centre, box.size, glm::vec4(ok ? kPlaceableColour : kBlockedColour, 1.0f), out.selection);
         }
         const float inset = t.width / 2.0f - kEndBlockInset;
@@ -243,7 +244,9 @@ void draw(engine::World& world) {
     std::optional<std::vector<std::uint64_t>> moving;
     if (const auto* marked = world.try_resource<case_::MovingCases>(); marked && !marked->indices.empty())
         moving = marked->indices;
-    BarLines lines = bar_lines(*scene, bar_move && bar_move->in_progress, moving);
+    std::optional<std::uint64_t> stranding;
+    if (bar_move && bar_move->moving() && bar_move->strands_case) stranding = bar_move->bar;
+    BarLines lines = bar_lines(*scene, bar_move && bar_move->in_progress, moving, stranding);
     groups->group(kSelectionOutline);
     auto& plain = groups->group("default").lines;
     plain.insert(plain.end(), lines.plain.begin(), lines.plain.end());

@@ -75,6 +75,7 @@ void end_move(BarMove& move) {
     move.snapshot.reset();
     move.state = BarMoveState::Idle;
     move.in_progress = false;
+    move.strands_case = false;
 }
 
 void move_frame(BarMove& move, engine::GuiState& gui, CaseScene& scene, const engine::OrthographicCamera* camera,
@@ -115,8 +116,9 @@ void move_frame(BarMove& move, engine::GuiState& gui, CaseScene& scene, const en
 
     // A slot that takes a deck from under a case is blocked like an occupied
     // one: placed there, the bar would leave that case standing on nothing.
-    const bool placeable = bar_placeable(scene, scene.bars[move.bar], move.bar) &&
-                           !(move.snapshot && case_support::case_stranded_by_bar_move(*move.snapshot, scene, move.bar));
+    move.strands_case =
+        move.snapshot && case_support::case_stranded_by_bar_move(*move.snapshot, scene, move.bar).has_value();
+    const bool placeable = bar_placeable(scene, scene.bars[move.bar], move.bar) && !move.strands_case;
     const bool click =
         !gui.wants_pointer && input.button(engine::MouseButton::Left).pressed && !any_modifier(input.modifiers);
     const bool asked =
