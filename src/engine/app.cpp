@@ -61,8 +61,14 @@ void App::resolve() {
         // naming no system at all is a misspelt name that would silently
         // drop the order it asks for, so assembly stops on it.
         auto unknown_unless_elsewhere = [&](const std::string& name, const std::string& by) {
-            if (!find_system(name))
-                broken_invariant(("system ordering names an unknown system: " + name + " (by " + by + ")").c_str());
+            if (!find_system(name)) {
+                std::string what = "system ordering names an unknown system: ";
+                what += name;
+                what += " (by ";
+                what += by;
+                what += ")";
+                broken_invariant(what.c_str());
+            }
         };
         for (std::size_t i = 0; i < systems.size(); ++i) {
             for (const auto& a : systems[i].after) {
