@@ -11,7 +11,7 @@ packages=(
   libgtk-3-dev librsvg2-dev uuid-dev fonts-dejavu-core
   libxi-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format clang-tidy
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0
   xdotool imagemagick wmctrl openbox
   poppler-utils qpdf

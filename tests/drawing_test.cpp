@@ -105,6 +105,7 @@ TEST(DrawingText, KeepsPrintableAsciiAndTurnsEveryOtherCharacterIntoOneQuestionM
         {"", ""},
         {"bad \xFF byte", "bad ? byte"},
         {"cut \xE2\x82", "cut ??"},
+        {"half \xED\xA0\x80", "half ???"},  // an encoded surrogate is three stray bytes
         {"~ (x) \\ \x7F", "~ (x) \\ ?"},
     };
     for (const auto& [in, want] : cases) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/app.hpp"
@@ -150,6 +151,23 @@ TEST(Schedule, CycleIsABrokenInvariant) {
     app.add_system(
         Stage::UiPass, "y", [](World&) {}, SystemOrder{}.run_after("x"));
     EXPECT_DEATH(app.step(), "cycle in system ordering");
+}
+
+// A misspelt name in an ordering constraint stops assembly instead of
+// silently dropping the order; a system of another stage is only ignored.
+TEST(Schedule, AnUnknownSystemNameInAConstraintIsABrokenInvariant) {
+    const auto assemble = [](SystemOrder order) {
+        App app;
+        app.add_system(Stage::Last, "elsewhere", [](World&) {});
+        app.add_system(
+            Stage::UiPass, "x", [](World&) {}, std::move(order));
+        app.add_system(Stage::UiPass, "y", [](World&) {});
+        return app.system_order(Stage::UiPass);
+    };
+    EXPECT_DEATH(assemble(SystemOrder{}.run_after("yy")), "unknown system: yy \\(by x\\)");
+    EXPECT_DEATH(assemble(SystemOrder{}.run_before("nowhere")), "unknown system: nowhere");
+    EXPECT_EQ(assemble(SystemOrder{}.run_after("elsewhere")), (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(assemble(SystemOrder{}.run_after("y")), (std::vector<std::string>{"y", "x"}));
 }
 
 TEST(Camera, ProjectsTheViewCentreToTheViewportCentre) {

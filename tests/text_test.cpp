@@ -3,6 +3,7 @@
 // cleans a name relies on these, so the malformed and overlong cases matter
 // as much as the plain ones.
 #include <string_view>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,18 @@ TEST(Text, BlankAndTrimTakeOnlyWellFormedWhiteSpace) {
     EXPECT_TRUE(text::is_white_space(U'\u3000'));
     EXPECT_FALSE(text::is_white_space(U'\u200B'));
     EXPECT_FALSE(text::is_white_space(U'\u180E'));  // no longer white space since Unicode 6.3
+}
+
+// Paths keep every byte but the ASCII white space typed around them.
+TEST(Text, AsciiTrimLeavesOtherWhiteSpaceInPlace) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"", ""},
+        {" \t\r\n\v\f", ""},
+        {"  /tmp/a b.pdf\n", "/tmp/a b.pdf"},
+        {"\xC2\xA0x.pdf\xC2\xA0", "\xC2\xA0x.pdf\xC2\xA0"},  // no-break space belongs to the name
+        {" \xFF ", "\xFF"},
+    };
+    for (const auto& [input, trimmed] : cases) EXPECT_EQ(text::trim_ascii_space(input), trimmed) << input;
 }
 
 TEST(Text, NamesAreEqualWithOnlyTheAsciiLettersFolded) {

@@ -23,6 +23,12 @@ std::string_view trim_name(std::string_view text);
 
 // Whether two names are one: the same length and the same bytes once the
 // letters A-Z and a-z are taken as equal.
+// `text` without the ASCII white space (space, tab, line feed, carriage
+// return, form feed, vertical tab) at either end; other bytes, no-break space
+// included, stay. For file paths, where only what a user types by mistake is
+// taken off.
+std::string_view trim_ascii_space(std::string_view text);
+
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
 
 }  // namespace text

@@ -255,7 +255,7 @@ std::string display_text(const std::filesystem::path& path) { return utf8::lossy
 bool document_is_modified(const std::vector<case_::PackRecord>& saved, const case_::CaseScene& scene) {
     // The same test as comparing packs::all_packs(scene) with `saved`.
     if (scene.packs.empty()) {
-        return saved.size() != 1 || saved[0].name != "Pack 1" || !same_as_live(saved[0].content, scene);
+        return saved.size() != 1 || saved[0].name != packs::kImplicitPackName || !same_as_live(saved[0].content, scene);
     }
     if (scene.active_pack >= scene.packs.size()) return packs::all_packs(scene) != saved;
     if (saved.size() != scene.packs.size()) return true;

@@ -64,6 +64,11 @@ struct Documents {
     std::uint64_t load_counter = 0;                          // a document replaced the live one
     std::uint64_t save_counter = 0;                          // a Save or Save As succeeded
     bool close_requested = false;                            // the window's close button; the main UI clears it
+
+    // The document owns the window: an action is queued or waiting for its
+    // prompt, an error is shown, or the window is closing. Shortcuts, the rest
+    // of the frame and the camera all stand back while it does.
+    bool busy() const { return pending || waiting || error || close_requested; }
 };
 
 inline const engine::FileFilter kProjectFilter{"Haulvane project", {"pack"}};

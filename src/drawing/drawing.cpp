@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include "base/utf8.hpp"
 #include "kit/tutorial_anchor.hpp"
 
 namespace drawing {
@@ -15,16 +16,6 @@ void choices(const std::array<std::string_view, N>& names, E& value) {
         std::string label(names[i]);
         if (ImGui::Selectable(label.c_str(), static_cast<std::size_t>(value) == i)) value = static_cast<E>(i);
     }
-}
-
-// Length of the UTF-8 sequence that starts with `lead`, or 0 for a byte that
-// cannot start one.
-std::size_t sequence_length(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
 }
 
 bool printable(std::string_view text) {
@@ -49,13 +40,9 @@ std::string printable_copy(std::string_view text) {
             ++i;
             continue;
         }
-        std::size_t n = sequence_length(lead);
-        bool valid = n > 0 && i + n <= text.size();
-        for (std::size_t k = 1; valid && k < n; ++k) {
-            valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-        }
+        const std::size_t n = utf8::sequence_length(text, i);
         out.push_back('?');
-        i += valid ? n : 1;
+        i += n > 0 ? n : 1;
     }
     return out;
 }

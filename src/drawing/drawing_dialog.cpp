@@ -10,6 +10,7 @@
 
 #include <imgui.h>
 
+#include "base/text.hpp"
 #include "base/units.hpp"
 #include "drawing/drawing.hpp"
 #include "engine/gui.hpp"
@@ -26,13 +27,6 @@ namespace {
 // The least room the dialog leaves between itself and the window's top and
 // bottom edges.
 constexpr float kScreenMargin = 8.0f;
-
-std::string_view trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 void label(const char* text) {
     ImGui::AlignTextToFramePadding();
@@ -134,7 +128,7 @@ void open_export(DrawingExport& options, const case_::CaseScene& scene, const en
 
 void resolve_export_path(DrawingExport& options, const std::optional<std::filesystem::path>& documents) {
     if (!documents) return;
-    const std::string_view path = trimmed(options.path);
+    const std::string_view path = text::trim_ascii_space(options.path);
     if (path.empty() || std::filesystem::path(std::string(path)).is_absolute()) return;
     options.path = (*documents / std::string(path)).string();
 }
@@ -203,7 +197,7 @@ void options_row_host(ExportDialogContext& c) {
 }
 
 void browse_clicked(DrawingExport& options, engine::DialogProvider& dialogs) {
-    const std::filesystem::path current{std::string(trimmed(options.path))};
+    const std::filesystem::path current{std::string(text::trim_ascii_space(options.path))};
     const std::string file_name = current.filename().string();
     const std::string proposed = file_name.empty() ? std::string("haulvane.pdf") : file_name;
     std::optional<std::filesystem::path> folder;

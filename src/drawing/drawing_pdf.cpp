@@ -15,6 +15,7 @@
 #include "drawing/drawing.hpp"
 
 #include "base/file_io.hpp"
+#include "base/text.hpp"
 #include "base/utf8.hpp"
 
 namespace drawing {
@@ -125,13 +126,6 @@ struct Writer {
     }
 };
 
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\n\r\f\v");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\n\r\f\v");
-    return text.substr(first, last - first + 1);
-}
-
 std::string save_failure(int error) {
     return "Could not save: " + std::string(std::strerror(error)) + ". Choose a new filename if it already exists.";
 }
@@ -217,7 +211,7 @@ bool has_pdf_file_name(std::string_view path) {
 }
 
 std::optional<std::string> export_pdf(const DrawingExport& options, const std::vector<DrawingPage>& pages) {
-    const std::string path(trimmed(options.path));
+    const std::string path(text::trim_ascii_space(options.path));
     if (!has_pdf_file_name(path)) return "Use a filename ending in .pdf";
 
     // Built before the file is created, so that nothing is left on disk

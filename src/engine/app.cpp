@@ -57,12 +57,32 @@ void App::resolve() {
             successors[from].push_back(to);
             pending[to]++;
         };
+        // A constraint naming a system of another stage orders nothing; one
+        // naming no system at all is a misspelt name that would silently
+        // drop the order it asks for, so assembly stops on it.
+        auto unknown_unless_elsewhere = [&](const std::string& name, const std::string& by) {
+            if (!find_system(name)) {
+                std::string what = "system ordering names an unknown system: ";
+                what += name;
+                what += " (by ";
+                what += by;
+                what += ")";
+                broken_invariant(what.c_str());
+            }
+        };
         for (std::size_t i = 0; i < systems.size(); ++i) {
-            // A constraint naming a system of another stage (or none) orders nothing.
-            for (const auto& a : systems[i].after)
-                if (auto it = index.find(a); it != index.end()) edge(it->second, i);
-            for (const auto& b : systems[i].before)
-                if (auto it = index.find(b); it != index.end()) edge(i, it->second);
+            for (const auto& a : systems[i].after) {
+                if (auto it = index.find(a); it != index.end())
+                    edge(it->second, i);
+                else
+                    unknown_unless_elsewhere(a, systems[i].name);
+            }
+            for (const auto& b : systems[i].before) {
+                if (auto it = index.find(b); it != index.end())
+                    edge(i, it->second);
+                else
+                    unknown_unless_elsewhere(b, systems[i].name);
+            }
         }
         // Kahn's algorithm, always taking the earliest-added ready system, so
         // the order is deterministic and unconstrained systems keep their order.

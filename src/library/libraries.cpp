@@ -346,8 +346,11 @@ void insert_library(SQLite::Database& db, std::int64_t id, const CaseLibrary& li
         insert.bind(2, library.name);
         insert.exec();
     }
-    SQLite::Statement prefab_row(db, "INSERT INTO prefabs VALUES (?,?,?,?)");
-    SQLite::Statement prefab_case(db, "INSERT INTO prefab_cases VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    SQLite::Statement prefab_row(db, "INSERT INTO prefabs (library_id,position,name,description) VALUES (?,?,?,?)");
+    SQLite::Statement prefab_case(db,
+                                  "INSERT INTO prefab_cases (library_id,prefab_position,position,name,category,width,"
+                                  "depth,height,colour,start_tipped,tipped,casters,x,y,z,qx,qy,qz,qw,model) "
+                                  "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     for (std::size_t p = 0; p < library.prefabs.size(); ++p) {
         const Prefab& prefab = library.prefabs[p];
         const auto position = static_cast<std::int64_t>(p);

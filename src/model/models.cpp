@@ -47,20 +47,9 @@ void add_caster_blocks(std::vector<ModelPart>& parts, const Dimensions& k) {
     }
 }
 
-// The eight corners of a part: bottom four counter-clockwise from (-x, -y),
-// then the top four above them.
+// The corners of a part in the case's frame, in the order of box_corners.
 std::array<glm::vec3, 8> corners(const ModelPart& part) {
-    const glm::vec3 h = part.size * 0.5f;
-    const std::array<glm::vec3, 8> local{{
-        {-h.x, -h.y, -h.z},
-        {h.x, -h.y, -h.z},
-        {h.x, h.y, -h.z},
-        {-h.x, h.y, -h.z},
-        {-h.x, -h.y, h.z},
-        {h.x, -h.y, h.z},
-        {h.x, h.y, h.z},
-        {-h.x, h.y, h.z},
-    }};
+    const std::array<glm::vec3, 8> local = box_corners(part.size);
     std::array<glm::vec3, 8> world;
     for (std::size_t i = 0; i < 8; ++i) world[i] = part.centre + part.rotation * local[i];
     return world;
@@ -165,6 +154,20 @@ std::vector<ModelFace> model_faces(const CaseRecord& record) {
     faces.reserve(parts.size() * kFaceCorners.size());
     for (const auto& part : parts) append_part_faces(faces, part);
     return faces;
+}
+
+std::array<glm::vec3, 8> box_corners(glm::vec3 size) {
+    const glm::vec3 h = size * 0.5f;
+    return {{
+        {-h.x, -h.y, -h.z},
+        {h.x, -h.y, -h.z},
+        {h.x, h.y, -h.z},
+        {-h.x, h.y, -h.z},
+        {-h.x, -h.y, h.z},
+        {h.x, -h.y, h.z},
+        {h.x, h.y, h.z},
+        {-h.x, h.y, h.z},
+    }};
 }
 
 std::array<ModelFace, 6> box_faces(const ModelPart& part) {

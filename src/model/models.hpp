@@ -60,6 +60,10 @@ std::vector<ModelPart> model_parts(const case_::CaseRecord& record);
 // Six faces per part, in part order: bottom, top, -y, +x, +y, -x.
 std::vector<ModelFace> model_faces(const case_::CaseRecord& record);
 
+// The eight corners of a box of `size` centred on the origin: the bottom four
+// counter-clockwise from (-x, -y), then the top four above them.
+std::array<glm::vec3, 8> box_corners(glm::vec3 size);
+
 // The six faces of one box, in the order and winding of model_faces.
 std::array<ModelFace, 6> box_faces(const ModelPart& part);
 

@@ -61,17 +61,7 @@ void add_line(std::vector<engine::Line>& out, glm::vec3 a, glm::vec3 b, glm::vec
 // loop, then the four uprights.
 void box_edges(const glm::mat3& turn, glm::vec3 centre, glm::vec3 size, glm::vec4 colour,
                std::vector<engine::Line>& out) {
-    const glm::vec3 h = size * 0.5f;
-    const std::array<glm::vec3, 8> local{{
-        {-h.x, -h.y, -h.z},
-        {h.x, -h.y, -h.z},
-        {h.x, h.y, -h.z},
-        {-h.x, h.y, -h.z},
-        {-h.x, -h.y, h.z},
-        {h.x, -h.y, h.z},
-        {h.x, h.y, h.z},
-        {-h.x, h.y, h.z},
-    }};
+    const std::array<glm::vec3, 8> local = models::box_corners(size);
     std::array<glm::vec3, 8> c;
     for (std::size_t i = 0; i < 8; ++i) c[i] = centre + turn * local[i];
     for (std::size_t i = 0; i < 4; ++i) add_line(out, c[i], c[(i + 1) % 4], colour);

@@ -140,7 +140,7 @@ void perform_undo_request(Frame& f, ItemUiLocal& local, UndoRequest request) {
 // order; the first that was pressed wins and its key event is used up.
 void document_shortcuts(Frame& f, const MenuFlags& flags) {
     if (!flags.idle() || f.prefs.open) return;
-    if (f.docs.pending || f.docs.waiting || f.docs.error || f.docs.close_requested) return;
+    if (f.docs.busy()) return;
     if (!f.gui.input.focused || f.gui.input.keys.empty()) return;
     struct Shortcut {
         bool shift;
@@ -450,7 +450,7 @@ bool export_dialog(Frame& f) {
 bool after_menu(Frame& f) {
     f.scene.truck_set.focus_truck = f.view_settings.focus_truck;
     if (!f.interaction_in_progress()) groups::restrict_selection_to_focus_truck(f.scene);
-    return f.docs.pending || f.docs.waiting || f.docs.error || f.docs.close_requested;
+    return f.docs.busy();
 }
 
 // The inventory editor, shown alone while its draft exists; the case library
@@ -645,7 +645,7 @@ void interaction_modes(Frame& f, ItemUiLocal& local, const ViewPointers& view) {
 // blocks that is on.
 camera::InputBlock camera_input_block(engine::World& world) {
     if (const auto* docs = world.try_resource<documents::Documents>()) {
-        if (docs->pending || docs->waiting || docs->error || docs->close_requested) return camera::InputBlock::Window;
+        if (docs->busy()) return camera::InputBlock::Window;
     }
     if (const auto* exp = world.try_resource<drawing::DrawingExport>(); exp && exp->open)
         return camera::InputBlock::Window;
