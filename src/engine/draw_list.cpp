@@ -112,12 +112,23 @@ void collect_lines(World& world, const CameraView& camera, glm::vec2 framebuffer
             next = std::max(next, at);
             // A line reaches half its width (and its square cap) beyond its
             // ends in every direction on screen.
-            if (b.block && !b.block->lines.empty() &&
-                !(cull && b.block->bounded &&
-                  outside_view(Bounds{b.block->bounds_min, b.block->bounds_max}, camera.view_projection,
-                               glm::vec2(width) / framebuffer)))
-                out.line_runs.push_back(
-                    {width, group.config.depth_bias, nullptr, b.block.get(), 0, b.block->lines.size()});
+            const LineBlock* block = b.block.get();
+            if (!block || block->lines.empty() ||
+                (cull && block->bounded &&
+                 outside_view(Bounds{block->bounds_min, block->bounds_max}, camera.view_projection,
+                              glm::vec2(width) / framebuffer)))
+                continue;
+            const std::size_t n = block->lines.size();
+            if (!block->shown) {
+                out.line_runs.push_back({width, group.config.depth_bias, nullptr, block, 0, n});
+                continue;
+            }
+            for (const LineRange& range : *block->shown) {
+                if (range.first >= n) continue;
+                const std::size_t count = std::min(range.count, n - range.first);
+                if (count > 0)
+                    out.line_runs.push_back({width, group.config.depth_bias, nullptr, block, range.first, count});
+            }
         }
         immediate(next, group.lines.size());
     }

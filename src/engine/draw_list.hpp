@@ -124,7 +124,9 @@ static_assert(sizeof(LineVertex) == 20, "line vertices are uploaded as they are"
 
 // A run of lines of one group drawn with one width and depth bias: either
 // `count` immediate lines from `lines`, valid until the world's line groups
-// next change, or `count` lines of a retained block from `first` on.
+// next change, or `count` lines of a retained block from `first` on. A block
+// whose lines are drawn only in part gives a run for each range it shows,
+// one after the other.
 struct LineRun {
     float width_px = 0.0f;  // framebuffer pixels
     float depth_bias = 0.0f;
