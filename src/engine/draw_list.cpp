@@ -68,18 +68,31 @@ void collect_meshes(World& world, const CameraView& camera, const BoundsLookup& 
     world.each<Mesh, StandardMaterial, GlobalTransform>(
         [&](Entity e, const Mesh& mesh, const StandardMaterial& material, const GlobalTransform& g) {
             if (!mesh.data) return;
-            if (const auto* v = visibility ? visibility->find(e.index) : nullptr; v && *v == Visibility::Hidden) return;
+            const bool opaque = material.alpha_mode != AlphaMode::Blend;
+            const bool listed = opaque && out.list_undrawn;
+            const auto* v = visibility ? visibility->find(e.index) : nullptr;
+            const bool hidden = v && *v == Visibility::Hidden;
+            if (hidden && !listed) return;
             if (!finite(g.matrix)) return;
+            // A hidden mesh is listed without looking at its bounds: nothing
+            // is drawn of it, and its upload stays as it was.
+            if (hidden) {
+                out.opaque.push_back({mesh.data.get(), g.matrix, material, 0.0f, false});
+                return;
+            }
             const Bounds* bounds = bounds_of(mesh.data);
             if (!bounds) return;
             const glm::mat4 model_view = camera.view * g.matrix;
-            if (cull && outside_clip_volume(*bounds, camera.projection * model_view)) return;
+            if (cull && outside_clip_volume(*bounds, camera.projection * model_view)) {
+                if (listed) out.opaque.push_back({mesh.data.get(), g.matrix, material, 0.0f, false});
+                return;
+            }
             const glm::vec3 centre = 0.5f * (bounds->min + bounds->max);
-            MeshDraw draw{mesh.data.get(), g.matrix, material, (model_view * glm::vec4(centre, 1.0f)).z};
-            if (material.alpha_mode == AlphaMode::Blend) {
-                out.blended.push_back(draw);
-            } else {
+            MeshDraw draw{mesh.data.get(), g.matrix, material, (model_view * glm::vec4(centre, 1.0f)).z, true};
+            if (opaque) {
                 out.opaque.push_back(draw);
+            } else {
+                out.blended.push_back(draw);
             }
         });
     sort_back_to_front(out.blended);

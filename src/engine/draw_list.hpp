@@ -107,7 +107,8 @@ struct MeshDraw {
     const MeshData* mesh = nullptr;  // the key of the mesh's upload
     glm::mat4 model{1.0f};
     StandardMaterial material;
-    float view_depth = 0.0f;  // view-space z of the bounds' centre; more negative is farther
+    float view_depth = 0.0f;  // view-space z of the bounds' centre; more negative is farther; 0 when not drawn
+    bool drawn = true;        // false: hidden or out of view, listed only with FrameLists::list_undrawn
 };
 
 struct LightDraw {
@@ -141,6 +142,13 @@ struct FrameLists {
     std::optional<CameraView> camera;
     glm::vec3 ambient{0.0f};  // sRGB × brightness / kFullAmbientBrightness
     std::vector<LightDraw> lights;
+    // The opaque meshes in the world's order, and the blended ones farthest
+    // first. With `list_undrawn`, the opaque list also holds, in their
+    // places and with `drawn` false, the opaque meshes that are hidden or lie
+    // out of view, so that it lists the same meshes from frame to frame while
+    // the view turns; a renderer that keeps its batches sets it (see
+    // engine/mesh_batches.hpp) and draws only the drawn ones.
+    bool list_undrawn = false;
     std::vector<MeshDraw> opaque;
     std::vector<MeshDraw> blended;  // farthest first
     // With `expand_lines`, every line expanded here: four corners per line
