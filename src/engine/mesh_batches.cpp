@@ -145,44 +145,49 @@ void MeshBatches::update(const FrameLists& frame, const MeshKeyLookup& key_of, s
     const auto& blended = frame.blended;
 
     // 1. The opaque layout stands while the same meshes with the same kinds
-    //    of material come in the same order, drawn or not.
+    //    of material come in the same order, drawn or not. In the same pass
+    //    the instances of changed draws are written again, and a draw that
+    //    is hidden or shown changes only the drawn slots of its batch; a
+    //    layout made anew replaces whatever the pass wrote.
     bool same = laid_out_ && key_generation == key_generation_ && opaque.size() == seen_.size();
+    std::vector<std::uint8_t> stale(same ? opaque_batches_ : 0, 0);
     for (std::size_t i = 0; same && i < opaque.size(); ++i) {
         const MeshDraw& d = opaque[i];
-        const Seen& was = seen_[i];
-        same = d.mesh == was.mesh && same_kind_of_material(d.material, was.material) &&
-               (d.model == was.model || batch_kind(d.material, mirrors(d.model)) == was.kind);
+        Seen& was = seen_[i];
+        if (d.mesh != was.mesh || !same_kind_of_material(d.material, was.material)) {
+            same = false;
+            break;
+        }
+        const bool moved = d.model != was.model;
+        if (moved && batch_kind(d.material, mirrors(d.model)) != was.kind) {
+            same = false;
+            break;
+        }
+        if (was.slot == kNoSlot) continue;
+        if (moved || d.material.base_colour != was.material.base_colour) {
+            was.model = d.model;
+            was.material = d.material;
+            write(was.slot, d);
+        }
+        if (d.drawn != was.drawn) {
+            was.drawn = d.drawn;
+            slot_drawn_[was.slot] = d.drawn;
+            stale[was.batch] = 1;
+        }
     }
     if (!same) {
+        written_slots_.clear();
         lay_out_opaque(opaque, key_of);
         lay_out_blended(blended, key_of);
         relaid_ = true;
     } else {
-        // 2. Instances of changed draws are written again; a draw that is
-        //    hidden or shown changes only the drawn slots of its batch.
-        std::vector<std::uint8_t> stale(opaque_batches_, 0);
-        for (std::size_t i = 0; i < opaque.size(); ++i) {
-            const MeshDraw& d = opaque[i];
-            Seen& was = seen_[i];
-            if (was.slot == kNoSlot) continue;
-            if (d.model != was.model || d.material.base_colour != was.material.base_colour) {
-                was.model = d.model;
-                was.material = d.material;
-                write(was.slot, d);
-            }
-            if (d.drawn != was.drawn) {
-                was.drawn = d.drawn;
-                slot_drawn_[was.slot] = d.drawn;
-                stale[was.batch] = 1;
-            }
-        }
         for (std::size_t b = 0; b < opaque_batches_; ++b) {
             if (!stale[b]) continue;
             redraw(batches_[b]);
             ++batches_redrawn_;
         }
 
-        // 3. Blended draws keep their batches while their order keeps its
+        // 2. Blended draws keep their batches while their order keeps its
         //    meshes and kinds.
         bool same_blended = blended.size() == seen_blended_.size();
         for (std::size_t i = 0; same_blended && i < blended.size(); ++i) {
@@ -210,17 +215,17 @@ void MeshBatches::update(const FrameLists& frame, const MeshKeyLookup& key_of, s
     laid_out_ = true;
     key_generation_ = key_generation;
 
-    // 4. The opaque batches in the order their first drawn draw comes.
+    // 3. The opaque batches in the order their first drawn draw comes.
     opaque_order_.clear();
     std::vector<std::uint8_t> placed(opaque_batches_, 0);
-    for (std::size_t i = 0; i < opaque.size(); ++i) {
+    for (std::size_t i = 0; i < opaque.size() && opaque_order_.size() < opaque_batches_; ++i) {
         const Seen& seen = seen_[i];
         if (!opaque[i].drawn || seen.slot == kNoSlot || placed[seen.batch]) continue;
         placed[seen.batch] = 1;
         opaque_order_.push_back(seen.batch);
     }
 
-    // 5. The written slots as ranges.
+    // 4. The written slots as ranges.
     if (relaid_ || written_slots_.empty()) return;
     std::sort(written_slots_.begin(), written_slots_.end());
     written_slots_.erase(std::unique(written_slots_.begin(), written_slots_.end()), written_slots_.end());
