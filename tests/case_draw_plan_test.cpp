@@ -456,6 +456,13 @@ TEST(CaseDrawPlan, TheOutlineCacheLeavesOutHiddenCasesAndDrawsBoxedOnesAsBoxes) 
 TEST(CaseDrawPlan, AViewThatHidesOrShowsCasesDrawsThemWithoutChangingAnyLineBlock) {
     engine::World world;
     case_::CaseScene& scene = world.insert_resource(block_of(10, 4));
+    // After the block, a row of cases a metre apart, which nothing hides:
+    // the last runs hold only them.
+    for (int i = 0; i < 2 * static_cast<int>(scene::kOutlineRunCases); ++i) {
+        case_::CaseRecord r = scene.placed.front();
+        r.position += glm::vec3(static_cast<float>(i % 8), -2.0f - static_cast<float>(i / 8), 0.0f);
+        scene.placed.push_back(r);
+    }
     // Trusses among the flightcases, some of these on casters: cases of
     // different numbers of lines.
     for (std::size_t i = 0; i < scene.placed.size(); i += 3) scene.placed[i].model = case_::kTruss;
@@ -502,11 +509,22 @@ TEST(CaseDrawPlan, AViewThatHidesOrShowsCasesDrawsThemWithoutChangingAnyLineBloc
     for (const glm::vec3 v : views) {
         const std::string what =
             "towards " + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z);
+        std::vector<bool> was_hidden(scene.placed.size());
+        for (std::size_t i = 0; i < was_hidden.size(); ++i) was_hidden[i] = plan.is_hidden(i);
         const auto lines = drawn(v);
         turns_that_hid += !hidden_of(plan).empty();
         EXPECT_TRUE(same_lines(lines, expected_plain(scene, plan, view))) << what;
         EXPECT_EQ(versions(), made) << what;
         EXPECT_EQ(cache.cases_made, 0u) << what;
+        // Only the runs holding a case hidden or shown again are redone.
+        std::size_t runs_changed = 0;
+        for (std::size_t first = 0; first < was_hidden.size(); first += scene::kOutlineRunCases) {
+            bool changed = false;
+            for (std::size_t i = first; i < std::min(was_hidden.size(), first + scene::kOutlineRunCases); ++i)
+                changed = changed || was_hidden[i] != plan.is_hidden(i);
+            runs_changed += changed;
+        }
+        EXPECT_EQ(cache.runs_reshown, runs_changed) << what;
     }
     EXPECT_GE(turns_that_hid, 3u);
 }
