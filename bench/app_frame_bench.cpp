@@ -5,8 +5,9 @@
 // - the first frame after the open request (reading the file, building the
 //   mirror and the first render data),
 // - a whole headless frame afterwards (the UI pass with its panels, every
-//   post-update system and the renderer's draw lists), case names off and on,
-//   with the view still and while it turns,
+//   post-update system, the renderer's draw lists and its mesh batches, as
+//   the platform renderer makes them; the GL calls and uploads are left
+//   out), case names off and on, with the view still and while it turns,
 // - the frame in which one case moved a millimetre (as in a gizmo drag), the
 //   frame after an undo, and the slowest of 400 frames of a turn,
 // - the commit of a one-case edit, and the resident memory that 200 such
@@ -37,6 +38,7 @@
 #include "document/history.hpp"
 #include "document/packs.hpp"
 #include "engine/draw_list.hpp"
+#include "engine/mesh_batches.hpp"
 #include "engine/render.hpp"
 #include "model/case_records.hpp"
 #include "model/truck.hpp"
@@ -151,11 +153,14 @@ struct OpenApp {
     harness::Harness h;
     engine::MeshCache<std::optional<engine::Bounds>> bounds;
     engine::FrameLists lists;
+    engine::MeshBatches batches;
     engine::BoundsLookup lookup;
     double first_frame_s = 0.0;
 
     OpenApp(const std::filesystem::path& file, bool names) {
-        lists.expand_lines = false;  // as the platform renderer builds them
+        // As the platform renderer builds them.
+        lists.expand_lines = false;
+        lists.list_undrawn = true;
         lookup = [this](const engine::MeshHandle& m) -> const engine::Bounds* {
             auto& b = bounds.find_or_make(m, engine::mesh_bounds, [](auto&) {});
             return b ? &*b : nullptr;
@@ -192,6 +197,10 @@ struct OpenApp {
     void frame() {
         h.step();
         engine::build_frame(h.world(), {1280, 800}, lookup, lists);
+        // Keyed by the mesh data: the renderer's uploads, which equal
+        // meshes share, are not made here.
+        batches.update(
+            lists, [](const engine::MeshData* m) -> const void* { return m; }, 0);
     }
 };
 

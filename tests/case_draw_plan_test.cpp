@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 #include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/draw_list.hpp"
 #include "engine/render.hpp"
 #include "interaction/snapped_move/snapped_move.hpp"
 #include "model/case_records.hpp"
@@ -353,9 +355,22 @@ bool same_lines(const std::vector<engine::Line>& a, const std::vector<engine::Li
     return true;
 }
 
+// The lines of a block it shows, in order.
+std::vector<engine::Line> shown_lines(const engine::LineBlock& block) {
+    if (!block.shown) return block.lines;
+    std::vector<engine::Line> out;
+    for (const engine::LineRange& r : *block.shown)
+        out.insert(out.end(), block.lines.begin() + static_cast<std::ptrdiff_t>(r.first),
+                   block.lines.begin() + static_cast<std::ptrdiff_t>(r.first + r.count));
+    return out;
+}
+
 std::vector<engine::Line> cached_plain(const scene::OutlineCache& cache) {
     std::vector<engine::Line> all;
-    for (const auto& run : cache.runs) all.insert(all.end(), run.plain->lines.begin(), run.plain->lines.end());
+    for (const auto& run : cache.runs) {
+        const auto shown = shown_lines(*run.plain);
+        all.insert(all.end(), shown.begin(), shown.end());
+    }
     return all;
 }
 
@@ -434,6 +449,86 @@ TEST(CaseDrawPlan, TheOutlineCacheLeavesOutHiddenCasesAndDrawsBoxedOnesAsBoxes) 
     EXPECT_TRUE(same_lines(cached_plain(cache), plain));
 }
 
+// As the view turns and the plan hides cases or shows them again, what the
+// renderer is given to draw is the immediate outlines of the cases shown,
+// while every line block stays as it was: no line is made, moved or
+// handed to the renderer again, so it has nothing to upload.
+TEST(CaseDrawPlan, AViewThatHidesOrShowsCasesDrawsThemWithoutChangingAnyLineBlock) {
+    engine::World world;
+    case_::CaseScene& scene = world.insert_resource(block_of(10, 4));
+    // After the block, a row of cases a metre apart, which nothing hides:
+    // the last runs hold only them.
+    for (int i = 0; i < 2 * static_cast<int>(scene::kOutlineRunCases); ++i) {
+        case_::CaseRecord r = scene.placed.front();
+        r.position += glm::vec3(static_cast<float>(i % 8), -2.0f - static_cast<float>(i / 8), 0.0f);
+        scene.placed.push_back(r);
+    }
+    // Trusses among the flightcases, some of these on casters: cases of
+    // different numbers of lines.
+    for (std::size_t i = 0; i < scene.placed.size(); i += 3) scene.placed[i].model = case_::kTruss;
+    for (std::size_t i = 1; i < scene.placed.size(); i += 7) scene.placed[i].casters = true;
+    const view::ViewSettings& view = world.insert_resource(view::ViewSettings{});
+    auto& groups = world.insert_resource(engine::LineGroups{});
+    auto& plan = world.insert_resource(case_::CaseDrawPlan{});
+    // A camera that sees everything, so that no block is left out of view.
+    const engine::Entity camera = world.spawn();
+    engine::OrthographicCamera ortho;
+    ortho.projection = glm::ortho(-100.0f, 100.0f, -100.0f, 100.0f, -100.0f, 100.0f);
+    world.insert(camera, ortho);
+    world.insert(camera, engine::GlobalTransform{});
+    scene::OutlineCache cache;
+    engine::FrameLists lists;
+    lists.expand_lines = false;
+
+    // The lines of the frame's runs, in drawing order.
+    auto drawn = [&](glm::vec3 towards_viewer) {
+        case_::update_draw_plan(plan, scene, true, false, {}, towards_viewer, 1000.0f);
+        groups.clear_lines();
+        scene::draw_cached(world, cache);
+        engine::build_frame(
+            world, {800, 800}, [](const engine::MeshHandle&) { return nullptr; }, lists);
+        std::vector<engine::Line> lines;
+        for (const engine::LineRun& run : lists.line_runs) {
+            const engine::Line* from = run.block ? run.block->lines.data() + run.first : run.lines;
+            lines.insert(lines.end(), from, from + run.count);
+        }
+        return lines;
+    };
+    auto versions = [&] {
+        std::vector<std::uint64_t> out;
+        for (const auto& run : cache.runs) out.insert(out.end(), {run.plain->version, run.selection->version});
+        return out;
+    };
+
+    EXPECT_TRUE(same_lines(drawn(glm::vec3(0.0f)), expected_plain(scene, plan, view))) << "no view";
+    ASSERT_GT(cache.runs.size(), 4u);
+    const auto made = versions();
+    const glm::vec3 views[] = {kIsometric, kTop,       glm::normalize(glm::vec3(0.5f, -1.0f, 0.8f)),
+                               kFront,     kIsometric, glm::vec3(0.0f)};
+    std::size_t turns_that_hid = 0;
+    for (const glm::vec3 v : views) {
+        const std::string what =
+            "towards " + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z);
+        std::vector<bool> was_hidden(scene.placed.size());
+        for (std::size_t i = 0; i < was_hidden.size(); ++i) was_hidden[i] = plan.is_hidden(i);
+        const auto lines = drawn(v);
+        turns_that_hid += !hidden_of(plan).empty();
+        EXPECT_TRUE(same_lines(lines, expected_plain(scene, plan, view))) << what;
+        EXPECT_EQ(versions(), made) << what;
+        EXPECT_EQ(cache.cases_made, 0u) << what;
+        // Only the runs holding a case hidden or shown again are redone.
+        std::size_t runs_changed = 0;
+        for (std::size_t first = 0; first < was_hidden.size(); first += scene::kOutlineRunCases) {
+            bool changed = false;
+            for (std::size_t i = first; i < std::min(was_hidden.size(), first + scene::kOutlineRunCases); ++i)
+                changed = changed || was_hidden[i] != plan.is_hidden(i);
+            runs_changed += changed;
+        }
+        EXPECT_EQ(cache.runs_reshown, runs_changed) << what;
+    }
+    EXPECT_GE(turns_that_hid, 3u);
+}
+
 TEST(CaseDrawPlan, TheWholeApplicationHidesCoveredCasesAndBoxesSmallOnes) {
     harness::Harness h;
     h.step(3);
@@ -469,7 +564,8 @@ TEST(CaseDrawPlan, TheWholeApplicationHidesCoveredCasesAndBoxesSmallOnes) {
     EXPECT_EQ(hidden_entities, where([](int x, int y, int z) { return x < 2 && y > 0 && z < 2; }));
     // Their lines are left out too: 12 edges for each case still drawn.
     std::size_t lines = 0;
-    for (const auto& block : h.res<engine::LineGroups>().group("default").blocks) lines += block.block->lines.size();
+    for (const auto& block : h.res<engine::LineGroups>().group("default").blocks)
+        lines += shown_lines(*block.block).size();
     EXPECT_EQ(lines, 12u * (27u - hidden_entities.size()));
 }
 

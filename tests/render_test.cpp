@@ -1,9 +1,12 @@
 // The renderer's CPU half: the draw lists built from the world (what is drawn,
-// in which order, with which camera and lights), line quads with their width,
-// caps and depth bias, the per-mesh upload cache, and the render-data helpers.
+// in which order, with which camera and lights), the mesh batches kept from
+// frame to frame, line quads with their width, caps and depth bias, the
+// per-mesh upload cache, and the render-data helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -12,6 +15,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/draw_list.hpp"
+#include "engine/mesh_batches.hpp"
 #include "engine/render.hpp"
 #include "engine/world.hpp"
 
@@ -418,6 +422,189 @@ TEST_F(Frame, LinesTakeTheirGroupsWidthInWindowPixelsAndDepthBias) {
     // The outline sits a little nearer than the same line in the default group.
     EXPECT_LT(v[4].clip.z / v[4].clip.w, v[0].clip.z / v[0].clip.w);
     EXPECT_GT(v[4].clip.z / v[4].clip.w, v[0].clip.z / v[0].clip.w - 0.001f);
+}
+
+// ---- the mesh batches a renderer keeps
+
+// A drawn instance as a renderer draws it: with which mesh and kind of
+// material.
+struct DrawnInstance {
+    const void* mesh = nullptr;
+    unsigned kind = 0;
+    MeshInstance instance;
+    bool operator==(const DrawnInstance&) const = default;
+};
+
+// What a renderer that batched only the frame's drawn meshes would draw, in
+// order: the opaque ones by mesh and kind of material in the order each
+// first comes, each batch in frame order; then the blended ones as listed.
+std::vector<DrawnInstance> plainly_batched(const FrameLists& lists) {
+    std::vector<std::pair<const void*, unsigned>> order;
+    std::vector<std::vector<DrawnInstance>> batches;
+    for (const MeshDraw& d : lists.opaque) {
+        if (!d.drawn) continue;
+        const std::pair<const void*, unsigned> key{d.mesh, batch_kind(d.material, mirrors(d.model))};
+        auto at = std::find(order.begin(), order.end(), key);
+        if (at == order.end()) {
+            order.push_back(key);
+            batches.emplace_back();
+            at = order.end() - 1;
+        }
+        batches[static_cast<std::size_t>(at - order.begin())].push_back({key.first, key.second, mesh_instance(d)});
+    }
+    std::vector<DrawnInstance> out;
+    for (const auto& b : batches) out.insert(out.end(), b.begin(), b.end());
+    for (const MeshDraw& d : lists.blended)
+        out.push_back({d.mesh, batch_kind(d.material, mirrors(d.model)), mesh_instance(d)});
+    return out;
+}
+
+// What the kept batches draw, in the order a renderer draws them.
+std::vector<DrawnInstance> drawn_by(const MeshBatches& kept) {
+    std::vector<DrawnInstance> out;
+    auto add = [&](const MeshBatch& b) {
+        for (const SlotRange& r : b.drawn)
+            for (std::size_t s = r.first; s < r.first + r.count; ++s)
+                out.push_back({b.mesh, batch_kind(b.material, b.mirrored), kept.instances()[s]});
+    };
+    for (const std::size_t b : kept.opaque_order()) add(kept.batches()[b]);
+    for (std::size_t b = kept.opaque_batches(); b < kept.batches().size(); ++b) add(kept.batches()[b]);
+    return out;
+}
+
+// Three meshes over a grid of boxes in view, each mesh a batch, and the
+// batches brought up to each frame as the renderer does.
+class Batches : public Frame {
+protected:
+    MeshHandle big = std::make_shared<const MeshData>(box_mesh(glm::vec3(0.2f)));
+    MeshHandle small = std::make_shared<const MeshData>(box_mesh(glm::vec3(0.1f)));
+    std::vector<Entity> boxes;
+    MeshBatches kept;
+
+    Batches() {
+        lists.list_undrawn = true;
+        for (int i = 0; i < 600; ++i) {
+            const Entity e =
+                box({-9.0f + 0.6f * static_cast<float>(i % 30), 0.0f, -4.5f + 0.45f * static_cast<float>(i / 30)});
+            world.insert(e, Mesh{i % 3 == 0 ? unit : i % 3 == 1 ? big : small});
+            boxes.push_back(e);
+        }
+    }
+
+    void frame() {
+        build();
+        kept.update(
+            lists, [](const MeshData* d) -> const void* { return d; }, 1);
+    }
+
+    const MeshBatch& batch_of(const MeshHandle& mesh) const {
+        for (const MeshBatch& b : kept.batches())
+            if (b.mesh == mesh.get()) return b;
+        static const MeshBatch none;
+        return none;
+    }
+};
+
+// The view turning away from a few meshes, or back to them, changes which
+// slots of their batches are drawn and nothing else: no layout made anew,
+// no instance written, the other batches as they were.
+TEST_F(Batches, HidingOrShowingAFewMeshesAmongManyChangesOnlyTheDrawnSlotsOfTheirBatches) {
+    frame();
+    ASSERT_TRUE(kept.relaid());
+    ASSERT_EQ(kept.batches().size(), 3u);
+    ASSERT_EQ(kept.instances().size(), 600u);
+    EXPECT_EQ(drawn_by(kept), plainly_batched(lists));
+    const auto instances = kept.instances();
+    const auto big_drawn = batch_of(big).drawn;
+    const auto small_drawn = batch_of(small).drawn;
+    ASSERT_EQ(batch_of(unit).drawn, (std::vector<SlotRange>{{batch_of(unit).first_slot, 200}}));
+
+    // Three unit boxes go out of sight.
+    for (const std::size_t i : {30u, 31u * 3u, 597u}) world.insert(boxes[i], Visibility::Hidden);
+    frame();
+    EXPECT_FALSE(kept.relaid());
+    EXPECT_TRUE(kept.written().empty());
+    EXPECT_EQ(kept.batches_redrawn(), 1u);
+    EXPECT_TRUE(kept.instances() == instances);
+    EXPECT_EQ(batch_of(big).drawn, big_drawn);
+    EXPECT_EQ(batch_of(small).drawn, small_drawn);
+    const std::size_t first = batch_of(unit).first_slot;
+    EXPECT_EQ(batch_of(unit).drawn, (std::vector<SlotRange>{{first, 10}, {first + 11, 20}, {first + 32, 167}}));
+    EXPECT_EQ(drawn_by(kept), plainly_batched(lists));
+
+    // And come back.
+    for (const std::size_t i : {30u, 31u * 3u, 597u}) world.insert(boxes[i], Visibility::Inherited);
+    frame();
+    EXPECT_FALSE(kept.relaid());
+    EXPECT_TRUE(kept.written().empty());
+    EXPECT_EQ(kept.batches_redrawn(), 1u);
+    EXPECT_EQ(batch_of(unit).drawn, (std::vector<SlotRange>{{first, 200}}));
+
+    // A frame in which nothing changed changes nothing.
+    frame();
+    EXPECT_FALSE(kept.relaid());
+    EXPECT_TRUE(kept.written().empty());
+    EXPECT_EQ(kept.batches_redrawn(), 0u);
+}
+
+// Whatever changes from frame to frame, the kept batches draw what batching
+// the drawn meshes anew would, and every instance they write again is one
+// whose draw changed.
+TEST_F(Batches, DrawWhatBatchingTheDrawnMeshesAnewWouldAndWriteOnlyChangedInstances) {
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool relaid;
+    };
+    auto look_from = [this](float x) {
+        world.insert(camera, GlobalTransform{Transform::looking_at({x, -20, 0}, {x, 0, 0}, {0, 0, 1}).matrix()});
+    };
+    const Step steps[] = {
+        {"hidden", [this] { world.insert(boxes[4], Visibility::Hidden); }, false},
+        {"the first of its batch hidden", [this] { world.insert(boxes[0], Visibility::Hidden); }, false},
+        {"out of view", [&] { look_from(5.0f); }, false},
+        {"moved", [this] { world.get<GlobalTransform>(boxes[40])->matrix[3].z += 0.1f; }, false},
+        {"recoloured", [this] { world.get<StandardMaterial>(boxes[41])->base_colour.r = 0.5f; }, false},
+        {"mirrored", [this] { world.get<GlobalTransform>(boxes[42])->matrix[0].x = -1.0f; }, true},
+        {"given another mesh", [this] { world.insert(boxes[43], Mesh{unit}); }, true},
+        {"blended",
+         [this] {
+             for (const std::size_t i : {50u, 51u, 52u, 80u}) *world.get<StandardMaterial>(boxes[i]) = blended(0.5f);
+         },
+         true},
+        // The farthest now comes first, before meshes of other kinds.
+        {"blended ones reordered", [this] { world.get<GlobalTransform>(boxes[80])->matrix[3].y = 8.0f; }, false},
+        {"spawned",
+         [this] {
+             boxes.push_back(box({1, 0, 1}));
+         },
+         true},
+        {"despawned", [this] { world.despawn(boxes[7]); }, true},
+        {"everything back in view",
+         [&] {
+             look_from(0.0f);
+             world.insert(boxes[0], Visibility::Inherited);
+         },
+         false},
+    };
+    frame();
+    for (const Step& step : steps) {
+        const auto before = kept.instances();
+        step.change();
+        frame();
+        EXPECT_EQ(kept.relaid(), step.relaid) << step.what;
+        EXPECT_TRUE(drawn_by(kept) == plainly_batched(lists)) << step.what;
+        if (kept.relaid()) continue;
+        std::vector<std::uint8_t> written(kept.instances().size(), 0);
+        for (const SlotRange& r : kept.written())
+            for (std::size_t s = r.first; s < r.first + r.count; ++s) written[s] = 1;
+        ASSERT_EQ(kept.instances().size(), before.size()) << step.what;
+        for (std::size_t s = 0; s < before.size(); ++s) {
+            if (!written[s]) {
+                EXPECT_TRUE(kept.instances()[s] == before[s]) << step.what << ", slot " << s;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -68,18 +68,31 @@ void collect_meshes(World& world, const CameraView& camera, const BoundsLookup& 
     world.each<Mesh, StandardMaterial, GlobalTransform>(
         [&](Entity e, const Mesh& mesh, const StandardMaterial& material, const GlobalTransform& g) {
             if (!mesh.data) return;
-            if (const auto* v = visibility ? visibility->find(e.index) : nullptr; v && *v == Visibility::Hidden) return;
+            const bool opaque = material.alpha_mode != AlphaMode::Blend;
+            const bool listed = opaque && out.list_undrawn;
+            const auto* v = visibility ? visibility->find(e.index) : nullptr;
+            const bool hidden = v && *v == Visibility::Hidden;
+            if (hidden && !listed) return;
             if (!finite(g.matrix)) return;
+            // A hidden mesh is listed without looking at its bounds: nothing
+            // is drawn of it, and its upload stays as it was.
+            if (hidden) {
+                out.opaque.push_back({mesh.data.get(), g.matrix, material, 0.0f, false});
+                return;
+            }
             const Bounds* bounds = bounds_of(mesh.data);
             if (!bounds) return;
             const glm::mat4 model_view = camera.view * g.matrix;
-            if (cull && outside_clip_volume(*bounds, camera.projection * model_view)) return;
+            if (cull && outside_clip_volume(*bounds, camera.projection * model_view)) {
+                if (listed) out.opaque.push_back({mesh.data.get(), g.matrix, material, 0.0f, false});
+                return;
+            }
             const glm::vec3 centre = 0.5f * (bounds->min + bounds->max);
-            MeshDraw draw{mesh.data.get(), g.matrix, material, (model_view * glm::vec4(centre, 1.0f)).z};
-            if (material.alpha_mode == AlphaMode::Blend) {
-                out.blended.push_back(draw);
-            } else {
+            MeshDraw draw{mesh.data.get(), g.matrix, material, (model_view * glm::vec4(centre, 1.0f)).z, true};
+            if (opaque) {
                 out.opaque.push_back(draw);
+            } else {
+                out.blended.push_back(draw);
             }
         });
     sort_back_to_front(out.blended);
@@ -112,12 +125,23 @@ void collect_lines(World& world, const CameraView& camera, glm::vec2 framebuffer
             next = std::max(next, at);
             // A line reaches half its width (and its square cap) beyond its
             // ends in every direction on screen.
-            if (b.block && !b.block->lines.empty() &&
-                !(cull && b.block->bounded &&
-                  outside_view(Bounds{b.block->bounds_min, b.block->bounds_max}, camera.view_projection,
-                               glm::vec2(width) / framebuffer)))
-                out.line_runs.push_back(
-                    {width, group.config.depth_bias, nullptr, b.block.get(), 0, b.block->lines.size()});
+            const LineBlock* block = b.block.get();
+            if (!block || block->lines.empty() ||
+                (cull && block->bounded &&
+                 outside_view(Bounds{block->bounds_min, block->bounds_max}, camera.view_projection,
+                              glm::vec2(width) / framebuffer)))
+                continue;
+            const std::size_t n = block->lines.size();
+            if (!block->shown) {
+                out.line_runs.push_back({width, group.config.depth_bias, nullptr, block, 0, n});
+                continue;
+            }
+            for (const LineRange& range : *block->shown) {
+                if (range.first >= n) continue;
+                const std::size_t count = std::min(range.count, n - range.first);
+                if (count > 0)
+                    out.line_runs.push_back({width, group.config.depth_bias, nullptr, block, range.first, count});
+            }
         }
         immediate(next, group.lines.size());
     }

@@ -107,7 +107,8 @@ struct MeshDraw {
     const MeshData* mesh = nullptr;  // the key of the mesh's upload
     glm::mat4 model{1.0f};
     StandardMaterial material;
-    float view_depth = 0.0f;  // view-space z of the bounds' centre; more negative is farther
+    float view_depth = 0.0f;  // view-space z of the bounds' centre; more negative is farther; 0 when not drawn
+    bool drawn = true;        // false: hidden or out of view, listed only with FrameLists::list_undrawn
 };
 
 struct LightDraw {
@@ -124,7 +125,9 @@ static_assert(sizeof(LineVertex) == 20, "line vertices are uploaded as they are"
 
 // A run of lines of one group drawn with one width and depth bias: either
 // `count` immediate lines from `lines`, valid until the world's line groups
-// next change, or `count` lines of a retained block from `first` on.
+// next change, or `count` lines of a retained block from `first` on. A block
+// whose lines are drawn only in part gives a run for each range it shows,
+// one after the other.
 struct LineRun {
     float width_px = 0.0f;  // framebuffer pixels
     float depth_bias = 0.0f;
@@ -139,6 +142,13 @@ struct FrameLists {
     std::optional<CameraView> camera;
     glm::vec3 ambient{0.0f};  // sRGB × brightness / kFullAmbientBrightness
     std::vector<LightDraw> lights;
+    // The opaque meshes in the world's order, and the blended ones farthest
+    // first. With `list_undrawn`, the opaque list also holds, in their
+    // places and with `drawn` false, the opaque meshes that are hidden or lie
+    // out of view, so that it lists the same meshes from frame to frame while
+    // the view turns; a renderer that keeps its batches sets it (see
+    // engine/mesh_batches.hpp) and draws only the drawn ones.
+    bool list_undrawn = false;
     std::vector<MeshDraw> opaque;
     std::vector<MeshDraw> blended;  // farthest first
     // With `expand_lines`, every line expanded here: four corners per line

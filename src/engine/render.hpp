@@ -182,6 +182,13 @@ struct Line {
     glm::vec4 srgba;  // sRGB, straight alpha
 };
 
+// `count` consecutive lines of a block from `first` on.
+struct LineRange {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    bool operator==(const LineRange&) const = default;
+};
+
 // Lines kept from frame to frame by the system that makes them, for line
 // sets too large to submit anew every frame. The producer may change a block
 // between frames; every change takes a fresh `version`, and a change that
@@ -189,12 +196,19 @@ struct Line {
 // block of unchanged length names the version it started from in
 // `base_version`, so that a renderer holding `base_version` need only
 // refresh that range. A renderer holding any other version takes it all.
+//
+// Which of its lines are drawn is apart from the lines: `shown` lists them
+// as ranges in ascending order, or is none to draw every line. The producer
+// changes it without a new version, so that lines it leaves out for a while
+// (those of cases the view cannot see) stay where they are, and a renderer
+// that holds the block uploads nothing when they are left out or drawn again.
 struct LineBlock {
     std::vector<Line> lines;
     std::uint64_t version = 0;
     std::uint64_t base_version = 0;  // 0: the whole block changed
     std::size_t dirty_first = 0;
     std::size_t dirty_count = 0;
+    std::optional<std::vector<LineRange>> shown;
     // A world box around every finite line end, when the producer keeps
     // one: a renderer skips a block whose box lies wholly outside the view.
     bool bounded = false;

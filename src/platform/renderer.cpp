@@ -1,7 +1,14 @@
 // The OpenGL renderer: uploads each distinct mesh and each retained line block
-// once (a block again only where it changed), then every frame draws the draw
-// lists that engine::build_frame makes from the world. Lines are expanded into
-// screen-space quads by the vertex shader, one instance per line.
+// once (a block again only where it changed), keeps the mesh instances of
+// engine::MeshBatches on the GPU from frame to frame, then every frame draws
+// the draw lists that engine::build_frame makes from the world.
+//
+// The shaders pull what they draw from buffer textures by gl_VertexID: a
+// line is six vertices of two triangles made from its two ends, a mesh
+// instance is its mesh's vertices placed by its instance. So one multi-draw
+// call draws any set of ranges of a block or a batch, and leaving out what
+// the view cannot see (the ranges a line block shows, the drawn slots of a
+// batch) changes only the ranges drawn: nothing is uploaded for it.
 //
 // Colour: every colour in the render data is an sRGB value and is written to
 // the framebuffer as it is. There is no linearisation anywhere and no
@@ -16,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -26,27 +34,37 @@
 #include <vector>
 
 #include <glm/gtc/type_ptr.hpp>
-#include <glm/mat3x3.hpp>
-#include <glm/matrix.hpp>
 
 #include "engine/draw_list.hpp"
+#include "engine/mesh_batches.hpp"
 #include "engine/render.hpp"
 
 namespace platform {
 namespace {
 
-// One instance per drawn entity: its model matrix, the normal matrix made
-// from it on the CPU, and its material's base colour.
+// Vertex v of instance i of a batch's mesh: the mesh's vertices are two
+// texels each (position, normal), an instance eight (engine::MeshInstance).
+// gl_VertexID runs over the vertices of the instances drawn, u_base being
+// the instance the ranges of a draw count from.
 constexpr const char* kMeshVertexShader = R"(#version 330 core
-layout(location = 0) in vec3 a_position;
-layout(location = 1) in vec3 a_normal;
-layout(location = 2) in mat4 a_model;
-layout(location = 6) in mat3 a_normal_matrix;
-layout(location = 9) in vec4 a_colour;
+uniform samplerBuffer u_vertices;
+uniform samplerBuffer u_instances;
+uniform int u_vertex_count;
+uniform int u_base;
 uniform mat4 u_view_projection;
 out vec3 v_normal;
 flat out vec4 v_colour;
 void main() {
+    int along = gl_VertexID / u_vertex_count;
+    int vertex = gl_VertexID - along * u_vertex_count;
+    int at = 8 * (u_base + along);
+    vec3 a_position = texelFetch(u_vertices, 2 * vertex).xyz;
+    vec3 a_normal = texelFetch(u_vertices, 2 * vertex + 1).xyz;
+    mat4 a_model = mat4(texelFetch(u_instances, at), texelFetch(u_instances, at + 1), texelFetch(u_instances, at + 2),
+                        texelFetch(u_instances, at + 3));
+    mat3 a_normal_matrix = mat3(texelFetch(u_instances, at + 4).xyz, texelFetch(u_instances, at + 5).xyz,
+                                texelFetch(u_instances, at + 6).xyz);
+    vec4 a_colour = texelFetch(u_instances, at + 7);
     v_normal = a_normal_matrix * a_normal;
     v_colour = a_colour;
     gl_Position = u_view_projection * (a_model * vec4(a_position, 1.0));
@@ -80,17 +98,16 @@ void main() {
 }
 )";
 
-// One instance per line, both ends and the colour as instance attributes;
-// the four vertices of its quad (start −, start +, end −, end +, a triangle
-// strip) are made here from gl_VertexID. The arithmetic is that of
-// engine::expand_line, which documents it: cut behind the eye, square caps
-// by extending the segment in clip space, an end-on line as a square, then
-// the group's depth bias. A line with a coordinate that is not finite, or
-// wholly behind the eye, gets its quad outside the clip volume.
+// Six vertices a line, the triangles (start −, start +, end −) and (end −,
+// start +, end +) of its quad, its two ends and colour read from two texels
+// (LineInstance). The arithmetic is that of engine::expand_line, which
+// documents it: cut behind the eye, square caps by extending the segment in
+// clip space, an end-on line as a square, then the group's depth bias. A
+// line with a coordinate that is not finite, or wholly behind the eye, gets
+// its quad outside the clip volume.
 constexpr const char* kLineVertexShader = R"(#version 330 core
-layout(location = 0) in vec3 a_start;
-layout(location = 1) in vec3 a_end;
-layout(location = 2) in vec4 a_colour;  // 8-bit sRGB, normalised
+uniform usamplerBuffer u_lines;
+uniform int u_base;
 uniform mat4 u_view_projection;
 uniform vec2 u_half_framebuffer;
 uniform float u_half_width;
@@ -98,6 +115,7 @@ uniform float u_depth_bias;
 out vec4 v_colour;
 const float kMinW = 1e-5;
 const float kMinScreenLength = 1e-4;
+const int kCorner[6] = int[6](0, 1, 2, 2, 1, 3);
 bool finite4(vec4 v) { return !any(isnan(v)) && !any(isinf(v)); }
 vec2 screen(vec4 c) { return c.xy / c.w * u_half_framebuffer; }
 vec4 biased(vec4 c) {
@@ -107,7 +125,16 @@ vec4 biased(vec4 c) {
     return c;
 }
 void main() {
-    v_colour = a_colour;
+    int along = gl_VertexID / 6;
+    int corner = kCorner[gl_VertexID - along * 6];
+    int at = 2 * (u_base + along);
+    uvec4 t0 = texelFetch(u_lines, at);
+    uvec4 t1 = texelFetch(u_lines, at + 1);
+    vec3 a_start = uintBitsToFloat(t0.xyz);
+    vec3 a_end = vec3(uintBitsToFloat(t0.w), uintBitsToFloat(t1.xy));
+    uint rgba = t1.z;  // 8-bit sRGB, red in the low byte
+    v_colour = vec4(float(rgba & 255u), float((rgba >> 8) & 255u), float((rgba >> 16) & 255u), float(rgba >> 24)) /
+               255.0;
     gl_Position = vec4(2.0, 2.0, 2.0, 1.0);
     vec4 a = u_view_projection * vec4(a_start, 1.0);
     vec4 b = u_view_projection * vec4(a_end, 1.0);
@@ -124,9 +151,9 @@ void main() {
     float half_width = u_half_width;
     vec4 ca = a;
     vec4 cb = b;
-    vec2 pa, pb, along;
+    vec2 pa, pb, dir;
     if (len > kMinScreenLength) {
-        along = (sb - sa) / len;
+        dir = (sb - sa) / len;
         float extend = half_width / len;
         vec4 e = a + (a - b) * extend;
         if (e.w >= kMinW) ca = e;
@@ -135,18 +162,18 @@ void main() {
         pa = screen(ca);
         pb = screen(cb);
     } else {
-        along = vec2(1.0, 0.0);
+        dir = vec2(1.0, 0.0);
         if (b.z / b.w < a.z / a.w) ca = b;
         cb = ca;
-        pa = sa - along * half_width;
-        pb = sa + along * half_width;
+        pa = sa - dir * half_width;
+        pb = sa + dir * half_width;
     }
-    vec2 across = vec2(-along.y, along.x);
-    bool at_end = gl_VertexID >= 2;
-    float side = (gl_VertexID == 0 || gl_VertexID == 2) ? -1.0 : 1.0;
+    vec2 across = vec2(-dir.y, dir.x);
+    bool at_end = corner >= 2;
+    float side = (corner == 0 || corner == 2) ? -1.0 : 1.0;
     vec4 end = biased(at_end ? cb : ca);
-    vec2 at = (at_end ? pb : pa) + across * (half_width * side);
-    gl_Position = vec4(at / u_half_framebuffer * end.w, end.z, end.w);
+    vec2 p = (at_end ? pb : pa) + across * (half_width * side);
+    gl_Position = vec4(p / u_half_framebuffer * end.w, end.z, end.w);
 }
 )";
 
@@ -157,6 +184,8 @@ void main() { o_colour = v_colour; }
 )";
 
 static_assert(engine::kMaxDirectionalLights == 8, "the mesh shader's light arrays hold 8 lights");
+
+constexpr GLsizei kLineVertices = 6;
 
 std::string shader_log(GLuint shader) {
     GLint length = 0;
@@ -211,37 +240,166 @@ GLuint link(const char* vertex, const char* fragment, const char* name) {
     return program;
 }
 
-// What the mesh shader takes per instance.
-struct MeshInstance {
-    glm::mat4 model;
-    glm::mat3 normal_matrix;
-    glm::vec4 colour;
-};
-static_assert(sizeof(MeshInstance) == 116, "mesh instances are uploaded as they are");
+// Elements of a fixed size kept in GL buffers that the shaders read as
+// buffer textures. A buffer texture may hold no more texels than the GL
+// allows (as few as 65536), so the elements are split into pages, each a
+// buffer and a texture of its own, of at most `per_page` elements.
+class TexelPages {
+public:
+    TexelPages() = default;
+    TexelPages(GLenum format, std::size_t element_bytes, std::size_t per_page, GLenum usage)
+        : format_(format),
+          element_bytes_(element_bytes),
+          per_page_(std::max<std::size_t>(per_page, 1)),
+          usage_(usage) {}
+    TexelPages(const TexelPages&) = delete;
+    TexelPages& operator=(const TexelPages&) = delete;
+    TexelPages(TexelPages&& other) noexcept { *this = std::move(other); }
+    TexelPages& operator=(TexelPages&& other) noexcept {
+        std::swap(format_, other.format_);
+        std::swap(element_bytes_, other.element_bytes_);
+        std::swap(per_page_, other.per_page_);
+        std::swap(usage_, other.usage_);
+        std::swap(pages_, other.pages_);
+        std::swap(size_, other.size_);
+        return *this;
+    }
+    ~TexelPages() { destroy(); }
 
-// Points a mesh VAO's instance attributes at the instances in `vbo` from
-// instance `first` on.
-void point_mesh_instances(GLuint vbo, std::size_t first) {
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    const std::size_t base = first * sizeof(MeshInstance);
-    for (GLuint c = 0; c < 4; ++c)
-        glVertexAttribPointer(
-            2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
-            reinterpret_cast<const void*>(base + offsetof(MeshInstance, model) + c * sizeof(glm::vec4)));
-    for (GLuint c = 0; c < 3; ++c)
-        glVertexAttribPointer(
-            6 + c, 3, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
-            reinterpret_cast<const void*>(base + offsetof(MeshInstance, normal_matrix) + c * sizeof(glm::vec3)));
-    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
-                          reinterpret_cast<const void*>(base + offsetof(MeshInstance, colour)));
-}
+    std::size_t size() const { return size_; }
+    std::size_t per_page() const { return per_page_; }
+    GLuint texture(std::size_t page) const { return pages_[page].texture; }
+
+    // Replaces every element with `count` from `data`, each page in a fresh
+    // store, so that the driver need not wait for draws from the old one.
+    void assign(const void* data, std::size_t count) {
+        const std::size_t pages = (count + per_page_ - 1) / per_page_;
+        while (pages_.size() > pages) {
+            glDeleteTextures(1, &pages_.back().texture);
+            glDeleteBuffers(1, &pages_.back().buffer);
+            pages_.pop_back();
+        }
+        for (std::size_t p = 0; p < pages; ++p) {
+            if (p == pages_.size()) {
+                Page page;
+                glGenBuffers(1, &page.buffer);
+                glGenTextures(1, &page.texture);
+                pages_.push_back(page);
+            }
+            const std::size_t first = p * per_page_;
+            const std::size_t n = std::min(per_page_, count - first);
+            glBindBuffer(GL_TEXTURE_BUFFER, pages_[p].buffer);
+            glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(n * element_bytes_),
+                         static_cast<const char*>(data) + first * element_bytes_, usage_);
+            glBindTexture(GL_TEXTURE_BUFFER, pages_[p].texture);
+            glTexBuffer(GL_TEXTURE_BUFFER, format_, pages_[p].buffer);
+        }
+        size_ = count;
+    }
+
+    // Rewrites the elements [first, first + count), which the store holds.
+    void write(std::size_t first, std::size_t count, const void* data) {
+        count = first < size_ ? std::min(count, size_ - first) : 0;
+        const char* bytes = static_cast<const char*>(data);
+        while (count > 0) {
+            const std::size_t p = first / per_page_;
+            const std::size_t at = first - p * per_page_;
+            const std::size_t n = std::min(count, per_page_ - at);
+            glBindBuffer(GL_TEXTURE_BUFFER, pages_[p].buffer);
+            glBufferSubData(GL_TEXTURE_BUFFER, static_cast<GLintptr>(at * element_bytes_),
+                            static_cast<GLsizeiptr>(n * element_bytes_), bytes);
+            bytes += n * element_bytes_;
+            first += n;
+            count -= n;
+        }
+    }
+
+    void destroy() {
+        for (const Page& page : pages_) {
+            glDeleteTextures(1, &page.texture);
+            glDeleteBuffers(1, &page.buffer);
+        }
+        pages_.clear();
+        size_ = 0;
+    }
+
+private:
+    struct Page {
+        GLuint buffer = 0;
+        GLuint texture = 0;
+    };
+    GLenum format_ = GL_RGBA32F;
+    std::size_t element_bytes_ = 16;
+    std::size_t per_page_ = 1;
+    GLenum usage_ = GL_STATIC_DRAW;
+    std::vector<Page> pages_;
+    std::size_t size_ = 0;
+};
+
+// Draws the elements of `ranges` (ascending, each within `pages`) as
+// `vertices` vertices each: one multi-draw a page with the page's texture
+// bound, u_base naming the element its ranges count from. A draw starts
+// afresh where a range would take gl_VertexID past what an int holds, and
+// after kMaxRangesPerCall ranges: a threaded driver queues a call only up to
+// a size (Mesa's, 8 KiB) and carries out a larger one at once, on the
+// calling thread, after waiting for everything queued before it.
+class MultiDraw {
+public:
+    void add(std::size_t first, std::size_t count) {
+        if (count > 0) ranges_.push_back({first, count});
+    }
+    bool empty() const { return ranges_.empty(); }
+
+    static constexpr std::size_t kMaxRangesPerCall = 256;
+
+    void draw(const TexelPages& pages, GLsizei vertices, GLint u_base) {
+        const std::size_t per_page = pages.per_page();
+        std::size_t page = SIZE_MAX, base = 0;
+        auto flush = [&] {
+            if (firsts_.empty()) return;
+            glMultiDrawArrays(GL_TRIANGLES, firsts_.data(), counts_.data(), static_cast<GLsizei>(firsts_.size()));
+            firsts_.clear();
+            counts_.clear();
+        };
+        const auto limit = static_cast<std::size_t>(INT_MAX) / static_cast<std::size_t>(vertices);
+        for (SlotRange r : ranges_) {
+            r.count = r.first < pages.size() ? std::min(r.count, pages.size() - r.first) : 0;
+            while (r.count > 0) {
+                const std::size_t p = r.first / per_page;
+                const std::size_t in_page = r.first - p * per_page;
+                const std::size_t n = std::min({r.count, per_page - in_page, limit});
+                if (p != page || in_page + n - base > limit) {
+                    flush();
+                    if (p != page) {
+                        page = p;
+                        glBindTexture(GL_TEXTURE_BUFFER, pages.texture(p));
+                    }
+                    base = in_page;
+                    glUniform1i(u_base, static_cast<GLint>(base));
+                }
+                firsts_.push_back(static_cast<GLint>((in_page - base) * static_cast<std::size_t>(vertices)));
+                counts_.push_back(static_cast<GLsizei>(n * static_cast<std::size_t>(vertices)));
+                if (firsts_.size() == kMaxRangesPerCall) flush();
+                r.first += n;
+                r.count -= n;
+            }
+        }
+        flush();
+        ranges_.clear();
+    }
+
+private:
+    using SlotRange = engine::SlotRange;
+    std::vector<SlotRange> ranges_;
+    std::vector<GLint> firsts_;
+    std::vector<GLsizei> counts_;
+};
 
 // One uploaded mesh, shared by every mesh handle of equal content (the
-// surfaces of equal trucks, say, each hold their own MeshData), drawn as
-// instances of one upload.
+// surfaces of equal trucks, say, each hold their own MeshData): its vertices
+// as two texels each, position and normal.
 struct GpuBuffers {
-    GLuint vao = 0;
-    GLuint vbo = 0;
+    TexelPages vertices;
     GLsizei count = 0;
     std::optional<engine::Bounds> bounds;
     std::weak_ptr<const engine::MeshData> sample;  // data to compare new content with
@@ -262,39 +420,37 @@ std::size_t content_hash(const engine::MeshData& data) {
            std::hash<std::string_view>{}(bytes(data.normals));
 }
 
-void upload_buffers(const engine::MeshData& data, GpuBuffers& m) {
+// A mesh is drawn from one texture: one with more vertices than a texture
+// holds is not drawn, and says so once.
+void upload_buffers(const engine::MeshData& data, std::size_t max_vertices, GpuBuffers& m) {
     m.bounds = engine::mesh_bounds(data);
     const std::size_t n = engine::triangle_vertex_count(data);
     if (!m.bounds || n == 0) return;
-    std::vector<float> interleaved;
-    interleaved.reserve(n * 6);
+    if (n > max_vertices) {
+        static bool told = false;
+        if (!told)
+            std::fprintf(stderr, "haulvane: a mesh of %zu vertices is more than the GL can draw (%zu); left out\n", n,
+                         max_vertices);
+        told = true;
+        return;
+    }
+    std::vector<glm::vec4> texels;
+    texels.reserve(n * 2);
     for (std::size_t i = 0; i < n; ++i) {
-        const glm::vec3& p = data.positions[i];
         const glm::vec3 normal = i < data.normals.size() ? data.normals[i] : glm::vec3(0.0f);
-        interleaved.insert(interleaved.end(), {p.x, p.y, p.z, normal.x, normal.y, normal.z});
+        texels.emplace_back(data.positions[i], 0.0f);
+        texels.emplace_back(normal, 0.0f);
     }
-    glGenVertexArrays(1, &m.vao);
-    glGenBuffers(1, &m.vbo);
-    glBindVertexArray(m.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)), interleaved.data(),
-                 GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
-                          reinterpret_cast<const void*>(3 * sizeof(float)));
-    for (GLuint attribute = 2; attribute <= 9; ++attribute) {
-        glEnableVertexAttribArray(attribute);
-        glVertexAttribDivisor(attribute, 1);
-    }
-    glBindVertexArray(0);
+    m.vertices = TexelPages(GL_RGBA32F, 2 * sizeof(glm::vec4), max_vertices, GL_STATIC_DRAW);
+    m.vertices.assign(texels.data(), n);
     m.count = static_cast<GLsizei>(n);
 }
 
 // The uploads by content.
 class MeshUploads {
 public:
+    std::size_t max_vertices = 1;
+
     GpuMesh share(const engine::MeshHandle& handle) {
         const engine::MeshData& data = *handle;
         const std::size_t hash = content_hash(data);
@@ -309,7 +465,7 @@ public:
         }
         auto owned = std::make_unique<GpuBuffers>();
         GpuBuffers* b = owned.get();
-        upload_buffers(data, *b);
+        upload_buffers(data, max_vertices, *b);
         b->sample = handle;
         b->hash = hash;
         b->users = 1;
@@ -329,9 +485,12 @@ public:
                 break;
             }
         }
-        if (b->vbo) glDeleteBuffers(1, &b->vbo);
-        if (b->vao) glDeleteVertexArrays(1, &b->vao);
         buffers_.erase(b);
+    }
+
+    void clear() {
+        buffers_.clear();
+        by_hash_.clear();
     }
 
 private:
@@ -339,14 +498,15 @@ private:
     std::unordered_multimap<std::size_t, GpuBuffers*> by_hash_;
 };
 
-// A line as the line shader takes it: both ends, and the colour as the 8-bit
-// sRGB bytes engine::pack_rgba8 gives.
+// A line as the line shader reads it, two texels of four 32-bit words: both
+// ends, then the colour as the 8-bit sRGB bytes engine::pack_rgba8 gives.
 struct LineInstance {
     glm::vec3 a;
     glm::vec3 b;
     std::array<std::uint8_t, 4> rgba;
+    std::uint32_t unused = 0;
 };
-static_assert(sizeof(LineInstance) == 28, "line instances are uploaded as they are");
+static_assert(sizeof(LineInstance) == 32, "line instances are uploaded as they are");
 
 void to_instances(const engine::Line* lines, std::size_t count, std::vector<LineInstance>& out) {
     out.clear();
@@ -359,47 +519,16 @@ void to_instances(const engine::Line* lines, std::size_t count, std::vector<Line
             last_colour = lines[i].srgba;
             last_rgba = engine::pack_rgba8(last_colour);
         }
-        out.push_back({lines[i].a, lines[i].b, last_rgba});
+        out.push_back({lines[i].a, lines[i].b, last_rgba, 0});
     }
 }
 
 // The GPU copy of a retained line block, refreshed when its version moves.
 struct GpuLines {
     std::weak_ptr<const engine::LineBlock> owner;
-    GLuint vbo = 0;
+    TexelPages lines;
     std::uint64_t version = 0;
-    std::size_t count = 0;
 };
-
-// Points the line VAO's three instance attributes at the instances in `vbo`
-// from instance `first` on.
-void point_line_attributes(GLuint vbo, std::size_t first) {
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    const std::size_t base = first * sizeof(LineInstance);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LineInstance),
-                          reinterpret_cast<const void*>(base + offsetof(LineInstance, a)));
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(LineInstance),
-                          reinterpret_cast<const void*>(base + offsetof(LineInstance, b)));
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(LineInstance),
-                          reinterpret_cast<const void*>(base + offsetof(LineInstance, rgba)));
-}
-
-// A mirroring transform turns the winding around; the batch records it to
-// keep "front" meaning the outside.
-bool mirrors(const glm::mat4& model) { return glm::determinant(glm::mat3(model)) < 0.0f; }
-
-// What draws of one mesh must share to go into one batch: the material
-// apart from its colour, and the winding.
-unsigned batch_kind(const engine::StandardMaterial& m, bool mirrored) {
-    return (m.alpha_mode == engine::AlphaMode::Blend ? 1u : 0u) | (m.unlit ? 2u : 0u) | (m.double_sided ? 4u : 0u) |
-           (m.cull_back_faces ? 8u : 0u) | (mirrored ? 16u : 0u);
-}
-unsigned batch_kind(const engine::MeshDraw& d) { return batch_kind(d.material, mirrors(d.model)); }
-
-MeshInstance instance_of(const engine::MeshDraw& d) {
-    const glm::mat3 linear(d.model);
-    return {d.model, glm::transpose(glm::inverse(linear)), d.material.base_colour};
-}
 
 }  // namespace
 
@@ -408,27 +537,23 @@ struct RendererState {
 
     GLuint mesh_program = 0;
     GLint u_view_projection = -1, u_lit = -1, u_double_sided = -1, u_opaque = -1, u_ambient = -1, u_light_count = -1,
-          u_light_direction = -1, u_light_colour = -1;
-    GLuint instance_vbo = 0;
-    // This frame's mesh draws as instanced batches: entities of one mesh,
-    // one material apart from the colour and one winding.
-    struct Batch {
-        const GpuBuffers* mesh = nullptr;
-        engine::StandardMaterial material;  // its base colour unused
-        bool mirrored = false;
-        std::size_t first = 0;  // into `instances`, once laid out
-        std::vector<MeshInstance> members;
-        std::vector<std::size_t> draws;  // each member's draw: opaque ones first, then blended
-    };
-    std::vector<Batch> batches;
-    std::size_t opaque_batches = 0;                            // the opaque ones come first
-    std::unordered_map<std::uintptr_t, std::size_t> batch_of;  // opaque batches by mesh and kind
-    std::vector<MeshInstance> instances;
+          u_light_direction = -1, u_light_colour = -1, u_vertex_count = -1, u_mesh_base = -1;
+    // Both shaders read only buffer textures; a core context draws only
+    // with a vertex array bound, so they share one without attributes.
+    GLuint vao = 0;
+    // Buffer textures read from: the mesh's vertices or the lines on unit 0,
+    // the instances on unit 1.
+    static constexpr GLint kVerticesUnit = 0, kInstancesUnit = 1;
+    std::size_t max_texels = 65536;
+
+    engine::MeshBatches batches;
+    TexelPages instances;
+    MultiDraw multi_draw;
 
     GLuint line_program = 0;
-    GLint u_line_view_projection = -1, u_half_framebuffer = -1, u_half_width = -1, u_depth_bias = -1;
-    GLuint line_vao = 0, line_vbo = 0;
-    std::vector<engine::Line> immediate_lines;  // this frame's, gathered for one upload
+    GLint u_line_view_projection = -1, u_half_framebuffer = -1, u_half_width = -1, u_depth_bias = -1, u_line_base = -1;
+    TexelPages immediate;                       // this frame's immediate lines, in run order
+    std::vector<engine::Line> immediate_lines;  // gathered for one upload
     std::vector<LineInstance> staging;
     std::unordered_map<const engine::LineBlock*, GpuLines> line_blocks;
 
@@ -447,23 +572,23 @@ struct RendererState {
     std::vector<Resolved> resolved;
     std::size_t resolved_at = 0;
     std::uint64_t resolved_generation = 0;
-    // The draws the batches were laid out for (opaque ones, then blended
-    // ones), each draw's instance in `instances` (kNoSlot when its mesh has
-    // nothing to draw), and the mesh generation they were resolved under.
-    static constexpr std::size_t kNoSlot = SIZE_MAX;
-    std::vector<engine::MeshDraw> batched_draws;
-    std::vector<std::size_t> slot_of;
-    std::size_t batched_opaque_count = 0;
-    std::uint64_t batched_generation = 0;
-    bool batched = false;
     engine::FrameLists frame;
     std::vector<GLenum> reported_errors;
 
+    std::size_t per_page(std::size_t texels_each) const { return std::max<std::size_t>(max_texels / texels_each, 1); }
+    TexelPages line_pages(GLenum usage) const {
+        return TexelPages(GL_RGBA32UI, sizeof(LineInstance), per_page(sizeof(LineInstance) / 16), usage);
+    }
+
     void init() {
+        GLint texels = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &texels);
+        max_texels = std::max<std::size_t>(static_cast<std::size_t>(std::max(texels, 0)), 65536);
+        uploads.max_vertices = per_page(2);
+
         mesh_program = link(kMeshVertexShader, kMeshFragmentShader, "mesh");
         auto loc = [&](const char* name) { return glGetUniformLocation(mesh_program, name); };
         u_view_projection = loc("u_view_projection");
-        glGenBuffers(1, &instance_vbo);
         u_lit = loc("u_lit");
         u_double_sided = loc("u_double_sided");
         u_opaque = loc("u_opaque");
@@ -471,6 +596,13 @@ struct RendererState {
         u_light_count = loc("u_light_count");
         u_light_direction = loc("u_light_direction");
         u_light_colour = loc("u_light_colour");
+        u_vertex_count = loc("u_vertex_count");
+        u_mesh_base = loc("u_base");
+        glUseProgram(mesh_program);
+        glUniform1i(loc("u_vertices"), kVerticesUnit);
+        glUniform1i(loc("u_instances"), kInstancesUnit);
+        instances = TexelPages(GL_RGBA32F, sizeof(engine::MeshInstance), per_page(sizeof(engine::MeshInstance) / 16),
+                               GL_DYNAMIC_DRAW);
 
         line_program = link(kLineVertexShader, kLineFragmentShader, "line");
         auto line_loc = [&](const char* name) { return glGetUniformLocation(line_program, name); };
@@ -478,15 +610,13 @@ struct RendererState {
         u_half_framebuffer = line_loc("u_half_framebuffer");
         u_half_width = line_loc("u_half_width");
         u_depth_bias = line_loc("u_depth_bias");
-        glGenVertexArrays(1, &line_vao);
-        glGenBuffers(1, &line_vbo);
-        glBindVertexArray(line_vao);
-        for (GLuint attribute : {0u, 1u, 2u}) {
-            glEnableVertexAttribArray(attribute);
-            glVertexAttribDivisor(attribute, 1);
-        }
-        point_line_attributes(line_vbo, 0);
-        glBindVertexArray(0);
+        u_line_base = line_loc("u_base");
+        glUseProgram(line_program);
+        glUniform1i(line_loc("u_lines"), kVerticesUnit);
+        glUseProgram(0);
+        immediate = line_pages(GL_STREAM_DRAW);
+
+        glGenVertexArrays(1, &vao);
         ready = true;
     }
 
@@ -515,11 +645,11 @@ struct RendererState {
     void destroy() {
         if (!ready) return;
         meshes.clear([this](GpuMesh& m) { uploads.drop(m); });
-        for (auto& [_, lines] : line_blocks) glDeleteBuffers(1, &lines.vbo);
+        uploads.clear();
         line_blocks.clear();
-        glDeleteBuffers(1, &line_vbo);
-        glDeleteBuffers(1, &instance_vbo);
-        glDeleteVertexArrays(1, &line_vao);
+        immediate.destroy();
+        instances.destroy();
+        glDeleteVertexArrays(1, &vao);
         glDeleteProgram(line_program);
         glDeleteProgram(mesh_program);
         ready = false;
@@ -527,7 +657,8 @@ struct RendererState {
 
     // Brings the GPU copy of every block submitted this frame up to its
     // version: only the rewritten range when the copy holds the version the
-    // change started from, else the whole block.
+    // change started from, else the whole block. Which lines a block shows
+    // is read when it is drawn and needs nothing here.
     void sync_line_blocks(const engine::LineGroups& groups) {
         for (const auto& [_, group] : groups.groups) {
             for (const engine::LineBlockDraw& draw : group.blocks) {
@@ -540,152 +671,66 @@ struct RendererState {
                 if (!same_owner) {
                     gpu.owner = draw.block;
                     gpu.version = 0;
-                    gpu.count = 0;
+                    gpu.lines = line_pages(GL_STATIC_DRAW);
                 }
-                if (gpu.version == block->version && gpu.count == block->lines.size()) continue;
-                if (!gpu.vbo) glGenBuffers(1, &gpu.vbo);
-                glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
                 const std::size_t n = block->lines.size();
-                if (gpu.version != 0 && gpu.version == block->base_version && gpu.count == n &&
+                if (gpu.version == block->version && gpu.lines.size() == n) continue;
+                if (gpu.version != 0 && gpu.version == block->base_version && gpu.lines.size() == n &&
                     block->dirty_first + block->dirty_count <= n) {
                     if (block->dirty_count > 0) {
                         to_instances(block->lines.data() + block->dirty_first, block->dirty_count, staging);
-                        glBufferSubData(GL_ARRAY_BUFFER,
-                                        static_cast<GLintptr>(block->dirty_first * sizeof(LineInstance)),
-                                        static_cast<GLsizeiptr>(staging.size() * sizeof(LineInstance)), staging.data());
+                        gpu.lines.write(block->dirty_first, staging.size(), staging.data());
                     }
                 } else {
                     to_instances(block->lines.data(), n, staging);
-                    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staging.size() * sizeof(LineInstance)),
-                                 staging.data(), GL_STATIC_DRAW);
+                    gpu.lines.assign(staging.data(), staging.size());
                 }
                 gpu.version = block->version;
-                gpu.count = n;
             }
         }
     }
 
     void prune_line_blocks() {
-        for (auto it = line_blocks.begin(); it != line_blocks.end();) {
-            if (it->second.owner.expired()) {
-                glDeleteBuffers(1, &it->second.vbo);
-                it = line_blocks.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        std::erase_if(line_blocks, [](const auto& entry) { return entry.second.owner.expired(); });
     }
 
-    // Opaque draws gather into one batch per kind in the order kinds first
-    // appear (their depth test sorts them out); blended draws keep their
-    // back-to-front order, so only neighbours of one kind share a batch.
-    void make_batches(const std::vector<engine::MeshDraw>& draws, bool keep_order, std::size_t first_draw) {
-        const std::size_t start = batches.size();
-        batch_of.clear();
-        for (std::size_t i = 0; i < draws.size(); ++i) {
-            const auto& d = draws[i];
-            GpuMesh* gpu = meshes.find(d.mesh);
-            if (!gpu || !gpu->buffers || gpu->buffers->count == 0) continue;
-            const GpuBuffers* mesh = gpu->buffers;
-            const bool mirrored = mirrors(d.model);
-            const unsigned kind = batch_kind(d.material, mirrored);
-            Batch* batch = nullptr;
-            if (keep_order) {
-                if (batches.size() > start && batches.back().mesh == mesh &&
-                    batch_kind(batches.back().material, batches.back().mirrored) == kind)
-                    batch = &batches.back();
-            } else {
-                const auto key = reinterpret_cast<std::uintptr_t>(mesh) * 32u + kind;
-                auto [it, fresh] = batch_of.try_emplace(key, batches.size());
-                if (!fresh) batch = &batches[it->second];
-            }
-            if (!batch) {
-                batches.push_back({mesh, d.material, mirrored, 0, {}, {}});
-                batch = &batches.back();
-            }
-            batch->members.push_back(instance_of(d));
-            batch->draws.push_back(first_draw + i);
-        }
-    }
-
-    // The batches and the instance buffer for this frame's draws. While the
-    // draws list the same meshes in the same order with the same kinds of
-    // material, as while the view turns or a case is moved or tinted, the
-    // batches are laid out as last frame and only the instances of the
-    // draws that changed are rewritten.
+    // The batches for this frame's draws, and the instances they changed on
+    // the GPU: all of them after a new layout, else the slots written.
     void prepare_instances() {
-        const auto& opaque = frame.opaque;
-        const auto& blended = frame.blended;
-        const std::size_t n = opaque.size() + blended.size();
-        auto draw_at = [&](std::size_t i) -> const engine::MeshDraw& {
-            return i < opaque.size() ? opaque[i] : blended[i - opaque.size()];
-        };
-        bool same_layout = batched && batched_generation == mesh_generation && batched_draws.size() == n &&
-                           batched_opaque_count == opaque.size();
-        for (std::size_t i = 0; same_layout && i < n; ++i) {
-            const engine::MeshDraw& now = draw_at(i);
-            const engine::MeshDraw& was = batched_draws[i];
-            same_layout = now.mesh == was.mesh && batch_kind(now) == batch_kind(was);
-        }
-        if (!same_layout) {
-            batches.clear();
-            make_batches(opaque, false, 0);
-            opaque_batches = batches.size();
-            make_batches(blended, true, opaque.size());
-            instances.clear();
-            slot_of.assign(n, kNoSlot);
-            for (auto& b : batches) {
-                b.first = instances.size();
-                for (std::size_t k = 0; k < b.members.size(); ++k) slot_of[b.draws[k]] = b.first + k;
-                instances.insert(instances.end(), b.members.begin(), b.members.end());
-            }
-            if (!instances.empty()) {
-                glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
-                glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(MeshInstance)),
-                             instances.data(), GL_DYNAMIC_DRAW);
-            }
+        batches.update(
+            frame,
+            [this](const engine::MeshData* data) -> const void* {
+                GpuMesh* gpu = meshes.find(data);
+                return gpu && gpu->buffers && gpu->buffers->count > 0 ? gpu->buffers : nullptr;
+            },
+            mesh_generation);
+        const auto& all = batches.instances();
+        if (batches.relaid()) {
+            instances.assign(all.data(), all.size());
         } else {
-            std::size_t low = instances.size(), high = 0;
-            for (std::size_t i = 0; i < n; ++i) {
-                const engine::MeshDraw& now = draw_at(i);
-                const engine::MeshDraw& was = batched_draws[i];
-                if (now.model == was.model && now.material.base_colour == was.material.base_colour) continue;
-                if (slot_of[i] == kNoSlot) continue;
-                instances[slot_of[i]] = instance_of(now);
-                low = std::min(low, slot_of[i]);
-                high = std::max(high, slot_of[i] + 1);
-            }
-            if (low < high) {
-                glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
-                glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(low * sizeof(MeshInstance)),
-                                static_cast<GLsizeiptr>((high - low) * sizeof(MeshInstance)), instances.data() + low);
-            }
+            for (const engine::SlotRange& r : batches.written())
+                instances.write(r.first, r.count, all.data() + r.first);
         }
-        batched_draws.assign(opaque.begin(), opaque.end());
-        batched_draws.insert(batched_draws.end(), blended.begin(), blended.end());
-        batched_opaque_count = opaque.size();
-        batched_generation = mesh_generation;
-        batched = true;
     }
 
-    void draw_batches(std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i) {
-            const Batch& b = batches[i];
-            const GpuBuffers* gpu = b.mesh;
-            if (gpu->count == 0 || b.members.empty()) continue;
-            glFrontFace(b.mirrored ? GL_CW : GL_CCW);
-            if (b.material.cull_back_faces) {
-                glEnable(GL_CULL_FACE);
-            } else {
-                glDisable(GL_CULL_FACE);
-            }
-            glUniform1i(u_lit, b.material.unlit ? 0 : 1);
-            glUniform1i(u_double_sided, b.material.double_sided ? 1 : 0);
-            glUniform1i(u_opaque, b.material.alpha_mode == engine::AlphaMode::Opaque ? 1 : 0);
-            glBindVertexArray(gpu->vao);
-            point_mesh_instances(instance_vbo, b.first);
-            glDrawArraysInstanced(GL_TRIANGLES, 0, gpu->count, static_cast<GLsizei>(b.members.size()));
+    void draw_batch(const engine::MeshBatch& b) {
+        const auto* gpu = static_cast<const GpuBuffers*>(b.mesh);
+        if (gpu->count == 0 || b.drawn.empty()) return;
+        glFrontFace(b.mirrored ? GL_CW : GL_CCW);
+        if (b.material.cull_back_faces) {
+            glEnable(GL_CULL_FACE);
+        } else {
+            glDisable(GL_CULL_FACE);
         }
+        glUniform1i(u_lit, b.material.unlit ? 0 : 1);
+        glUniform1i(u_double_sided, b.material.double_sided ? 1 : 0);
+        glUniform1i(u_opaque, b.material.alpha_mode == engine::AlphaMode::Opaque ? 1 : 0);
+        glUniform1i(u_vertex_count, gpu->count);
+        glActiveTexture(GL_TEXTURE0 + kVerticesUnit);
+        glBindTexture(GL_TEXTURE_BUFFER, gpu->vertices.texture(0));
+        glActiveTexture(GL_TEXTURE0 + kInstancesUnit);
+        for (const engine::SlotRange& r : b.drawn) multi_draw.add(r.first, r.count);
+        multi_draw.draw(instances, gpu->count, u_mesh_base);
     }
 
     // This frame's immediate lines in one upload, in run order.
@@ -695,39 +740,52 @@ struct RendererState {
             if (!run.block) immediate_lines.insert(immediate_lines.end(), run.lines, run.lines + run.count);
         if (immediate_lines.empty()) return;
         to_instances(immediate_lines.data(), immediate_lines.size(), staging);
-        glBindBuffer(GL_ARRAY_BUFFER, line_vbo);
-        // A fresh store every frame: the driver need not wait for last frame's draw.
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staging.size() * sizeof(LineInstance)), staging.data(),
-                     GL_STREAM_DRAW);
+        immediate.assign(staging.data(), staging.size());
     }
 
+    // Runs in order; neighbouring runs of one source (a block, or the
+    // immediate lines) with one width and bias go into one multi-draw.
     void draw_lines(glm::ivec2 framebuffer_size) {
         if (frame.line_runs.empty()) return;
         glUseProgram(line_program);
-        glBindVertexArray(line_vao);
+        glBindVertexArray(vao);
+        glActiveTexture(GL_TEXTURE0 + kVerticesUnit);
         glUniformMatrix4fv(u_line_view_projection, 1, GL_FALSE, glm::value_ptr(frame.camera->view_projection));
         glUniform2f(u_half_framebuffer, 0.5f * static_cast<float>(framebuffer_size.x),
                     0.5f * static_cast<float>(framebuffer_size.y));
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
+        const TexelPages* source = nullptr;
+        float width = 0.0f, bias = 0.0f;
+        auto flush = [&] {
+            if (source && !multi_draw.empty()) {
+                glUniform1f(u_half_width, 0.5f * width);
+                glUniform1f(u_depth_bias, bias);
+                multi_draw.draw(*source, kLineVertices, u_line_base);
+            }
+        };
         std::size_t immediate_at = 0;
         for (const engine::LineRun& run : frame.line_runs) {
-            GLuint vbo = line_vbo;
+            const TexelPages* from = &immediate;
             std::size_t first = immediate_at;
             if (run.block) {
                 auto it = line_blocks.find(run.block);
-                if (it == line_blocks.end() || it->second.count < run.first + run.count) continue;
-                vbo = it->second.vbo;
+                if (it == line_blocks.end() || it->second.lines.size() < run.first + run.count) continue;
+                from = &it->second.lines;
                 first = run.first;
             } else {
                 immediate_at += run.count;
             }
-            glUniform1f(u_half_width, 0.5f * run.width_px);
-            glUniform1f(u_depth_bias, run.depth_bias);
-            point_line_attributes(vbo, first);
-            glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(run.count));
+            if (from != source || run.width_px != width || run.depth_bias != bias) {
+                flush();
+                source = from;
+                width = run.width_px;
+                bias = run.depth_bias;
+            }
+            multi_draw.add(first, run.count);
         }
+        flush();
     }
 
     // GL errors are reported once per kind, not every frame, and never stop
@@ -754,6 +812,7 @@ void Renderer::draw(engine::World& world, glm::ivec2 framebuffer_size) {
     if (!s.ready) s.init();
 
     s.frame.expand_lines = false;  // the line shader does it
+    s.frame.list_undrawn = true;   // the batches keep the slots of meshes out of sight
     if (const auto* groups = world.try_resource<engine::LineGroups>()) s.sync_line_blocks(*groups);
     s.resolved_at = 0;
     if (s.resolved_generation != s.mesh_generation) s.resolved.clear();
@@ -790,6 +849,7 @@ void Renderer::draw(engine::World& world, glm::ivec2 framebuffer_size) {
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
         glUseProgram(s.mesh_program);
+        glBindVertexArray(s.vao);
         glUniformMatrix4fv(s.u_view_projection, 1, GL_FALSE, glm::value_ptr(f.camera->view_projection));
         glUniform3fv(s.u_ambient, 1, glm::value_ptr(f.ambient));
         std::array<glm::vec3, engine::kMaxDirectionalLights> directions{}, colours{};
@@ -802,11 +862,12 @@ void Renderer::draw(engine::World& world, glm::ivec2 framebuffer_size) {
         glUniform3fv(s.u_light_direction, static_cast<GLsizei>(directions.size()), glm::value_ptr(directions[0]));
         glUniform3fv(s.u_light_colour, static_cast<GLsizei>(colours.size()), glm::value_ptr(colours[0]));
 
+        const auto& batches = s.batches.batches();
         glDisable(GL_BLEND);
-        s.draw_batches(0, s.opaque_batches);
+        for (const std::size_t b : s.batches.opaque_order()) s.draw_batch(batches[b]);
         glEnable(GL_BLEND);
         glDepthMask(GL_FALSE);
-        s.draw_batches(s.opaque_batches, s.batches.size());
+        for (std::size_t b = s.batches.opaque_batches(); b < batches.size(); ++b) s.draw_batch(batches[b]);
         glFrontFace(GL_CCW);
         s.draw_lines(framebuffer_size);
     }
@@ -817,6 +878,10 @@ void Renderer::draw(engine::World& world, glm::ivec2 framebuffer_size) {
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glFrontFace(GL_CCW);
+    glActiveTexture(GL_TEXTURE0 + RendererState::kInstancesUnit);
+    glBindTexture(GL_TEXTURE_BUFFER, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_BUFFER, 0);
     glBindVertexArray(0);
     glUseProgram(0);
 

@@ -128,7 +128,8 @@ struct CaseDrawPlan {
     // take. It never goes back to an earlier value.
     std::uint64_t version = 1;
     // Moves with `version` except when only the hidden set changed: what
-    // the mesh mirror builds from, which leaves hiding to the visibilities.
+    // the mesh mirror and the case outlines build from, which leave hiding
+    // to the visibilities and to the line blocks' shown ranges.
     std::uint64_t cases_version = 1;
 
     // What the plan was last made from.

@@ -355,6 +355,52 @@ void append_range(std::vector<engine::Line>& to, const std::vector<engine::Line>
               from.begin() + static_cast<std::ptrdiff_t>(first + count));
 }
 
+// The shown ranges of a block from its cases' entries: the lines of the
+// drawn ones, neighbours merged; none when every case is drawn.
+using EntryIt = std::vector<OutlineCache::Entry>::const_iterator;
+void show_drawn(engine::LineBlock& block, EntryIt from, EntryIt to, std::size_t OutlineCache::Entry::*first,
+                std::size_t OutlineCache::Entry::*count) {
+    std::vector<engine::LineRange> ranges;
+    bool all = true;
+    for (auto e = from; e != to; ++e) {
+        const std::size_t lines = (*e).*count;
+        if (lines == 0) continue;
+        if (!e->drawn) {
+            all = false;
+            continue;
+        }
+        if (!ranges.empty() && ranges.back().first + ranges.back().count == (*e).*first) {
+            ranges.back().count += lines;
+        } else {
+            ranges.push_back({(*e).*first, lines});
+        }
+    }
+    if (all) {
+        block.shown.reset();
+    } else {
+        block.shown = std::move(ranges);
+    }
+}
+
+// Takes the drawn flags of the run's cases from `drawn_at` and, when any of
+// them changed, the shown ranges of both its blocks. Returns whether they did.
+template <class DrawnAt>
+bool redraw(OutlineCache::Run& run, std::vector<OutlineCache::Entry>& entries, std::size_t first, std::size_t last,
+            DrawnAt drawn_at) {
+    bool changed = false;
+    for (std::size_t i = first; i < last; ++i) {
+        const bool drawn = drawn_at(i);
+        changed = changed || entries[i].drawn != drawn;
+        entries[i].drawn = drawn;
+    }
+    if (!changed) return false;
+    const auto from = entries.cbegin() + static_cast<std::ptrdiff_t>(first);
+    const auto to = entries.cbegin() + static_cast<std::ptrdiff_t>(last);
+    show_drawn(*run.plain, from, to, &OutlineCache::Entry::plain_first, &OutlineCache::Entry::plain_count);
+    show_drawn(*run.selection, from, to, &OutlineCache::Entry::selection_first, &OutlineCache::Entry::selection_count);
+    return true;
+}
+
 }  // namespace
 
 void update_outline_cache(OutlineCache& cache, const CaseScene& scene, const view::ViewSettings& view_settings,
@@ -363,6 +409,7 @@ void update_outline_cache(OutlineCache& cache, const CaseScene& scene, const vie
     const std::size_t n = placed.size();
     const std::size_t old_n = cache.entries.size();
     cache.cases_made = 0;
+    cache.runs_reshown = 0;
 
     std::vector<OutlineKey> keys;
     std::vector<bool> drawn(n, true);
@@ -394,42 +441,35 @@ void update_outline_cache(OutlineCache& cache, const CaseScene& scene, const vie
         OutlineCache::Run& run = cache.runs[r];
         const std::size_t first = r * kOutlineRunCases;
         const std::size_t last = std::min(n, first + kOutlineRunCases);
+        const auto from = entries.begin() + static_cast<std::ptrdiff_t>(first);
+        const auto to = entries.begin() + static_cast<std::ptrdiff_t>(last);
         const bool existed = r < old_runs && run.plain && run.selection;
         // The run held these very cases before (by place in the list).
         const bool same_cases = existed && std::min(old_n, first + kOutlineRunCases) == last;
-        auto unchanged = [&](std::size_t i) {
-            return i < old_n && cache.entries[i].key == keys[i] && cache.entries[i].drawn == drawn[i];
-        };
+        auto same_key = [&](std::size_t i) { return i < old_n && cache.entries[i].key == keys[i]; };
 
         changed.clear();
         made.clear();
+        // Whether the run's blocks kept their lines where they were, so
+        // that only the shown ranges may need doing again.
+        bool kept = false;
         if (same_cases) {
             for (std::size_t i = first; i < last; ++i)
-                if (!unchanged(i)) changed.push_back(i);
-            if (changed.empty()) {
-                std::copy(cache.entries.begin() + static_cast<std::ptrdiff_t>(first),
-                          cache.entries.begin() + static_cast<std::ptrdiff_t>(last),
-                          entries.begin() + static_cast<std::ptrdiff_t>(first));
-                continue;
-            }
-            // In place: every changed case stays drawn and keeps its number
-            // of lines in both groups.
+                if (!same_key(i)) changed.push_back(i);
+            // In place: every changed case keeps its number of lines in both
+            // groups. Hidden or not, its lines stay in the blocks.
             bool fits = true;
             made.reserve(changed.size());
             for (std::size_t i : changed) {
                 const auto& e = cache.entries[i];
-                if (!e.drawn || !drawn[i]) {
-                    fits = false;
-                    break;
-                }
                 make(i);
                 fits = fits && plain.size() == e.plain_count && selection.size() == e.selection_count;
                 made.emplace_back(plain, selection);
+                if (!fits) break;
             }
             if (fits) {
                 std::copy(cache.entries.begin() + static_cast<std::ptrdiff_t>(first),
-                          cache.entries.begin() + static_cast<std::ptrdiff_t>(last),
-                          entries.begin() + static_cast<std::ptrdiff_t>(first));
+                          cache.entries.begin() + static_cast<std::ptrdiff_t>(last), from);
                 auto rewrite = [](engine::LineBlock& block, std::size_t at, const std::vector<engine::Line>& lines,
                                   std::size_t& lo, std::size_t& hi) {
                     if (lines.empty()) return;
@@ -446,54 +486,69 @@ void update_outline_cache(OutlineCache& cache, const CaseScene& scene, const vie
                 }
                 bump(*run.plain, plain_lo, plain_hi);
                 bump(*run.selection, selection_lo, selection_hi);
-                continue;
+                kept = true;
             }
         }
 
-        // Anew: unchanged cases copy their lines from where the run kept
-        // them, drawn or hidden; a drawn case's go to the blocks, a hidden
-        // case's beside them.
-        std::vector<engine::Line> new_plain, new_selection, hidden_plain, hidden_selection;
-        if (existed) {
-            new_plain.reserve(run.plain->lines.size() + run.hidden_plain.size());
-            new_selection.reserve(run.selection->lines.size() + run.hidden_selection.size());
-        }
-        for (std::size_t i = first; i < last; ++i) {
-            OutlineCache::Entry& e = entries[i];
-            e.key = keys[i];
-            e.drawn = drawn[i];
-            std::vector<engine::Line>& to_plain = drawn[i] ? new_plain : hidden_plain;
-            std::vector<engine::Line>& to_selection = drawn[i] ? new_selection : hidden_selection;
-            e.plain_first = to_plain.size();
-            e.selection_first = to_selection.size();
-            // The lines made for the in-place attempt, when there was one.
-            const auto already = std::lower_bound(changed.begin(), changed.end(), i);
-            const bool tried = already != changed.end() && *already == i &&
-                               static_cast<std::size_t>(already - changed.begin()) < made.size();
-            if (tried) {
-                const auto& lines = made[static_cast<std::size_t>(already - changed.begin())];
-                to_plain.insert(to_plain.end(), lines.first.begin(), lines.first.end());
-                to_selection.insert(to_selection.end(), lines.second.begin(), lines.second.end());
-            } else if (existed && i < old_n && cache.entries[i].key == keys[i]) {
-                const OutlineCache::Entry& old = cache.entries[i];
-                append_range(to_plain, old.drawn ? run.plain->lines : run.hidden_plain, old.plain_first,
-                             old.plain_count);
-                append_range(to_selection, old.drawn ? run.selection->lines : run.hidden_selection, old.selection_first,
-                             old.selection_count);
-            } else {
-                make(i);
-                to_plain.insert(to_plain.end(), plain.begin(), plain.end());
-                to_selection.insert(to_selection.end(), selection.begin(), selection.end());
+        if (!kept) {
+            // Anew: unchanged cases copy their lines from where the run kept
+            // them, the others are made.
+            std::vector<engine::Line> new_plain, new_selection;
+            if (existed) {
+                new_plain.reserve(run.plain->lines.size());
+                new_selection.reserve(run.selection->lines.size());
             }
-            e.plain_count = to_plain.size() - e.plain_first;
-            e.selection_count = to_selection.size() - e.selection_first;
+            for (std::size_t i = first; i < last; ++i) {
+                OutlineCache::Entry& e = entries[i];
+                e.key = keys[i];
+                e.drawn = drawn[i];
+                e.plain_first = new_plain.size();
+                e.selection_first = new_selection.size();
+                // The lines made for the in-place attempt, when there was one.
+                const auto already = std::lower_bound(changed.begin(), changed.end(), i);
+                const bool tried = already != changed.end() && *already == i &&
+                                   static_cast<std::size_t>(already - changed.begin()) < made.size();
+                if (tried) {
+                    const auto& lines = made[static_cast<std::size_t>(already - changed.begin())];
+                    new_plain.insert(new_plain.end(), lines.first.begin(), lines.first.end());
+                    new_selection.insert(new_selection.end(), lines.second.begin(), lines.second.end());
+                } else if (existed && same_key(i)) {
+                    const OutlineCache::Entry& old = cache.entries[i];
+                    append_range(new_plain, run.plain->lines, old.plain_first, old.plain_count);
+                    append_range(new_selection, run.selection->lines, old.selection_first, old.selection_count);
+                } else {
+                    make(i);
+                    new_plain.insert(new_plain.end(), plain.begin(), plain.end());
+                    new_selection.insert(new_selection.end(), selection.begin(), selection.end());
+                }
+                e.plain_count = new_plain.size() - e.plain_first;
+                e.selection_count = new_selection.size() - e.selection_first;
+            }
+            publish(run.plain, std::move(new_plain));
+            publish(run.selection, std::move(new_selection));
+            show_drawn(*run.plain, from, to, &OutlineCache::Entry::plain_first, &OutlineCache::Entry::plain_count);
+            show_drawn(*run.selection, from, to, &OutlineCache::Entry::selection_first,
+                       &OutlineCache::Entry::selection_count);
+            continue;
         }
-        publish(run.plain, std::move(new_plain));
-        publish(run.selection, std::move(new_selection));
-        run.hidden_plain = std::move(hidden_plain);
-        run.hidden_selection = std::move(hidden_selection);
+
+        // Kept in place: cases the plan hides or shows again change the
+        // shown ranges alone.
+        if (redraw(run, entries, first, last, [&](std::size_t i) { return bool(drawn[i]); })) ++cache.runs_reshown;
     }
     cache.entries = std::move(entries);
+}
+
+void reshow_outline_cache(OutlineCache& cache, const CaseDrawPlan& plan) {
+    cache.cases_made = 0;
+    cache.runs_reshown = 0;
+    const std::size_t n = cache.entries.size();
+    for (std::size_t r = 0; r < cache.runs.size(); ++r) {
+        const std::size_t first = r * kOutlineRunCases;
+        const std::size_t last = std::min(n, first + kOutlineRunCases);
+        if (redraw(cache.runs[r], cache.entries, first, last, [&](std::size_t i) { return !plan.is_hidden(i); }))
+            ++cache.runs_reshown;
+    }
 }
 
 void draw_cached(engine::World& world, OutlineCache& cache) {
@@ -503,11 +558,16 @@ void draw_cached(engine::World& world, OutlineCache& cache) {
     const auto* view_settings = world.try_resource<view::ViewSettings>();
     const auto* plan = world.try_resource<CaseDrawPlan>();
     const bool dark = dark_theme(world);
-    const bool current = plan && plan->version == cache.synced_plan_version && dark == cache.synced_dark &&
-                         cache.entries.size() == scene->placed.size();
-    if (!current) {
+    const bool same_cases = plan && plan->cases_version == cache.synced_cases_version && dark == cache.synced_dark &&
+                            cache.entries.size() == scene->placed.size();
+    if (same_cases && plan->version != cache.synced_plan_version) {
+        // Only the hidden set changed: what the lines are made from stands.
+        reshow_outline_cache(cache, *plan);
+        cache.synced_plan_version = plan->version;
+    } else if (!same_cases || plan->version != cache.synced_plan_version) {
         update_outline_cache(cache, *scene, view_settings ? *view_settings : view::ViewSettings{}, dark, plan);
         cache.synced_plan_version = plan ? plan->version : 0;
+        cache.synced_cases_version = plan ? plan->cases_version : 0;
         cache.synced_dark = dark;
     }
     // Looked up after creating both, as in `draw`.

@@ -132,43 +132,51 @@ OutlineKey outline_key(const case_::CaseRecord& record, case_::CaseModel kind, c
 
 // The case outlines kept between frames, in runs of kOutlineRunCases
 // consecutive cases: each run has one retained line block for the default
-// group and one for the selection group, holding the lines of its drawn
-// cases in list order, each case's lines a range of them, and a box around
-// them so that a renderer can skip a run out of view. The lines of the
-// run's hidden cases are kept beside the blocks, so that a case the view
-// shows again (as it turns) is copied back rather than made anew.
+// group and one for the selection group, holding the lines of its cases in
+// list order, each case's lines a range of them, and a box around them so
+// that a renderer can skip a run out of view. The lines of the cases the
+// plan hides stay in place and are left out of the blocks' shown ranges:
+// as the view turns and hides or shows cases, only those ranges change, and
+// no line is made, moved or handed to the renderer again.
 inline constexpr std::size_t kOutlineRunCases = 64;
 
 struct OutlineCache {
     struct Entry {
         OutlineKey key;
-        bool drawn = true;
-        // In its run's blocks while drawn, else in its run's hidden lines.
+        bool drawn = true;  // not hidden by the plan: in its blocks' shown ranges
         std::size_t plain_first = 0, plain_count = 0;
         std::size_t selection_first = 0, selection_count = 0;
     };
     struct Run {
         std::shared_ptr<engine::LineBlock> plain;
         std::shared_ptr<engine::LineBlock> selection;
-        std::vector<engine::Line> hidden_plain, hidden_selection;  // of its hidden cases, in list order
     };
-    std::vector<Entry> entries;  // by index in `placed`
-    std::vector<Run> runs;       // run r holds the cases from r * kOutlineRunCases on
-    std::size_t cases_made = 0;  // cases whose lines were made by the last update, for tests
+    std::vector<Entry> entries;    // by index in `placed`
+    std::vector<Run> runs;         // run r holds the cases from r * kOutlineRunCases on
+    std::size_t cases_made = 0;    // cases whose lines were made by the last update, for tests
+    std::size_t runs_reshown = 0;  // runs whose shown ranges the last update changed, for tests
     // What `draw_cached` last brought the cache up to: the draw plan's
-    // version (0: none) and the theme. The plan's version follows the cases
-    // and the view flags, so while both stand there is nothing to update.
+    // version and cases version (0: none) and the theme. The plan's version
+    // follows the cases and the view flags, so while it and the theme stand
+    // there is nothing to update; while its cases version stands, only the
+    // shown ranges may have to follow the hidden set.
     std::uint64_t synced_plan_version = 0;
+    std::uint64_t synced_cases_version = 0;
     bool synced_dark = false;
 };
 
 // Brings the cache up to the scene: makes the lines of the cases whose key
 // changed (rewriting them in place when their number of lines stayed),
-// copies the rest. Without a plan the blocks then hold exactly what
-// case_outlines gives; with one, the cases it hides have no lines and the
-// cases it boxes are drawn as plain boxes.
+// copies the rest. The blocks then hold exactly what case_outlines gives,
+// the cases a plan boxes drawn as plain boxes; the ones it hides are left
+// out of the shown ranges (without a plan, every line is shown).
 void update_outline_cache(OutlineCache& cache, const case_::CaseScene& scene, const view::ViewSettings& view_settings,
                           bool dark, const case_::CaseDrawPlan* plan = nullptr);
+
+// Brings only the shown ranges up to the plan's hidden set, where nothing
+// else changed since the cache was last brought up to the scene (the plan's
+// cases version stands): no line is made or moved.
+void reshow_outline_cache(OutlineCache& cache, const case_::CaseDrawPlan& plan);
 
 // Post-update system with the output of `draw` (less what the world's
 // case_::CaseDrawPlan leaves out), its lines submitted as the cache's retained
