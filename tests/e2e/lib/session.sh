@@ -247,26 +247,28 @@ grab() {
 }
 
 # Makes the dump NAME.xwd the picture NAME.png, notes the dump's hash in
-# NAME.sum (what shot_changed compares with) and removes the dump.
+# NAME.sum (what shot_changed compares with) and removes the dump. A
+# picture taken only to compare the next one with (a NAME ending in -from)
+# keeps its hash alone: a PNG costs more than a look.
 #   keep_picture NAME
 keep_picture() {
   local dump=$work/$1.xwd
   [ -s "$dump" ] || return 0
-  convert "$dump" "$work/$1.png" || true
+  case $1 in *-from) ;; *) convert "$dump" "$work/$1.png" || true ;; esac
   picture_hash "$dump" >"$work/$1.sum"
   rm -f "$dump"
 }
 
 # The pixels of picture FILE as one hash: two pictures alike have the same.
-# Of a dump only the pixels count: its header names the window and says
-# where it stands, and its colour map (the 12-byte entries after the header)
-# is the same for every picture of a screen.
+# A dump is hashed whole, header and all: its header changes only with the
+# window's title or place, which are changes of the program's too, and one
+# process per look is what two busy cores can afford.
 picture_hash() {
   case $1 in
     *.xwd)
-      local header colours
-      read -r header colours <<<"$(od -An -tu4 --endian=big -N80 "$1" | awk '{ for (i = 1; i <= NF; i++) f[++n] = $i } END { print f[1], f[20] }')"
-      tail -c +$((header + 12 * colours + 1)) "$1" | md5sum | cut -d' ' -f1
+      local sum
+      sum=$(md5sum <"$1")
+      echo "${sum%% *}"
       ;;
     *) identify -format '%#' "$1" ;;
   esac
@@ -283,7 +285,7 @@ programs_cpu() {
   local p total=0 stat fields
   [ "${cpu_check:-1}" = 1 ] || { echo 0; return; }
   for p in "${pids[@]}"; do
-    stat=$(cat "/proc/$p/stat" 2>/dev/null) || continue
+    read -r stat <"/proc/$p/stat" 2>/dev/null || continue
     read -r -a fields <<<"${stat##*) }"
     total=$((total + fields[11] + fields[12]))
   done
@@ -479,10 +481,10 @@ click_window_changes() {
     sleep 0.05
   done
   xdotool mousemove --window "$w" "$x" "$y"
-  shot_until click_from picture_hash true "$w"
+  shot_until click-from picture_hash true "$w"
   xdotool click 1
-  shot_changed clicked click_from "$w"
-  [ "$seen" != "$(cat "$work/click_from.sum")" ] || fail "a click at ($x, $y) of window $w changed nothing"
+  shot_changed clicked click-from "$w"
+  [ "$seen" != "$(cat "$work/click-from.sum")" ] || fail "a click at ($x, $y) of window $w changed nothing"
 }
 
 # Clicks point (x, y) of the program's window: the pointer jumps near it and
@@ -500,10 +502,10 @@ hand_click() {
 #   hand_click_changes X Y
 hand_click_changes() {
   hand_point "$1" "$2"
-  shot_until click_from picture_hash true "$wid"
+  shot_until click-from picture_hash true "$wid"
   xdotool click 1
-  shot_changed clicked click_from "$wid"
-  [ "$seen" != "$(cat "$work/click_from.sum")" ] || fail "a click at ($1, $2) changed nothing"
+  shot_changed clicked click-from "$wid"
+  [ "$seen" != "$(cat "$work/click-from.sum")" ] || fail "a click at ($1, $2) changed nothing"
 }
 
 hand_point() {
@@ -601,9 +603,9 @@ type_into_field() {
   xdotool keyup a
   sleep 0.2
   xdotool keyup ctrl
-  shot_until typing_from picture_hash true "$w"
+  shot_until typing-from picture_hash true "$w"
   xdotool type --delay 40 "$text"
-  shot_changed typed typing_from "$w"
+  shot_changed typed typing-from "$w"
 }
 
 # "x y count" of the pixels of exactly one colour in a screenshot: their
@@ -711,9 +713,9 @@ drag_away() {
     xdotool mousemove --sync "$(awk -v p="$hx" -v s="$steps_x" -v i="$1" 'BEGIN { printf "%.0f", p + s * i }')" \
       "$(awk -v p="$hy" -v s="$steps_y" -v i="$1" 'BEGIN { printf "%.0f", p + s * i }')"
   }
-  shot drag_from
+  shot drag-from
   xdotool mousemove --sync "$(printf %.0f "$hx")" "$(printf %.0f "$hy")"
-  shot_changed drag_over drag_from
+  shot_changed drag_over drag-from
   xdotool mousedown 1
   # The press needs a frame of its own before the pointer moves: the program
   # takes the handle under the pointer where the frame that sees the press
