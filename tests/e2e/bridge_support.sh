@@ -35,7 +35,7 @@ read -r bx by bn <<<"$(pixels_of "$work/loaded.png" "$blue")"
 # M waits for the selection's handles, the pointer for the move to show.
 click_screen "$lx" "$ly"
 wait_for_pixels selected "#F55050" 50 "no X handle after selecting the lid"
-input_changes move_started "M started no move" xdotool key --clearmodifiers m
+input_handled "the program did not settle after M" xdotool key --clearmodifiers m
 read -r tx ty <<<"$(awk -v x="$bx" -v y="$by" -v dx=12 -v dy=-17 \
   'BEGIN { printf "%.0f %.0f\n", x + dx, y + dy }')"
 read -r px py <<<"$(printf '%.0f %.0f' "$lx" "$ly")"

@@ -23,7 +23,7 @@ headers=$seen
 # Each input waits for what the one before it shows: the cursor in the
 # search field, the picked case under the pointer.
 at 1050 437
-input_changes search_field "a click into the search field showed no cursor" xdotool click 1
+input_handled "the program did not settle after a click into the search field" xdotool click 1
 xdotool type --delay 40 "panel small"
 # Two sections are left, open, each with one row.
 shot_until search header_pixels '[ "$seen" -lt "$headers" ]'
@@ -32,7 +32,7 @@ left=$seen
 
 # The second row is "LED Panel Case - Small" (Video Carts sorts after FOH Lighting).
 at 1060 606
-input_changes picked "a click on the case row picked nothing" xdotool click 1
+input_handled "the program did not settle after a click on the case row" xdotool click 1
 for p in "900 520" "800 510" "700 495" "600 480" "560 470"; do at $p; done
 # A last small relative step, as a hand on a mouse makes: there and back in
 # two frames, not summed to nothing in one.

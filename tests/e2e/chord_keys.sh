@@ -24,14 +24,13 @@ first_name() { sqlite3 "$db" "SELECT name FROM libraries ORDER BY id LIMIT 1"; }
 start_program
 for try in 1 2 3 4; do
   library_menu "$wid" "${item_view_edit[@]}"
-  click_window_changes "$wid" "${field_name[@]}"
-  # The letters wait for the selection to show, and the Save for the
-  # letters; a Ctrl+A that selected nothing leaves the picture as it was,
-  # and the saved name then says so.
-  xdotool key ctrl+a
-  shot_changed selected clicked "$wid"
-  xdotool type --delay 40 "Tour $try"
-  shot_changed "try$try" selected "$wid"
+  click_window_handled "$wid" "${field_name[@]}"
+  # The letters wait for the program to have handled the chord, and the
+  # Save for the letters; a Ctrl+A that selected nothing leaves the old name
+  # in front of them, and the saved name then says so.
+  input_handled "the program did not settle after Ctrl+A" xdotool key ctrl+a
+  input_handled "the program did not settle after the typed name" xdotool type --delay 40 "Tour $try"
+  shot "try$try"
   click_window "$wid" "${button_save[@]}"
   output_until '[ "$seen" = "Tour $try" ]' first_name
   [ "$seen" = "Tour $try" ] || fail "try $try: Ctrl+A did not select the name; saved as \"$seen\""

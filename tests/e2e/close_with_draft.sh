@@ -29,7 +29,7 @@ open_library_item "$wid" "${item_view_edit[@]}"
 type_into_field "$wid" "Kept Draft" "${field_name[@]}"
 save_y=$(lowest_run_middle "$wid" 18 13 "$library_button_colour")
 [ -n "$save_y" ] || fail "no Save library button in the editor"
-cp "$work/typed.png" "$work/draft.png"
+shot_until draft picture_hash true "$wid"
 
 # The editor's buttons are dimmed while the question covers it. A picture
 # of a window that is just closing can hang, hence the bound.

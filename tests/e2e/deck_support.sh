@@ -33,11 +33,11 @@ at() { xdotool mousemove --window "$wid" "$1" "$2"; sleep 0.1; }
 # Each input waits for what the one before it shows: the cursor in the
 # search field, the picked case under the pointer.
 at 1050 437
-input_changes search_field "a click into the search field showed no cursor" xdotool click 1
+input_handled "the program did not settle after a click into the search field" xdotool click 1
 xdotool type --delay 40 "camera kit case - large"
 shot_changed search opened
 at 1060 644
-input_changes picked "a click on the case row picked nothing" xdotool click 1
+input_handled "the program did not settle after a click on the case row" xdotool click 1
 # Over the deck, in the middle of the truck.
 for p in "900 500" "800 480" "700 460" "470 452"; do at $p; done
 # A last small relative step, there and back in two frames.

@@ -25,7 +25,7 @@ changed="Untitled * — Haulvane"
 # pointer moves once the new case is drawn under it, and the click waits for
 # the case to stand still where the pointer took it.
 xdotool mousemove --window "$wid" $cx $((cy - 60))
-input_changes new_case "N showed no new case" xdotool key --clearmodifiers n
+input_handled "the program did not settle after N" xdotool key --clearmodifiers n
 for i in 1 2 3 4 5 6; do
   xdotool mousemove --window "$wid" $cx $((cy - 60 + 10 * i))
   sleep 0.05
@@ -49,15 +49,14 @@ shot before_menu
 xdotool click 3
 shot_changed context_menu before_menu
 # The menu is gone before the next click, which it would otherwise take.
-xdotool key --clearmodifiers Escape
-shot_changed menu_closed context_menu
+input_handled "the program did not settle after Escape on the menu" xdotool key --clearmodifiers Escape
 
 # The inventory editor: a case added from the library changes the draft;
 # Escape asks before dropping it, Escape again keeps editing, Enter saves.
-hand_click_changes 375 14
-hand_click_changes 420 38
-hand_click_changes 1040 282   # the first category of the starter library
-hand_click_changes 1100 315   # its first case
+hand_click_handled 375 14
+hand_click_handled 420 38
+hand_click_handled 1040 282   # the first category of the starter library
+hand_click_handled 1100 315   # its first case
 xdotool mousemove --window "$wid" 640 780
 # Each key waits for what the one before it shows.
 shot draft

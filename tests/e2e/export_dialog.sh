@@ -44,7 +44,7 @@ PY
 target=$work/docs/truck-1to50.pdf
 # The path field (in window points): above the message line, the separator
 # and the buttons.
-hand_click_changes 400 $((edge - 16 - 28 - 8 - 1 - 8 - 16 - 8 - 14))
+hand_click_handled 400 $((edge - 16 - 28 - 8 - 1 - 8 - 16 - 8 - 14))
 # Ctrl is held over a few frames, so the frame that sees A sees it held,
 # and let go a few frames before the path is typed: the GUI reads key
 # states once a frame.

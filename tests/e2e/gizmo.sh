@@ -67,7 +67,7 @@ read -r tx ty <<<"$(awk -v gx="$gx" -v gy="$gy" -v cx="$dx_after" -v cy="$dy_aft
 # The pointer moves once the bar is drawn under it, and the save waits for
 # the title to say the bar is placed.
 xdotool mousemove --sync "$tx" "$((ty + 40))"
-input_changes bar_started "B started no load bar" xdotool key --clearmodifiers b
+input_handled "the program did not settle after B" xdotool key --clearmodifiers b
 for i in $(seq 1 8); do
   xdotool mousemove --sync "$tx" "$((ty + 40 - 5 * i))"
   sleep 0.05

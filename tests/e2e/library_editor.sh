@@ -36,18 +36,17 @@ pid_b=$pid wid_b=$wid
 # B adds a library of its own.
 open_library_item "$wid_b" "${item_new[@]}"
 type_into_field "$wid_b" "Second copy kit" "${field_name[@]}"
-cp "$work/typed.png" "$work/new-b.png"
+shot_until new-b picture_hash true "$wid_b"
 click_save_library "$wid_b"
 wait_for_names "Generic Starter Library|Second copy kit"
 
 # A, started before that, edits its current library: the starter's rows.
-# The menu item's click waits for the editor to be drawn (clicked.png).
 open_library_item "$wid_a" "${item_view_edit[@]}"
-cp "$work/clicked.png" "$work/editor.png"
+shot_until editor picture_hash true "$wid_a"
 colours=$(convert "$work/editor.png" -format %k info:)
 [ "$colours" -gt 8 ] || fail "the editor screenshot looks blank ($colours colours)"
 type_into_field "$wid_a" "Tour Kit" "${field_name[@]}"
-cp "$work/typed.png" "$work/renamed.png"
+shot_until renamed picture_hash true "$wid_a"
 click_save_library "$wid_a"
 wait_for_names "Tour Kit|Second copy kit"
 [ "$(library_rows "Tour Kit")" = 61 ] ||

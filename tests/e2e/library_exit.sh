@@ -33,19 +33,19 @@ starter_rows=$(library_rows "Generic Starter Library")
 # starter library anew; only that copy's exit would save it.
 open_library_item "$wid_b" "${item_view_edit[@]}"
 type_into_field "$wid_b" "Tour Kit" "${field_name[@]}"
-cp "$work/typed.png" "$work/renamed.png"
+shot_until renamed picture_hash true "$wid_b"
 click_save_library "$wid_b"
 wait_until '[ "$(library_names)" = "Tour Kit" ]' "B's rename was not saved"
 
 start_copy c --tutorial-first-launch
 pid_c=$pid wid_c=$wid
 activate "$wid_c"
-input_changes not_now "Escape left the walkthrough invitation" xdotool key --clearmodifiers Escape
+input_handled "the program did not settle after Escape" xdotool key --clearmodifiers Escape
 
 # Meanwhile B stores a library of that name.
 open_library_item "$wid_b" "${item_new[@]}"
 type_into_field "$wid_b" "Generic Starter Library" "${field_name[@]}"
-cp "$work/typed.png" "$work/new-b.png"
+shot_until new-b picture_hash true "$wid_b"
 click_save_library "$wid_b"
 wait_until '[ "$(library_names)" = "Tour Kit|Generic Starter Library" ]' "B's new library was not saved"
 

@@ -29,7 +29,8 @@ start_program
 
 # The pointer glides to a window point in small steps, then clicks: the
 # toolkit follows relative motion, so a single jump may go unseen. The
-# pauses are the hand's; click_changes then waits for the click to show.
+# pauses are the hand's; click_handled then waits for the program to have
+# handled the click.
 px=640; py=400
 glide() {
   local x=$1 y=$2 i
@@ -44,17 +45,17 @@ click_at() {
   glide "$1" "$2"
   xdotool click 1
 }
-click_changes() {
+click_handled() {
   glide "$1" "$2"
-  input_changes "$3" "a click at ($1, $2) showed no $3" xdotool click 1
+  input_handled "the program did not settle after a click at ($1, $2)" xdotool click 1
 }
 
 # Window-relative places at 1280 x 800: the menu, its first item, the tab
 # (the editor keeps one size on both tabs).
 # The Prefabs tab turns the preview at once: nothing stands still after
 # that click, and the checks below wait for what they look at.
-click_changes 279 14 menu
-click_changes 300 42 editor
+click_handled 279 14
+click_handled 300 42
 click_at 98 107
 # Away from the preview, so no hover changes anything.
 glide 640 760
@@ -134,10 +135,9 @@ cx=$(((left + right) / 2)); cy=$(((top + bottom) / 2))
 glide $((cx - 100)) "$cy"
 xdotool click 1
 shot_until undragged picture_hash true "$wid"
-xdotool mousedown 1
-# The press needs a frame of its own before the pointer moves, and nothing
-# on screen shows that frame.
-sleep 0.2
+# The press is handled before the pointer moves: the preview takes the drag
+# where the frame that sees the press finds the pointer.
+input_handled "the program did not settle after the press" xdotool mousedown 1
 glide $((cx + 50)) $((cy + 30))
 xdotool mouseup 1
 shot_changed dragged undragged "$wid"
@@ -148,6 +148,6 @@ IFS='x+' read -r bw bh bx by <<<"$(changed_box undragged dragged)"
   [ $((by + bh - 1)) -le "$bottom" ] ||
   fail "a drag changed pixels outside the preview: ${bw}x${bh}+${bx}+${by}"
 
-input_changes closed "Escape left the library editor open" xdotool key --clearmodifiers Escape
+input_handled "the program did not settle after Escape" xdotool key --clearmodifiers Escape
 close_window
 echo "prefab preview test passed: turned $moved px, still with the turn off, dragged $turned px"

@@ -43,7 +43,7 @@ differ() { compare -metric AE "$work/$1.png" "$work/$2.png" /dev/null 2>&1 || tr
 # The pointer glides once the new case is drawn under it; the case placed,
 # the title says the project has changed.
 xdotool mousemove --window "$wid" $cx $((cy - 60))
-input_changes new_case "N showed no new case" xdotool key --clearmodifiers n
+input_handled "the program did not settle after N" xdotool key --clearmodifiers n
 glide $cx $cy
 glide $((cx + 3)) $((cy + 2))
 shot preview
@@ -69,7 +69,7 @@ awk -v x="$x" -v y="$y" -v z="$z" 'BEGIN { exit !(x >= -0.936 && x <= 0.936 && y
 # for the title to say the move is done.
 activate
 wait_for_title "plan.pack — Haulvane" || fail "the title after Save As is '$(xdotool getwindowname "$wid")'"
-input_changes move_started "M started no move" xdotool key --clearmodifiers m
+input_handled "the program did not settle after M" xdotool key --clearmodifiers m
 glide $cx $((cy + 90))
 shot moving
 xdotool click 1

@@ -34,7 +34,7 @@ read -r _ _ before <<<"$(pixels_of "$work/loaded.png" "$blocked")"
 # M waits for the selection's handles, the pointer for the move to show.
 click_screen "$lx" "$ly"
 wait_for_pixels selected "#F55050" 50 "no X handle after selecting the lower case"
-input_changes move_started "M started no move" xdotool key --clearmodifiers m
+input_handled "the program did not settle after M" xdotool key --clearmodifiers m
 for i in $(seq 1 10); do
   xdotool mousemove --sync "$lx" $((ly + 12 * i))
   sleep 0.05

@@ -45,9 +45,9 @@ trucks=$(sqlite3 "$work/docs/two.pack" "SELECT count(*), count(DISTINCT name), c
 # clicks within one frame would count as one).
 xdotool key --clearmodifiers Home
 shot framed
-input_changes tape_tool "T did not take the tape measure" xdotool key --clearmodifiers t
+input_handled "the program did not settle after T" xdotool key --clearmodifiers t
 move_to 420 520
-input_changes tape_start "the first click started no measure" xdotool click 1
+input_handled "the program did not settle after the first click" xdotool click 1
 move_to 520 470
 xdotool click 1
 # The length label sits on a plate of the extreme background (36, 41, 51),

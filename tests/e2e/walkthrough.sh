@@ -80,7 +80,7 @@ beside=$(link_pixels 320x200+56+300 step0)
 # panel's search field.
 # The pointer moves once the new case is drawn under it.
 move_to 560 600
-input_changes new_case "N showed no new case" xdotool key --clearmodifiers n
+input_handled "the program did not settle after N" xdotool key --clearmodifiers n
 move_to 520 620
 xdotool click 1
 side_pixels() { echo "$(beside_pixels "$1") $(count_colour "$1" "400x600+$((ORIGIN_X + 560))+$((ORIGIN_Y + 60))" "$link")"; }

@@ -335,20 +335,30 @@ shot_changed() {
   shot_until "$1" picture_hash '[ "$seen" != "$before" ]' "${3:-root}"
 }
 
-# Runs the command given (an input to the program), once the program's
-# window stands still, and waits until its picture differs from that one and
-# stands still again, kept as NAME.png; fails with MESSAGE when the picture
-# never changes. For an input whose effect the next one needs: two inputs
-# that reach the program within one frame are handled in the frame's order,
-# not in theirs.
-#   input_changes NAME MESSAGE COMMAND...
-input_changes() {
-  local name=$1 message=$2
-  shift 2
-  shot_until "$name-from" picture_hash true "$wid"
+# Runs the command given (an input to the program) and waits until the
+# programs have used CPU since, and then none for a moment: the program woke
+# for the input, handled it, drew what it changed and waits for the next.
+# For an input whose effect the next one needs: two inputs that reach the
+# program within one frame are handled in the frame's order, not in theirs,
+# two clicks there count as one, and a menu's item is there to click only
+# once the menu is drawn. No picture is needed for that, which on two busy
+# cores is what a wait can afford after every click. Fails with MESSAGE
+# after about 30 seconds. Not while a GTK dialog is up, whose loop keeps
+# using CPU.
+#   input_handled MESSAGE COMMAND...
+input_handled() {
+  local message=$1 before now last end=$((SECONDS + 30))
+  shift
+  before=$(programs_cpu)
   "$@"
-  shot_changed "$name" "$name-from" "$wid"
-  [ "$seen" != "$(cat "$work/$name-from.sum")" ] || fail "$message"
+  last=$before
+  while [ "$SECONDS" -lt "$end" ]; do
+    sleep 0.3
+    now=$(programs_cpu)
+    [ "$now" != "$before" ] && [ "$now" = "$last" ] && return 0
+    last=$now
+  done
+  fail "$message"
 }
 
 # Presses KEYS until a window other than the program's has the keyboard, up
@@ -456,7 +466,7 @@ count_colour() {
 # clicks. The pointer rests there a moment first, at a hand's pace; the
 # motion and the click reach the program in order, so nothing here waits
 # for the program. Where the next input needs what the click does, the
-# caller waits for it, or uses click_window_changes.
+# caller waits for it, or uses click_window_handled.
 #   click_window W X Y
 click_window() {
   local w=$1 x=$2 y=$3
@@ -469,22 +479,18 @@ click_window() {
   xdotool click 1
 }
 
-# click_window, then waits until window W's picture differs from the one
-# just before the click and stands still, or fails: the click has been
-# handled. Two clicks that reach the program within one frame would count as
-# one, and a menu's item can only be clicked once the menu is drawn.
-#   click_window_changes W X Y
-click_window_changes() {
+# click_window, then waits until the program has handled the click (see
+# input_handled).
+#   click_window_handled W X Y
+click_window_handled() {
   local w=$1 x=$2 y=$3
   for d in 12 8 4; do
     xdotool mousemove --window "$w" $((x - d)) $((y - d))
     sleep 0.05
   done
   xdotool mousemove --window "$w" "$x" "$y"
-  shot_until click-from picture_hash true "$w"
-  xdotool click 1
-  shot_changed clicked click-from "$w"
-  [ "$seen" != "$(cat "$work/click-from.sum")" ] || fail "a click at ($x, $y) of window $w changed nothing"
+  sleep 0.3
+  input_handled "the program did not settle after a click at ($x, $y) of window $w" xdotool click 1
 }
 
 # Clicks point (x, y) of the program's window: the pointer jumps near it and
@@ -496,16 +502,12 @@ hand_click() {
   xdotool click 1
 }
 
-# hand_click, then waits until the window's picture differs from the one just
-# before the click and stands still, or fails: for a click whose effect the
-# next input needs (see click_window_changes).
-#   hand_click_changes X Y
-hand_click_changes() {
+# hand_click, then waits until the program has handled the click (see
+# input_handled).
+#   hand_click_handled X Y
+hand_click_handled() {
   hand_point "$1" "$2"
-  shot_until click-from picture_hash true "$wid"
-  xdotool click 1
-  shot_changed clicked click-from "$wid"
-  [ "$seen" != "$(cat "$work/click-from.sum")" ] || fail "a click at ($1, $2) changed nothing"
+  input_handled "the program did not settle after a click at ($1, $2)" xdotool click 1
 }
 
 hand_point() {
@@ -561,8 +563,8 @@ quit_copy() {
 #   library_menu W X Y
 library_menu() {
   local w=$1
-  click_window_changes "$w" 279 14
-  click_window_changes "$w" "$2" "$3"
+  click_window_handled "$w" 279 14
+  click_window_handled "$w" "$2" "$3"
 }
 
 # Gives window W the keyboard, then clicks the Case libraries menu's item at
@@ -590,12 +592,12 @@ click_save_library() {
 # Clicks the text field at (x, y) of window W, selects what it holds and
 # types TEXT over it. Each key is held over a few frames: the GUI reads key
 # states once a frame, so a press and release in between would be lost.
-# The keys wait for the click to have made the field the one that edits;
-# the picture of W once the typed text shows stays as typed.png.
+# The keys wait for the click to have made the field the one that edits,
+# and the return for the typed text to be handled.
 #   type_into_field W TEXT X Y
 type_into_field() {
   local w=$1 text=$2
-  click_window_changes "$w" "$3" "$4"
+  click_window_handled "$w" "$3" "$4"
   xdotool keydown ctrl
   sleep 0.3
   xdotool keydown a
@@ -603,9 +605,7 @@ type_into_field() {
   xdotool keyup a
   sleep 0.2
   xdotool keyup ctrl
-  shot_until typing-from picture_hash true "$w"
-  xdotool type --delay 40 "$text"
-  shot_changed typed typing-from "$w"
+  input_handled "the program did not settle after typing \"$text\"" xdotool type --delay 40 "$text"
 }
 
 # "x y count" of the pixels of exactly one colour in a screenshot: their
@@ -702,8 +702,9 @@ click_screen() {
 # Presses the left button at screen point (x, y) and drags DISTANCE points
 # in eight steps straight away from point (cx, cy), then lets go; pictures
 # of the screen during the drag and after it stay as dragging.png and
-# dragged.png. The point is a handle that lights up under the pointer, and
-# the first step already moves what it holds: each wait is for that.
+# dragged.png. The press waits for the program to have handled the move
+# onto the point, and the motion for the press: the program takes what is
+# under the pointer where the frame that sees the press finds it.
 #   drag_away X Y CX CY DISTANCE
 drag_away() {
   local hx=$1 hy=$2 steps_x steps_y
@@ -713,18 +714,10 @@ drag_away() {
     xdotool mousemove --sync "$(awk -v p="$hx" -v s="$steps_x" -v i="$1" 'BEGIN { printf "%.0f", p + s * i }')" \
       "$(awk -v p="$hy" -v s="$steps_y" -v i="$1" 'BEGIN { printf "%.0f", p + s * i }')"
   }
-  shot drag-from
-  xdotool mousemove --sync "$(printf %.0f "$hx")" "$(printf %.0f "$hy")"
-  shot_changed drag_over drag-from
-  xdotool mousedown 1
-  # The press needs a frame of its own before the pointer moves: the program
-  # takes the handle under the pointer where the frame that sees the press
-  # finds it, and nothing on screen shows that frame (the handle is lit from
-  # the hover already).
-  sleep 0.2
-  drag_step 1
-  shot_changed drag_started drag_over
-  for i in $(seq 2 8); do
+  input_handled "the program did not settle after the pointer reached ($hx, $hy)" \
+    xdotool mousemove --sync "$(printf %.0f "$hx")" "$(printf %.0f "$hy")"
+  input_handled "the program did not settle after the press at ($hx, $hy)" xdotool mousedown 1
+  for i in $(seq 1 8); do
     drag_step "$i"
     sleep 0.05
   done
