@@ -52,13 +52,11 @@ click_handled() {
 
 # Window-relative places at 1280 x 800: the menu, its first item, the tab
 # (the editor keeps one size on both tabs).
-# The Prefabs tab turns the preview at once: nothing stands still after
-# that click, and the checks below wait for what they look at.
+# The Prefabs tab turns the preview at once, so the program never rests
+# after that click: the pointer leaves the tab once the preview is there.
 click_handled 279 14
 click_handled 300 42
 click_at 98 107
-# Away from the preview, so no hover changes anything.
-glide 640 760
 
 # The preview is the run of the extreme background (36, 41, 51) down the
 # column at x = 290 around y = 400, and along the row 5 px below its top.
@@ -83,7 +81,13 @@ area() {
   [ "$t" -ge 0 ] || { echo "-1 -1 -1 -1"; return; }
   echo "$t $b $(run "$1" 1280x1+0+$((t + 5)) 290)"
 }
-shot_until turn1 area 'read -r top bottom left right <<<"$seen"; [ $((bottom - top)) -gt 200 ] && [ $((right - left)) -gt 400 ]' "$wid"
+preview_there='read -r top bottom left right <<<"$seen"; [ $((bottom - top)) -gt 200 ] && [ $((right - left)) -gt 400 ]'
+# While the preview turns the program never rests, so these pictures go by
+# what they measure alone (cpu_check=0, see programs_cpu).
+cpu_check=0 shot_until tab area "$preview_there" "$wid"
+# Away from the preview, so no hover changes anything.
+glide 640 760
+cpu_check=0 shot_until turn1 area "$preview_there" "$wid"
 read -r top bottom left right <<<"$seen"
 [ "$top" -ge 0 ] || fail "no preview background at (290, 400)"
 [ $((bottom - top)) -gt 200 ] && [ $((right - left)) -gt 400 ] ||
@@ -96,7 +100,7 @@ changed_box() {
 }
 # The preview turns: the picture is one where it has.
 turned_from_first() { [ "$(compare -metric AE "$work/turn1.png" "$1" null: 2>&1 || true)" -gt 2000 ] && echo yes || echo no; }
-shot_until turn2 turned_from_first '[ "$seen" = yes ]' "$wid"
+cpu_check=0 shot_until turn2 turned_from_first '[ "$seen" = yes ]' "$wid"
 moved=$(changed turn1 turn2)
 [ "$moved" -gt 2000 ] || fail "the preview did not turn ($moved pixels changed)"
 IFS='x+' read -r bw bh bx by <<<"$(changed_box turn1 turn2)"

@@ -279,7 +279,7 @@ picture_hash() {
 # the next frame, which on two busy cores can take longer than the pause
 # between two looks; a program that used no CPU between them has drawn
 # nothing new (an idle window waits for input at no cost). While a GTK
-# dialog is up the program's process keeps using a little CPU: pictures
+# dialog is up, or an animation runs, the program keeps using CPU: pictures
 # taken then say so with cpu_check=0, and two alike are enough.
 programs_cpu() {
   local p total=0 stat fields
@@ -753,8 +753,8 @@ SQL
 # label's letters from breaking the run.
 #   lowest_run_middle W X WIDTH COLOUR
 lowest_run_middle() {
-  local png="$work/locate.png"
-  import -window "$1" "$png"
+  local png="$work/locate.xwd"
+  grab "$1" "$png"
   convert "$png" -crop "${3}x100000+$2+0" +repage -depth 8 txt:- | awk -v c="$4" '
     NR > 1 { split($1, a, /[,:]/); if ($3 == c) hit[a[2] + 0] = 1; if (a[2] + 0 > rows) rows = a[2] + 0 }
     END {
