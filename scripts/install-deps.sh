@@ -13,7 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format clang-tidy
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0
-  xdotool imagemagick wmctrl openbox
+  xdotool imagemagick wmctrl openbox x11-apps
   poppler-utils qpdf
 )
 

@@ -32,10 +32,10 @@ read -r bx by bn <<<"$(pixels_of "$work/loaded.png" "$blue")"
 # Select the lid, M, and glide the pointer onto the right case's top next to
 # the gap: the lid lands on that top, its edge aligned with the case's outer
 # edge, which puts its centre over the middle of the gap.
+# M waits for the selection's handles, the pointer for the move to show.
 click_screen "$lx" "$ly"
-sleep 0.5
-xdotool key --clearmodifiers m
-sleep 0.3
+wait_for_pixels selected "#F55050" 50 "no X handle after selecting the lid"
+input_handled "the program did not settle after M" xdotool key --clearmodifiers m
 read -r tx ty <<<"$(awk -v x="$bx" -v y="$by" -v dx=12 -v dy=-17 \
   'BEGIN { printf "%.0f %.0f\n", x + dx, y + dy }')"
 read -r px py <<<"$(printf '%.0f %.0f' "$lx" "$ly")"
@@ -47,17 +47,18 @@ xdotool mousemove_relative -- 1 0
 xdotool mousemove_relative -- -1 0
 # The lid follows the pointer: the preview of a snap shows around the pointer.
 snapped='#50F0EB'
-lid_at_pointer() {
-  import -window root "$work/bridging.png"
-  [ "$(count_colour "$work/bridging.png" "160x160+$((tx - 80))+$((ty - 80))" "$snapped")" -gt 50 ]
-}
-wait_until lid_at_pointer "the lid does not snap onto the tops at the pointer"
+snap_at_pointer() { count_colour "$1" "160x160+$((tx - 80))+$((ty - 80))" "$snapped"; }
+shot_until bridging snap_at_pointer '[ "$seen" -gt 50 ]'
+[ "$seen" -gt 50 ] || fail "the lid does not snap onto the tops at the pointer"
+# The click placed the lid once the title says so; then the file is read
+# until it holds the lid on the tops.
 xdotool click 1
-sleep 0.3
+wait_for_title "bridge.pack * — Haulvane" || fail "the click placed nothing: '$(xdotool getwindowname "$wid")'"
 save_project "bridge.pack — Haulvane"
-import -window root "$work/placed.png"
+shot placed
 
 row() { sqlite3 "$doc" "SELECT printf('%.4f %.4f %.4f', x, y, z) FROM cases WHERE preset_name = '$1';"; }
+output_until '[ -n "$seen" ] && [ "$seen" != "0.0000 -2.0000 0.0000" ]' row Lid
 [ "$(row Left)" = "-0.4000 2.0000 0.0000" ] || fail "the left case moved: $(row Left)"
 [ "$(row Right)" = "0.4000 2.0000 0.0000" ] || fail "the right case moved: $(row Right)"
 read -r x y z <<<"$(row Lid)"

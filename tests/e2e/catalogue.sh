@@ -20,9 +20,10 @@ shot_until start header_pixels '[ "$seen" -gt 20000 ]'
 headers=$seen
 [ "$headers" -gt 20000 ] || fail "no category sections in the side panel ($headers pixels)"
 
+# Each input waits for what the one before it shows: the cursor in the
+# search field, the picked case under the pointer.
 at 1050 437
-xdotool click 1
-sleep 0.3
+input_handled "the program did not settle after a click into the search field" xdotool click 1
 xdotool type --delay 40 "panel small"
 # Two sections are left, open, each with one row.
 shot_until search header_pixels '[ "$seen" -lt "$headers" ]'
@@ -31,14 +32,13 @@ left=$seen
 
 # The second row is "LED Panel Case - Small" (Video Carts sorts after FOH Lighting).
 at 1060 606
-xdotool click 1
-sleep 0.3
+input_handled "the program did not settle after a click on the case row" xdotool click 1
 for p in "900 520" "800 510" "700 495" "600 480" "560 470"; do at $p; done
-# A last small relative step, as a hand on a mouse makes.
+# A last small relative step, as a hand on a mouse makes: there and back in
+# two frames, not summed to nothing in one.
 xdotool mousemove_relative -- 3 0
 sleep 0.2
 xdotool mousemove_relative -- -3 0
-sleep 0.4
 shot moving
 xdotool click 1
 shot_changed placed moving

@@ -19,22 +19,20 @@ item_view_edit=(300 42)
 field_name=(690 90)
 button_save=(72 748)
 
+first_name() { sqlite3 "$db" "SELECT name FROM libraries ORDER BY id LIMIT 1"; }
+
 start_program
 for try in 1 2 3 4; do
   library_menu "$wid" "${item_view_edit[@]}"
-  click_window "$wid" "${field_name[@]}"
-  xdotool key ctrl+a
-  sleep 0.3
-  xdotool type --delay 40 "Tour $try"
-  sleep 0.3
-  import -window root "$work/try$try.png"
+  click_window_handled "$wid" "${field_name[@]}"
+  # The letters wait for the program to have handled the chord, and the
+  # Save for the letters; a Ctrl+A that selected nothing leaves the old name
+  # in front of them, and the saved name then says so.
+  input_handled "the program did not settle after Ctrl+A" xdotool key ctrl+a
+  input_handled "the program did not settle after the typed name" xdotool type --delay 40 "Tour $try"
+  shot "try$try"
   click_window "$wid" "${button_save[@]}"
-  name=""
-  for _ in $(seq 1 20); do
-    name=$(sqlite3 "$db" "SELECT name FROM libraries ORDER BY id LIMIT 1")
-    [ "$name" = "Tour $try" ] && break
-    sleep 0.2
-  done
-  [ "$name" = "Tour $try" ] || fail "try $try: Ctrl+A did not select the name; saved as \"$name\""
+  output_until '[ "$seen" = "Tour $try" ]' first_name
+  [ "$seen" = "Tour $try" ] || fail "try $try: Ctrl+A did not select the name; saved as \"$seen\""
 done
 echo "chord test passed: Ctrl+A tapped in one go selected the whole name in 4 of 4 tries"

@@ -29,13 +29,13 @@ open_library_item "$wid" "${item_view_edit[@]}"
 type_into_field "$wid" "Kept Draft" "${field_name[@]}"
 save_y=$(lowest_run_middle "$wid" 18 13 "$library_button_colour")
 [ -n "$save_y" ] || fail "no Save library button in the editor"
-import -window "$wid" "$work/draft.png"
+shot_until draft picture_hash true "$wid"
 
 # The editor's buttons are dimmed while the question covers it. A picture
 # of a window that is just closing can hang, hence the bound.
 editor_covered() {
-  timeout 10 import -window "$wid" "$work/covered.png" 2>/dev/null || return 1
-  [ "$(convert "$work/covered.png" -format "%[hex:p{28,$save_y}]" info:)" != "${library_button_colour#\#}" ]
+  timeout 10 xwd -id "$wid" -silent >"$work/covered.xwd" 2>/dev/null || return 1
+  [ "$(convert "$work/covered.xwd" -format "%[hex:p{28,$save_y}]" info:)" != "${library_button_colour#\#}" ]
 }
 
 # Whether the program's window is still there (an ended program stays a
@@ -49,7 +49,7 @@ keep_editing() {
   how=$1
   wait_until 'window_there || fail "the program closed at the $how and dropped the draft"; editor_covered' \
     "no question over the editor after the $1"
-  import -window "$wid" "$work/$2.png"
+  shot_until "$2" picture_hash true "$wid"
   local y
   y=$(lowest_run_middle "$wid" $((discard_x - 24)) 48 "$library_button_colour")
   [ -n "$y" ] || fail "no Keep editing button after the $1"
@@ -61,6 +61,8 @@ keep_editing() {
 wmctrl -i -c "$wid"
 keep_editing "close button" asked-close
 
+# Ctrl+Q, each key held over a few frames: the GUI reads key states once a
+# frame.
 activate
 xdotool keydown ctrl
 sleep 0.3
@@ -72,7 +74,7 @@ xdotool keyup ctrl
 keep_editing "Ctrl+Q" asked-ctrl-q
 
 [ "$(library_names)" = "Generic Starter Library" ] || fail "the draft reached the database before its Save"
-import -window "$wid" "$work/kept.png"
+shot_until kept picture_hash true "$wid"
 click_save_library "$wid"
 wait_until '[ "$(library_names)" = "Kept Draft" ]' "the kept draft did not reach the database: $(library_names)"
 [ "$(library_rows "Kept Draft")" = 61 ] || fail "the saved library lost its rows"

@@ -30,20 +30,20 @@ shot opened
 at() { xdotool mousemove --window "$wid" "$1" "$2"; sleep 0.1; }
 # The catalogue's search field, then the row "Camera Kit Case - Large"
 # (the search leaves the Backline section with two rows above it).
+# Each input waits for what the one before it shows: the cursor in the
+# search field, the picked case under the pointer.
 at 1050 437
-xdotool click 1
-sleep 0.3
+input_handled "the program did not settle after a click into the search field" xdotool click 1
 xdotool type --delay 40 "camera kit case - large"
 shot_changed search opened
 at 1060 644
-xdotool click 1
-sleep 0.3
+input_handled "the program did not settle after a click on the case row" xdotool click 1
 # Over the deck, in the middle of the truck.
 for p in "900 500" "800 480" "700 460" "470 452"; do at $p; done
+# A last small relative step, there and back in two frames.
 xdotool mousemove_relative -- 3 0
 sleep 0.2
 xdotool mousemove_relative -- -3 0
-sleep 0.4
 shot over_deck
 xdotool click 1
 shot_changed placed over_deck

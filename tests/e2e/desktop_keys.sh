@@ -21,15 +21,16 @@ start_in_view
 clean="Untitled — Haulvane"
 changed="Untitled * — Haulvane"
 
-# A new case placed in the middle of the truck; it stays selected.
+# A new case placed in the middle of the truck; it stays selected. The
+# pointer moves once the new case is drawn under it, and the click waits for
+# the case to stand still where the pointer took it.
 xdotool mousemove --window "$wid" $cx $((cy - 60))
-sleep 0.3
-xdotool key --clearmodifiers n
+input_handled "the program did not settle after N" xdotool key --clearmodifiers n
 for i in 1 2 3 4 5 6; do
   xdotool mousemove --window "$wid" $cx $((cy - 60 + 10 * i))
   sleep 0.05
 done
-sleep 0.3
+shot following
 xdotool click 1
 wait_for_title "$changed" || fail "no unsaved change after placing a case: '$(xdotool getwindowname "$wid")'"
 # The pointer rests on the side panel, so that no hover shows.
@@ -44,19 +45,18 @@ wait_for_title "$changed" || fail "Ctrl+Z did not bring the deleted case back"
 
 # The selection's context menu names Ctrl+G.
 xdotool mousemove --window "$wid" $cx $cy
-sleep 0.3
 shot before_menu
 xdotool click 3
 shot_changed context_menu before_menu
-xdotool key --clearmodifiers Escape
-sleep 0.3
+# The menu is gone before the next click, which it would otherwise take.
+input_handled "the program did not settle after Escape on the menu" xdotool key --clearmodifiers Escape
 
 # The inventory editor: a case added from the library changes the draft;
 # Escape asks before dropping it, Escape again keeps editing, Enter saves.
-hand_click 375 14
-hand_click 420 38
-hand_click 1040 282   # the first category of the starter library
-hand_click 1100 315   # its first case
+hand_click_handled 375 14
+hand_click_handled 420 38
+hand_click_handled 1040 282   # the first category of the starter library
+hand_click_handled 1100 315   # its first case
 xdotool mousemove --window "$wid" 640 780
 # Each key waits for what the one before it shows.
 shot draft
@@ -85,7 +85,7 @@ xdotool key --clearmodifiers ctrl+q
 shot_changed prompt_again prompt_cancelled
 dialog_after Return 1 "the program ended instead of asking where to save"
 [ -n "$dialog" ] || fail "Enter on the prompt showed no save dialog"
-shot save_dialog
+cpu_check=0 shot save_dialog
 answer_dialog "$target"
 wait_for_file "$target" || fail "no $target after the save dialog"
 wait_for_end "$pid" "the program did not quit after the save"

@@ -44,8 +44,10 @@ PY
 target=$work/docs/truck-1to50.pdf
 # The path field (in window points): above the message line, the separator
 # and the buttons.
-hand_click 400 $((edge - 16 - 28 - 8 - 1 - 8 - 16 - 8 - 14)) 0.6
-# Ctrl is held over a few frames, so the frame that sees A sees it held.
+hand_click_handled 400 $((edge - 16 - 28 - 8 - 1 - 8 - 16 - 8 - 14))
+# Ctrl is held over a few frames, so the frame that sees A sees it held,
+# and let go a few frames before the path is typed: the GUI reads key
+# states once a frame.
 xdotool keydown ctrl
 sleep 0.3
 xdotool key a
@@ -54,7 +56,7 @@ xdotool keyup ctrl
 sleep 0.3
 xdotool type --delay 20 "$target"
 wshot typed
-hand_click 220 $((edge - 16 - 14)) 0.6   # Export
+hand_click 220 $((edge - 16 - 14))   # Export
 wait_for_file "$target" || fail "no PDF was written to $target (the dialog ends at y $edge)"
 shot_until after dimmed '[ "$seen" = "$(pixel before 640 20)" ]' "$wid"
 head -c 9 "$target" | grep -q '%PDF-1.4' || fail "$target is not a PDF"

@@ -64,20 +64,19 @@ awk -v x="$x" 'BEGIN { exit !(x <= 0.936 + 1e-4 && x >= -0.936 - 1e-4) }' || fai
 read -r gx gy _ <<<"$(pixels_of "$work/dragged.png" "$green")"
 read -r tx ty <<<"$(awk -v gx="$gx" -v gy="$gy" -v cx="$dx_after" -v cy="$dy_after" \
   'BEGIN { printf "%.0f %.0f\n", cx + (gx - cx) * 3, cy + (gy - cy) * 3 }')"
+# The pointer moves once the bar is drawn under it, and the save waits for
+# the title to say the bar is placed.
 xdotool mousemove --sync "$tx" "$((ty + 40))"
-sleep 0.3
-xdotool key --clearmodifiers b
-sleep 0.5
+input_handled "the program did not settle after B" xdotool key --clearmodifiers b
 for i in $(seq 1 8); do
   xdotool mousemove --sync "$tx" "$((ty + 40 - 5 * i))"
   sleep 0.05
 done
-sleep 0.5
-import -window root "$work/bar_move.png"
+shot bar_move
 xdotool click 1
-sleep 0.5
+wait_for_title "cube.pack * — Haulvane" || fail "the click placed no load bar: '$(xdotool getwindowname "$wid")'"
 save_project "cube.pack — Haulvane"
-import -window root "$work/bar_placed.png"
+shot bar_placed
 output_until '[ -n "$seen" ]' sqlite3 -separator ' ' "$doc" 'SELECT track, slot FROM bars;'
 bars=$seen
 [ "$(printf '%s\n' "$bars" | grep -c .)" = 1 ] || fail "expected one saved load bar, found: $bars"

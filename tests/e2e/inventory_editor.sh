@@ -20,7 +20,7 @@ start_program
 # window are taken once two in a row are alike.
 wshot() { shot_until "$1" picture_hash true "$wid"; }
 pixel() { convert "$work/$1.png" -format "%[pixel:p{$2,$3}]" info:; }
-open_editor() { hand_click 375 14; hand_click 420 38; }
+open_editor() { hand_click_handled 375 14; hand_click_handled 420 38; }
 
 # The side panel's search field under the "Cases" heading, where Pack mode
 # shows "All inventory placed." while nothing waits.
@@ -34,17 +34,17 @@ marks() {
 wshot plan
 hand_click 508 57   # Pack
 shot_until pack_empty marks '[ "${seen%%|*}" != "$(pixel plan $field_x $field_y)" ]' "$wid"
-hand_click 431 57   # Plan
+hand_click_handled 431 57   # Plan
 [ "$(pixel plan $field_x $field_y)" != "$(pixel pack_empty $field_x $field_y)" ] ||
   fail "Pack mode with nothing waiting still shows the search field"
 
 open_editor
 shot_until editor marks '[ "${seen##*|}" != "$(pixel plan 640 20)" ]' "$wid"
 [ "$(pixel editor 640 20)" != "$(pixel plan 640 20)" ] || fail "the editor did not dim the window"
-hand_click 1040 282   # opens the first category of the starter library
-hand_click 1100 315
-hand_click 1100 351
-hand_click 1100 387
+hand_click_handled 1040 282   # opens the first category of the starter library
+hand_click_handled 1100 315
+hand_click_handled 1100 351
+hand_click_handled 1100 387
 wshot editor_filled
 hand_click 84 708     # Save inventory
 wait_until 'case "$(xdotool getwindowname "$wid")" in *"*"*) true ;; *) false ;; esac' \

@@ -36,13 +36,13 @@ starter_rows=$(library_rows "Generic Starter Library")
 # B opens the editor first; A removes the first row and saves.
 open_library_item "$wid_b" "${item_view_edit[@]}"
 open_library_item "$wid_a" "${item_view_edit[@]}"
-click_window "$wid_a" "${remove_row_1[@]}"
+click_window_handled "$wid_a" "${remove_row_1[@]}"
 click_save_library "$wid_a"
 wait_until '[ "$(has_row "LED Panel Case - Small")" = 0 ]' "A's removal was not saved"
 
 # B, whose editor still shows that row, removes the second one and saves.
 activate "$wid_b"
-click_window "$wid_b" "${remove_row_2[@]}"
+click_window_handled "$wid_b" "${remove_row_2[@]}"
 click_save_library "$wid_b"
 # The refusal shows as a line of the error red (text drawn in about
 # 214, 127, 138) below B's rows; the checks of the database wait for it.
@@ -56,10 +56,10 @@ shot_until refused error_text '[ "$seen" -gt 1000 ]' "$wid_b"
 # Its editor is still open on its draft: Cancel closes it. Opened again it
 # shows what A stored, so its first row is now the one B removes again.
 # The error line stays until a save succeeds.
-click_window "$wid_b" "${button_cancel_error[@]}"
+click_window_handled "$wid_b" "${button_cancel_error[@]}"
 open_library_item "$wid_b" "${item_view_edit[@]}"
-import -window "$wid_b" "$work/reopened.png"
-click_window "$wid_b" "${remove_row_1_error[@]}"
+shot_until reopened picture_hash true "$wid_b"
+click_window_handled "$wid_b" "${remove_row_1_error[@]}"
 click_save_library "$wid_b"
 wait_until '[ "$(has_row "LED Panel Case - Large")" = 0 ]' "B's removal on the reopened editor was not saved"
 [ "$(has_row "LED Panel Case - Small")" = 0 ] || fail "A's removal was lost"

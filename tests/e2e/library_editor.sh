@@ -36,17 +36,17 @@ pid_b=$pid wid_b=$wid
 # B adds a library of its own.
 open_library_item "$wid_b" "${item_new[@]}"
 type_into_field "$wid_b" "Second copy kit" "${field_name[@]}"
-import -window "$wid_b" "$work/new-b.png"
+shot_until new-b picture_hash true "$wid_b"
 click_save_library "$wid_b"
 wait_for_names "Generic Starter Library|Second copy kit"
 
 # A, started before that, edits its current library: the starter's rows.
 open_library_item "$wid_a" "${item_view_edit[@]}"
-import -window "$wid_a" "$work/editor.png"
+shot_until editor picture_hash true "$wid_a"
 colours=$(convert "$work/editor.png" -format %k info:)
 [ "$colours" -gt 8 ] || fail "the editor screenshot looks blank ($colours colours)"
 type_into_field "$wid_a" "Tour Kit" "${field_name[@]}"
-import -window "$wid_a" "$work/renamed.png"
+shot_until renamed picture_hash true "$wid_a"
 click_save_library "$wid_a"
 wait_for_names "Tour Kit|Second copy kit"
 [ "$(library_rows "Tour Kit")" = 61 ] ||
@@ -61,16 +61,22 @@ wait_for_names "Tour Kit|Second copy kit"
 # A copy started for the walkthrough adds the starter library, which only its
 # exit saves. While another connection holds the database past the busy
 # timeout, the close request leaves it open with the error; the next one
-# saves and ends it.
+# saves and ends it. The other connection holds the lock until the script
+# has seen the error and tells it to let go (or, should the script be gone,
+# for two minutes at most).
 start_copy c --tutorial-first-launch
 pid_c=$pid wid_c=$wid
 python3 -c '
-import sqlite3, sys, time
+import os, sqlite3, sys, time
 db = sqlite3.connect(sys.argv[1], isolation_level=None)
 db.execute("BEGIN EXCLUSIVE")
 open(sys.argv[2], "w").close()
-time.sleep(60)
-' "$db" "$work/locked" &
+for _ in range(1200):
+    if os.path.exists(sys.argv[3]):
+        break
+    time.sleep(0.1)
+db.execute("ROLLBACK")
+' "$db" "$work/locked" "$work/release" &
 locker=$!
 pids+=("$locker")
 wait_until '[ -e "$work/locked" ]' "the database could not be locked"
@@ -78,9 +84,10 @@ wmctrl -i -c "$wid_c"
 wait_until 'grep -q "Cannot save case libraries: database is locked" "$work/err-c.log"' \
   "copy c logged no failed library save"
 kill -0 "$pid_c" 2>/dev/null || fail "copy c ended although its library changes could not be saved"
-import -window "$wid_c" "$work/exit-refused.png"
-kill "$locker"
-wait "$locker" 2>/dev/null || true
+shot_until exit-refused picture_hash true "$wid_c"
+touch "$work/release"
+wait "$locker" || fail "the locker failed"
+forget "$locker"
 quit_copy "$wid_c" "$pid_c" c
 wait_for_names "Tour Kit|Second copy kit|Generic Starter Library"
 echo "library editor test passed: $(library_names)"

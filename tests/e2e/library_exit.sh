@@ -33,20 +33,19 @@ starter_rows=$(library_rows "Generic Starter Library")
 # starter library anew; only that copy's exit would save it.
 open_library_item "$wid_b" "${item_view_edit[@]}"
 type_into_field "$wid_b" "Tour Kit" "${field_name[@]}"
-import -window "$wid_b" "$work/renamed.png"
+shot_until renamed picture_hash true "$wid_b"
 click_save_library "$wid_b"
 wait_until '[ "$(library_names)" = "Tour Kit" ]' "B's rename was not saved"
 
 start_copy c --tutorial-first-launch
 pid_c=$pid wid_c=$wid
 activate "$wid_c"
-xdotool key --clearmodifiers Escape  # "Not now" to the walkthrough
-sleep 1
+input_handled "the program did not settle after Escape" xdotool key --clearmodifiers Escape
 
 # Meanwhile B stores a library of that name.
 open_library_item "$wid_b" "${item_new[@]}"
 type_into_field "$wid_b" "Generic Starter Library" "${field_name[@]}"
-import -window "$wid_b" "$work/new-b.png"
+shot_until new-b picture_hash true "$wid_b"
 click_save_library "$wid_b"
 wait_until '[ "$(library_names)" = "Tour Kit|Generic Starter Library" ]' "B's new library was not saved"
 
@@ -57,8 +56,8 @@ refused='Cannot save case libraries: Another running copy of the program saved a
 wait_until 'grep -qF "$refused" "$work/err-c.log"' "copy c logged no refused library save"
 kill -0 "$pid_c" 2>/dev/null || fail "copy c ended although its library changes could not be saved"
 activate "$wid_c"
-sleep 0.5
-import -window root "$work/exit-refused.png"
+# The error's modal, drawn and standing still, before its button is clicked.
+shot exit-refused
 click_window "$wid_c" "${button_quit_without[@]}"
 wait_for_end "$pid_c" "copy c did not end after Quit without saving libraries"
 [ "$status" = 0 ] || fail "copy c ended with status $status"

@@ -19,12 +19,29 @@ start_drawn() {
   wait_for_frame ready "$wid"
 }
 
-# A picture of the window's inside; coordinates below are the window's.
-shoot() { import -window "$wid" "$work/$1.png"; }
+# Pictures of the window's inside; coordinates below are the window's. Each
+# check waits for what it expects: shoot takes the picture once two in a row
+# are alike, shoot_until once MEASURE, given the picture, prints the same
+# twice and EXPECT holds for that output (in seen).
+#   shoot NAME
+#   shoot_until NAME MEASURE EXPECT
+shoot() { shot_until "$1" picture_hash true "$wid"; }
+shoot_until() { shot_until "$1" "$2" "$3" "$wid"; }
 pixel() { convert "$work/$1.png" -format "%[hex:p{$2,$3}]" info:; }
-# How many pixels of a region differ between two pictures.
-changed() { compare -metric AE -extract "$3" "$work/$1.png" "$work/$2.png" null: 2>&1 || true; }
-settle() { sleep "${1:-0.6}"; }
+# The colours at window points "x,y ..." of a picture, separated by spaces.
+pixels_at() {
+  local picture=$1 format="" p
+  shift
+  for p in "$@"; do format+="%[hex:p{$p}] "; done
+  convert "$picture" -format "${format% }" info:
+}
+# How many pixels of a region differ between two pictures (names, or the
+# second a path).
+changed() {
+  local second=$2
+  [ -f "$second" ] || second=$work/$2.png
+  compare -metric AE -extract "$3" "$work/$1.png" "$second" null: 2>&1 || true
+}
 
 # Without its fonts the program says which family is missing and does not start.
 mkdir -p "$work/nofonts"
@@ -43,44 +60,53 @@ net_name=$(xprop -id "$wid" _NET_WM_NAME)
 
 # File is opened with a click; one absolute jump onto "Open Recent" must
 # highlight it and open its submenu, with no relative motion in between.
+shoot start
 xdotool mousemove --window "$wid" 64 14 click 1
-settle
-shoot file_open
+# The colour at (200, 150), inside the File menu once it is open.
+pixels_at_popup() { pixels_at "$1" 200,150; }
+shoot_until file_open pixels_at_popup '[ "$seen" != "$(pixel start 200 150)" ]'
 popup_colour=$(pixel file_open 200 150)
+[ "$popup_colour" != "$(pixel start 200 150)" ] || fail "a click on File opens no menu"
 xdotool mousemove --window "$wid" 100 88
-settle 1
-shoot recent
+recent_shown() { pixels_at "$1" 200,88 555,110; }
+shoot_until recent recent_shown \
+  'read -r item submenu <<<"$seen"; [ "$item" != "$(pixel file_open 200 88)" ] && [ "$submenu" = "$popup_colour" ]'
 [ "$(pixel recent 200 88)" != "$(pixel file_open 200 88)" ] || fail "a jump onto Open Recent does not highlight it"
 [ "$(pixel recent 555 110)" = "$popup_colour" ] || fail "a jump onto Open Recent does not open its submenu"
 
 # A tapped Escape (press and release at once) closes the open menu.
 xdotool key Escape
-settle
-shoot escaped
+shoot_until escaped pixels_at_popup '[ "$seen" != "$popup_colour" ]'
 [ "$(pixel escaped 200 150)" != "$popup_colour" ] || fail "Escape does not close the open menu"
 
-# A jump onto the logo shows its hover text.
+# A jump onto the logo shows its hover text, which comes after a short
+# hover delay: the picture is the one where it has come and stands still.
 shoot before_hover
 xdotool mousemove --window "$wid" 20 14
-settle 1.5
-shoot hover
+hover_text() { changed before_hover "$1" 80x20+45+22; }
+shoot_until hover hover_text '[ "$seen" -gt 20 ]'
 [ "$(changed before_hover hover 80x20+45+22)" -gt 20 ] || fail "no hover text after a jump onto the logo"
 
 # Maximised, a click on the truck floor selects the truck: the properties
 # pane then shows the truck's name field where it said "No selection".
 wmctrl -i -r "$wid" -b add,maximized_vert,maximized_horz
-settle 1.5
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-[ "$WIDTH" -gt 1280 ] || [ "$HEIGHT" -gt 800 ] || fail "the window did not grow when maximised (${WIDTH}x${HEIGHT})"
+grown() {
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  [ "$WIDTH" -gt 1280 ] || [ "$HEIGHT" -gt 800 ]
+}
+for _ in $(seq 1 50); do grown && break; sleep 0.2; done
+grown || fail "the window did not grow when maximised (${WIDTH}x${HEIGHT})"
 # The window manager may hand the keyboard elsewhere while it maximises; the
 # tools act only in a focused window, so it gets the keyboard back first.
 activate
 xdotool mousemove --window "$wid" 480 470
-settle
-shoot maximised
+# The picture of the maximised window once it is drawn at its new size: the
+# properties pane's blank fill has moved to the new right edge.
+pane_fill() { pixels_at "$1" $((WIDTH - 100)),200; }
+shoot_until maximised pane_fill '[ "$seen" = "$(pixel start 1180 200)" ]'
 xdotool click 1
-settle 1
-shoot picked
+picked() { changed maximised "$1" 300x30+$((WIDTH - 320))+80; }
+shoot_until picked picked '[ "$seen" -gt 50 ]'
 [ "$(changed maximised picked 300x30+$((WIDTH - 320))+80)" -gt 50 ] || fail "a click on the truck floor selects nothing after a maximise"
 stop_program
 stop_wm
@@ -91,22 +117,28 @@ stop_wm
 start_drawn
 xmessage -geometry +0+0 "another window" &
 other=$!
+pids+=("$other")
+# Its window, once it is mapped: a window not yet on screen takes no focus.
 other_wid=""
 for _ in $(seq 1 50); do
-  other_wid=$(xdotool search --classname "^xmessage$" 2>/dev/null | head -n 1 || true)
+  other_wid=$(xdotool search --onlyvisible --classname "^xmessage$" 2>/dev/null | head -n 1 || true)
   [ -n "$other_wid" ] && break
   sleep 0.1
 done
 [ -n "$other_wid" ] || fail "the other window did not appear"
-sleep 0.3
 xdotool windowfocus "$other_wid"
-settle
+for _ in $(seq 1 40); do
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$other_wid" ] && break
+  sleep 0.05
+done
+[ "$(xdotool getwindowfocus 2>/dev/null)" = "$other_wid" ] || fail "the other window did not take the keyboard"
+shoot unfocused
 xdotool mousemove --window "$wid" 1100 437 click 1
-settle
-shoot search_clicked
+# The click puts the text cursor into the search field.
+shot_changed search_clicked unfocused "$wid"
 xdotool type --delay 80 "xyz"
-settle
-shoot typed
+typed() { changed search_clicked "$1" 200x24+950+425; }
+shoot_until typed typed '[ "$seen" -gt 20 ]'
 [ "$(changed search_clicked typed 200x24+950+425)" -gt 20 ] || fail "typed keys do not reach the window after a click"
 kill $other 2>/dev/null || true
 stop_program

@@ -2,8 +2,8 @@
 # End to end: the prefab preview in the real window. A prefab of three cases
 # is put into the application database; Case libraries > View / edit current
 # library... and the Prefabs tab show it. While "Rotate preview" is on, two
-# screenshots a second apart differ, and only inside the preview; with it
-# off the picture stands still until a drag over it turns the view.
+# screenshots differ, and only inside the preview; with it off the picture
+# stands still for a second, until a drag over it turns the view.
 #   prefab_preview.sh <haulvane binary> <scratch folder>
 set -euo pipefail
 bin=$(realpath "$1")
@@ -28,7 +28,9 @@ SQL
 start_program
 
 # The pointer glides to a window point in small steps, then clicks: the
-# toolkit follows relative motion, so a single jump may go unseen.
+# toolkit follows relative motion, so a single jump may go unseen. The
+# pauses are the hand's; click_handled then waits for the program to have
+# handled the click.
 px=640; py=400
 glide() {
   local x=$1 y=$2 i
@@ -42,16 +44,19 @@ glide() {
 click_at() {
   glide "$1" "$2"
   xdotool click 1
-  sleep 0.5
+}
+click_handled() {
+  glide "$1" "$2"
+  input_handled "the program did not settle after a click at ($1, $2)" xdotool click 1
 }
 
 # Window-relative places at 1280 x 800: the menu, its first item, the tab
 # (the editor keeps one size on both tabs).
-click_at 279 14
-click_at 300 42
+# The Prefabs tab turns the preview at once, so the program never rests
+# after that click: the pointer leaves the tab once the preview is there.
+click_handled 279 14
+click_handled 300 42
 click_at 98 107
-# Away from the preview, so no hover changes anything.
-glide 640 760
 
 # The preview is the run of the extreme background (36, 41, 51) down the
 # column at x = 290 around y = 400, and along the row 5 px below its top.
@@ -76,7 +81,13 @@ area() {
   [ "$t" -ge 0 ] || { echo "-1 -1 -1 -1"; return; }
   echo "$t $b $(run "$1" 1280x1+0+$((t + 5)) 290)"
 }
-shot_until turn1 area 'read -r top bottom left right <<<"$seen"; [ $((bottom - top)) -gt 200 ] && [ $((right - left)) -gt 400 ]' "$wid"
+preview_there='read -r top bottom left right <<<"$seen"; [ $((bottom - top)) -gt 200 ] && [ $((right - left)) -gt 400 ]'
+# While the preview turns the program never rests, so these pictures go by
+# what they measure alone (cpu_check=0, see programs_cpu).
+cpu_check=0 shot_until tab area "$preview_there" "$wid"
+# Away from the preview, so no hover changes anything.
+glide 640 760
+cpu_check=0 shot_until turn1 area "$preview_there" "$wid"
 read -r top bottom left right <<<"$seen"
 [ "$top" -ge 0 ] || fail "no preview background at (290, 400)"
 [ $((bottom - top)) -gt 200 ] && [ $((right - left)) -gt 400 ] ||
@@ -87,10 +98,9 @@ changed() { compare -metric AE "$work/$1.png" "$work/$2.png" null: 2>&1 || true;
 changed_box() {
   convert "$work/$1.png" "$work/$2.png" -compose difference -composite -threshold 0 -format '%@' info:
 }
-# A second later the preview has turned: the picture is one where it has.
-sleep 1.0
+# The preview turns: the picture is one where it has.
 turned_from_first() { [ "$(compare -metric AE "$work/turn1.png" "$1" null: 2>&1 || true)" -gt 2000 ] && echo yes || echo no; }
-shot_until turn2 turned_from_first '[ "$seen" = yes ]' "$wid"
+cpu_check=0 shot_until turn2 turned_from_first '[ "$seen" = yes ]' "$wid"
 moved=$(changed turn1 turn2)
 [ "$moved" -gt 2000 ] || fail "the preview did not turn ($moved pixels changed)"
 IFS='x+' read -r bw bh bx by <<<"$(changed_box turn1 turn2)"
@@ -98,14 +108,27 @@ IFS='x+' read -r bw bh bx by <<<"$(changed_box turn1 turn2)"
   [ $((by + bh - 1)) -le "$bottom" ] ||
   fail "pixels changed outside the preview ($left, $top) - ($right, $bottom): ${bw}x${bh}+${bx}+${by}"
 
-# "Rotate preview" off: the picture stands still.
+# "Rotate preview" off: the picture stands still. The pointer leaves the
+# box once its tick is gone: the toolkit takes a click on the release, where
+# the pointer is then.
+# The tick is drawn in the text's near white, which neither the box nor its
+# hover fill comes close to.
+tick() {
+  convert "$1" -crop 24x24+$((left + 2))+$((top - 32)) +repage -colorspace gray -threshold 75% \
+    -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+[ "$(tick "$work/turn2.png")" -gt 20 ] || fail "no tick in the Rotate preview box"
 click_at $((left + 14)) $((top - 20))
+shot_until unticked tick '[ "$seen" -lt 5 ]' "$wid"
+[ "$seen" -lt 5 ] || fail "a click on Rotate preview left its tick ($seen pixels)"
 glide 640 760
 # The first picture once the turn has stopped, the second a second later:
-# that second is what the check measures.
+# that second is what the check measures. The second picture too is the one
+# that stands still: a preview still turning never gives two alike, and the
+# last one taken then differs from the first.
 shot_until still1 picture_hash true "$wid"
 sleep 1.0
-import -window "$wid" "$work/still2.png"
+shot_until still2 picture_hash true "$wid"
 still=$(changed still1 still2)
 [ "$still" -eq 0 ] || fail "the preview kept turning with Rotate preview off ($still pixels changed)"
 
@@ -116,8 +139,9 @@ cx=$(((left + right) / 2)); cy=$(((top + bottom) / 2))
 glide $((cx - 100)) "$cy"
 xdotool click 1
 shot_until undragged picture_hash true "$wid"
-xdotool mousedown 1
-sleep 0.2
+# The press is handled before the pointer moves: the preview takes the drag
+# where the frame that sees the press finds the pointer.
+input_handled "the program did not settle after the press" xdotool mousedown 1
 glide $((cx + 50)) $((cy + 30))
 xdotool mouseup 1
 shot_changed dragged undragged "$wid"
@@ -128,7 +152,6 @@ IFS='x+' read -r bw bh bx by <<<"$(changed_box undragged dragged)"
   [ $((by + bh - 1)) -le "$bottom" ] ||
   fail "a drag changed pixels outside the preview: ${bw}x${bh}+${bx}+${by}"
 
-xdotool key --clearmodifiers Escape
-sleep 0.3
+input_handled "the program did not settle after Escape" xdotool key --clearmodifiers Escape
 close_window
-echo "prefab preview test passed: turned $moved px in a second, still with the turn off, dragged $turned px"
+echo "prefab preview test passed: turned $moved px, still with the turn off, dragged $turned px"

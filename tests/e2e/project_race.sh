@@ -19,7 +19,8 @@ star="show.pack * — Haulvane"
 clean="show.pack — Haulvane"
 
 # Presses the keys given (xdotool names) together, each held over a few
-# frames: the GUI reads key states once a frame.
+# frames: the GUI reads key states once a frame, so these pauses are the
+# keys' own and wait for nothing.
 chord() {
   local k
   for k in "$@"; do xdotool keydown "$k"; sleep 0.1; done
@@ -97,7 +98,7 @@ for _ in $(seq 1 40); do
   [ -n "$question" ] && break
   sleep 0.25
 done
-import -window root "$work/question.png"
+[ -n "$question" ] && cpu_check=0 shot question
 [ -n "$question" ] || fail "neither copy asked before replacing the other's save (titles '$(title_of "$wid_a")', '$(title_of "$wid_b")')"
 asker=$(xdotool getwindowpid "$question")
 case "$asker" in
@@ -111,8 +112,12 @@ wait_for_title "$clean" 25 || fail "the copy that saved first shows '$(title_of 
 first_identity=$(sqlite3 "$project" "SELECT identity FROM trucks WHERE id=1")
 
 # No, then cancel the Save As dialog that follows: nothing more is written.
+# Escape goes to the question once it has X's input focus.
 xdotool windowactivate --sync "$question" 2>/dev/null || true
-sleep 0.3
+for _ in $(seq 1 40); do
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$question" ] && break
+  sleep 0.05
+done
 xdotool key --clearmodifiers Escape
 dialog=""
 for _ in $(seq 1 40); do
@@ -122,9 +127,13 @@ for _ in $(seq 1 40); do
   sleep 0.25
 done
 [ -n "$dialog" ] || fail "No to the question showed no Save As dialog"
-sleep 0.5
+# Escape waits for the dialog to have drawn; then the dialog is gone, and
+# the copy that asked has drawn what it shows after the cancel, before the
+# file is read.
+cpu_check=0 shot_until save_as_dialog picture_hash true "$dialog"
 xdotool key --clearmodifiers Escape
-sleep 1
+wait_until '! xwininfo -id "$dialog" 2>/dev/null | grep -q IsViewable' "the Save As dialog stayed after Escape"
+shot_until cancelled picture_hash true "$asked"
 wid=$asked
 wait_for_title "$star" 25 || fail "the copy that asked shows '$(title_of "$asked")'"
 [ "$(sqlite3 "$project" "SELECT identity FROM trucks WHERE id=1")" = "$first_identity" ] ||

@@ -14,14 +14,14 @@ start_program
 save_dialog
 dialog_title=$(xdotool getwindowname "$dialog")
 [ "$dialog_title" = "Save project" ] || fail "the save dialog is titled '$dialog_title'"
-sleep 0.5
-import -window root "$work/dialog.png"
+# The keys wait for the dialog to have drawn.
+cpu_check=0 shot dialog
 
 # The name field holds the proposed "Untitled.pack"; replace it with a full path.
 answer_dialog "$work/docs/plan.txt"
 
 target=$work/docs/plan.pack
-wait_for_file "$target" || { import -window root "$work/after.png"; fail "no $target (files: $(ls -A "$work/docs"))"; }
+wait_for_file "$target" || { grab root "$work/after.xwd"; keep_picture after; fail "no $target (files: $(ls -A "$work/docs"))"; }
 [ ! -e "$work/docs/plan.txt" ] || fail "plan.txt was written instead of plan.pack"
 
 app_id=$(sqlite3 "$target" "PRAGMA application_id;")

@@ -13,7 +13,9 @@ start_session "$@"
 skip_walkthrough
 start_in_view
 
-glide() {  # glide X Y: small steps from the current place to (X, Y) in the window
+# glide X Y: small steps from the current place to (X, Y) in the window, at
+# a hand's pace (the toolkit follows relative motion).
+glide() {
   local tx=$1 ty=$2
   eval "$(xdotool getmouselocation --shell)"
   local sx=$((X - ${wx:-0})) sy=$((Y - ${wy:-0}))
@@ -38,21 +40,21 @@ view_shot() {
 }
 # Pixels that differ between two shots.
 differ() { compare -metric AE "$work/$1.png" "$work/$2.png" /dev/null 2>&1 || true; }
+# The pointer glides once the new case is drawn under it; the case placed,
+# the title says the project has changed.
 xdotool mousemove --window "$wid" $cx $((cy - 60))
-sleep 0.3
-xdotool key --clearmodifiers n
-sleep 0.3
+input_handled "the program did not settle after N" xdotool key --clearmodifiers n
 glide $cx $cy
 glide $((cx + 3)) $((cy + 2))
-import -window root "$work/preview.png"
+shot preview
 xdotool click 1
-sleep 0.5
+wait_for_title "Untitled * — Haulvane" || fail "the click placed no case: '$(xdotool getwindowname "$wid")'"
 
-# Save As: the file name is typed into the GTK dialog.
+# Save As: the file name is typed into the GTK dialog once it has drawn.
 target=$work/docs/plan.pack
 dialog_after ctrl+shift+s 1
 [ -n "$dialog" ] || fail "no save dialog"
-sleep 0.5
+cpu_check=0 shot_until save_dialog picture_hash true "$dialog"
 answer_dialog "$target"
 wait_for_file "$target" || fail "no $target"
 first=$(cases "$target")
@@ -63,14 +65,15 @@ read -r x y z <<<"$first"
 awk -v x="$x" -v y="$y" -v z="$z" 'BEGIN { exit !(x >= -0.936 && x <= 0.936 && y >= -6.18 && y <= 6.18 && z == 0) }' ||
   fail "the case was placed at $first, not on the floor inside the truck"
 
-# M moves the selected case to another place of the floor.
+# M moves the selected case to another place of the floor; the save waits
+# for the title to say the move is done.
 activate
-xdotool key --clearmodifiers m
-sleep 0.3
+wait_for_title "plan.pack — Haulvane" || fail "the title after Save As is '$(xdotool getwindowname "$wid")'"
+input_handled "the program did not settle after M" xdotool key --clearmodifiers m
 glide $cx $((cy + 90))
-import -window root "$work/moving.png"
+shot moving
 xdotool click 1
-sleep 0.5
+wait_for_title "plan.pack * — Haulvane" || fail "M and a click changed nothing: '$(xdotool getwindowname "$wid")'"
 xdotool key --clearmodifiers ctrl+s
 output_until '[ -n "$seen" ] && [ "$seen" != "$first" ]' cases "$target"
 moved=$seen
@@ -78,8 +81,9 @@ moved=$seen
 view_shot moved '[ "$seen" != "$(picture_hash "$work/placed.png")" ]'
 [ "$(differ placed moved)" -gt 100 ] || fail "the view looks the same after the case moved"
 
+wait_for_title "plan.pack — Haulvane" || fail "Ctrl+S left the title at '$(xdotool getwindowname "$wid")'"
 xdotool key --clearmodifiers ctrl+z
-sleep 0.5
+wait_for_title "plan.pack * — Haulvane" || fail "Ctrl+Z changed nothing: '$(xdotool getwindowname "$wid")'"
 xdotool key --clearmodifiers ctrl+s
 output_until '[ "$seen" = "$first" ]' cases "$target"
 back=$seen
@@ -90,7 +94,7 @@ back=$seen
 view_shot back '[ "$seen" != "$(picture_hash "$work/moved.png")" ]'
 [ "$(differ placed back)" -lt 50 ] ||
   fail "after Ctrl+Z the view differs from the first placement in $(differ placed back) pixels"
-import -window root "$work/after.png"
+shot after
 
 close_window
 [ "$status" = 0 ] || fail "exit status $status"

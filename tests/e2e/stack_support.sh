@@ -31,10 +31,10 @@ read -r lx ly <<<"$(printf '%.0f %.0f' "$at_x" "$at_y")"
 read -r _ _ before <<<"$(pixels_of "$work/loaded.png" "$blocked")"
 
 # Select the lower case, M, and take it away over the bare floor.
+# M waits for the selection's handles, the pointer for the move to show.
 click_screen "$lx" "$ly"
-sleep 0.5
-xdotool key --clearmodifiers m
-sleep 0.3
+wait_for_pixels selected "#F55050" 50 "no X handle after selecting the lower case"
+input_handled "the program did not settle after M" xdotool key --clearmodifiers m
 for i in $(seq 1 10); do
   xdotool mousemove --sync "$lx" $((ly + 12 * i))
   sleep 0.05
@@ -45,11 +45,12 @@ wait_for_pixels refused "$blocked" $((before + 100)) "the move away from under t
 xdotool click 1
 wait_for_pixels still "$blocked" $((before + 100)) "the click placed the lower case away from under the upper one"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
-import -window "$wid" -crop "${WIDTH}x40+0+$((HEIGHT - 40))" +repage "$work/status.png"
+shot_until status picture_hash true "$wid"
+convert "$work/status.png" -crop "${WIDTH}x40+0+$((HEIGHT - 40))" +repage "$work/status.png"
 
 xdotool key --clearmodifiers Escape
 save_project "stack.pack — Haulvane"
-import -window root "$work/cancelled.png"
+shot cancelled
 rows=$(sqlite3 "$doc" "SELECT group_concat(printf('%s %.4f %.4f %.4f', preset_name, x, y, z), ' | ') FROM cases;")
 [ "$rows" = "Lower 0.0000 0.0000 0.0000 | Upper 0.0000 0.0000 0.6000" ] || fail "the saved file holds $rows"
 

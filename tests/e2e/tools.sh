@@ -41,11 +41,13 @@ trucks=$(sqlite3 "$work/docs/two.pack" "SELECT count(*), count(DISTINCT name), c
 # T, then two clicks on the floor of the new truck, now in the middle of the
 # view once Home has framed it: the view may ease there, and the clicks wait
 # for a picture that has stopped changing.
+# The first click waits for T to be taken, the second for the first (two
+# clicks within one frame would count as one).
 xdotool key --clearmodifiers Home
 shot framed
-xdotool key --clearmodifiers t
+input_handled "the program did not settle after T" xdotool key --clearmodifiers t
 move_to 420 520
-xdotool click 1
+input_handled "the program did not settle after the first click" xdotool click 1
 move_to 520 470
 xdotool click 1
 # The length label sits on a plate of the extreme background (36, 41, 51),

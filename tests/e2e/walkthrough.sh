@@ -32,8 +32,9 @@ link_pixels() {
   count_colour "$work/$2.png" "$size+$((ORIGIN_X + x))+$((ORIGIN_Y + y))" "$link"
 }
 
-# Clicks window point (x, y) after moving there in small steps.
-click_at() { move_to "$1" "$2"; xdotool click 1; sleep 0.4; }
+# Clicks window point (x, y) after moving there in small steps; what the
+# click shows is waited for by the check after it.
+click_at() { move_to "$1" "$2"; xdotool click 1; }
 
 quit_program() {
   wmctrl -i -c "$wid"
@@ -77,12 +78,10 @@ beside=$(link_pixels 320x200+56+300 step0)
 # 3. N, then a click inside the truck: a case is placed and the walkthrough
 # moves on to "Find cases in the library", whose bubble points at the side
 # panel's search field.
+# The pointer moves once the new case is drawn under it.
 move_to 560 600
-sleep 0.3
-xdotool key --clearmodifiers n
-sleep 0.4
+input_handled "the program did not settle after N" xdotool key --clearmodifiers n
 move_to 520 620
-sleep 0.3
 xdotool click 1
 side_pixels() { echo "$(beside_pixels "$1") $(count_colour "$1" "400x600+$((ORIGIN_X + 560))+$((ORIGIN_Y + 60))" "$link")"; }
 shot_until step1 side_pixels 'read -r l r <<<"$seen"; [ "$l" -lt "$beside" ] && [ "$r" -gt 200 ]'

@@ -57,10 +57,19 @@ start_session() {
   start_wm
 }
 
+# Waits (about ten seconds at most) until the window manager has started:
+# it names itself on the screen early in its start, but a window mapped
+# before it manages windows is adopted later at another place. Its start-up
+# command runs once it is ready.
 start_wm() {
-  openbox --sm-disable >/dev/null 2>&1 &
+  rm -f "$work/wm-ready"
+  openbox --sm-disable --startup "touch $work/wm-ready" >/dev/null 2>&1 &
   wm=$!
-  sleep 0.5
+  for _ in $(seq 1 50); do
+    [ -e "$work/wm-ready" ] && return 0
+    sleep 0.2
+  done
+  fail "the window manager did not start"
 }
 
 stop_wm() {
@@ -113,18 +122,21 @@ wait_for_window() {
 }
 
 # Waits until a picture shows more than a few colours; the first frames may
-# take a while under the sanitizers. Keeps the last picture as NAME.png and
-# its count in colours; the script decides whether a blank one fails.
+# take a while under the sanitizers, hence a bound in seconds rather than in
+# looks (about a minute, and three looks however slow each is). Keeps the
+# last picture as NAME.png and its count in colours; the script decides
+# whether a blank one fails.
 #   wait_for_frame NAME [window to picture: the whole screen by default]
 wait_for_frame() {
-  local name=$1 source=${2:-root}
+  local name=$1 source=${2:-root} end=$((SECONDS + 60)) looks=0
   colours=0
-  for _ in $(seq 1 30); do
-    sleep 0.5
-    import -window "$source" "$work/$name.png"
-    colours=$(convert "$work/$name.png" -format %k info:)
+  while [ "$SECONDS" -lt "$end" ] || [ "$looks" -lt 3 ]; do
+    looks=$((looks + 1))
+    grab "$source" "$work/$name.xwd" && colours=$(convert "$work/$name.xwd" -format %k info:) || colours=0
     [ "$colours" -gt 8 ] && break
+    sleep 0.5
   done
+  keep_picture "$name"
   true
 }
 
@@ -136,22 +148,30 @@ start_program() {
   activate
 }
 
-# start_program, then a moment for the view to settle; sets WIDTH and
-# HEIGHT to the window's size and (cx, cy) to the middle of the 3D view (the
-# side panel takes the right 340 points), where the camera frames the truck.
+# start_program, then waits for the view to stand still (the camera may
+# ease onto the truck at start); sets WIDTH and HEIGHT to the window's size
+# and (cx, cy) to the middle of the 3D view (the side panel takes the right
+# 340 points), where the camera frames the truck.
 start_in_view() {
   start_program "$@"
-  sleep 0.7
+  shot_until in_view picture_hash true "$wid"
   eval "$(xdotool getwindowgeometry --shell "$wid")"
   cx=$((WIDTH / 2 - 170))
   cy=$((HEIGHT / 2))
 }
 
-# Gives window W (the program's by default) the keyboard.
+# Gives window W (the program's by default) the keyboard. The window
+# manager marks the window active before X's input focus may have moved to
+# it, and keys go where the focus is: the wait is for the focus (about two
+# seconds at most; a window that never reports it still gets the keys the
+# window manager sends it).
 activate() {
   local w=${1:-$wid}
   xdotool windowactivate --sync "$w" 2>/dev/null || xdotool windowfocus --sync "$w"
-  sleep 0.3
+  for _ in $(seq 1 40); do
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$w" ] && return 0
+    sleep 0.05
+  done
 }
 
 # Ends the program with a signal (TERM by default) and waits for it.
@@ -213,26 +233,91 @@ move_to() {
   sleep 0.2
 }
 
-# The pixels of picture PNG as one hash: two pictures alike have the same.
-picture_hash() { identify -format '%#' "$1"; }
+# Pictures are taken with xwd, which writes what the X server holds without
+# encoding it: a look costs a few times less CPU than import's PNG, and on
+# two busy cores a wait may need many looks. The picture a wait settles on
+# is made a PNG once, for the checks that read it by name and for a person
+# to look at.
+
+# Takes a picture of SOURCE (root for the whole screen, or a window id) as
+# FILE, an X window dump (.xwd, which ImageMagick reads by its extension).
+#   grab SOURCE FILE
+grab() {
+  if [ "$1" = root ]; then xwd -root -silent >"$2"; else xwd -id "$1" -silent >"$2"; fi
+}
+
+# Makes the dump NAME.xwd the picture NAME.png, notes the dump's hash in
+# NAME.sum (what shot_changed compares with) and removes the dump. A
+# picture taken only to compare the next one with (a NAME ending in -from)
+# keeps its hash alone: a PNG costs more than a look.
+#   keep_picture NAME
+keep_picture() {
+  local dump=$work/$1.xwd
+  [ -s "$dump" ] || return 0
+  case $1 in *-from) ;; *) convert "$dump" "$work/$1.png" || true ;; esac
+  picture_hash "$dump" >"$work/$1.sum"
+  rm -f "$dump"
+}
+
+# The pixels of picture FILE as one hash: two pictures alike have the same.
+# A dump is hashed whole, header and all: its header changes only with the
+# window's title or place, which are changes of the program's too, and one
+# process per look is what two busy cores can afford.
+picture_hash() {
+  case $1 in
+    *.xwd)
+      local sum
+      sum=$(md5sum <"$1")
+      echo "${sum%% *}"
+      ;;
+    *) identify -format '%#' "$1" ;;
+  esac
+}
+
+# The CPU time (in clock ticks) the programs this script started have used
+# so far. Two pictures alike prove nothing while a program is still drawing
+# the next frame, which on two busy cores can take longer than the pause
+# between two looks; a program that used no CPU between them has drawn
+# nothing new (an idle window waits for input at no cost). While a GTK
+# dialog is up, or an animation runs, the program keeps using CPU: pictures
+# taken then say so with cpu_check=0, and two alike are enough.
+programs_cpu() {
+  local p total=0 stat fields
+  [ "${cpu_check:-1}" = 1 ] || { echo 0; return; }
+  for p in "${pids[@]}"; do
+    read -r stat <"/proc/$p/stat" 2>/dev/null || continue
+    read -r -a fields <<<"${stat##*) }"
+    total=$((total + fields[11] + fields[12]))
+  done
+  echo "$total"
+}
 
 # Takes pictures as NAME.png (of the screen, or of window SOURCE) until
 # MEASURE, a command given the picture's path, prints the same for two in a
-# row and the shell expression EXPECT holds for that output, which it finds
-# in seen: what it measures has come and stands still. Gives up after
-# about 30 seconds (and three looks, however slow each is); seen then holds
-# the last measure, and the caller's own check says what is wrong.
+# row, with no CPU used by the programs in between, and the shell
+# expression EXPECT holds for that output, which it finds in seen: what it
+# measures has come and stands still. Gives up after about 30 seconds (and
+# three looks, however slow each is); seen then holds the last measure, and
+# the caller's own check says what is wrong. Each look is noted in
+# waits.log in the scratch folder, to show where a slow run spent its time.
 #   shot_until NAME MEASURE EXPECT [SOURCE]
 shot_until() {
-  local png=$work/$1.png measure=$2 expect=$3 source=${4:-root} last="" end=$((SECONDS + 30)) looks=0
+  local dump=$work/$1.xwd measure=$2 expect=$3 source=${4:-root} last="" end=$((SECONDS + 30)) looks=0
+  local cpu last_cpu="" start=$SECONDS
   while [ "$SECONDS" -lt "$end" ] || [ "$looks" -lt 3 ]; do
     looks=$((looks + 1))
     seen=""
-    import -window "$source" "$png" && seen=$($measure "$png") || true
-    [ -n "$seen" ] && [ "$seen" = "$last" ] && eval "$expect" && return 0
-    last=$seen
+    grab "$source" "$dump" && seen=$($measure "$dump") || true
+    cpu=$(programs_cpu)
+    echo "$1 look $looks at $((SECONDS - start)) s: cpu $cpu seen ${seen:0:40}" >>"$work/waits.log"
+    if [ -n "$seen" ] && [ "$seen" = "$last" ] && [ "$cpu" = "$last_cpu" ] && eval "$expect"; then
+      keep_picture "$1"
+      return 0
+    fi
+    last=$seen last_cpu=$cpu
     sleep 0.25
   done
+  keep_picture "$1"
   true
 }
 
@@ -246,8 +331,34 @@ shot() { shot_until "$1" picture_hash true; }
 #   shot_changed NAME BEFORE [SOURCE]
 shot_changed() {
   local before
-  before=$(picture_hash "$work/$2.png")
+  before=$(cat "$work/$2.sum" 2>/dev/null) || fail "no picture $2 taken by a wait to compare with"
   shot_until "$1" picture_hash '[ "$seen" != "$before" ]' "${3:-root}"
+}
+
+# Runs the command given (an input to the program) and waits until the
+# programs have used CPU since, and then none for a moment: the program woke
+# for the input, handled it, drew what it changed and waits for the next.
+# For an input whose effect the next one needs: two inputs that reach the
+# program within one frame are handled in the frame's order, not in theirs,
+# two clicks there count as one, and a menu's item is there to click only
+# once the menu is drawn. No picture is needed for that, which on two busy
+# cores is what a wait can afford after every click. Fails with MESSAGE
+# after about 30 seconds. Not while a GTK dialog is up, whose loop keeps
+# using CPU.
+#   input_handled MESSAGE COMMAND...
+input_handled() {
+  local message=$1 before now last end=$((SECONDS + 30))
+  shift
+  before=$(programs_cpu)
+  "$@"
+  last=$before
+  while [ "$SECONDS" -lt "$end" ]; do
+    sleep 0.3
+    now=$(programs_cpu)
+    [ "$now" != "$before" ] && [ "$now" = "$last" ] && return 0
+    last=$now
+  done
+  fail "$message"
 }
 
 # Presses KEYS until a window other than the program's has the keyboard, up
@@ -280,6 +391,8 @@ save_dialog() {
 answer_dialog() {
   xdotool key --clearmodifiers ctrl+a
   xdotool type --delay 30 "$1"
+  # A typist's pause before Return; GTK takes the keys in order, so nothing
+  # of the dialog's is waited for.
   sleep 0.3
   xdotool key --clearmodifiers Return
 }
@@ -289,10 +402,12 @@ answer_dialog() {
 type_into_open_dialog() {
   dialog_after ctrl+o 3
   [ -n "$dialog" ] || fail "no open dialog after Ctrl+O"
-  sleep 0.5
+  # The dialog has the keyboard before it has drawn its widgets; keys typed
+  # before that may be lost.
+  cpu_check=0 shot_until open_dialog picture_hash true "$dialog"
   xdotool key --clearmodifiers ctrl+l
   xdotool type --delay 20 "$1"
-  sleep 0.3
+  cpu_check=0 shot_changed open_typed open_dialog "$dialog"
 }
 
 # Opens the project at PATH through Ctrl+O and the open dialog and waits for
@@ -307,7 +422,6 @@ open_project() {
     kill -0 $pid 2>/dev/null || fail "the program ended while opening $path"
     active=$(xdotool getactivewindow 2>/dev/null || true)
     [ -n "$active" ] && [ "$active" != "$wid" ] && xdotool key --clearmodifiers Escape
-    sleep 0.5
     activate
   done
   return 1
@@ -336,7 +450,8 @@ wait_for_title() {
 save_as() {
   local path=$1
   save_dialog
-  sleep 0.5
+  # As in type_into_open_dialog: the keys wait for the dialog to have drawn.
+  cpu_check=0 shot_until save_dialog picture_hash true "$dialog"
   answer_dialog "$path"
   wait_for_file "$path" || fail "no $path after the save dialog"
   activate
@@ -348,7 +463,10 @@ count_colour() {
 }
 
 # Moves to point (x, y) of window W in small steps, then in one jump, and
-# clicks.
+# clicks. The pointer rests there a moment first, at a hand's pace; the
+# motion and the click reach the program in order, so nothing here waits
+# for the program. Where the next input needs what the click does, the
+# caller waits for it, or uses click_window_handled.
 #   click_window W X Y
 click_window() {
   local w=$1 x=$2 y=$3
@@ -359,25 +477,54 @@ click_window() {
   xdotool mousemove --window "$w" "$x" "$y"
   sleep 0.3
   xdotool click 1
-  sleep 0.5
+}
+
+# click_window, then waits until the program has handled the click (see
+# input_handled).
+#   click_window_handled W X Y
+click_window_handled() {
+  local w=$1 x=$2 y=$3
+  for d in 12 8 4; do
+    xdotool mousemove --window "$w" $((x - d)) $((y - d))
+    sleep 0.05
+  done
+  xdotool mousemove --window "$w" "$x" "$y"
+  sleep 0.3
+  input_handled "the program did not settle after a click at ($x, $y) of window $w" xdotool click 1
 }
 
 # Clicks point (x, y) of the program's window: the pointer jumps near it and
-# then moves there in small steps, as a hand would; PAUSE seconds (0.5 by
-# default) follow the click.
-#   hand_click X Y [PAUSE]
+# then moves there in small steps, as a hand would, and rests a moment
+# before the click (a hand's pace, as in click_window).
+#   hand_click X Y
 hand_click() {
+  hand_point "$1" "$2"
+  xdotool click 1
+}
+
+# hand_click, then waits until the program has handled the click (see
+# input_handled).
+#   hand_click_handled X Y
+hand_click_handled() {
+  hand_point "$1" "$2"
+  input_handled "the program did not settle after a click at ($1, $2)" xdotool click 1
+}
+
+hand_point() {
   xdotool mousemove --window "$wid" $(($1 - 6)) $(($2 - 6))
   sleep 0.1
   for _ in 1 2 3 4 5 6; do xdotool mousemove_relative 1 1; sleep 0.03; done
   sleep 0.2
-  xdotool click 1
-  sleep "${3:-0.5}"
 }
 
-# Waits until the shell expression in $1 holds, or fails with $2.
+# Waits until the shell expression in $1 holds, or fails with $2 after
+# about 30 seconds (and three looks). The bound is in seconds, as for the
+# pictures: an expression that takes a picture costs more on two busy cores,
+# and a bound in looks would then stretch or shrink with its cost.
 wait_until() {
-  for _ in $(seq 1 40); do
+  local end=$((SECONDS + 30)) looks=0
+  while [ "$SECONDS" -lt "$end" ] || [ "$looks" -lt 3 ]; do
+    looks=$((looks + 1))
     eval "$1" && return 0
     sleep 0.25
   done
@@ -416,9 +563,8 @@ quit_copy() {
 #   library_menu W X Y
 library_menu() {
   local w=$1
-  click_window "$w" 279 14
-  click_window "$w" "$2" "$3"
-  sleep 0.5
+  click_window_handled "$w" 279 14
+  click_window_handled "$w" "$2" "$3"
 }
 
 # Gives window W the keyboard, then clicks the Case libraries menu's item at
@@ -446,10 +592,12 @@ click_save_library() {
 # Clicks the text field at (x, y) of window W, selects what it holds and
 # types TEXT over it. Each key is held over a few frames: the GUI reads key
 # states once a frame, so a press and release in between would be lost.
+# The keys wait for the click to have made the field the one that edits,
+# and the return for the typed text to be handled.
 #   type_into_field W TEXT X Y
 type_into_field() {
   local w=$1 text=$2
-  click_window "$w" "$3" "$4"
+  click_window_handled "$w" "$3" "$4"
   xdotool keydown ctrl
   sleep 0.3
   xdotool keydown a
@@ -457,39 +605,52 @@ type_into_field() {
   xdotool keyup a
   sleep 0.2
   xdotool keyup ctrl
-  sleep 0.2
-  xdotool type --delay 40 "$text"
-  sleep 0.3
+  input_handled "the program did not settle after typing \"$text\"" xdotool type --delay 40 "$text"
 }
 
 # "x y count" of the pixels of exactly one colour in a screenshot: their
-# centroid and number (mask.png in the scratch folder keeps them).
-#   pixels_of PNG "#rrggbb"
+# centroid and number (mask.png in the scratch folder keeps them). The mask
+# is squeezed into one row and one column, whose means count the pixels of
+# each column and row: one pass, where ImageMagick's moments take seconds
+# of CPU for statistics nobody reads.
+#   pixels_of PICTURE "#rrggbb"
 pixels_of() {
-  convert "$1" -fill black +opaque "$2" -fill white -opaque "$2" "$work/mask.png"
-  local count centroid
-  count=$(convert "$work/mask.png" -format '%[fx:round(mean*w*h)]' info:)
-  [ "$count" -gt 0 ] || { echo "0 0 0"; return; }
-  centroid=$(identify -verbose -moments "$work/mask.png" | grep -m1 'Centroid:' | sed 's/.*Centroid: *//')
-  echo "${centroid%,*} ${centroid#*,} $count"
+  convert "$1" -fill black +opaque "$2" -fill white -opaque "$2" -write "$work/mask.png" \
+    \( +clone -scale 'x1!' \) \( -clone 0 -scale '1x!' \) -delete 0 -depth 16 txt:- | awk '
+    /^#/ { n++; split($5, size, ","); if (n == 1) w = size[1]; else h = size[2]; next }
+    { split($1, at, /[,:]/); split($2, v, /[(,)]/)
+      if (v[2] > 0) { if (n == 1) column[at[1]] = v[2]; else row[at[2]] = v[2] } }
+    END {
+      for (x in column) { c = int(column[x] * h / 65535 + 0.5); count += c; sx += x * c }
+      for (y in row) sy += y * int(row[y] * w / 65535 + 0.5)
+      if (count == 0) print "0 0 0"; else printf "%.2f %.2f %d\n", sx / count, sy / count, count
+    }'
 }
 
 # Takes pictures of the screen as NAME.png until two in a row hold more than
 # MIN pixels of COLOUR in the same place (so a view still moving is not
-# measured), or fails with MESSAGE; sets at_x, at_y and at_count to the
-# centroid and number of those pixels in the last picture.
+# measured), or fails with MESSAGE after about 30 seconds (and three looks);
+# sets at_x, at_y and at_count to the centroid and number of those pixels in
+# the last picture.
 #   wait_for_pixels NAME COLOUR MIN MESSAGE
 wait_for_pixels() {
-  local name=$1 colour=$2 min=$3 last=""
-  for _ in $(seq 1 40); do
-    import -window root "$work/$name.png"
-    read -r at_x at_y at_count <<<"$(pixels_of "$work/$name.png" "$colour")"
+  local name=$1 colour=$2 min=$3 last="" end=$((SECONDS + 30)) looks=0 now
+  while [ "$SECONDS" -lt "$end" ] || [ "$looks" -lt 3 ]; do
+    looks=$((looks + 1))
+    at_x=0 at_y=0 at_count=0
+    grab root "$work/$name.xwd" && read -r at_x at_y at_count <<<"$(pixels_of "$work/$name.xwd" "$colour")"
+    # As in shot_until, alike twice with no CPU used by the programs between.
+    now="$at_x $at_y $at_count $(programs_cpu)"
     if [ "$at_count" -gt "$min" ]; then
-      [ "$last" = "$at_x $at_y $at_count" ] && return 0
-      last="$at_x $at_y $at_count"
+      if [ "$last" = "$now" ]; then
+        keep_picture "$name"
+        return 0
+      fi
+      last=$now
     fi
     sleep 0.25
   done
+  keep_picture "$name"
   fail "$4 ($at_count pixels of $colour)"
 }
 
@@ -513,14 +674,16 @@ save_project() {
 }
 
 # Runs COMMAND until the shell expression EXPECT holds for what it prints,
-# which EXPECT finds in seen, up to 40 times a quarter of a second apart: a
-# file the program writes on a key may not hold the change yet. seen then
-# holds the last output, and the caller's own check says what is wrong.
+# which EXPECT finds in seen, a quarter of a second apart for about 30
+# seconds (and three times) as wait_until: a file the program writes on a
+# key may not hold the change yet. seen then holds the last output, and the
+# caller's own check says what is wrong.
 #   output_until EXPECT COMMAND...
 output_until() {
-  local expect=$1
+  local expect=$1 end=$((SECONDS + 30)) looks=0
   shift
-  for _ in $(seq 1 40); do
+  while [ "$SECONDS" -lt "$end" ] || [ "$looks" -lt 3 ]; do
+    looks=$((looks + 1))
     seen=$("$@" 2>/dev/null) || seen=""
     eval "$expect" && return 0
     sleep 0.25
@@ -539,26 +702,28 @@ click_screen() {
 # Presses the left button at screen point (x, y) and drags DISTANCE points
 # in eight steps straight away from point (cx, cy), then lets go; pictures
 # of the screen during the drag and after it stay as dragging.png and
-# dragged.png.
+# dragged.png. The press waits for the program to have handled the move
+# onto the point, and the motion for the press: the program takes what is
+# under the pointer where the frame that sees the press finds it.
 #   drag_away X Y CX CY DISTANCE
 drag_away() {
   local hx=$1 hy=$2 steps_x steps_y
   read -r steps_x steps_y <<<"$(awk -v hx="$hx" -v hy="$hy" -v cx="$3" -v cy="$4" -v d="$5" \
     'BEGIN { dx = hx - cx; dy = hy - cy; l = sqrt(dx*dx + dy*dy); printf "%.3f %.3f\n", dx / l * d / 8, dy / l * d / 8 }')"
-  xdotool mousemove --sync "$(printf %.0f "$hx")" "$(printf %.0f "$hy")"
-  sleep 0.3
-  xdotool mousedown 1
-  sleep 0.2
+  drag_step() {
+    xdotool mousemove --sync "$(awk -v p="$hx" -v s="$steps_x" -v i="$1" 'BEGIN { printf "%.0f", p + s * i }')" \
+      "$(awk -v p="$hy" -v s="$steps_y" -v i="$1" 'BEGIN { printf "%.0f", p + s * i }')"
+  }
+  input_handled "the program did not settle after the pointer reached ($hx, $hy)" \
+    xdotool mousemove --sync "$(printf %.0f "$hx")" "$(printf %.0f "$hy")"
+  input_handled "the program did not settle after the press at ($hx, $hy)" xdotool mousedown 1
   for i in $(seq 1 8); do
-    xdotool mousemove --sync "$(awk -v p="$hx" -v s="$steps_x" -v i="$i" 'BEGIN { printf "%.0f", p + s * i }')" \
-      "$(awk -v p="$hy" -v s="$steps_y" -v i="$i" 'BEGIN { printf "%.0f", p + s * i }')"
+    drag_step "$i"
     sleep 0.05
   done
-  sleep 0.3
-  import -window root "$work/dragging.png"
+  shot dragging
   xdotool mouseup 1
-  sleep 0.5
-  import -window root "$work/dragged.png"
+  shot dragged
 }
 
 # Writes project file DOC in the format of version 8 with one pack,
@@ -588,8 +753,8 @@ SQL
 # label's letters from breaking the run.
 #   lowest_run_middle W X WIDTH COLOUR
 lowest_run_middle() {
-  local png="$work/locate.png"
-  import -window "$1" "$png"
+  local png="$work/locate.xwd"
+  grab "$1" "$png"
   convert "$png" -crop "${3}x100000+$2+0" +repage -depth 8 txt:- | awk -v c="$4" '
     NR > 1 { split($1, a, /[,:]/); if ($3 == c) hit[a[2] + 0] = 1; if (a[2] + 0 > rows) rows = a[2] + 0 }
     END {
