@@ -23,6 +23,7 @@
 #include "base/file_io.hpp"
 #include "document/history.hpp"
 #include "inventory/inventory.hpp"
+#include "kit/name_clip.hpp"
 #include "kit/tutorial_events.hpp"
 #include "library/libraries.hpp"
 #include "model/case_records.hpp"
@@ -323,6 +324,45 @@ TEST_F(InventoryEditor, TextWithLineBreaksShowsOnOneLine) {
     // Shown is not stored: the draft keeps the text as it came.
     EXPECT_EQ(draft()[0].case_.preset_name, "Amp\nRack");
     EXPECT_EQ(draft()[0].case_.category, "Tour\r\nAudio");
+}
+
+// A waiting case named and filed under texts of a megabyte: each of its
+// cells' fields holds the text's beginning and leaving the field keeps the
+// whole text; the library list keeps one section per whole category, so two
+// categories that differ only in their last letter open on their own.
+TEST_F(InventoryEditor, HugeNamesAndCategoriesAreEditedFromTheirBeginningAndKeptWhole) {
+    const std::string huge(1 << 20, 'W');
+    scene().waiting = {named(huge.c_str(), (huge + "X").c_str())};
+    auto& libs = h.res<libraries::Libraries>();
+    libs.libraries = {
+        {"Warehouse", {templ("Rack X", (huge + "X").c_str()), templ("Rack Y", (huge + "Y").c_str())}, {}}};
+    libs.current = 0;
+    h.step();
+    open_from_menu();
+    for (const int column : {0, 1}) {
+        click_cell(column, 0, 30.0f);
+        ASSERT_TRUE(ImGui::GetIO().WantTextInput) << "column " << column;
+        EXPECT_EQ(static_cast<std::size_t>(GImGui->InputTextState.CurLenA), name_clip::kEditableCharacters);
+        h.tap(engine::Key::Escape);
+        h.step();
+        ASSERT_TRUE(inv().draft.has_value());
+    }
+    EXPECT_EQ(draft()[0].case_.preset_name, huge);
+    EXPECT_EQ(draft()[0].case_.category, huge + "X");
+
+    ImGuiWindow* list = window_named_like("library_case_list");
+    ASSERT_NE(list, nullptr);
+    // The section's id as the list makes it: the library, whether a search
+    // is typed, the category, "section".
+    const int library = 0, searching = 0;
+    ImGuiID id = ImHashData(&library, sizeof library, list->ID);
+    id = ImHashData(&searching, sizeof searching, id);
+    const std::string category = huge + "X";
+    id = ImHashStr(category.data(), category.size(), id);
+    list->StateStorage.SetInt(ImHashStr("section", 0, id), 1);
+    h.step(2);
+    EXPECT_TRUE(painted("library_case_list", "Rack X"));
+    EXPECT_FALSE(painted("library_case_list", "Rack Y"));
 }
 
 TEST_F(InventoryEditor, ALibraryClickFindsTheFirstEqualRowWithRoomInItsStartOrientation) {

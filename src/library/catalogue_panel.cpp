@@ -40,10 +40,9 @@ bool is_returned_case(const CatalogueContext& c, const case_::CaseRecord& record
 }
 
 // A collapsing section whose open state is kept under `id`, whatever its title.
-bool section(const std::string& title, const std::string& id, ImGuiTreeNodeFlags flags) {
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    return ImGui::TreeNodeBehavior(window->GetID(id.c_str()), flags | ImGuiTreeNodeFlags_CollapsingHeader,
-                                   title.c_str(), title.c_str() + title.size());
+bool section(const std::string& title, ImGuiID id, ImGuiTreeNodeFlags flags) {
+    return ImGui::TreeNodeBehavior(id, flags | ImGuiTreeNodeFlags_CollapsingHeader, title.c_str(),
+                                   title.c_str() + title.size());
 }
 
 // Whether any row built from the scene and the library would be of `kind`:
@@ -67,8 +66,9 @@ bool same_kinds(const std::vector<case_::CaseRecord>& a, const std::vector<case_
 struct Section {
     std::size_t begin = 0, end = 0;
     bool waiting = false;
-    std::string id;     // keeps the open state, whatever the title
-    std::string title;  // the category on one line, clipped
+    std::string id;         // keeps the open state, whatever the title
+    engine::KeptId id_key;  // the toolkit's id of `id`, which holds the whole category
+    std::string title;      // the category on one line, clipped
 };
 
 // The rows and sections of the catalogue, and what they were built from.
@@ -127,8 +127,11 @@ void refresh_rows(RowCache& cache, const case_::CaseScene& scene, const librarie
                rows[end].case_.category == category)
             ++end;
         cache.sections.push_back(
-            {begin, end, waiting,
+            {begin,
+             end,
+             waiting,
              fmt::format("{}/{}/{}/{}", key, scene.pack_mode ? 1 : 0, waiting ? "waiting" : "library", category),
+             {},
              engine::one_line(name_clip::shown(category))});
         begin = end;
     }
@@ -279,7 +282,8 @@ void catalogue_panel(CatalogueContext& c) {
     const std::string lowered_search = trimmed_lowered(c.search);
     const std::vector<const libraries::Prefab*> prefab_list = filter_prefabs(c.libs, c.scene, lowered_search);
     if (!prefab_list.empty()) {
-        if (section("Prefabs", "Prefabs", ImGuiTreeNodeFlags_DefaultOpen)) place_prefab_button(c, prefab_list);
+        if (section("Prefabs", ImGui::GetID("Prefabs"), ImGuiTreeNodeFlags_DefaultOpen))
+            place_prefab_button(c, prefab_list);
     }
 
     // The walkthrough asks for the case it returned: no search may hide it.
@@ -298,7 +302,7 @@ void catalogue_panel(CatalogueContext& c) {
     const bool force_open =
         searching || (c.scene.pack_mode && (is_step(c, kPlaceFromInventoryStep) || is_step(c, kReplaceReturnedStep)));
     std::optional<bool> previous_kind;
-    for (const Section& s : cache.sections) {
+    for (Section& s : cache.sections) {
         if (!c.scene.pack_mode && previous_kind != s.waiting) {
             if (previous_kind) ImGui::Separator();
             ImGui::TextDisabled(s.waiting ? "Waiting in inventory" : "Add from catalogue");
@@ -308,10 +312,10 @@ void catalogue_panel(CatalogueContext& c) {
         // walkthrough's steps open the sections under their usual ids, which
         // close again as the user had them once the step is over.
         ImGuiStorage* storage = ImGui::GetStateStorage();
-        const ImGuiID section_id = ImGui::GetCurrentWindow()->GetID(s.id.c_str());
+        const ImGuiID section_id = engine::kept_id(s.id_key, s.id);
         const int was_open = storage->GetInt(section_id, 0);
         if (force_open) ImGui::SetNextItemOpen(true, ImGuiCond_Always);
-        const bool open = section(s.title, s.id, 0);
+        const bool open = section(s.title, section_id, 0);
         if (force_open) storage->SetInt(section_id, was_open);
         if (open) catalogue_case_button(c, std::span<const CatalogueRow>(cache.rows.data() + s.begin, s.end - s.begin));
     }
