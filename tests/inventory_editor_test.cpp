@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -274,7 +275,7 @@ TEST_F(InventoryEditor, LibraryClicksMergeIntoAnEqualRowAndShiftClickAppends) {
 // A section may hold a whole library: it shows the rows in view wherever it
 // is scrolled, each with its count.
 TEST_F(InventoryEditor, ASectionOfFiveThousandRowsShowsTheRowsInViewWhereverItIsScrolled) {
-    auto& cases = h.res<libraries::Libraries>().libraries[0].cases;
+    auto& cases = h.res<libraries::Libraries>().libraries.edit()[0].cases;
     for (int i = 0; i < 5000; ++i) cases.push_back(templ(fmt::format("Bulk{:04}", i).c_str(), "Bulk"));
     scene().placed = {templ("Bulk4999", "Bulk")};
     h.step();
@@ -294,7 +295,7 @@ TEST_F(InventoryEditor, ASectionOfFiveThousandRowsShowsTheRowsInViewWhereverItIs
 
 // A template's name longer than the library list's row ends in "…".
 TEST_F(InventoryEditor, ALongNameInTheLibraryListEndsInAnEllipsis) {
-    h.res<libraries::Libraries>().libraries[0].cases.push_back(
+    h.res<libraries::Libraries>().libraries.edit()[0].cases.push_back(
         templ("Subwoofer - Single 18in on Dolly with its Cover", "Audio"));
     inv().search = "subwoofer";  // holds its section open
     h.step();
@@ -310,7 +311,7 @@ TEST_F(InventoryEditor, ALongNameInTheLibraryListEndsInAnEllipsis) {
 // one) shows on its cell's one line, as does a category's section title.
 TEST_F(InventoryEditor, TextWithLineBreaksShowsOnOneLine) {
     scene().waiting = {named("Amp\nRack", "Tour\r\nAudio")};
-    h.res<libraries::Libraries>().libraries[0].cases.push_back(templ("Desk", "Front\nof house"));
+    h.res<libraries::Libraries>().libraries.edit()[0].cases.push_back(templ("Desk", "Front\nof house"));
     h.step();
     open_from_menu();
     inv().search = "desk";  // holds the section open
@@ -433,6 +434,57 @@ TEST_F(InventoryEditor, TheLibraryListFollowsTheChoiceAndTheSearch) {
     h.step(2);
     EXPECT_TRUE(painted("library_case_list", "Misc"));
     EXPECT_EQ(h.res<libraries::Libraries>().current, 0u);
+}
+
+// The list's kept rows tell a changed library list by its revision: a
+// Save of the shown library, what another running copy saved read in, a
+// change in place and a replaced list all show in the next frame.
+TEST_F(InventoryEditor, TheLibraryListFollowsEveryWayTheProgramChangesTheLibraries) {
+    auto& libs = h.res<libraries::Libraries>();
+    ASSERT_TRUE(libs.database_available);
+    h.step();
+    open_from_menu();
+    inv().search = "a";  // every template here has an a; the search holds the sections open
+    h.step(2);
+    ASSERT_TRUE(painted("library_case_list", "Amp rack"));
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        const char* shown;
+        const char* gone;
+    };
+    const Change changes[] = {
+        {"the library editor saves the shown library",
+         [&] {
+             libraries::open_library_editor(libs, libs.libraries[0], 0);
+             libs.draft->cases[0].preset_name = "Bass rack";
+             EXPECT_TRUE(libraries::save_library_draft(libs));
+         },
+         "Bass rack", "Amp rack"},
+        {"another running copy saved, and this copy reads it in",
+         [&] {
+             libraries::Libraries other = libraries::load_libraries_at_start(libs.database_path);
+             other.libraries.edit()[0].cases[0].preset_name = "Fife rack";
+             EXPECT_EQ(libraries::save_libraries(other), std::nullopt);
+             libraries::reload_stored_libraries(libs);
+         },
+         "Fife rack", "Bass rack"},
+        {"a template added in place", [&] { libs.libraries.edit()[0].cases.push_back(templ("Gong", "Audio")); }, "Gong",
+         nullptr},
+        {"the list replaced",
+         [&] {
+             libs.libraries = {{"Third", {templ("Harp", "Audio")}, {}}};
+         },
+         "Harp", "Fife rack"},
+    };
+    for (const Change& change : changes) {
+        change.make();
+        h.step();
+        EXPECT_TRUE(painted("library_case_list", change.shown)) << change.what;
+        if (change.gone) {
+            EXPECT_FALSE(painted("library_case_list", change.gone)) << change.what;
+        }
+    }
 }
 
 TEST_F(InventoryEditor, SaveReplacesTheWaitingListInOneUndoStepAndLeavesPlacedCasesAlone) {

@@ -36,14 +36,14 @@ struct Section {
 };
 
 // The filtered, sorted rows and their sections, and what they were built
-// from: they are built again only when the library, its templates or the
-// search differ. The counts change with every click and are worked out
-// for the rows in view only.
+// from: they are built again only when the chosen library, the library list
+// (told by its revision, whatever its size) or the search differ. The counts
+// change with every click and are worked out for the rows in view only.
 struct RowCache {
     bool built = false;
     std::size_t library = 0;
+    std::uint64_t libraries_revision = 0;
     std::string search;
-    std::vector<case_::CaseRecord> templates;
     std::vector<catalogue::CatalogueRow> rows;
     std::vector<Section> sections;
 };
@@ -52,11 +52,13 @@ void refresh_rows(RowCache& cache, const libraries::Libraries& libraries, std::s
                   const std::string& search) {
     static const std::vector<case_::CaseRecord> none;
     const auto& templates = library < libraries.libraries.size() ? libraries.libraries[library].cases : none;
-    if (cache.built && cache.library == library && cache.search == search && cache.templates == templates) return;
+    if (cache.built && cache.library == library && cache.libraries_revision == libraries.libraries.revision() &&
+        cache.search == search)
+        return;
     cache.built = true;
     cache.library = library;
+    cache.libraries_revision = libraries.libraries.revision();
     cache.search = search;
-    cache.templates = templates;
     std::vector<catalogue::CatalogueRow> rows;
     rows.reserve(templates.size());
     for (const auto& templ : templates) rows.push_back({templ, 0, std::nullopt});

@@ -72,17 +72,19 @@ struct Section {
 };
 
 // The rows and sections of the catalogue, and what they were built from.
-// Comparing the inputs costs a pass over them; building the rows (copies,
-// lowered names, the sort) costs many times that, so it is done only when
-// something differs.
+// Building the rows (copies, lowered names, the sort) costs many times a
+// pass over their inputs, so it is done only when something differs. The
+// library list tells a change by its revision, whatever its size; the
+// pack's cases are compared, since they change in many places (placing,
+// undo, the inventory, documents, packs) and are as long as the pack.
 struct RowCache {
     bool built = false;
     bool pack_mode = false;
-    std::size_t library = 0;  // the current library index the rows were built for
-    std::string search;       // as typed
+    std::size_t library = 0;               // the current library index the rows were built for
+    std::uint64_t libraries_revision = 0;  // of the library list they were built from
+    std::string search;                    // as typed
     std::vector<case_::CaseRecord> waiting;
-    std::vector<case_::CaseRecord> templates;  // none in Pack mode
-    std::vector<case_::CaseRecord> placed;     // Plan mode only, compared by kind
+    std::vector<case_::CaseRecord> placed;  // Plan mode only, compared by kind
     // The buffer lives on across rebuilds: a row's widget is keyed by its
     // address, and a click spans two frames.
     std::vector<CatalogueRow> rows;
@@ -98,17 +100,17 @@ const std::vector<case_::CaseRecord>& no_cases() {
 void refresh_rows(RowCache& cache, const case_::CaseScene& scene, const libraries::Libraries& libs,
                   const std::string& search) {
     const bool library_rows = !scene.pack_mode && libs.current < libs.libraries.size();
-    const auto& templates = library_rows ? libs.libraries[libs.current].cases : no_cases();
     const auto& placed = library_rows ? scene.placed : no_cases();
-    if (cache.built && cache.pack_mode == scene.pack_mode && cache.library == libs.current && cache.search == search &&
-        cache.waiting == scene.waiting && cache.templates == templates && same_kinds(cache.placed, placed))
+    if (cache.built && cache.pack_mode == scene.pack_mode && cache.library == libs.current &&
+        cache.libraries_revision == libs.libraries.revision() && cache.search == search &&
+        cache.waiting == scene.waiting && same_kinds(cache.placed, placed))
         return;
     cache.built = true;
     cache.pack_mode = scene.pack_mode;
     cache.library = libs.current;
+    cache.libraries_revision = libs.libraries.revision();
     cache.search = search;
     cache.waiting = scene.waiting;
-    cache.templates = templates;
     cache.placed = placed;
 
     std::vector<CatalogueRow> built = build_case_rows(scene, libs);

@@ -8,6 +8,7 @@
 // instance of the program only ever waits on SQLite's own locks.
 #include "library/libraries.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -179,6 +180,13 @@ std::string locked_text(const std::filesystem::path& database, const std::string
 }
 
 }  // namespace
+
+std::uint64_t LibraryList::next_revision() {
+    // Shared by every list, so no two lists or states of one list share a
+    // revision unless one was copied from the other.
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
 
 void reset_editor_state(Libraries& libs) {
     libs.editor_tab = LibraryEditorTab::Cases;

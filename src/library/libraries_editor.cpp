@@ -251,7 +251,7 @@ bool save_library_draft(Libraries& libs) {
     const std::vector<CaseLibrary> backup = libs.libraries;
     const std::size_t backup_current = libs.current;
     if (libs.editing && *libs.editing < libs.libraries.size()) {
-        libs.libraries[*libs.editing] = std::move(check.cleaned);
+        libs.libraries.edit()[*libs.editing] = std::move(check.cleaned);
         libs.current = *libs.editing;
     } else {
         libs.libraries.push_back(std::move(check.cleaned));
