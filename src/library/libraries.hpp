@@ -225,7 +225,8 @@ struct MergedLibraries {
 // when this copy added a library under a name another copy stored meanwhile
 // (names compared ignoring ASCII letter case, as the editor compares them),
 // or changed or removed one that another copy changed since this copy read it.
-MergedLibraries merge_library_changes(const Libraries& libs, const std::vector<CaseLibrary>& stored);
+// `stored` is taken by value: the merged list is made from it.
+MergedLibraries merge_library_changes(const Libraries& libs, std::vector<CaseLibrary> stored);
 
 // Inserts one library with its prefabs and template cases under `id`
 // (inside the caller's transaction). Throws SQLite::Exception.
