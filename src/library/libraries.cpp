@@ -80,6 +80,7 @@ catalogue::ParseResult parse_starter() { return catalogue::parse_case_csv(catalo
 std::vector<CaseLibrary> read_library_list(SQLite::Database& db) {
     std::vector<CaseLibrary> loaded;
     SQLite::Statement list(db, "SELECT id,name FROM libraries ORDER BY id");
+    SQLite::Statement count(db, "SELECT COUNT(*) FROM cases WHERE library_id=?");
     SQLite::Statement cases(db,
                             "SELECT name,category,width,depth,height,colour,start_tipped,casters,model FROM cases "
                             "WHERE library_id=? ORDER BY position");
@@ -87,8 +88,12 @@ std::vector<CaseLibrary> read_library_list(SQLite::Database& db) {
         const LibraryListRow row = library_list_row(list);
         CaseLibrary library;
         library.name = row.name;
+        // A library may hold a hundred thousand templates: room for them all
+        // first, so the list is not moved as it grows.
+        count.reset();
+        count.bind(1, row.id);
+        if (count.executeStep()) library.cases.reserve(static_cast<std::size_t>(count.getColumn(0).getInt64()));
         cases.reset();
-        cases.clearBindings();
         cases.bind(1, row.id);
         while (cases.executeStep()) library.cases.push_back(library_case_row(cases));
         library.prefabs = prefabs::load_prefabs(db, row.id);
