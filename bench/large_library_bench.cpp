@@ -3,10 +3,23 @@
 // with 50 MB of text and sorted first in the largest section ("Category 0",
 // 2,501 rows). Measured: one headless frame of the assembled program with
 // that section open (Arg 1) or every section closed (Arg 0), in the
-// catalogue and in the inventory editor's library list.
+// catalogue and in the inventory editor's library list; the same frames
+// with one template's category 50 MB long instead (its section sorts
+// first); the start-up with a 100,000-row library in the application
+// database (the load alone, and the whole headless start with its first
+// three frames); and a CSV of 958,000 rows (31 MB, within the read bound)
+// imported as a library and saved from the library editor.
 // Left out: the GPU work of drawing the frame, and the frames in which the
 // rows are built again (a change of the library, the waiting list or the
-// search), which cost one pass of building, lowering and sorting the rows.
+// search), which cost one pass of building, lowering and sorting the rows;
+// the window, GL and font set-up of a windowed start; the file dialogs.
+// Reading the database and the CSV comes from the page cache after the
+// first run; copying the database into each start's scratch folder is in
+// the whole-start figure (about 10 MB) but not in the load's.
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -24,7 +37,10 @@ constexpr int kTemplates = 100000;
 constexpr int kCategories = 40;
 constexpr std::size_t kHugeName = 50u << 20;
 
-libraries::CaseLibrary large_library() {
+// The 100,000 templates, and one more whose name or category is 50 MB long.
+enum class Huge { None, Name, Category };
+
+libraries::CaseLibrary large_library(Huge huge = Huge::Name) {
     libraries::CaseLibrary lib;
     lib.name = "Warehouse";
     lib.cases.reserve(kTemplates + 1);
@@ -34,11 +50,18 @@ libraries::CaseLibrary large_library() {
         c.category = "Category " + std::to_string(i % kCategories);
         c.width = 0.4f + 0.001f * static_cast<float>(i % 500);
         c.colour = static_cast<case_::CaseColour>(i % 10);
+        c.tipped = c.start_tipped;
         lib.cases.push_back(std::move(c));
     }
-    case_::CaseRecord huge = lib.cases.front();
-    huge.preset_name = std::string(kHugeName, 'A');
-    lib.cases.push_back(std::move(huge));
+    if (huge == Huge::None) return lib;
+    case_::CaseRecord extra = lib.cases.front();
+    if (huge == Huge::Name) {
+        extra.preset_name = std::string(kHugeName, 'A');
+    } else {
+        extra.preset_name = "Huge category";
+        extra.category = std::string(kHugeName, 'A');
+    }
+    lib.cases.push_back(std::move(extra));
     return lib;
 }
 
@@ -48,12 +71,32 @@ ImGuiWindow* window_named_like(const char* fragment) {
     return nullptr;
 }
 
-void setup(harness::Harness& h) {
+void setup(harness::Harness& h, Huge huge = Huge::Name) {
     h.step(2);
     auto& libs = h.res<libraries::Libraries>();
-    libs.libraries = {large_library()};
+    libs.libraries = {large_library(huge)};
     libs.current = 0;
     h.step(3);
+}
+
+// Opens the catalogue section the huge category's template sorts into: its
+// id is made from the category, as the catalogue makes it.
+bool open_huge_category_section() {
+    ImGuiWindow* body = window_named_like("catalogue_scroll");
+    if (!body) return false;
+    const std::string id = "case_category/0/library/" + std::string(kHugeName, 'A');
+    body->StateStorage.SetInt(body->GetID(id.data(), id.data() + id.size()), 1);
+    return true;
+}
+
+// The id of the inventory library list's section for `category`: the
+// library, whether a search is typed, the category, "section".
+ImGuiID inventory_section_id(ImGuiWindow* list, const std::string& category) {
+    const int library = 0, searching = 0;
+    ImGuiID id = ImHashData(&library, sizeof library, list->ID);
+    id = ImHashData(&searching, sizeof searching, id);
+    id = ImHashStr(category.data(), category.size(), id);
+    return ImHashStr("section", 0, id);
 }
 
 void BM_LargeLibraryCatalogueFrame(benchmark::State& state) {
@@ -89,19 +132,168 @@ void BM_LargeLibraryInventoryEditorFrame(benchmark::State& state) {
             state.SkipWithError("no library list");
             return;
         }
-        // The section's id as the list makes it: the library, whether a
-        // search is typed, the category, "section".
-        const int library = 0, searching = 0;
-        ImGuiID id = ImHashData(&library, sizeof library, list->ID);
-        id = ImHashData(&searching, sizeof searching, id);
-        const std::string category = "Category 0";
-        id = ImHashStr(category.data(), category.size(), id);
-        id = ImHashStr("section", 0, id);
-        list->StateStorage.SetInt(id, 1);
+        list->StateStorage.SetInt(inventory_section_id(list, "Category 0"), 1);
         h.step(2);
     }
     for (auto _ : state) h.step();
 }
 BENCHMARK(BM_LargeLibraryInventoryEditorFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_HugeCategoryCatalogueFrame(benchmark::State& state) {
+    harness::Harness h;
+    setup(h, Huge::Category);
+    if (state.range(0)) {
+        if (!open_huge_category_section()) {
+            state.SkipWithError("no catalogue");
+            return;
+        }
+        h.step(2);
+    }
+    for (auto _ : state) h.step();
+}
+BENCHMARK(BM_HugeCategoryCatalogueFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_HugeCategoryInventoryEditorFrame(benchmark::State& state) {
+    harness::Harness h;
+    setup(h, Huge::Category);
+    auto& inventory = h.res<inventory::InventoryUi>();
+    inventory::open_editor(inventory, h.res<case_::CaseScene>(), 0);
+    inventory.library = 0;
+    h.step(3);
+    if (!inventory.draft) {
+        state.SkipWithError("the editor did not open");
+        return;
+    }
+    if (state.range(0)) {
+        ImGuiWindow* list = window_named_like("library_case_list");
+        if (!list) {
+            state.SkipWithError("no library list");
+            return;
+        }
+        list->StateStorage.SetInt(inventory_section_id(list, std::string(kHugeName, 'A')), 1);
+        h.step(2);
+    }
+    for (auto _ : state) h.step();
+}
+BENCHMARK(BM_HugeCategoryInventoryEditorFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// An application database holding the starter library and the 100,000
+// templates, written once by the program's own start-up and save.
+const std::filesystem::path& large_database() {
+    static harness::ScratchDir dir;
+    static const std::filesystem::path path = [] {
+        const auto file = dir.path() / "application.sqlite3";
+        libraries::Libraries libs = libraries::load_libraries_at_start(file);
+        libs.libraries.push_back(large_library(Huge::None));
+        libs.current = libs.libraries.size() - 1;
+        if (const auto error = libraries::save_libraries(libs)) throw std::runtime_error(*error);
+        return file;
+    }();
+    return path;
+}
+
+void BM_LargeLibraryStartUpLoad(benchmark::State& state) {
+    const auto& source = large_database();
+    std::optional<harness::ScratchDir> dir;
+    libraries::Libraries libs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        libs = {};
+        dir.reset();
+        dir.emplace();
+        const auto file = dir->path() / "application.sqlite3";
+        std::filesystem::copy_file(source, file);
+        state.ResumeTiming();
+        libs = libraries::load_libraries_at_start(file);
+        if (libs.error || libs.libraries.size() != 2 || libs.libraries[1].cases.size() != kTemplates) {
+            state.SkipWithError("the library did not load");
+            break;
+        }
+    }
+    libs = {};
+    dir.reset();
+}
+BENCHMARK(BM_LargeLibraryStartUpLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LargeLibraryStartUpWithFrames(benchmark::State& state) {
+    const auto& source = large_database();
+    harness::Config config;
+    config.prepare = [&](const std::filesystem::path&, const std::filesystem::path& local) {
+        std::filesystem::create_directories(local / "Haulvane");
+        std::filesystem::copy_file(source, local / "Haulvane" / "application.sqlite3");
+    };
+    std::optional<harness::Harness> h;
+    for (auto _ : state) {
+        state.PauseTiming();
+        h.reset();
+        state.ResumeTiming();
+        h.emplace(config);
+        h->step(3);
+        if (h->res<libraries::Libraries>().libraries.size() != 2) {
+            state.SkipWithError("the library did not load");
+            break;
+        }
+    }
+    h.reset();
+}
+BENCHMARK(BM_LargeLibraryStartUpWithFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 958,000 rows of 34 bytes or fewer: 31 MiB, within the 32 MiB read bound of
+// an import.
+constexpr int kCsvRows = 958000;
+
+const std::filesystem::path& large_csv() {
+    static harness::ScratchDir dir;
+    static const std::filesystem::path path = [] {
+        const auto file = dir.path() / "Warehouse.csv";
+        std::string text = "name,width,depth,height,colour,start_tipped,casters,category\n";
+        text.reserve(32u << 20);
+        for (int i = 0; i < kCsvRows; ++i)
+            text += "C" + std::to_string(i) + ",600,400,900,Black,0,1,K" + std::to_string(i % 10) + "\n";
+        std::ofstream(file, std::ios::binary) << text;
+        return file;
+    }();
+    return path;
+}
+
+void BM_LargeCsvImportAsLibrary(benchmark::State& state) {
+    const auto& csv = large_csv();
+    libraries::Libraries libs;
+    for (auto _ : state) {
+        libraries::import_csv_file(libs, csv);
+        if (!libs.draft || libs.draft->cases.size() != kCsvRows) {
+            state.SkipWithError(libs.error.value_or("the import failed").c_str());
+            break;
+        }
+        state.PauseTiming();
+        libs.draft.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LargeCsvImportAsLibrary)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The editor's Save of the imported library: the checks, the merge with what
+// is stored and the write, into a database holding the starter library.
+void BM_LargeCsvLibrarySave(benchmark::State& state) {
+    const auto& csv = large_csv();
+    std::optional<harness::ScratchDir> dir;
+    libraries::Libraries libs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        libs = {};
+        dir.reset();
+        dir.emplace();
+        libs = libraries::load_libraries_at_start(dir->path() / "application.sqlite3");
+        libraries::import_csv_file(libs, csv);
+        state.ResumeTiming();
+        if (!libraries::save_library_draft(libs)) {
+            state.SkipWithError(libs.error.value_or("not saved").c_str());
+            break;
+        }
+    }
+    libs = {};
+    dir.reset();
+}
+BENCHMARK(BM_LargeCsvLibrarySave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

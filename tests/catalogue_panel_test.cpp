@@ -4,6 +4,7 @@
 // waiting cases' categories and is one undo step; a prefab made from a
 // selection lands as the selection stood; the sections keep their open state
 // across a search; rows do nothing while another tool runs.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -104,7 +105,7 @@ public:
     // Adds `added` to the library and renames its prefab, then shows the
     // catalogue with the added case's category opened; null without a catalogue.
     ImGuiWindow* show_with_section_open(const CaseRecord& added, const char* prefab_name) {
-        auto& lib = h.res<libraries::Libraries>().libraries[0];
+        auto& lib = h.res<libraries::Libraries>().libraries.edit()[0];
         lib.cases.push_back(added);
         lib.prefabs[0].name = prefab_name;
         h.step();
@@ -399,7 +400,7 @@ TEST_F(CatalogueUi, ANameCutByItsRowOrButtonEndsInAnEllipsis) {
 // A section may hold a whole library: it shows the rows in view wherever it
 // is scrolled, the first rows at the top and the last ones at the end.
 TEST_F(CatalogueUi, ASectionOfFiveThousandRowsShowsTheRowsInViewWhereverItIsScrolled) {
-    auto& lib = h.res<libraries::Libraries>().libraries[0];
+    auto& lib = h.res<libraries::Libraries>().libraries.edit()[0];
     for (int i = 0; i < 5000; ++i) lib.cases.push_back(templ(fmt::format("Bulk{:04}", i).c_str(), "Bulk"));
     h.step();
     ImGuiWindow* body = window_named_like("catalogue_scroll");
@@ -421,7 +422,6 @@ TEST_F(CatalogueUi, ASectionOfFiveThousandRowsShowsTheRowsInViewWhereverItIsScro
 // The rows are kept from frame to frame; whatever changes what they show,
 // in place or not, shows in the next frame (the search: see above).
 TEST_F(CatalogueUi, RowsFollowChangesToTheLibraryAndThePack) {
-    auto& lib = h.res<libraries::Libraries>().libraries[0];
     ImGuiWindow* body = window_named_like("catalogue_scroll");
     ASSERT_NE(body, nullptr);
     body->StateStorage.SetInt(body->GetID("case_category/0/library/Audio"), 1);
@@ -432,8 +432,9 @@ TEST_F(CatalogueUi, RowsFollowChangesToTheLibraryAndThePack) {
     ASSERT_TRUE(shows("Amp0"));
     scene().placed.push_back(templ("Amp", "Audio"));
     h.step();
-    EXPECT_TRUE(shows("Amp1"));            // a placed case of its kind counts
-    (*lib.cases[0].preset_name)[0] = 'I';  // renamed in place, same length
+    EXPECT_TRUE(shows("Amp1"));  // a placed case of its kind counts
+    // Renamed in place, same length.
+    (*h.res<libraries::Libraries>().libraries.edit()[0].cases[0].preset_name)[0] = 'I';
     h.step();
     EXPECT_TRUE(shows("Imp0"));  // no longer the kind of the placed case
     scene().waiting.push_back(templ("Rack", "Audio"));
@@ -442,6 +443,77 @@ TEST_F(CatalogueUi, RowsFollowChangesToTheLibraryAndThePack) {
     scene().waiting[0].category = "Video";
     h.step();
     EXPECT_TRUE(shows("Video"));
+}
+
+// The kept rows tell a changed library list by its revision: every way the
+// program changes the list shows in the next frame, whether the list is
+// replaced, grows or is changed in place.
+TEST_F(CatalogueUi, RowsFollowEveryWayTheProgramChangesTheLibraries) {
+    auto& libs = h.res<libraries::Libraries>();
+    ASSERT_TRUE(libs.database_available);
+    ImGuiWindow* body = window_named_like("catalogue_scroll");
+    ASSERT_NE(body, nullptr);
+    body->StateStorage.SetInt(body->GetID("case_category/0/library/Audio"), 1);
+    h.step(2);
+    auto shows = [&](const char* text) {
+        return harness::drawn_letters_of_window(body->Name).find(harness::without_blanks(text)) != std::string::npos;
+    };
+    ASSERT_TRUE(shows("Amp0"));
+    // The editor's Save of the current library, its first row renamed.
+    auto save_first_row_as = [&](const char* name) {
+        libraries::open_library_editor(libs, libs.libraries[libs.current], libs.current);
+        libs.draft->cases[0].preset_name = name;
+        return libraries::save_library_draft(libs);
+    };
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        const char* shown;  // a name and its count, in the Audio section
+        const char* gone;
+    };
+    const Change changes[] = {
+        {"the editor saves the current library", [&] { EXPECT_TRUE(save_first_row_as("Bass")); }, "Bass0", "Amp0"},
+        {"the editor saves a new library, which becomes current",
+         [&] {
+             libraries::open_library_editor(libs, {"Second", {templ("Cello", "Audio")}, {}}, std::nullopt);
+             EXPECT_TRUE(libraries::save_library_draft(libs));
+         },
+         "Cello0", "Bass0"},
+        {"the first library is chosen again", [&] { libs.current = 0; }, "Bass0", "Cello0"},
+        {"a failed save puts the list back",
+         [&] {
+             libs.database_available = false;
+             EXPECT_FALSE(save_first_row_as("Drum"));
+             libs.database_available = true;
+             libs.draft.reset();  // the editor stays open after a failed Save; Cancel
+         },
+         "Bass0", "Drum0"},
+        {"another running copy saved, and this copy reads it in",
+         [&] {
+             libraries::Libraries other = libraries::load_libraries_at_start(libs.database_path);
+             other.libraries.edit()[0].cases[0].preset_name = "Fife";
+             EXPECT_EQ(libraries::save_libraries(other), std::nullopt);
+             libraries::reload_stored_libraries(libs);
+         },
+         "Fife0", "Bass0"},
+        {"a template added in place", [&] { libs.libraries.edit()[0].cases.push_back(templ("Gong", "Audio")); },
+         "Gong0", nullptr},
+        {"a template renamed in place", [&] { (*libs.libraries.edit()[0].cases.back().preset_name)[0] = 'T'; }, "Tong0",
+         "Gong0"},
+        {"the list replaced",
+         [&] {
+             libs.libraries = {{"Third", {templ("Harp", "Audio")}, {}}};
+         },
+         "Harp0", "Fife0"},
+    };
+    for (const Change& change : changes) {
+        change.make();
+        h.step();
+        EXPECT_TRUE(shows(change.shown)) << change.what;
+        if (change.gone) {
+            EXPECT_FALSE(shows(change.gone)) << change.what;
+        }
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "base/file_io.hpp"
 #include "document/history.hpp"
 #include "inventory/inventory.hpp"
+#include "kit/name_clip.hpp"
 #include "kit/tutorial_events.hpp"
 #include "library/libraries.hpp"
 #include "model/case_records.hpp"
@@ -273,7 +275,7 @@ TEST_F(InventoryEditor, LibraryClicksMergeIntoAnEqualRowAndShiftClickAppends) {
 // A section may hold a whole library: it shows the rows in view wherever it
 // is scrolled, each with its count.
 TEST_F(InventoryEditor, ASectionOfFiveThousandRowsShowsTheRowsInViewWhereverItIsScrolled) {
-    auto& cases = h.res<libraries::Libraries>().libraries[0].cases;
+    auto& cases = h.res<libraries::Libraries>().libraries.edit()[0].cases;
     for (int i = 0; i < 5000; ++i) cases.push_back(templ(fmt::format("Bulk{:04}", i).c_str(), "Bulk"));
     scene().placed = {templ("Bulk4999", "Bulk")};
     h.step();
@@ -293,7 +295,7 @@ TEST_F(InventoryEditor, ASectionOfFiveThousandRowsShowsTheRowsInViewWhereverItIs
 
 // A template's name longer than the library list's row ends in "…".
 TEST_F(InventoryEditor, ALongNameInTheLibraryListEndsInAnEllipsis) {
-    h.res<libraries::Libraries>().libraries[0].cases.push_back(
+    h.res<libraries::Libraries>().libraries.edit()[0].cases.push_back(
         templ("Subwoofer - Single 18in on Dolly with its Cover", "Audio"));
     inv().search = "subwoofer";  // holds its section open
     h.step();
@@ -309,7 +311,7 @@ TEST_F(InventoryEditor, ALongNameInTheLibraryListEndsInAnEllipsis) {
 // one) shows on its cell's one line, as does a category's section title.
 TEST_F(InventoryEditor, TextWithLineBreaksShowsOnOneLine) {
     scene().waiting = {named("Amp\nRack", "Tour\r\nAudio")};
-    h.res<libraries::Libraries>().libraries[0].cases.push_back(templ("Desk", "Front\nof house"));
+    h.res<libraries::Libraries>().libraries.edit()[0].cases.push_back(templ("Desk", "Front\nof house"));
     h.step();
     open_from_menu();
     inv().search = "desk";  // holds the section open
@@ -323,6 +325,45 @@ TEST_F(InventoryEditor, TextWithLineBreaksShowsOnOneLine) {
     // Shown is not stored: the draft keeps the text as it came.
     EXPECT_EQ(draft()[0].case_.preset_name, "Amp\nRack");
     EXPECT_EQ(draft()[0].case_.category, "Tour\r\nAudio");
+}
+
+// A waiting case named and filed under texts of a megabyte: each of its
+// cells' fields holds the text's beginning and leaving the field keeps the
+// whole text; the library list keeps one section per whole category, so two
+// categories that differ only in their last letter open on their own.
+TEST_F(InventoryEditor, HugeNamesAndCategoriesAreEditedFromTheirBeginningAndKeptWhole) {
+    const std::string huge(1 << 20, 'W');
+    scene().waiting = {named(huge.c_str(), (huge + "X").c_str())};
+    auto& libs = h.res<libraries::Libraries>();
+    libs.libraries = {
+        {"Warehouse", {templ("Rack X", (huge + "X").c_str()), templ("Rack Y", (huge + "Y").c_str())}, {}}};
+    libs.current = 0;
+    h.step();
+    open_from_menu();
+    for (const int column : {0, 1}) {
+        click_cell(column, 0, 30.0f);
+        ASSERT_TRUE(ImGui::GetIO().WantTextInput) << "column " << column;
+        EXPECT_EQ(static_cast<std::size_t>(GImGui->InputTextState.CurLenA), name_clip::kEditableCharacters);
+        h.tap(engine::Key::Escape);
+        h.step();
+        ASSERT_TRUE(inv().draft.has_value());
+    }
+    EXPECT_EQ(draft()[0].case_.preset_name, huge);
+    EXPECT_EQ(draft()[0].case_.category, huge + "X");
+
+    ImGuiWindow* list = window_named_like("library_case_list");
+    ASSERT_NE(list, nullptr);
+    // The section's id as the list makes it: the library, whether a search
+    // is typed, the category, "section".
+    const int library = 0, searching = 0;
+    ImGuiID id = ImHashData(&library, sizeof library, list->ID);
+    id = ImHashData(&searching, sizeof searching, id);
+    const std::string category = huge + "X";
+    id = ImHashStr(category.data(), category.size(), id);
+    list->StateStorage.SetInt(ImHashStr("section", 0, id), 1);
+    h.step(2);
+    EXPECT_TRUE(painted("library_case_list", "Rack X"));
+    EXPECT_FALSE(painted("library_case_list", "Rack Y"));
 }
 
 TEST_F(InventoryEditor, ALibraryClickFindsTheFirstEqualRowWithRoomInItsStartOrientation) {
@@ -393,6 +434,57 @@ TEST_F(InventoryEditor, TheLibraryListFollowsTheChoiceAndTheSearch) {
     h.step(2);
     EXPECT_TRUE(painted("library_case_list", "Misc"));
     EXPECT_EQ(h.res<libraries::Libraries>().current, 0u);
+}
+
+// The list's kept rows tell a changed library list by its revision: a
+// Save of the shown library, what another running copy saved read in, a
+// change in place and a replaced list all show in the next frame.
+TEST_F(InventoryEditor, TheLibraryListFollowsEveryWayTheProgramChangesTheLibraries) {
+    auto& libs = h.res<libraries::Libraries>();
+    ASSERT_TRUE(libs.database_available);
+    h.step();
+    open_from_menu();
+    inv().search = "a";  // every template here has an a; the search holds the sections open
+    h.step(2);
+    ASSERT_TRUE(painted("library_case_list", "Amp rack"));
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        const char* shown;
+        const char* gone;
+    };
+    const Change changes[] = {
+        {"the library editor saves the shown library",
+         [&] {
+             libraries::open_library_editor(libs, libs.libraries[0], 0);
+             libs.draft->cases[0].preset_name = "Bass rack";
+             EXPECT_TRUE(libraries::save_library_draft(libs));
+         },
+         "Bass rack", "Amp rack"},
+        {"another running copy saved, and this copy reads it in",
+         [&] {
+             libraries::Libraries other = libraries::load_libraries_at_start(libs.database_path);
+             other.libraries.edit()[0].cases[0].preset_name = "Fife rack";
+             EXPECT_EQ(libraries::save_libraries(other), std::nullopt);
+             libraries::reload_stored_libraries(libs);
+         },
+         "Fife rack", "Bass rack"},
+        {"a template added in place", [&] { libs.libraries.edit()[0].cases.push_back(templ("Gong", "Audio")); }, "Gong",
+         nullptr},
+        {"the list replaced",
+         [&] {
+             libs.libraries = {{"Third", {templ("Harp", "Audio")}, {}}};
+         },
+         "Harp", "Fife rack"},
+    };
+    for (const Change& change : changes) {
+        change.make();
+        h.step();
+        EXPECT_TRUE(painted("library_case_list", change.shown)) << change.what;
+        if (change.gone) {
+            EXPECT_FALSE(painted("library_case_list", change.gone)) << change.what;
+        }
+    }
 }
 
 TEST_F(InventoryEditor, SaveReplacesTheWaitingListInOneUndoStepAndLeavesPlacedCasesAlone) {

@@ -180,12 +180,22 @@ TEST(LibraryDraftSave, FailuresKeepTheListTheCurrentLibraryAndTheDraft) {
     EXPECT_EQ(libs.draft->name, " Stage ");  // as typed, not trimmed
     EXPECT_EQ(libraries::load_libraries_at_start(path).libraries, before);
 
-    // The unavailable database.
+    // The unavailable database, for a new library and for a stored one
+    // whose edited copy took its place until the write failed.
     libs.database_available = false;
     EXPECT_FALSE(libraries::save_library_draft(libs));
     EXPECT_EQ(libs.error, "Database unavailable; changes cannot be saved.");
     EXPECT_EQ(libs.libraries, before);
+    const CaseLibrary draft = *libs.draft;
+    CaseLibrary edited = before[0];
+    edited.cases.push_back(row(" Spare "));
+    libraries::open_library_editor(libs, edited, 0);
+    EXPECT_FALSE(libraries::save_library_draft(libs));
+    EXPECT_EQ(libs.libraries, before);
+    EXPECT_EQ(libs.current, 1u);
+    EXPECT_EQ(libs.draft, edited);
     libs.database_available = true;
+    libraries::open_library_editor(libs, draft, std::nullopt);
 
     // Then it saves: appended, current, stored, closed.
     EXPECT_TRUE(libraries::save_library_draft(libs));

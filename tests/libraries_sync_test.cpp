@@ -64,7 +64,7 @@ TEST(LibrarySync, ASaveKeepsWhatAnotherCopyStoredMeanwhile) {
     TwoCopies copies;
     // B adds a library, edits one and switches to its new library.
     copies.b.libraries.push_back({"From B", {row("b")}, {}});
-    copies.b.libraries[2].cases.push_back(row("tail"));
+    copies.b.libraries.edit()[2].cases.push_back(row("tail"));
     copies.b.current = 4;
     ASSERT_EQ(libraries::save_libraries(copies.b), std::nullopt);
 
@@ -74,8 +74,8 @@ TEST(LibrarySync, ASaveKeepsWhatAnotherCopyStoredMeanwhile) {
 
     // A removes "Old", renames "Extra" (it stays in its place) and edits "Shared".
     copies.a.libraries.erase(copies.a.libraries.begin() + 1);
-    copies.a.libraries[2].name = "Extra by A";
-    copies.a.libraries[0].cases[0].category = "Edited by A";
+    copies.a.libraries.edit()[2].name = "Extra by A";
+    copies.a.libraries.edit()[0].cases[0].category = "Edited by A";
     ASSERT_EQ(libraries::save_libraries(copies.a), std::nullopt);
     EXPECT_EQ(stored_names(copies.path), (std::vector<std::string>{"Shared", "Tail", "Extra by A", "From B"}));
     const Libraries stored = libraries::load_libraries_at_start(copies.path);
@@ -112,19 +112,19 @@ TEST(LibrarySync, ANewLibraryUnderANameAnotherCopyJustStoredIsRefused) {
 // save keeps A's work beside its own.
 TEST(LibrarySync, AChangeOverWhatAnotherCopySavedSinceIsRefusedNamingTheLibrary) {
     using Change = std::function<void(Libraries&)>;
-    const Change widen_shared = [](Libraries& l) { l.libraries[0].cases[0].width = 0.601f; };
+    const Change widen_shared = [](Libraries& l) { l.libraries.edit()[0].cases[0].width = 0.601f; };
     struct Row {
         const char* what;
         Change a, b;
         const char* refused;  // the library named in B's refusal; none: B's save goes through
     };
     const std::vector<Row> rows = {
-        {"both edit one library", widen_shared, [](Libraries& l) { l.libraries[0].cases.push_back(row("b")); },
+        {"both edit one library", widen_shared, [](Libraries& l) { l.libraries.edit()[0].cases.push_back(row("b")); },
          "Shared"},
-        {"B renames what A edited", [](Libraries& l) { l.libraries[2].cases.push_back(row("a")); },
-         [](Libraries& l) { l.libraries[2].name = "Tail by B"; }, "Tail"},
-        {"B edits what A renamed in letter case only", [](Libraries& l) { l.libraries[1].name = "OLD"; },
-         [](Libraries& l) { l.libraries[1].cases.push_back(row("b")); }, "Old"},
+        {"B renames what A edited", [](Libraries& l) { l.libraries.edit()[2].cases.push_back(row("a")); },
+         [](Libraries& l) { l.libraries.edit()[2].name = "Tail by B"; }, "Tail"},
+        {"B edits what A renamed in letter case only", [](Libraries& l) { l.libraries.edit()[1].name = "OLD"; },
+         [](Libraries& l) { l.libraries.edit()[1].cases.push_back(row("b")); }, "Old"},
         {"both add one name in other letter case",
          [](Libraries& l) {
              l.libraries.push_back({"Stage", {row("a")}, {}});
@@ -133,7 +133,7 @@ TEST(LibrarySync, AChangeOverWhatAnotherCopySavedSinceIsRefusedNamingTheLibrary)
              l.libraries.push_back({"stage", {row("b")}, {}});
          },
          "stage"},
-        {"edits of two libraries", widen_shared, [](Libraries& l) { l.libraries[1].cases.push_back(row("b")); },
+        {"edits of two libraries", widen_shared, [](Libraries& l) { l.libraries.edit()[1].cases.push_back(row("b")); },
          nullptr},
         {"the same edit in both", widen_shared, widen_shared, nullptr},
         {"the same new library in both",
@@ -187,7 +187,7 @@ TEST(LibrarySync, TheEditorOpensOnWhatAnotherCopyStoredAndItsStaleSaveIsRefused)
     TwoCopies copies;
     Libraries& b = copies.b;
     libraries::open_library_editor(b, b.libraries[0], 0);
-    copies.a.libraries[0].cases[0].width = 0.601f;
+    copies.a.libraries.edit()[0].cases[0].width = 0.601f;
     ASSERT_EQ(libraries::save_libraries(copies.a), std::nullopt);
 
     b.draft->cases.push_back(row("b"));
@@ -226,7 +226,7 @@ TEST(LibrarySync, EverySaveStoresTheCurrentLibraryThisCopyHolds) {
     }
     Libraries libs = libraries::load_libraries_at_start(copies.path);
     ASSERT_EQ(libs.current, 3u);
-    libs.libraries[0].cases[0].category = "Edited";
+    libs.libraries.edit()[0].cases[0].category = "Edited";
     ASSERT_EQ(libraries::save_libraries(libs), std::nullopt);
     EXPECT_EQ(stored_current(copies.path), "3");
 }
@@ -252,7 +252,7 @@ TEST(LibrarySync, AnExitSaveBlockedByAnotherCopyKeepsTheProgramOpenUntilQuitAgai
     harness::Harness h;
     h.step(2);
     auto& libs = h.res<Libraries>();
-    libs.libraries[0].cases[0].category = "Changed in this run";
+    libs.libraries.edit()[0].cases[0].category = "Changed in this run";
     libs.busy_timeout_ms = harness::kShortBusyTimeoutMs;
     {
         SQLite::Database other(libs.database_path, SQLite::OPEN_READWRITE);
@@ -326,7 +326,7 @@ TEST(LibrarySync, AnExitSaveThatCannotSucceedOffersToQuitWithoutSavingTheLibrari
     const std::vector<Row> rows = {
         {"the database is read-only",
          [](Libraries& mine, const fs::path& path) {
-             mine.libraries[0].cases[0].category = "Changed in this run";
+             mine.libraries.edit()[0].cases[0].category = "Changed in this run";
              return ::chmod(path.c_str(), 0444) == 0 && ::chmod(path.parent_path().c_str(), 0555) == 0;
          },
          "readonly database", "writable, then quit again", "the changes to \"Generic Starter Library\""},
@@ -340,9 +340,9 @@ TEST(LibrarySync, AnExitSaveThatCannotSucceedOffersToQuitWithoutSavingTheLibrari
          "saved a library named \"Stage\"", "rename it", "the library \"Stage\""},
         {"another copy changed a library this copy changed",
          [](Libraries& mine, const fs::path& path) {
-             mine.libraries[0].cases[0].category = "Changed in this run";
+             mine.libraries.edit()[0].cases[0].category = "Changed in this run";
              Libraries other = libraries::load_libraries_at_start(path);
-             other.libraries[0].cases[1].category = "Changed by the other copy";
+             other.libraries.edit()[0].cases[1].category = "Changed by the other copy";
              return !libraries::save_libraries(other);
          },
          "changed the library \"Generic Starter Library\"", nullptr, "the changes to \"Generic Starter Library\""},

@@ -492,7 +492,7 @@ TEST(LibraryApp, AFailedExitSaveIsKeptAndLogged) {
     harness::Harness h;
     h.step();
     auto& libs = h.res<Libraries>();
-    libs.libraries[0].cases[0].preset_name.reset();
+    libs.libraries.edit()[0].cases[0].preset_name.reset();
     h.world().send(engine::AppExit{0});
     h.step();
     ASSERT_TRUE(libs.error);

@@ -242,6 +242,43 @@ TEST_F(PanelsTest, HugeNamesFromTheDatabaseAndImportsAreShownClipped) {
     EXPECT_EQ(libs.libraries.back().name, huge);
 }
 
+// Categories of a megabyte that differ only in their last letter: the
+// selected case's line in the properties pane is laid out clipped, so the
+// pane is no wider than the window, and the catalogue keeps one section per
+// whole category, each opening on its own.
+TEST_F(PanelsTest, HugeCategoriesAreLaidOutClippedAndTheirSectionsKeptApart) {
+    const std::string huge(1 << 20, 'W');
+    auto& libs = h.res<libraries::Libraries>();
+    case_::CaseRecord x = case_::default_case_record();
+    x.preset_name = "Rack X";
+    x.category = huge + "X";
+    case_::CaseRecord y = x;
+    y.preset_name = "Rack Y";
+    y.category = huge + "Y";
+    libs.libraries = {{"Warehouse", {x, y}, {}}};
+    libs.current = 0;
+    const case_::TruckRecord& t = scene().truck_set.trucks[0];
+    case_::CaseRecord placed = cube_at(t.x, t.y);
+    placed.category = huge + "X";
+    placed.selected = true;
+    scene().placed = {placed};
+    h.step(3);
+
+    ImGuiWindow* props = window_named_like("properties_scroll");
+    ASSERT_NE(props, nullptr);
+    EXPECT_TRUE(painted(props, "Category: " + std::string(16, 'W')));
+    EXPECT_LE(props->ContentSize.x, 1280.0f);
+
+    ImGuiWindow* body = window_named_like("catalogue_scroll");
+    ASSERT_NE(body, nullptr);
+    const std::string id = "case_category/0/library/" + huge + "X";
+    body->StateStorage.SetInt(body->GetID(id.data(), id.data() + id.size()), 1);
+    h.step(2);
+    EXPECT_TRUE(painted(body, "Rack X"));
+    EXPECT_FALSE(painted(body, "Rack Y"));
+    EXPECT_EQ(scene().placed[0].category, huge + "X");
+}
+
 TEST_F(PanelsTest, TheTruckSectionShowsItsPresetFramesTheTruckAndExplainsABlockedDelete) {
     scene().truck_set.selected_truck = 0;
     h.step(2);

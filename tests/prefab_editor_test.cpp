@@ -128,8 +128,8 @@ TEST(CreatePrefabFromSelection, WithoutAnyLibraryANewOneAsksForItsNameOnSave) {
 TEST(AddCaseToCurrentLibrary, ARowThatStartsAsTheCaseLiesUnturnedAndUnnamed) {
     Libraries libs = two_libraries();
     libs.current = 1;
-    libs.libraries[1].cases = {box(0.4f, 0.4f, 0.4f)};
-    libs.libraries[1].cases[0].preset_name = "Rack";
+    libs.libraries.edit()[1].cases = {box(0.4f, 0.4f, 0.4f)};
+    libs.libraries.edit()[1].cases[0].preset_name = "Rack";
     CaseRecord placed = box(0.7f, 1.1f, 0.8f, 3.0f, 4.0f, 0.5f);
     placed.tipped = true;
     placed.start_tipped = false;
@@ -621,7 +621,7 @@ TEST_F(PrefabUi, CreatePrefabOpensTheEditorOnItAndSaveStoresItsArrangement) {
 }
 
 TEST_F(PrefabUi, TheCrossAsksFirstAndRemovePrefabLeavesTheHint) {
-    libs().libraries.at(libs().current).prefabs.clear();
+    libs().libraries.edit().at(libs().current).prefabs.clear();
     create_prefab();
     if (HasFatalFailure()) return;
     h.step();

@@ -14,12 +14,12 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool ends_record(char c) { return c == '\n' || c == '\r'; }
 
-std::string trimmed(std::string_view s) {
+std::string_view trimmed(std::string_view s) {
     std::size_t begin = 0;
     std::size_t end = s.size();
     while (begin < end && is_blank(s[begin])) ++begin;
     while (end > begin && is_blank(s[end - 1])) --end;
-    return std::string(s.substr(begin, end - begin));
+    return s.substr(begin, end - begin);
 }
 
 }  // namespace
@@ -59,6 +59,8 @@ std::optional<Reader::Record> Reader::read_one() {
     }
 
     Record record;
+    // Every record the caller keeps has the header's field count.
+    record.fields.reserve(header_size_.value_or(0));
     auto fail = [&](std::string why) {
         stopped_ = true;
         record.fields.clear();
@@ -66,7 +68,8 @@ std::optional<Reader::Record> Reader::read_one() {
         return record;
     };
     for (;;) {
-        std::string raw;
+        std::string unquoted;  // a quoted field's text, its doubled quotes made one
+        std::string_view raw;
         std::size_t p = pos_;
         while (p < text_.size() && is_blank(text_[p])) ++p;
         if (p < text_.size() && text_[p] == '"') {
@@ -75,15 +78,16 @@ std::optional<Reader::Record> Reader::read_one() {
                 if (p >= text_.size()) return fail("a quoted field is not closed.");
                 if (text_[p] == '"') {
                     if (p + 1 < text_.size() && text_[p + 1] == '"') {
-                        raw += '"';
+                        unquoted += '"';
                         p += 2;
                         continue;
                     }
                     ++p;
                     break;
                 }
-                raw += text_[p++];
+                unquoted += text_[p++];
             }
+            raw = unquoted;
             while (p < text_.size() && is_blank(text_[p])) ++p;
             if (p < text_.size() && text_[p] != ',' && !ends_record(text_[p]))
                 return fail("unexpected text after a closing quote.");
@@ -93,10 +97,11 @@ std::optional<Reader::Record> Reader::read_one() {
                 if (text_[p] == '"') return fail("a quote inside an unquoted field.");
                 ++p;
             }
-            raw.assign(text_.substr(start, p - start));
+            // Read in place: only the trimmed field is copied.
+            raw = text_.substr(start, p - start);
         }
         if (!utf8::valid(raw)) return fail("a field is not valid UTF-8.");
-        record.fields.push_back(trimmed(raw));
+        record.fields.emplace_back(trimmed(raw));
         pos_ = p;
         if (pos_ < text_.size() && text_[pos_] == ',') {
             ++pos_;

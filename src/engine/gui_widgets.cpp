@@ -255,6 +255,18 @@ std::string fit_text(std::string_view text, float width) {
     return fit_text(*ImGui::GetFont(), ImGui::GetFontSize(), text, width);
 }
 
+ImGuiID kept_id(KeptId& kept, std::string_view text) {
+    const ImGuiID seed = ImGui::GetCurrentWindow()->IDStack.back();
+    if (!kept.known || kept.seed != seed) {
+        // An empty range would be read up to a terminating zero.
+        const ImGuiID id = text.empty() ? ImHashStr("", 0, seed) : ImHashStr(text.data(), text.size(), seed);
+        kept = {seed, id, true};
+    }
+    return kept.id;
+}
+
+void push_kept_id(KeptId& kept, std::string_view text) { ImGui::PushOverrideID(kept_id(kept, text)); }
+
 float animate_bool(GuiState& gui, World& world, UiId id, bool target, float seconds) {
     struct Anim {
         float value;

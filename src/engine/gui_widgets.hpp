@@ -98,6 +98,20 @@ std::string one_line(std::string_view text);
 std::string fit_text(const ImFont& font, float size, std::string_view text, float width);
 // The same in the current font at the current size.
 std::string fit_text(std::string_view text, float width);
+
+// The toolkit id of a text under the current window's id stack (what
+// ImGui::PushID(begin, end) makes of it), kept with the text by its owner.
+// Hashing a text costs its length, and a collapsing section keyed by a
+// category of any length needs its id every frame: the id is worked out
+// again only when the stack's top differs from the last call.
+struct KeptId {
+    ImGuiID seed = 0;
+    ImGuiID id = 0;
+    bool known = false;
+};
+ImGuiID kept_id(KeptId& kept, std::string_view text);
+// ImGui::PushID(text) through the kept id; ImGui::PopID ends it.
+void push_kept_id(KeptId& kept, std::string_view text);
 // Eases from 0 to 1 (or back) over `seconds` while `target` holds (is false);
 // asks for further frames while moving.
 float animate_bool(GuiState& gui, World& world, UiId id, bool target, float seconds = 0.1f);

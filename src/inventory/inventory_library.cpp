@@ -31,18 +31,19 @@ constexpr engine::UiId kRowsId = engine::ui_id("inventory_library_rows");
 
 struct Section {
     std::size_t begin = 0, end = 0;
-    std::string title;  // the category on one line, clipped
+    std::string title;         // the category on one line, clipped
+    engine::KeptId id_prefix;  // the toolkit's id of the whole category, which keys the open state
 };
 
 // The filtered, sorted rows and their sections, and what they were built
-// from: they are built again only when the library, its templates or the
-// search differ. The counts change with every click and are worked out
-// for the rows in view only.
+// from: they are built again only when the chosen library, the library list
+// (told by its revision, whatever its size) or the search differ. The counts
+// change with every click and are worked out for the rows in view only.
 struct RowCache {
     bool built = false;
     std::size_t library = 0;
+    std::uint64_t libraries_revision = 0;
     std::string search;
-    std::vector<case_::CaseRecord> templates;
     std::vector<catalogue::CatalogueRow> rows;
     std::vector<Section> sections;
 };
@@ -51,11 +52,13 @@ void refresh_rows(RowCache& cache, const libraries::Libraries& libraries, std::s
                   const std::string& search) {
     static const std::vector<case_::CaseRecord> none;
     const auto& templates = library < libraries.libraries.size() ? libraries.libraries[library].cases : none;
-    if (cache.built && cache.library == library && cache.search == search && cache.templates == templates) return;
+    if (cache.built && cache.library == library && cache.libraries_revision == libraries.libraries.revision() &&
+        cache.search == search)
+        return;
     cache.built = true;
     cache.library = library;
+    cache.libraries_revision = libraries.libraries.revision();
     cache.search = search;
-    cache.templates = templates;
     std::vector<catalogue::CatalogueRow> rows;
     rows.reserve(templates.size());
     for (const auto& templ : templates) rows.push_back({templ, 0, std::nullopt});
@@ -66,7 +69,7 @@ void refresh_rows(RowCache& cache, const libraries::Libraries& libraries, std::s
         const std::string& category = cache.rows[begin].case_.category;
         std::size_t end = begin + 1;
         while (end < cache.rows.size() && cache.rows[end].case_.category == category) ++end;
-        cache.sections.push_back({begin, end, engine::one_line(name_clip::shown(category))});
+        cache.sections.push_back({begin, end, engine::one_line(name_clip::shown(category)), {}});
         begin = end;
     }
 }
@@ -184,9 +187,8 @@ void library_case_list(EditorFrame& frame) {
     const bool held_open = searching || tutorial::library_hint_active(frame.gui);
     ImGui::PushID(static_cast<int>(frame.inventory.library));
     ImGui::PushID(searching ? 1 : 0);
-    for (const Section& s : cache.sections) {
-        const std::string& category = cache.rows[s.begin].case_.category;
-        ImGui::PushID(category.data(), category.data() + category.size());
+    for (Section& s : cache.sections) {
+        engine::push_kept_id(s.id_prefix, cache.rows[s.begin].case_.category);
         // A section held open keeps the state the user left it in, so it
         // closes again once the search is cleared.
         ImGuiStorage* storage = ImGui::GetStateStorage();

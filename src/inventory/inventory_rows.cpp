@@ -6,7 +6,6 @@
 #include <limits>
 
 #include <imgui.h>
-#include <imgui_stdlib.h>
 
 #include "base/text.hpp"
 #include "base/units.hpp"
@@ -14,6 +13,8 @@
 #include "inventory/inventory.hpp"
 #include "kit/case_editors.hpp"
 #include "kit/model_choices.hpp"
+#include "kit/name_clip.hpp"
+#include "kit/widgets.hpp"
 #include "model/models.hpp"
 
 namespace inventory {
@@ -23,11 +24,13 @@ constexpr std::int64_t kLeastQuantity = 1;
 constexpr std::int64_t kMostQuantity = 10000;
 
 // Names and categories with line breaks (a quoted CSV field may hold them)
-// show on the cell's one line; an edit stores the line as shown.
+// show on the cell's one line; an edit stores the line as shown. A field
+// holds a text's beginning only, so a text of any length costs what that
+// beginning does (an edit there becomes the text).
 void name_cell(case_::CaseRecord& c) {
-    std::string name = engine::one_line(c.preset_name.value_or(""));
+    std::string name = engine::one_line(name_clip::editable(c.preset_name ? *c.preset_name : std::string_view()));
     ImGui::SetNextItemWidth(-FLT_MIN);
-    if (ImGui::InputTextWithHint("##name", "Custom case", &name)) {
+    if (widgets::name_input("##name", name, "Custom case")) {
         if (text::blank(name)) {
             c.preset_name.reset();
         } else {
@@ -86,8 +89,8 @@ void inventory_table_rows(std::vector<InventoryRow>& rows, std::optional<std::si
     name_cell(c);
     ImGui::TableSetColumnIndex(1);
     ImGui::SetNextItemWidth(-FLT_MIN);
-    std::string category = engine::one_line(c.category);
-    if (ImGui::InputText("##category", &category)) c.category = std::move(category);
+    std::string category = engine::one_line(name_clip::editable(c.category));
+    if (widgets::name_input("##category", category)) c.category = std::move(category);
     ImGui::TableSetColumnIndex(2);
     models::model_combo(c.model, {"inventory_model", row});
     ImGui::TableSetColumnIndex(3);

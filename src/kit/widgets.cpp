@@ -105,12 +105,12 @@ std::string case_row_hover_text(const case_::CaseRecord& record, bool imperial) 
     return text;
 }
 
-bool name_input(const char* id, std::string& name) {
-    if (name.size() <= name_clip::kEditableCharacters) return ImGui::InputText(id, &name);
+bool name_input(const char* id, std::string& name, const char* hint) {
+    if (name.size() <= name_clip::kEditableCharacters) return ImGui::InputTextWithHint(id, hint, &name);
     // Laying out a huge name costs every frame: the field holds its
     // beginning, and an edit there becomes the name.
     std::string field(name_clip::editable(name));
-    if (!ImGui::InputText(id, &field)) return false;
+    if (!ImGui::InputTextWithHint(id, hint, &field)) return false;
     name = std::move(field);
     return true;
 }

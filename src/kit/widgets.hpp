@@ -50,8 +50,9 @@ bool case_row(engine::GuiState& gui, const case_::CaseRecord& record, std::uint6
 std::string case_row_hover_text(const case_::CaseRecord& record, bool imperial);
 // A text field for a name of any length: a name longer than a field holds
 // (name_clip::kEditableCharacters) is shown and edited from its beginning,
-// and only an edit there replaces it. Returns whether the name changed.
-bool name_input(const char* id, std::string& name);
+// and only an edit there replaces it. `hint` shows while the field is empty.
+// Returns whether the name changed.
+bool name_input(const char* id, std::string& name, const char* hint = nullptr);
 
 // ---- the 3D view's area
 

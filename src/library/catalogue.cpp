@@ -4,12 +4,13 @@
 #include "base/csv.hpp"
 #include "base/text.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <set>
 #include <span>
+#include <unordered_set>
 
 #include <haulvane_data.hpp>
 
@@ -131,7 +132,8 @@ RowResult parse_case_row(const std::vector<std::string>& fields, const CaseColum
         model = *m;
     }
     const std::string& name = fields[columns.name];
-    const std::string category = columns.category ? fields[*columns.category] : std::string();
+    static const std::string none;
+    const std::string& category = columns.category ? fields[*columns.category] : none;
     const auto casters = flag(fields[columns.casters]);
     if (!casters) return {std::nullopt, row_error(row, "invalid casters.")};
 
@@ -187,7 +189,14 @@ ParseResult parse_case_csv(std::string_view text, bool unique_names) {
     }
 
     ParseResult result;
-    std::set<std::string> names;
+    // Room for as many cases as the text has lines (a record ends a line; a
+    // record takes a byte per field at least), so that the list is not moved
+    // as it grows: a library may hold a million of them.
+    const auto count = [&](char c) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), c)); };
+    const std::size_t lines = std::max(count('\n'), count('\r')) + 1;
+    result.cases.reserve(std::min(lines, text.size() / std::max<std::size_t>(headers.size(), 1)));
+    std::unordered_set<std::string> names;
+    if (unique_names) names.reserve(result.cases.capacity());
     std::size_t row = 1;
     while (auto record = reader.next()) {
         ++row;

@@ -40,10 +40,9 @@ bool is_returned_case(const CatalogueContext& c, const case_::CaseRecord& record
 }
 
 // A collapsing section whose open state is kept under `id`, whatever its title.
-bool section(const std::string& title, const std::string& id, ImGuiTreeNodeFlags flags) {
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    return ImGui::TreeNodeBehavior(window->GetID(id.c_str()), flags | ImGuiTreeNodeFlags_CollapsingHeader,
-                                   title.c_str(), title.c_str() + title.size());
+bool section(const std::string& title, ImGuiID id, ImGuiTreeNodeFlags flags) {
+    return ImGui::TreeNodeBehavior(id, flags | ImGuiTreeNodeFlags_CollapsingHeader, title.c_str(),
+                                   title.c_str() + title.size());
 }
 
 // Whether any row built from the scene and the library would be of `kind`:
@@ -67,22 +66,25 @@ bool same_kinds(const std::vector<case_::CaseRecord>& a, const std::vector<case_
 struct Section {
     std::size_t begin = 0, end = 0;
     bool waiting = false;
-    std::string id;     // keeps the open state, whatever the title
-    std::string title;  // the category on one line, clipped
+    std::string id;         // keeps the open state, whatever the title
+    engine::KeptId id_key;  // the toolkit's id of `id`, which holds the whole category
+    std::string title;      // the category on one line, clipped
 };
 
 // The rows and sections of the catalogue, and what they were built from.
-// Comparing the inputs costs a pass over them; building the rows (copies,
-// lowered names, the sort) costs many times that, so it is done only when
-// something differs.
+// Building the rows (copies, lowered names, the sort) costs many times a
+// pass over their inputs, so it is done only when something differs. The
+// library list tells a change by its revision, whatever its size; the
+// pack's cases are compared, since they change in many places (placing,
+// undo, the inventory, documents, packs) and are as long as the pack.
 struct RowCache {
     bool built = false;
     bool pack_mode = false;
-    std::size_t library = 0;  // the current library index the rows were built for
-    std::string search;       // as typed
+    std::size_t library = 0;               // the current library index the rows were built for
+    std::uint64_t libraries_revision = 0;  // of the library list they were built from
+    std::string search;                    // as typed
     std::vector<case_::CaseRecord> waiting;
-    std::vector<case_::CaseRecord> templates;  // none in Pack mode
-    std::vector<case_::CaseRecord> placed;     // Plan mode only, compared by kind
+    std::vector<case_::CaseRecord> placed;  // Plan mode only, compared by kind
     // The buffer lives on across rebuilds: a row's widget is keyed by its
     // address, and a click spans two frames.
     std::vector<CatalogueRow> rows;
@@ -98,17 +100,17 @@ const std::vector<case_::CaseRecord>& no_cases() {
 void refresh_rows(RowCache& cache, const case_::CaseScene& scene, const libraries::Libraries& libs,
                   const std::string& search) {
     const bool library_rows = !scene.pack_mode && libs.current < libs.libraries.size();
-    const auto& templates = library_rows ? libs.libraries[libs.current].cases : no_cases();
     const auto& placed = library_rows ? scene.placed : no_cases();
-    if (cache.built && cache.pack_mode == scene.pack_mode && cache.library == libs.current && cache.search == search &&
-        cache.waiting == scene.waiting && cache.templates == templates && same_kinds(cache.placed, placed))
+    if (cache.built && cache.pack_mode == scene.pack_mode && cache.library == libs.current &&
+        cache.libraries_revision == libs.libraries.revision() && cache.search == search &&
+        cache.waiting == scene.waiting && same_kinds(cache.placed, placed))
         return;
     cache.built = true;
     cache.pack_mode = scene.pack_mode;
     cache.library = libs.current;
+    cache.libraries_revision = libs.libraries.revision();
     cache.search = search;
     cache.waiting = scene.waiting;
-    cache.templates = templates;
     cache.placed = placed;
 
     std::vector<CatalogueRow> built = build_case_rows(scene, libs);
@@ -127,8 +129,11 @@ void refresh_rows(RowCache& cache, const case_::CaseScene& scene, const librarie
                rows[end].case_.category == category)
             ++end;
         cache.sections.push_back(
-            {begin, end, waiting,
+            {begin,
+             end,
+             waiting,
              fmt::format("{}/{}/{}/{}", key, scene.pack_mode ? 1 : 0, waiting ? "waiting" : "library", category),
+             {},
              engine::one_line(name_clip::shown(category))});
         begin = end;
     }
@@ -279,7 +284,8 @@ void catalogue_panel(CatalogueContext& c) {
     const std::string lowered_search = trimmed_lowered(c.search);
     const std::vector<const libraries::Prefab*> prefab_list = filter_prefabs(c.libs, c.scene, lowered_search);
     if (!prefab_list.empty()) {
-        if (section("Prefabs", "Prefabs", ImGuiTreeNodeFlags_DefaultOpen)) place_prefab_button(c, prefab_list);
+        if (section("Prefabs", ImGui::GetID("Prefabs"), ImGuiTreeNodeFlags_DefaultOpen))
+            place_prefab_button(c, prefab_list);
     }
 
     // The walkthrough asks for the case it returned: no search may hide it.
@@ -298,7 +304,7 @@ void catalogue_panel(CatalogueContext& c) {
     const bool force_open =
         searching || (c.scene.pack_mode && (is_step(c, kPlaceFromInventoryStep) || is_step(c, kReplaceReturnedStep)));
     std::optional<bool> previous_kind;
-    for (const Section& s : cache.sections) {
+    for (Section& s : cache.sections) {
         if (!c.scene.pack_mode && previous_kind != s.waiting) {
             if (previous_kind) ImGui::Separator();
             ImGui::TextDisabled(s.waiting ? "Waiting in inventory" : "Add from catalogue");
@@ -308,10 +314,10 @@ void catalogue_panel(CatalogueContext& c) {
         // walkthrough's steps open the sections under their usual ids, which
         // close again as the user had them once the step is over.
         ImGuiStorage* storage = ImGui::GetStateStorage();
-        const ImGuiID section_id = ImGui::GetCurrentWindow()->GetID(s.id.c_str());
+        const ImGuiID section_id = engine::kept_id(s.id_key, s.id);
         const int was_open = storage->GetInt(section_id, 0);
         if (force_open) ImGui::SetNextItemOpen(true, ImGuiCond_Always);
-        const bool open = section(s.title, s.id, 0);
+        const bool open = section(s.title, section_id, 0);
         if (force_open) storage->SetInt(section_id, was_open);
         if (open) catalogue_case_button(c, std::span<const CatalogueRow>(cache.rows.data() + s.begin, s.end - s.begin));
     }

@@ -8,6 +8,7 @@
 // instance of the program only ever waits on SQLite's own locks.
 #include "library/libraries.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -79,6 +80,7 @@ catalogue::ParseResult parse_starter() { return catalogue::parse_case_csv(catalo
 std::vector<CaseLibrary> read_library_list(SQLite::Database& db) {
     std::vector<CaseLibrary> loaded;
     SQLite::Statement list(db, "SELECT id,name FROM libraries ORDER BY id");
+    SQLite::Statement count(db, "SELECT COUNT(*) FROM cases WHERE library_id=?");
     SQLite::Statement cases(db,
                             "SELECT name,category,width,depth,height,colour,start_tipped,casters,model FROM cases "
                             "WHERE library_id=? ORDER BY position");
@@ -86,8 +88,12 @@ std::vector<CaseLibrary> read_library_list(SQLite::Database& db) {
         const LibraryListRow row = library_list_row(list);
         CaseLibrary library;
         library.name = row.name;
+        // A library may hold a hundred thousand templates: room for them all
+        // first, so the list is not moved as it grows.
+        count.reset();
+        count.bind(1, row.id);
+        if (count.executeStep()) library.cases.reserve(static_cast<std::size_t>(count.getColumn(0).getInt64()));
         cases.reset();
-        cases.clearBindings();
         cases.bind(1, row.id);
         while (cases.executeStep()) library.cases.push_back(library_case_row(cases));
         library.prefabs = prefabs::load_prefabs(db, row.id);
@@ -153,14 +159,16 @@ void prepare_and_load(SQLite::Database& db, Libraries& libs) {
 
 void bind_flag(SQLite::Statement& s, int index, bool value) { s.bind(index, value ? 1 : 0); }
 
+// The texts are bound without copies: every caller runs the statement while
+// the record is still there.
 void bind_case_common(SQLite::Statement& s, int first, const case_::CaseRecord& c) {
     // name, category, width, depth, height, colour
     if (c.preset_name) {
-        s.bind(first, *c.preset_name);
+        s.bindNoCopy(first, *c.preset_name);
     } else {
         s.bind(first);
     }
-    s.bind(first + 1, c.category);
+    s.bindNoCopy(first + 1, c.category);
     s.bind(first + 2, static_cast<double>(c.width));
     s.bind(first + 3, static_cast<double>(c.depth));
     s.bind(first + 4, static_cast<double>(c.height));
@@ -179,6 +187,13 @@ std::string locked_text(const std::filesystem::path& database, const std::string
 }
 
 }  // namespace
+
+std::uint64_t LibraryList::next_revision() {
+    // Shared by every list, so no two lists or states of one list share a
+    // revision unless one was copied from the other.
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
 
 void reset_editor_state(Libraries& libs) {
     libs.editor_tab = LibraryEditorTab::Cases;
@@ -354,8 +369,8 @@ void insert_library(SQLite::Database& db, std::int64_t id, const CaseLibrary& li
     for (std::size_t p = 0; p < library.prefabs.size(); ++p) {
         const Prefab& prefab = library.prefabs[p];
         const auto position = static_cast<std::int64_t>(p);
+        // Every parameter is bound again for each row, so none is cleared.
         prefab_row.reset();
-        prefab_row.clearBindings();
         prefab_row.bind(1, id);
         prefab_row.bind(2, position);
         prefab_row.bind(3, prefab.name);
@@ -364,7 +379,6 @@ void insert_library(SQLite::Database& db, std::int64_t id, const CaseLibrary& li
         for (std::size_t k = 0; k < prefab.cases.size(); ++k) {
             const case_::CaseRecord& c = prefab.cases[k];
             prefab_case.reset();
-            prefab_case.clearBindings();
             prefab_case.bind(1, id);
             prefab_case.bind(2, position);
             prefab_case.bind(3, static_cast<std::int64_t>(k));
@@ -389,7 +403,6 @@ void insert_library(SQLite::Database& db, std::int64_t id, const CaseLibrary& li
     for (std::size_t k = 0; k < library.cases.size(); ++k) {
         const case_::CaseRecord& c = library.cases[k];
         template_row.reset();
-        template_row.clearBindings();
         template_row.bind(1, id);
         template_row.bind(2, static_cast<std::int64_t>(k));
         bind_case_common(template_row, 3, c);
@@ -461,10 +474,10 @@ MergeConflict changed_elsewhere(const std::string& name) {
 
 bool has_unsaved_changes(const Libraries& libs) { return libs.libraries != libs.synced || current_changed(libs); }
 
-MergedLibraries merge_library_changes(const Libraries& libs, const std::vector<CaseLibrary>& stored) {
+MergedLibraries merge_library_changes(const Libraries& libs, std::vector<CaseLibrary> stored) {
     MergedLibraries out;
-    out.libraries = stored;
-    std::vector<bool> ours(stored.size(), false);
+    out.libraries = std::move(stored);
+    std::vector<bool> ours(out.libraries.size(), false);
 
     // Libraries this copy removed (or renamed) since it last synced go; any
     // other stored library stays, whoever saved it. One another copy changed

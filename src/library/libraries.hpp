@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/app.hpp"
@@ -42,8 +44,78 @@ inline constexpr const char* kUnavailableMessage = "Database unavailable; change
 // connection's lock before it fails with "database is locked".
 inline constexpr int kBusyTimeoutMs = 2000;
 
+// The list of case libraries, with a revision that moves on with every
+// change. What the catalogue and the inventory editor build from the list
+// (rows copied, lowered and sorted) stays valid while the revision does, so
+// a frame checks one number instead of comparing the whole list. Reading
+// never moves the revision; every way to change the list does: assigning
+// it, edit(), and the vector's own changing members below. A copy has the
+// revision of what it was copied from (it holds the same libraries); a
+// revision is never given twice, so after an undo-like assignment of an
+// older copy the list still counts as changed.
+class LibraryList {
+public:
+    using value_type = CaseLibrary;
+    using const_iterator = std::vector<CaseLibrary>::const_iterator;
+    using iterator = const_iterator;  // changes go through edit()
+    using size_type = std::size_t;
+
+    LibraryList() = default;
+    explicit LibraryList(std::vector<CaseLibrary> items) : items_(std::move(items)), revision_(next_revision()) {}
+    LibraryList(const LibraryList&) = default;
+    LibraryList(LibraryList&& other) noexcept
+        : items_(std::move(other.items_)), revision_(std::exchange(other.revision_, next_revision())) {}
+    LibraryList& operator=(const LibraryList&) = default;
+    LibraryList& operator=(LibraryList&& other) noexcept {
+        items_ = std::move(other.items_);
+        revision_ = std::exchange(other.revision_, next_revision());
+        return *this;
+    }
+    LibraryList& operator=(std::vector<CaseLibrary> items) {
+        items_ = std::move(items);
+        revision_ = next_revision();
+        return *this;
+    }
+    // `list = {a, b}`, without the ambiguity of the other assignments.
+    LibraryList& operator=(std::initializer_list<CaseLibrary> items) { return *this = std::vector<CaseLibrary>(items); }
+
+    std::uint64_t revision() const { return revision_; }
+
+    // The list to change in place. The revision moves on before the change;
+    // use the reference for this one change, not across frames.
+    std::vector<CaseLibrary>& edit() {
+        revision_ = next_revision();
+        return items_;
+    }
+    void push_back(CaseLibrary library) { edit().push_back(std::move(library)); }
+    const_iterator insert(const_iterator at, CaseLibrary library) { return edit().insert(at, std::move(library)); }
+    const_iterator erase(const_iterator at) { return edit().erase(at); }
+    void clear() { edit().clear(); }
+
+    const std::vector<CaseLibrary>& items() const { return items_; }
+    operator const std::vector<CaseLibrary>&() const { return items_; }
+    std::size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
+    const CaseLibrary& operator[](std::size_t i) const { return items_[i]; }
+    const CaseLibrary& at(std::size_t i) const { return items_.at(i); }
+    const CaseLibrary& front() const { return items_.front(); }
+    const CaseLibrary& back() const { return items_.back(); }
+    const_iterator begin() const { return items_.begin(); }
+    const_iterator end() const { return items_.end(); }
+
+    // Equal libraries, whatever the revisions.
+    friend bool operator==(const LibraryList& a, const LibraryList& b) { return a.items_ == b.items_; }
+    friend bool operator==(const LibraryList& a, const std::vector<CaseLibrary>& b) { return a.items_ == b; }
+
+private:
+    static std::uint64_t next_revision();
+
+    std::vector<CaseLibrary> items_;
+    std::uint64_t revision_ = 0;  // 0: the empty list nothing has changed yet
+};
+
 struct Libraries {
-    std::vector<CaseLibrary> libraries;    // in database id order
+    LibraryList libraries;                 // in database id order
     std::size_t current = 0;               // below the count whenever there is a library
     std::filesystem::path database_path;   // empty when the app-data folder is unknown
     bool database_available = false;       // set once, when the start-up loaded everything
@@ -153,7 +225,8 @@ struct MergedLibraries {
 // when this copy added a library under a name another copy stored meanwhile
 // (names compared ignoring ASCII letter case, as the editor compares them),
 // or changed or removed one that another copy changed since this copy read it.
-MergedLibraries merge_library_changes(const Libraries& libs, const std::vector<CaseLibrary>& stored);
+// `stored` is taken by value: the merged list is made from it.
+MergedLibraries merge_library_changes(const Libraries& libs, std::vector<CaseLibrary> stored);
 
 // Inserts one library with its prefabs and template cases under `id`
 // (inside the caller's transaction). Throws SQLite::Exception.

@@ -13,6 +13,7 @@
 #include <cwctype>
 #include <limits>
 #include <set>
+#include <unordered_set>
 
 #include <locale.h>
 
@@ -59,6 +60,13 @@ locale_t unicode_locale() {
 }
 
 std::string row_message(std::size_t row, const char* rule) { return "Row " + std::to_string(row) + rule; }
+
+// `text` trimmed as text::trim_name trims it; a text with nothing to trim,
+// as nearly every row of a large library, is left where it is.
+void trim_in_place(std::string& text) {
+    const std::string_view kept = text::trim_name(text);
+    if (kept.size() != text.size()) text = std::string(kept);
+}
 
 void error_line(const std::string& text, bool dark) {
     const theme::Rgb& e = theme::palette(dark).error;
@@ -142,6 +150,13 @@ bool draft_changed(const Libraries& libs) {
 }
 
 std::string unicode_lower(std::string_view text) {
+    // Plain ASCII, nearly every name, lowers the same without the tables.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
     std::string out;
     out.reserve(text.size());
     const locale_t locale = unicode_locale();
@@ -219,12 +234,14 @@ DraftCheck validate_library_draft(const CaseLibrary& draft, const std::vector<Ca
         }
     }
 
-    std::set<std::string> case_names;
+    std::unordered_set<std::string> case_names;
+    case_names.reserve(out.cases.size());
     for (std::size_t i = 0; i < out.cases.size(); ++i) {
         case_::CaseRecord& c = out.cases[i];
         const std::size_t row = i + 1;
-        c.preset_name = std::string(text::trim_name(c.preset_name.value_or(std::string())));
-        if (c.preset_name->empty() || !case_names.insert(unicode_lower(*c.preset_name)).second) {
+        std::string& name = c.preset_name ? *c.preset_name : c.preset_name.emplace();
+        trim_in_place(name);
+        if (name.empty() || !case_names.insert(unicode_lower(name)).second) {
             check.error = row_message(row, " needs a unique, non-empty case name.");
             return check;
         }
@@ -233,7 +250,7 @@ DraftCheck validate_library_draft(const CaseLibrary& draft, const std::vector<Ca
             check.error = row_message(row, " needs positive finite dimensions.");
             return check;
         }
-        c.category = std::string(text::trim_name(c.category));
+        trim_in_place(c.category);
         if (c.category.empty()) c.category = "Uncategorised";
         c.tipped = c.start_tipped;
         c.rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
@@ -248,17 +265,23 @@ bool save_library_draft(Libraries& libs) {
         libs.error = std::move(check.error);
         return false;
     }
-    const std::vector<CaseLibrary> backup = libs.libraries;
+    // What a failed write puts back: the one library the cleaned copy took
+    // the place of (a failed save leaves the rest of the list as it was).
     const std::size_t backup_current = libs.current;
-    if (libs.editing && *libs.editing < libs.libraries.size()) {
-        libs.libraries[*libs.editing] = std::move(check.cleaned);
+    const bool replacing = libs.editing && *libs.editing < libs.libraries.size();
+    if (replacing) {
+        std::swap(libs.libraries.edit()[*libs.editing], check.cleaned);
         libs.current = *libs.editing;
     } else {
         libs.libraries.push_back(std::move(check.cleaned));
         libs.current = libs.libraries.size() - 1;
     }
     if (auto failure = save_libraries(libs)) {
-        libs.libraries = backup;
+        if (replacing) {
+            std::swap(libs.libraries.edit()[*libs.editing], check.cleaned);
+        } else {
+            libs.libraries.edit().pop_back();
+        }
         libs.current = backup_current;
         libs.error = std::move(failure);
         return false;

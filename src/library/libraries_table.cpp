@@ -16,6 +16,7 @@
 #include "engine/gui_widgets.hpp"
 #include "kit/case_editors.hpp"
 #include "kit/model_choices.hpp"
+#include "kit/name_clip.hpp"
 #include "kit/widgets.hpp"
 #include "library/libraries.hpp"
 #include "model/models.hpp"
@@ -120,16 +121,17 @@ void library_table_rows(std::vector<case_::CaseRecord>& cases, std::optional<std
     ImGui::PushID(static_cast<int>(row));
 
     // Text with line breaks (a quoted CSV field may hold them) shows on the
-    // cell's one line; an edit stores the line as shown.
+    // cell's one line; an edit stores the line as shown. Only the part a
+    // field holds is copied: a text of any length costs what that part does.
     ImGui::TableNextColumn();
     if (!c.preset_name) c.preset_name = std::string();
     ImGui::SetNextItemWidth(-FLT_MIN);
-    std::string name = engine::one_line(*c.preset_name);
+    std::string name = engine::one_line(name_clip::editable(*c.preset_name));
     if (widgets::name_input("##name", name)) c.preset_name = std::move(name);
 
     ImGui::TableNextColumn();
     ImGui::SetNextItemWidth(-FLT_MIN);
-    std::string category = engine::one_line(c.category);
+    std::string category = engine::one_line(name_clip::editable(c.category));
     if (widgets::name_input("##category", category)) c.category = std::move(category);
 
     ImGui::TableNextColumn();

@@ -172,7 +172,7 @@ void cases_section(PaneContext& pane) {
 
     const bool categories_agree = all_agree(pane, [](const case_::CaseRecord& c) { return c.category; });
     styled_text(gui, engine::TextStyle::Small,
-                "Category: " + (categories_agree ? engine::one_line(first.category) : "Mixed"));
+                "Category: " + (categories_agree ? engine::one_line(name_clip::shown(first.category)) : "Mixed"));
     const bool tipped_agree = all_agree(pane, [](const case_::CaseRecord& c) { return c.start_tipped; });
     styled_text(gui, engine::TextStyle::Small,
                 std::string("Starts tipped: ") + (!tipped_agree        ? "Mixed"
