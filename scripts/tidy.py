@@ -1,29 +1,31 @@
 #!/usr/bin/env python3
 """Runs clang-tidy, with the committed .clang-tidy and every finding an error,
-over the C++ files that may read differently to it since the last commit
-whose whole tree passed (named in scripts/tidy-clean-commit).
+over each C++ file whose analysis could differ from one already found clean.
 
 The whole tree costs about half an hour of CPU, nearly all of it in the
-standard library and GoogleTest headers each file pulls in, so a file is
-checked again only when something it is analysed from has changed since that
-commit: its own text, the text of a project header it includes (directly or
-through other headers), or its compile command. A change to .clang-tidy, to
-this script, to the clang-tidy version, or a recorded commit that is missing
-or not an ancestor of HEAD, checks everything. What is compared is the work
-tree against the recorded commit, so any number of commits and merges since
-then are covered at once.
+standard library and GoogleTest headers every file pulls in, so a file is
+checked only when what clang-tidy reads for it is new: a key hashes the
+file, every project file it may include (directly or through other headers),
+its compile command, the .clang-tidy files that apply to it, the clang-tidy
+version and the way it is run here. The keys of files found clean are
+committed in scripts/tidy-clean/, one file per recording, so a check stays
+right whatever happened between recordings (any number of commits, merges
+from several branches, a rebase), and branches that record on their own
+merge without conflicts: a file untouched since any recording is skipped.
+The installed library headers are taken to stay as Debian stable has them.
 
-    scripts/tidy.py            check what changed since the recorded commit
+    scripts/tidy.py            check the files no recording covers
     scripts/tidy.py --all      check every file
-    scripts/tidy.py --since R  check what changed since commit R instead
     scripts/tidy.py --list     name the files that would be checked, and stop
-    scripts/tidy.py --record   check, then (on a clean work tree) record HEAD;
-                               commit the recorded file afterwards
+    scripts/tidy.py --record   check, then record every file as clean;
+                               commit the new file under scripts/tidy-clean/
 Options: --build DIR (default build-tidy: configured here, never built),
 -j N (default: the number of cores).
 """
 import argparse
 import concurrent.futures
+import datetime
+import hashlib
 import json
 import os
 import re
@@ -31,30 +33,23 @@ import shlex
 import shutil
 import subprocess
 import sys
-import tarfile
-import tempfile
 import time
 
 ROOT = os.path.realpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-RECORD = "scripts/tidy-clean-commit"
+RECORDS = os.path.join(ROOT, "scripts", "tidy-clean")
+# Recordings kept: the newest cover the tree; older ones only serve a branch
+# that forked long ago.
+KEEP_RECORDS = 12
 CODE_DIRS = ("src", "tests", "bench", "fuzz")
-# Files whose change can alter every file's findings.
-EVERYTHING = (".clang-tidy", "scripts/tidy.py")
-# Files that decide the compile commands; when one changed, each file's
-# command is compared with the one the recorded commit gives it.
-BUILD_FILES = ("CMakeLists.txt", "cmake/", "README.md", "scripts/check_layers.sh")
-# The header generated from the data folder's file names.
-GENERATED = {"haulvane_data.hpp": ("data/", "cmake/")}
+CODE_EXTENSIONS = (".cpp", ".cc", ".hpp", ".h", ".inl")
+# How clang-tidy is run; part of every key.
+TIDY_ARGS = ["--quiet", "--warnings-as-errors=*"]
+# Headers the configuration generates, found in the build folder.
+GENERATED = {"haulvane_data.hpp": "embedded/include/haulvane_data.hpp"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 COMPUTED_INCLUDE = re.compile(r"^\s*#\s*include\s+[^<\"\s]")
-
-
-def git(*args, check=True):
-    result = subprocess.run(["git", "-C", ROOT, *args], capture_output=True, text=True)
-    if check and result.returncode != 0:
-        raise RuntimeError(f"git {' '.join(args)}: {result.stderr.strip()}")
-    return result
+NOISE = re.compile(r"^\d+ (warnings?|errors?)( and \d+ (warnings?|errors?))? generated\.$")
 
 
 def tidy_version():
@@ -63,49 +58,45 @@ def tidy_version():
     return match.group(1) if match else out.strip()
 
 
-def configure(source, build):
+def configure(build):
     """Configures a build folder for its compile commands only (nothing is
     built): clang, every optional target, and no precompiled header, whose
-    file would exist only after a build."""
+    file would exist only after a build. Returns each file's command with
+    the source and build folders named alike, so other checkouts compare."""
     generator = ["-G", "Ninja"] if shutil.which("ninja") and not os.path.exists(
         os.path.join(build, "CMakeCache.txt")) else []
-    env = dict(os.environ, CC="clang", CXX="clang++")
     result = subprocess.run(
-        ["cmake", "-S", source, "-B", build, *generator, "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+        ["cmake", "-S", ROOT, "-B", build, *generator, "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
          "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON", "-DHAULVANE_BENCH=ON", "-DHAULVANE_FUZZ=ON",
          "-DHAULVANE_PCH=OFF", "-DHAULVANE_WERROR=OFF"],
-        capture_output=True, text=True, env=env)
+        capture_output=True, text=True, env=dict(os.environ, CC="clang", CXX="clang++"))
     if result.returncode != 0:
-        raise RuntimeError(f"configuring {source} failed:\n{result.stdout}{result.stderr}")
+        sys.exit(f"tidy: configuring {build} failed:\n{result.stdout}{result.stderr}")
     with open(os.path.join(build, "compile_commands.json")) as f:
         entries = json.load(f)
     commands = {}
     for entry in entries:
-        path = os.path.relpath(os.path.realpath(entry["file"]), os.path.realpath(source))
-        if path.split(os.sep)[0] in CODE_DIRS and path not in commands:
-            commands[path] = normalised(entry, os.path.realpath(source), os.path.realpath(build))
+        path = os.path.relpath(os.path.realpath(entry["file"]), ROOT)
+        if path.split(os.sep)[0] in CODE_DIRS:
+            commands.setdefault(path, []).append(normalised(entry, build))
     return commands
 
 
-def normalised(entry, source, build):
-    """The compile command with the source and build folders named alike and
-    the output and input left out, so two configurations compare."""
+def normalised(entry, build):
     args = entry["arguments"] if "arguments" in entry else shlex.split(entry["command"])
-    kept = []
-    skip = False
+    kept, skip = [], False
     for arg in args:
         if skip:
             skip = False
-            continue
-        if arg in ("-o", "-c", "-MF", "-MT", "-MQ"):
+        elif arg in ("-o", "-c", "-MF", "-MT", "-MQ"):
             skip = True
-            continue
-        kept.append(arg.replace(build, "@BUILD@").replace(source, "@SOURCE@"))
+        else:
+            kept.append(arg.replace(build, "@BUILD@").replace(ROOT, "@SOURCE@"))
     return kept
 
 
 def code_folder_files():
-    """Every file under the code folders: anything there may be included."""
+    """Every file under the code folders: any of them may be included."""
     files = []
     for top in CODE_DIRS:
         for folder, _, names in os.walk(os.path.join(ROOT, top)):
@@ -114,11 +105,11 @@ def code_folder_files():
 
 
 def include_closure(files):
-    """For each file, every project file it may include, directly or not. An
-    include is matched to every project file whose path ends with the name it
-    gives, whatever the include path and any #if around it: more files than the
-    compiler reads, never fewer. Returns None when an include is computed by a
-    macro, which this cannot follow."""
+    """For each file, every file it may include, directly or not. An include
+    is matched to every project file whose path ends with the name it gives
+    (and to a generated header of that name), whatever the include path and
+    any #if around it: more files than the compiler reads, never fewer.
+    Returns None when an include names its file through a macro."""
     by_suffix = {}
     for path in files:
         parts = path.split("/")
@@ -126,10 +117,9 @@ def include_closure(files):
             by_suffix.setdefault("/".join(parts[i:]), []).append(path)
     direct = {}
     for path in files:
+        if not path.endswith(CODE_EXTENSIONS):
+            continue  # fixtures and scripts include nothing
         found = set()
-        # Other files (fixtures, scripts) may be included but include nothing.
-        if not path.endswith((".cpp", ".cc", ".hpp", ".h", ".inl")):
-            continue
         with open(os.path.join(ROOT, path), encoding="utf-8", errors="replace") as f:
             for line in f:
                 if COMPUTED_INCLUDE.match(line):
@@ -137,9 +127,9 @@ def include_closure(files):
                 match = INCLUDE.match(line)
                 if match:
                     name = os.path.normpath(match.group(2))
-                    found.update(by_suffix.get(name, []))
-                    if os.path.basename(name) in GENERATED:
-                        found.add(os.path.basename(name))
+                    found.update(by_suffix.get(name, ()))
+                    if name in GENERATED:
+                        found.add("@BUILD@/" + GENERATED[name])
         direct[path] = found
     closure = {}
     for path in files:
@@ -153,84 +143,79 @@ def include_closure(files):
     return closure
 
 
-def changed_since(commit):
-    """Paths that differ between the commit and the work tree, untracked ones included."""
-    diff = git("diff", "--name-only", "--no-renames", commit, "--").stdout.split()
-    untracked = git("ls-files", "--others", "--exclude-standard").stdout.split()
-    return set(diff) | set(untracked)
-
-
-def read_record():
-    try:
-        with open(os.path.join(ROOT, RECORD)) as f:
-            fields = dict(line.split(None, 1) for line in f if line.strip() and not line.startswith("#"))
-    except (OSError, ValueError):
-        return None, None
-    return fields.get("commit", "").strip() or None, fields.get("clang-tidy", "").strip() or None
-
-
-def baseline_commands(commit, scratch):
-    """The compile commands the commit's own tree gives each file."""
-    source = os.path.join(scratch, "source")
-    os.makedirs(source)
-    archive = subprocess.run(["git", "-C", ROOT, "archive", commit], capture_output=True, check=True).stdout
-    with tempfile.TemporaryFile() as f:
-        f.write(archive)
-        f.seek(0)
-        with tarfile.open(fileobj=f) as tar:
-            tar.extractall(source)
-    return configure(source, os.path.join(scratch, "build"))
-
-
-def select(commands, since, version_then):
-    """The files to check, and why."""
-    everything = sorted(commands)
-    if since is None:
-        return everything, "no recorded commit to compare with"
-    if git("rev-parse", "--is-inside-work-tree", check=False).returncode != 0:
-        return everything, "not a git work tree"
-    if git("cat-file", "-e", since + "^{commit}", check=False).returncode != 0:
-        return everything, f"commit {since} is not in this clone"
-    if git("merge-base", "--is-ancestor", since, "HEAD", check=False).returncode != 0:
-        return everything, f"commit {since} is not an ancestor of HEAD"
-    if version_then is not None and version_then != tidy_version():
-        return everything, f"{since} was checked with clang-tidy {version_then}, this is {tidy_version()}"
-    changed = changed_since(since)
-    for path in EVERYTHING:
-        if path in changed:
-            return everything, f"{path} changed since {since}"
-    closure = include_closure(code_folder_files())
+def keys(commands, build):
+    """Each file's key: a hash of everything its findings depend on."""
+    files = code_folder_files()
+    closure = include_closure(files)
+    common = hashlib.sha256()
+    common.update(f"clang-tidy {tidy_version()}\n{json.dumps(TIDY_ARGS)}\n".encode())
     if closure is None:
-        return everything, "an include names its file through a macro"
-    stale = set(changed)
-    for name, sources in GENERATED.items():
-        if any(p.startswith(sources) for p in changed):
-            stale.add(name)
-    chosen = {f for f in commands if f in stale or closure.get(f, set()) & stale}
-    if any(p == b or (b.endswith("/") and p.startswith(b)) for p in changed for b in BUILD_FILES):
-        with tempfile.TemporaryDirectory(prefix="tidy-base-") as scratch:
-            try:
-                then = baseline_commands(since, scratch)
-            except (RuntimeError, subprocess.CalledProcessError) as e:
-                return everything, f"the compile commands of {since} could not be had ({e})"
-        chosen |= {f for f, command in commands.items() if then.get(f) != command}
-    return sorted(chosen), f"changed since {since}"
+        # Without the includes, every file depends on every file.
+        for path in files + ["@BUILD@/" + g for g in GENERATED.values()]:
+            common.update(path.encode() + b"\0" + read(path, build) + b"\0")
+    result = {}
+    for path, path_commands in commands.items():
+        h = common.copy()
+        h.update(json.dumps(path_commands).encode())
+        # The .clang-tidy nearest the file decides; the committed one at the
+        # root reads no parent's, so those from the root down are enough.
+        folder = os.path.dirname(path)
+        while True:
+            config = os.path.join(folder, ".clang-tidy")
+            if os.path.exists(os.path.join(ROOT, config)):
+                h.update(config.encode() + b"\0" + read(config, build) + b"\0")
+            if not folder:
+                break
+            folder = os.path.dirname(folder)
+        for dep in sorted({path} | (closure or {}).get(path, set())):
+            h.update(dep.encode() + b"\0" + read(dep, build) + b"\0")
+        result[path] = h.hexdigest()[:32]
+    return result
+
+
+def read(path, build):
+    full = os.path.join(build, path[len("@BUILD@/"):]) if path.startswith("@BUILD@/") else os.path.join(ROOT, path)
+    try:
+        with open(full, "rb") as f:
+            return f.read()
+    except OSError:
+        return b"(missing)"
+
+
+def recorded_keys():
+    found = set()
+    if os.path.isdir(RECORDS):
+        for name in os.listdir(RECORDS):
+            if name.endswith(".txt"):
+                with open(os.path.join(RECORDS, name)) as f:
+                    found.update(line.split()[0] for line in f if line.strip() and not line.startswith("#"))
+    return found
+
+
+def record(file_keys):
+    os.makedirs(RECORDS, exist_ok=True)
+    body = "".join(f"{key} {path}\n" for path, key in sorted(file_keys.items()))
+    stamp = datetime.datetime.now(datetime.timezone.utc).strftime("%Y%m%d-%H%M%S")
+    name = f"{stamp}-{hashlib.sha256(body.encode()).hexdigest()[:8]}.txt"
+    with open(os.path.join(RECORDS, name), "w") as f:
+        f.write("# Files clang-tidy found clean, by the key of what it read for each;\n"
+                "# written by scripts/tidy.py --record.\n" + body)
+    for old in sorted(n for n in os.listdir(RECORDS) if n.endswith(".txt"))[:-KEEP_RECORDS]:
+        os.remove(os.path.join(RECORDS, old))
+    return name
 
 
 def run_one(build, path):
     start = time.monotonic()
-    result = subprocess.run(
-        ["clang-tidy", "-p", build, "--quiet", "--warnings-as-errors=*", os.path.join(ROOT, path)],
-        capture_output=True, text=True)
-    noise = re.compile(r"^\d+ (warnings?|errors?)( and \d+ (warnings?|errors?))? generated\.$")
-    output = result.stdout + "".join(l + "\n" for l in result.stderr.splitlines() if not noise.match(l))
+    result = subprocess.run(["clang-tidy", "-p", build, *TIDY_ARGS, os.path.join(ROOT, path)],
+                            capture_output=True, text=True)
+    output = result.stdout + "".join(l + "\n" for l in result.stderr.splitlines() if not NOISE.match(l))
     return path, result.returncode, output, time.monotonic() - start
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--all", action="store_true")
-    parser.add_argument("--since")
     parser.add_argument("--list", action="store_true")
     parser.add_argument("--record", action="store_true")
     parser.add_argument("--build", default=os.path.join(ROOT, "build-tidy"))
@@ -238,19 +223,12 @@ def main():
     args = parser.parse_args()
     build = os.path.realpath(args.build)
 
-    if args.record and args.since:
-        sys.exit("tidy: --record records only a check from the recorded commit or of the whole tree")
-    if args.record and git("status", "--porcelain", check=False).stdout.strip():
-        sys.exit(f"tidy: --record needs a clean work tree, so the commit recorded is what was checked")
-
-    commands = configure(ROOT, build)
-    if args.all:
-        files, why = sorted(commands), "every file asked for"
-    elif args.since:
-        files, why = select(commands, args.since, None)
-    else:
-        files, why = select(commands, *read_record())
-    print(f"tidy: {len(files)} of {len(commands)} files to check ({why})", flush=True)
+    commands = configure(build)
+    file_keys = keys(commands, build)
+    clean = set() if args.all else recorded_keys()
+    files = sorted(p for p, key in file_keys.items() if key not in clean)
+    print(f"tidy: {len(files)} of {len(file_keys)} files to check, the others unchanged since a recording",
+          flush=True)
     if args.list:
         print("\n".join(files))
         return 0
@@ -264,15 +242,10 @@ def main():
     if failed:
         print(f"tidy: findings in {len(failed)} of {len(files)} files: {' '.join(failed)}")
         return 1
-    print(f"tidy: {len(files)} files clean")
-
+    print(f"tidy: {len(files)} files checked, no findings")
     if args.record:
-        head = git("rev-parse", "HEAD").stdout.strip()
-        with open(os.path.join(ROOT, RECORD), "w") as f:
-            f.write("# The newest commit whose whole tree passed scripts/tidy.py, and the\n"
-                    "# clang-tidy that checked it; written by scripts/tidy.py --record.\n"
-                    f"commit {head}\nclang-tidy {tidy_version()}\n")
-        print(f"tidy: recorded {head} in {RECORD}; commit that file")
+        print(f"tidy: recorded every file as clean in {os.path.relpath(RECORDS, ROOT)}/{record(file_keys)};"
+              " commit it")
     return 0
 
 
