@@ -17,7 +17,7 @@ The installed library headers are taken to stay as Debian stable has them.
     scripts/tidy.py            check the files no recording covers
     scripts/tidy.py --all      check every file
     scripts/tidy.py --list     name the files that would be checked, and stop
-    scripts/tidy.py --record   check, then record every file as clean;
+    scripts/tidy.py --record   check, then record the files found clean;
                                commit the new file under scripts/tidy-clean/
 Options: --build DIR (default build-tidy: configured here, never built),
 -j N (default: the number of cores).
@@ -239,13 +239,17 @@ def main():
             if code != 0:
                 failed.append(path)
                 print(f"tidy: {path} ({seconds:.0f} s):\n{output}", flush=True)
+    # A file's key stands for what was read, so the clean ones are recorded
+    # even when others have findings: after a fix only the fixed files (and
+    # what includes them) are checked again.
+    if args.record and len(failed) < len(files):
+        clean_now = {p: k for p, k in file_keys.items() if p not in failed}
+        print(f"tidy: recorded {len(clean_now)} files as clean in"
+              f" {os.path.relpath(RECORDS, ROOT)}/{record(clean_now)}; commit it")
     if failed:
         print(f"tidy: findings in {len(failed)} of {len(files)} files: {' '.join(failed)}")
         return 1
     print(f"tidy: {len(files)} files checked, no findings")
-    if args.record:
-        print(f"tidy: recorded every file as clean in {os.path.relpath(RECORDS, ROOT)}/{record(file_keys)};"
-              " commit it")
     return 0
 
 

@@ -87,6 +87,20 @@ expect_check "finding in a.cpp" 1 "src/a.cpp:3:35: error: the parameter 's' is c
 mv a.keep src/a.cpp
 expect_list "a.cpp restored"
 
+# A recording with a finding in one file records the others that changed:
+# once the finding is gone, that file alone is checked again.
+cp src/a.cpp a.keep
+cp tests/c_test.cpp c.keep
+echo 'unsigned long size_of(std::string s) { return s.size(); }' >>src/a.cpp
+echo 'unsigned long none() { return 0; }' >>tests/c_test.cpp
+code=0
+tidy --record >/dev/null || code=$?
+[ "$code" = 1 ] || fail "a recording with a finding exits $code, expected 1"
+sed -i 's/(std::string s)/(const std::string\& s)/' src/a.cpp
+expect_list "the finding fixed" src/a.cpp
+mv a.keep src/a.cpp
+mv c.keep tests/c_test.cpp
+
 # A header change that brings a finding into an unchanged file that includes
 # it: every includer, direct or not, is checked, and the finding fails.
 cp src/label.hpp label.keep
