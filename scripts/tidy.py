@@ -243,7 +243,10 @@ def main():
     # even when others have findings: after a fix only the fixed files (and
     # what includes them) are checked again.
     if args.record and len(failed) < len(files):
-        clean_now = {p: k for p, k in file_keys.items() if p not in failed}
+        # A file edited while the check ran may have been read in either
+        # form: only keys that still hold are recorded.
+        after = keys(configure(build), build)
+        clean_now = {p: k for p, k in file_keys.items() if p not in failed and after.get(p) == k}
         print(f"tidy: recorded {len(clean_now)} files as clean in"
               f" {os.path.relpath(RECORDS, ROOT)}/{record(clean_now)}; commit it")
     if failed:
