@@ -103,7 +103,8 @@ void BM_Frame(benchmark::State& state) {
         benchmark::DoNotOptimize(pack.lists.opaque.data());
     }
     state.counters["meshes"] = static_cast<double>(pack.lists.opaque.size() + pack.lists.blended.size());
-    state.counters["lines"] = static_cast<double>(pack.lists.line_vertices.size() / 4);
+    const std::size_t lines = pack.lists.line_vertices.size() / 4;
+    state.counters["lines"] = static_cast<double>(lines);
 }
 BENCHMARK(BM_Frame)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
@@ -114,7 +115,8 @@ void BM_FrameAtWidestZoom(benchmark::State& state) {
         pack.frame();
         benchmark::DoNotOptimize(pack.lists.line_vertices.data());
     }
-    state.counters["lines"] = static_cast<double>(pack.lists.line_vertices.size() / 4);
+    const std::size_t lines = pack.lists.line_vertices.size() / 4;
+    state.counters["lines"] = static_cast<double>(lines);
 }
 BENCHMARK(BM_FrameAtWidestZoom)->Arg(1000)->Unit(benchmark::kMillisecond);
 

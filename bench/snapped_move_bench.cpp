@@ -132,8 +132,9 @@ Rig make_rig(Scenario scenario, int placed, int moving) {
     // The moving cases, selected in the spare truck.
     const float edge = scenario == FitsNowhere ? 0.7f : 0.6f;
     for (int k = 0; k < moving; ++k) {
-        case_::CaseRecord c = box(edge, edge, edge, 5.472f - 0.9f + edge * static_cast<float>(k % 3),
-                                  -3.0f + edge * static_cast<float>(k / 3), 0.0f);
+        const int column = k % 3, row = k / 3;
+        case_::CaseRecord c = box(edge, edge, edge, 5.472f - 0.9f + edge * static_cast<float>(column),
+                                  -3.0f + edge * static_cast<float>(row), 0.0f);
         c.selected = true;
         if (scenario == Bridges) c.group = 100000;  // the ten move as one closed group
         scene.placed.push_back(c);
