@@ -49,9 +49,11 @@ struct Pack {
             r.width = r.depth = r.height = 0.55f;
             r.model = static_cast<case_::CaseModel>(i % 5);
             r.colour = static_cast<case_::CaseColour>(i % 10);
-            r.position = {tr.x - tr.width * 0.5f + 0.3f + 0.6f * static_cast<float>(k % 4),
-                          tr.y - tr.length * 0.5f + 0.3f + 0.6f * static_cast<float>(k / 4 % 22),
-                          0.6f * static_cast<float>(k / 88)};
+            // Rows of 4 cases, 22 rows to a layer.
+            const int column = k % 4, row = k / 4 % 22, layer = k / 88;
+            r.position = {tr.x - tr.width * 0.5f + 0.3f + 0.6f * static_cast<float>(column),
+                          tr.y - tr.length * 0.5f + 0.3f + 0.6f * static_cast<float>(row),
+                          0.6f * static_cast<float>(layer)};
             scene.placed.push_back(r);
         }
         world.insert_resource(std::move(scene));

@@ -231,9 +231,11 @@ void BM_NearestFitFullTruck(benchmark::State& state) {
     fill_whole_truck(scene, placed);
     snapped_move::MovingSet moving;
     moving.lead = scene.placed.size();
-    for (int k = 0; k < count; ++k)
-        scene.placed.push_back(box(0.7f, 0.7f, 0.7f, -0.35f + 0.7f * static_cast<float>(k % 2),
-                                   -1.4f + 0.7f * static_cast<float>(k / 2), 0.0f));
+    for (int k = 0; k < count; ++k) {
+        const int column = k % 2, row = k / 2;
+        scene.placed.push_back(box(0.7f, 0.7f, 0.7f, -0.35f + 0.7f * static_cast<float>(column),
+                                   -1.4f + 0.7f * static_cast<float>(row), 0.0f));
+    }
     for (std::uint64_t i = moving.lead + 1; i < scene.placed.size(); ++i)
         moving.followers.push_back({i, scene.placed[i].position - scene.placed[moving.lead].position});
     const auto context = snapped_move::collect_snap_context(moving.lead, moving.followers, scene);
