@@ -219,21 +219,24 @@ struct MeshInstance {
 };
 static_assert(sizeof(MeshInstance) == 116, "mesh instances are uploaded as they are");
 
+// OpenGL takes an offset into the bound buffer in the place of a pointer.
+const void* buffer_offset(std::size_t bytes) {
+    return reinterpret_cast<const void*>(bytes);  // NOLINT(performance-no-int-to-ptr)
+}
+
 // Points a mesh VAO's instance attributes at the instances in `vbo` from
 // instance `first` on.
 void point_mesh_instances(GLuint vbo, std::size_t first) {
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     const std::size_t base = first * sizeof(MeshInstance);
     for (GLuint c = 0; c < 4; ++c)
-        glVertexAttribPointer(
-            2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
-            reinterpret_cast<const void*>(base + offsetof(MeshInstance, model) + c * sizeof(glm::vec4)));
+        glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                              buffer_offset(base + offsetof(MeshInstance, model) + c * sizeof(glm::vec4)));
     for (GLuint c = 0; c < 3; ++c)
-        glVertexAttribPointer(
-            6 + c, 3, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
-            reinterpret_cast<const void*>(base + offsetof(MeshInstance, normal_matrix) + c * sizeof(glm::vec3)));
+        glVertexAttribPointer(6 + c, 3, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
+                              buffer_offset(base + offsetof(MeshInstance, normal_matrix) + c * sizeof(glm::vec3)));
     glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
-                          reinterpret_cast<const void*>(base + offsetof(MeshInstance, colour)));
+                          buffer_offset(base + offsetof(MeshInstance, colour)));
 }
 
 // One uploaded mesh, shared by every mesh handle of equal content (the
@@ -282,8 +285,7 @@ void upload_buffers(const engine::MeshData& data, GpuBuffers& m) {
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
-                          reinterpret_cast<const void*>(3 * sizeof(float)));
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), buffer_offset(3 * sizeof(float)));
     for (GLuint attribute = 2; attribute <= 9; ++attribute) {
         glEnableVertexAttribArray(attribute);
         glVertexAttribDivisor(attribute, 1);
@@ -377,11 +379,11 @@ void point_line_attributes(GLuint vbo, std::size_t first) {
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     const std::size_t base = first * sizeof(LineInstance);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LineInstance),
-                          reinterpret_cast<const void*>(base + offsetof(LineInstance, a)));
+                          buffer_offset(base + offsetof(LineInstance, a)));
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(LineInstance),
-                          reinterpret_cast<const void*>(base + offsetof(LineInstance, b)));
+                          buffer_offset(base + offsetof(LineInstance, b)));
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(LineInstance),
-                          reinterpret_cast<const void*>(base + offsetof(LineInstance, rgba)));
+                          buffer_offset(base + offsetof(LineInstance, rgba)));
 }
 
 // A mirroring transform turns the winding around; the batch records it to
