@@ -54,4 +54,4 @@ sanitize:
 		$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DHAULVANE_SANITIZE=ON -DHAULVANE_BENCH=OFF"
 
 clean:
-	@rm -rf build build-asan build-fuzz
+	@rm -rf build build-asan build-fuzz build-tidy
