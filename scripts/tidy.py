@@ -2,7 +2,7 @@
 """Runs clang-tidy, with the committed .clang-tidy and every finding an error,
 over each C++ file whose analysis could differ from one already found clean.
 
-The whole tree costs about half an hour of CPU, nearly all of it in the
+The whole tree costs some 35 to 40 minutes of CPU, nearly all of it in the
 standard library and GoogleTest headers every file pulls in, so a file is
 checked only when what clang-tidy reads for it is new: a key hashes the
 file, every project file it may include (directly or through other headers),
@@ -127,6 +127,8 @@ def include_closure(files):
                 match = INCLUDE.match(line)
                 if match:
                     name = os.path.normpath(match.group(2))
+                    while name.startswith("../"):  # matched by what follows
+                        name = name[3:]
                     found.update(by_suffix.get(name, ()))
                     if name in GENERATED:
                         found.add("@BUILD@/" + GENERATED[name])

@@ -43,7 +43,7 @@ cat >src/b.cpp <<'CPP'
 bool blank(Label label) { return label.text == decltype(label.text){}; }
 CPP
 cat >tests/c_test.cpp <<'CPP'
-#include "labels.hpp"
+#include "../src/labels.hpp"
 unsigned long count(const Labels& labels) { return labels.size(); }
 CPP
 
