@@ -3,14 +3,18 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
-# On CI (CI=true) warnings are errors and the benchmarks are built too; a
-# developer's build keeps warnings as warnings and skips the benchmarks.
+# On CI (CI=true) warnings are errors, the benchmarks are built too, and the
+# debug information is line tables only (nobody runs a debugger there); a
+# developer's build keeps warnings as warnings, skips the benchmarks and has
+# full debug information.
 ifeq ($(CI),true)
 WERROR ?= ON
 BENCH ?= ON
+LINE_TABLES ?= ON
 else
 WERROR ?= OFF
 BENCH ?= OFF
+LINE_TABLES ?= OFF
 endif
 
 .PHONY: all deps configure build run test bench sanitize clean
@@ -27,7 +31,8 @@ deps:
 configure: deps
 	@generator=; [ -f $(BUILD)/CMakeCache.txt ] || ! command -v ninja >/dev/null || generator="-G Ninja"; \
 	cmake -S . -B $(BUILD) $$generator -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DHAULVANE_WERROR=$(WERROR) -DHAULVANE_BENCH=$(BENCH) $(CMAKE_FLAGS) >/dev/null
+		-DHAULVANE_WERROR=$(WERROR) -DHAULVANE_BENCH=$(BENCH) -DHAULVANE_LINE_TABLES=$(LINE_TABLES) \
+		$(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -49,4 +54,4 @@ sanitize:
 		$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DHAULVANE_SANITIZE=ON -DHAULVANE_BENCH=OFF"
 
 clean:
-	@rm -rf build build-asan build-fuzz
+	@rm -rf build build-asan build-fuzz build-tidy

@@ -74,9 +74,11 @@ case_::CaseScene large_scene(int cases) {
         r.colour = static_cast<case_::CaseColour>(i % case_::kColourCount);
         r.category = i % 2 ? "Audio" : "Lighting";
         if (i % 3 == 0) r.preset_name = "Amplifier rack, 8 channels";
-        r.position = {tr.x - tr.width * 0.5f + 0.3f + 0.6f * static_cast<float>(k % 4),
-                      tr.y - tr.length * 0.5f + 0.3f + 0.6f * static_cast<float>(k / 4 % 22),
-                      0.6f * static_cast<float>(k / 88)};
+        // Rows of 4 cases, 22 rows to a layer.
+        const int column = k % 4, row = k / 4 % 22, layer = k / 88;
+        r.position = {tr.x - tr.width * 0.5f + 0.3f + 0.6f * static_cast<float>(column),
+                      tr.y - tr.length * 0.5f + 0.3f + 0.6f * static_cast<float>(row),
+                      0.6f * static_cast<float>(layer)};
         scene.placed.push_back(r);
     }
     return scene;
@@ -206,7 +208,7 @@ struct OpenApp {
 
 std::filesystem::path pack_file(int cases) {
     static harness::ScratchDir dir;
-    const auto path = dir.path() / ("cases-" + std::to_string(cases) + ".pack");
+    auto path = dir.path() / ("cases-" + std::to_string(cases) + ".pack");
     if (!std::filesystem::exists(path)) write_pack(path, cases);
     return path;
 }

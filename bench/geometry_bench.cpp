@@ -24,7 +24,9 @@ case_::CaseScene crowded_scene(std::size_t count) {
     const float row_width = 10 * 2.472f + 9 * 3.0f;
     scene.placed.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const auto cell = static_cast<float>(i / 3);
+        // Stacks of three cases, one stack to a cell.
+        const std::size_t stack = i / 3;
+        const auto cell = static_cast<float>(stack);
         const float x = -1.236f + std::fmod(cell * 0.61f, row_width);
         const float y = -6.79f + std::fmod(std::floor(cell * 0.61f / row_width) * 0.61f, 14.0f);
         case_::CaseRecord c = test_scene::box(0.6f, 0.6f, 0.9f, x + 0.3f, y + 0.3f, static_cast<float>(i % 3) * 0.9f);

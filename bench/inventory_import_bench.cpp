@@ -17,7 +17,7 @@
 namespace {
 
 std::filesystem::path million_row_file() {
-    const auto path = std::filesystem::temp_directory_path() / "haulvane_bench_million_rows.csv";
+    auto path = std::filesystem::temp_directory_path() / "haulvane_bench_million_rows.csv";
     std::string text = "name,width,depth,height,colour,start_tipped,casters\n";
     text.reserve(32u << 20);
     for (int i = 0; i < 1000000; ++i) text += "C" + std::to_string(i) + ",600,400,900,Black,0,1\n";

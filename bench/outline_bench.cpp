@@ -43,8 +43,10 @@ case_::CaseScene loaded_scene(int cases) {
         c.casters = i % 2 == 0;
         c.selected = i % 50 == 0;
         c.preset_name = "Case " + std::to_string(i);
-        c.position = {truck.x - 0.9f + static_cast<float>(k % 4) * 0.6f,
-                      truck.y - 6.5f + static_cast<float>(k / 4 % 22) * 0.6f, static_cast<float>(k / 88) * 0.5f};
+        // Rows of 4 cases, 22 rows to a layer.
+        const int column = k % 4, row = k / 4 % 22, layer = k / 88;
+        c.position = {truck.x - 0.9f + static_cast<float>(column) * 0.6f,
+                      truck.y - 6.5f + static_cast<float>(row) * 0.6f, static_cast<float>(layer) * 0.5f};
         scene.placed.push_back(c);
     }
     return scene;
@@ -102,7 +104,8 @@ void BM_OutlineFrame(benchmark::State& state) {
         engine::build_frame(world, {2560, 1600}, no_meshes, lists);
         benchmark::DoNotOptimize(lists.line_vertices.data());
     }
-    state.counters["quads"] = static_cast<double>(lists.line_vertices.size() / 4);
+    const std::size_t quads = lists.line_vertices.size() / 4;
+    state.counters["quads"] = static_cast<double>(quads);
 }
 BENCHMARK(BM_OutlineFrame)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 

@@ -21,8 +21,10 @@ libraries::Prefab bench_prefab(int cases) {
         c.tipped = i % 7 == 0;
         c.model = i % 5 == 4 ? static_cast<case_::CaseModel>(1 + (i / 5) % 4) : case_::kFlightcase;
         c.colour = static_cast<case_::CaseColour>(i % case_::kColourCount);
-        c.position = {0.7f * static_cast<float>(i % 4), 1.3f * static_cast<float>((i / 4) % 10),
-                      1.0f * static_cast<float>(i / 40)};
+        // Rows of 4 cases, 10 rows to a layer.
+        const int column = i % 4, row = i / 4 % 10, layer = i / 40;
+        c.position = {0.7f * static_cast<float>(column), 1.3f * static_cast<float>(row),
+                      1.0f * static_cast<float>(layer)};
         prefab.cases.push_back(c);
     }
     return prefab;

@@ -39,8 +39,10 @@ struct Scene {
         auto unit = std::make_shared<const MeshData>(box_mesh(glm::vec3(1.0f)));
         auto& lines = groups.group("default").lines;
         for (int i = 0; i < cases; ++i) {
-            const glm::vec3 at(static_cast<float>(i % 50) * 0.2f, static_cast<float>(i / 50 % 50) * 0.2f,
-                               static_cast<float>(i / 2500) * 0.2f);
+            // A cube of cases, 50 to a row and 50 rows to a layer.
+            const int column = i % 50, row = i / 50 % 50, layer = i / 2500;
+            const glm::vec3 at(static_cast<float>(column) * 0.2f, static_cast<float>(row) * 0.2f,
+                               static_cast<float>(layer) * 0.2f);
             const Entity e = world.spawn();
             world.insert(e, Mesh{unit});
             StandardMaterial m;
@@ -55,7 +57,8 @@ struct Scene {
             for (int edge = 0; edge < 12; ++edge) {
                 const glm::vec3 d(edge % 3 == 0 ? 0.18f : 0.0f, edge % 3 == 1 ? 0.18f : 0.0f,
                                   edge % 3 == 2 ? 0.18f : 0.0f);
-                const glm::vec3 start = at + 0.015f * static_cast<float>(edge / 3) * glm::vec3(1, 1, 1);
+                const int nth = edge / 3;  // which of the four edges along its axis
+                const glm::vec3 start = at + 0.015f * static_cast<float>(nth) * glm::vec3(1, 1, 1);
                 lines.push_back({start, start + d, glm::vec4(0.6f, 0.7f, 0.75f, 1.0f)});
             }
         }
@@ -82,7 +85,8 @@ void BM_DrawListsWithOutlines(benchmark::State& state) {
         build_frame(scene.world, {2560, 1600}, scene.lookup, scene.lists);
         benchmark::DoNotOptimize(scene.lists.line_vertices.data());
     }
-    state.counters["lines"] = static_cast<double>(scene.lists.line_vertices.size() / 4);
+    const std::size_t lines = scene.lists.line_vertices.size() / 4;
+    state.counters["lines"] = static_cast<double>(lines);
 }
 BENCHMARK(BM_DrawListsWithOutlines)->Arg(5000);
 

@@ -49,9 +49,11 @@ struct Pack {
             r.width = r.depth = r.height = 0.55f;
             r.model = static_cast<case_::CaseModel>(i % 5);
             r.colour = static_cast<case_::CaseColour>(i % 10);
-            r.position = {tr.x - tr.width * 0.5f + 0.3f + 0.6f * static_cast<float>(k % 4),
-                          tr.y - tr.length * 0.5f + 0.3f + 0.6f * static_cast<float>(k / 4 % 22),
-                          0.6f * static_cast<float>(k / 88)};
+            // Rows of 4 cases, 22 rows to a layer.
+            const int column = k % 4, row = k / 4 % 22, layer = k / 88;
+            r.position = {tr.x - tr.width * 0.5f + 0.3f + 0.6f * static_cast<float>(column),
+                          tr.y - tr.length * 0.5f + 0.3f + 0.6f * static_cast<float>(row),
+                          0.6f * static_cast<float>(layer)};
             scene.placed.push_back(r);
         }
         world.insert_resource(std::move(scene));
@@ -103,7 +105,8 @@ void BM_Frame(benchmark::State& state) {
         benchmark::DoNotOptimize(pack.lists.opaque.data());
     }
     state.counters["meshes"] = static_cast<double>(pack.lists.opaque.size() + pack.lists.blended.size());
-    state.counters["lines"] = static_cast<double>(pack.lists.line_vertices.size() / 4);
+    const std::size_t lines = pack.lists.line_vertices.size() / 4;
+    state.counters["lines"] = static_cast<double>(lines);
 }
 BENCHMARK(BM_Frame)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
@@ -114,7 +117,8 @@ void BM_FrameAtWidestZoom(benchmark::State& state) {
         pack.frame();
         benchmark::DoNotOptimize(pack.lists.line_vertices.data());
     }
-    state.counters["lines"] = static_cast<double>(pack.lists.line_vertices.size() / 4);
+    const std::size_t lines = pack.lists.line_vertices.size() / 4;
+    state.counters["lines"] = static_cast<double>(lines);
 }
 BENCHMARK(BM_FrameAtWidestZoom)->Arg(1000)->Unit(benchmark::kMillisecond);
 

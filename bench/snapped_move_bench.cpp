@@ -132,8 +132,9 @@ Rig make_rig(Scenario scenario, int placed, int moving) {
     // The moving cases, selected in the spare truck.
     const float edge = scenario == FitsNowhere ? 0.7f : 0.6f;
     for (int k = 0; k < moving; ++k) {
-        case_::CaseRecord c = box(edge, edge, edge, 5.472f - 0.9f + edge * static_cast<float>(k % 3),
-                                  -3.0f + edge * static_cast<float>(k / 3), 0.0f);
+        const int column = k % 3, row = k / 3;
+        case_::CaseRecord c = box(edge, edge, edge, 5.472f - 0.9f + edge * static_cast<float>(column),
+                                  -3.0f + edge * static_cast<float>(row), 0.0f);
         c.selected = true;
         if (scenario == Bridges) c.group = 100000;  // the ten move as one closed group
         scene.placed.push_back(c);
@@ -230,9 +231,11 @@ void BM_NearestFitFullTruck(benchmark::State& state) {
     fill_whole_truck(scene, placed);
     snapped_move::MovingSet moving;
     moving.lead = scene.placed.size();
-    for (int k = 0; k < count; ++k)
-        scene.placed.push_back(box(0.7f, 0.7f, 0.7f, -0.35f + 0.7f * static_cast<float>(k % 2),
-                                   -1.4f + 0.7f * static_cast<float>(k / 2), 0.0f));
+    for (int k = 0; k < count; ++k) {
+        const int column = k % 2, row = k / 2;
+        scene.placed.push_back(box(0.7f, 0.7f, 0.7f, -0.35f + 0.7f * static_cast<float>(column),
+                                   -1.4f + 0.7f * static_cast<float>(row), 0.0f));
+    }
     for (std::uint64_t i = moving.lead + 1; i < scene.placed.size(); ++i)
         moving.followers.push_back({i, scene.placed[i].position - scene.placed[moving.lead].position});
     const auto context = snapped_move::collect_snap_context(moving.lead, moving.followers, scene);

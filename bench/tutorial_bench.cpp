@@ -19,6 +19,7 @@ const ImVec2 kSize(294.0f, 170.0f);
 
 std::vector<Rect> busy_window(int side_rows) {
     std::vector<Rect> out;
+    out.reserve(12 + static_cast<std::size_t>(side_rows));
     for (int i = 0; i < 6; ++i) out.push_back({50.0f + 60.0f * i, 0.0f, 100.0f + 60.0f * i, 24.0f});
     for (int i = 0; i < 5; ++i) out.push_back({16.0f, 290.0f + 56.0f * i, 60.0f, 334.0f + 56.0f * i});
     out.push_back({392.0f, 40.0f, 548.0f, 74.0f});

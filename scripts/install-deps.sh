@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the benchmarks need.
-# Only what is missing is installed, so a prepared machine pays nothing.
+# Installs the Debian packages the build, the tests and the benchmarks need
+# (LibreOffice Calc without its GUI remakes the spreadsheet fixture's CSV in
+# one test). Only what is missing is installed, so a prepared machine pays
+# nothing.
 set -euo pipefail
 
 packages=(
@@ -15,6 +17,7 @@ packages=(
   xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0
   xdotool imagemagick wmctrl openbox x11-apps
   poppler-utils qpdf
+  libreoffice-calc-nogui
 )
 
 missing=()

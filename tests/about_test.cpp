@@ -32,7 +32,7 @@ public:
         engine::ColorImage image;
         image.width = w;
         image.height = h;
-        image.rgba.assign(static_cast<std::size_t>(w * h * 4), 255);
+        image.rgba.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 255);
         return image;
     }
 };

@@ -22,7 +22,8 @@ namespace {
 
 using harness::Harness;
 
-const ImTextureID kUploaded = reinterpret_cast<ImTextureID>(std::intptr_t{0x51});
+// A made-up texture id, as a renderer would give one.
+const ImTextureID kUploaded = reinterpret_cast<ImTextureID>(std::intptr_t{0x51});  // NOLINT(performance-no-int-to-ptr)
 
 // Stands in for the platform: every texture gets the same fake id.
 void fake_upload(engine::GuiState& gui) {
@@ -96,7 +97,7 @@ TEST(GuiTextures, UploadedOnceAndFreedWhenTheLastHandleGoes) {
     std::intptr_t next = 1;
     auto upload = [&](const engine::Texture& t) {
         uploaded.push_back(t.name);
-        return reinterpret_cast<ImTextureID>(next++);
+        return reinterpret_cast<ImTextureID>(next++);  // NOLINT(performance-no-int-to-ptr): a made-up id
     };
     auto release = [&](ImTextureID id) { released.push_back(id); };
 

@@ -571,11 +571,13 @@ std::vector<EasedFrame> frames_until_idle(Harness& h, const std::function<void()
     auto& redraw = h.res<engine::RedrawRequest>();
     const case_::TruckRecord t = h.res<case_::CaseScene>().truck_set.trucks[0];
     std::vector<glm::vec3> corners;
+    corners.reserve(8);
     for (int i = 0; i < 8; ++i)
         corners.push_back({t.x + (i & 1 ? 0.5f : -0.5f) * t.width, t.y + (i & 2 ? 0.5f : -0.5f) * t.length,
                            t.z + (i & 4 ? t.height : 0.0f)});
     auto where = [&] {
         std::vector<glm::vec2> at;
+        at.reserve(corners.size());
         for (const glm::vec3& c : corners) at.push_back(on_screen(h, c));
         return at;
     };

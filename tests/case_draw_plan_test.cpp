@@ -46,7 +46,10 @@ case_::CaseScene stack(float pitch = 0.6f) {
     return scene;
 }
 
-constexpr std::size_t at(int x, int y, int z) { return static_cast<std::size_t>(x + 3 * y + 9 * z); }
+constexpr std::size_t at(int x, int y, int z) {
+    const int index = x + 3 * y + 9 * z;
+    return static_cast<std::size_t>(index);
+}
 
 std::vector<std::size_t> hidden_of(const case_::CaseDrawPlan& plan) {
     std::vector<std::size_t> out;

@@ -198,6 +198,7 @@ TEST(CaseDimension, RefusesAResizeThatLeavesARestingCaseWithoutSupport) {
     // 6 and 7 as the pane numbers them.
     auto after_five = [](std::vector<CaseRecord> cases) {
         std::vector<CaseRecord> placed;
+        placed.reserve(5 + cases.size());
         for (int i = 0; i < 5; ++i) placed.push_back(box(0.4f, 0.4f, 0.4f, -0.8f + 0.4f * i, 6.0f));
         placed.insert(placed.end(), cases.begin(), cases.end());
         return with_cases(placed);

@@ -75,6 +75,7 @@ TEST(CatalogueSearch, FilteredRowsPutWaitingFirstThenCategoryThenName) {
     rows[6].case_.colour = case_::CaseColour::Red;
     catalogue::filter_case_rows(rows, "blue");
     std::vector<std::string> order;
+    order.reserve(rows.size());
     for (const auto& r : rows) order.push_back(r.case_.preset_name.value_or("Custom case") + "/" + r.case_.category);
     // Audio precedes audio on equal lowered text; "Custom case" sorts by its lowered form.
     EXPECT_EQ(order, (std::vector<std::string>{"z/Zed", "a/Audio", "Amp/Audio", "Custom case/Audio", "b/audio",

@@ -183,8 +183,8 @@ TEST(CsvImportFiles, AnInventoryImportThatWouldMakeTheProjectTooLargeIsRefused) 
         std::string text = kHeader;
         for (int i = 0; i < rows; ++i) text += name + std::to_string(i) + ",10000,600,400,900,Black,0,1\n";
         text += tail;
-        const auto path = dir.path() / ("stock" + std::to_string(rows) + "-" + std::to_string(name.size()) + "-" +
-                                        std::to_string(tail.size()) + ".csv");
+        auto path = dir.path() / ("stock" + std::to_string(rows) + "-" + std::to_string(name.size()) + "-" +
+                                  std::to_string(tail.size()) + ".csv");
         write_file(path, text);
         return path;
     };

@@ -294,8 +294,10 @@ struct HeaderCase {
 };
 
 TEST(DocumentStore, FilesThatAreNoProjectAreRefusedUntouched) {
-    auto sql = [](std::string text) { return [text](const std::filesystem::path& p) { exec_sql(p, text); }; };
-    auto bytes = [](std::string text) { return [text](const std::filesystem::path& p) { write_bytes(p, text); }; };
+    auto sql = [](const std::string& text) { return [text](const std::filesystem::path& p) { exec_sql(p, text); }; };
+    auto bytes = [](const std::string& text) {
+        return [text](const std::filesystem::path& p) { write_bytes(p, text); };
+    };
     auto damaged = [](std::size_t keep, bool scramble) {
         return [keep, scramble](const std::filesystem::path& p) {
             ASSERT_EQ(write_new_file(p, sample_packs()), std::nullopt);
@@ -352,7 +354,7 @@ struct RuleCase {
 TEST(DocumentStore, ValidationTakesTheRulesInOrder) {
     using P = std::vector<PackRecord>;
     auto first = [](P& p) -> case_::PackContent& { return p[0].content; };
-    auto second_pack = [](std::string name) {
+    auto second_pack = [](const std::string& name) {
         return [name](P& p) {
             p.push_back(p[0]);
             p[1].name = name;

@@ -197,7 +197,7 @@ TEST(DrawingCompose, HugeNamesAreClippedOnThePage) {
 
 TEST(DrawingCompose, PutsEachCaseInItsPlanInHeightOrderWithItsLabel) {
     const case_::CaseScene scene = fixture();
-    const case_::CaseScene before = scene;
+    const case_::CaseScene before = scene;  // NOLINT(performance-unnecessary-copy-initialization): kept to compare
     const auto pages = drawing::compose_pages(scene, options(PageSize::A3, DrawingScale::Scale50));
     EXPECT_EQ(scene, before);
     ASSERT_EQ(pages.size(), 1u);

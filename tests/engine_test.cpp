@@ -91,7 +91,7 @@ TEST(Messages, EachReaderSeesEveryMessageOnceAndOldOnesAgeOut) {
 TEST(Schedule, ConstraintsChainsAndRegistrationOrder) {
     App app;
     std::vector<std::string> ran;
-    auto rec = [&](std::string n) { return [&ran, n](World&) { ran.push_back(n); }; };
+    auto rec = [&](const std::string& n) { return [&ran, n](World&) { ran.push_back(n); }; };
     app.add_system(Stage::UiPass, "late", rec("late"), SystemOrder{}.run_after("b"));
     app.add_chain(Stage::UiPass, {{"a", rec("a")}, {"b", rec("b")}, {"c", rec("c")}});
     app.add_system(Stage::UiPass, "first", rec("first"), SystemOrder{}.run_before("a"));

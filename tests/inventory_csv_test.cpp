@@ -314,7 +314,7 @@ protected:
 
     inventory::InventoryUi& ui() { return h.res<inventory::InventoryUi>(); }
     std::filesystem::path file(const std::string& name, const std::string& text) {
-        const auto path = h.scratch() / name;
+        auto path = h.scratch() / name;
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }

@@ -564,7 +564,7 @@ TEST(LibraryApp, ImportFailuresSetTheErrorAndOpenNothing) {
     std::ofstream(dup) << "name,width,depth,height,colour,start_tipped,casters\nA,1,1,1,red,0,1\nA,1,1,1,red,0,1\n";
     const fs::path missing = h.scratch() / "gone.csv";
 
-    auto import = [&](std::optional<fs::path> answer) {
+    auto import = [&](const std::optional<fs::path>& answer) {
         libs.import_requested = true;
         h.dialogs().file_answers.push_back(answer);
         h.step();

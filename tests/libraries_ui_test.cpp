@@ -579,6 +579,7 @@ TEST_F(LibraryUi, ThePopupStartsWithTheInventoryInPackModeAndItsLibraryGroupNeed
 
 TEST_F(LibraryUi, TheTableKeepsItsWidthAndLimitsItsBodyByTheWindowHeight) {
     std::vector<CaseRecord> many;
+    many.reserve(61);
     for (int i = 0; i < 61; ++i) many.push_back(row(("Case " + std::to_string(i)).c_str()));
     libraries::open_library_editor(libs(), CaseLibrary{"Many", many, {}}, std::nullopt);
     h.step(3);

@@ -45,6 +45,7 @@ TEST(RowOcclusion, ARowClearedAsAWholeHasNoGlyphPointABoxHides) {
             // A small patch of points, as the glyphs of a row are.
             const glm::vec3 centre{unit(rng) * 1.5f, unit(rng) * 7.0f, (unit(rng) + 1.0f) * 1.2f};
             std::vector<glm::vec3> points;
+            points.reserve(12);
             for (int p = 0; p < 12; ++p) points.push_back(centre + 0.08f * glm::vec3(unit(rng), unit(rng), unit(rng)));
             glm::vec2 lo(1e30f), hi(-1e30f);
             float along = 1e30f;

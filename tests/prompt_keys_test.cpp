@@ -70,7 +70,7 @@ struct Session {
     inventory::InventoryUi& inv() { return h.res<inventory::InventoryUi>(); }
     tutorial::Tutorial& walkthrough() { return h.res<tutorial::Tutorial>(); }
 
-    void with(std::vector<Key> modifiers, Key key) {
+    void with(const std::vector<Key>& modifiers, Key key) {
         for (Key m : modifiers) h.key_down(m);
         h.tap(key);
         for (Key m : modifiers) h.key_up(m);

@@ -175,6 +175,7 @@ CaseScene grouped_scene() {
 std::vector<snapped_move::Follower> followers_of(const CaseScene& scene, std::uint64_t lead,
                                                  const std::vector<std::uint64_t>& indices) {
     std::vector<snapped_move::Follower> out;
+    out.reserve(indices.size());
     for (const auto i : indices) out.push_back({i, scene.placed[i].position - scene.placed[lead].position});
     return out;
 }
@@ -705,6 +706,7 @@ CaseRecord row_case(float y) { return box(0.6f, 1.2f, 0.9f, -1.236f + 0.05f + 0.
 
 std::vector<float> xs_of(const std::vector<glm::vec3>& positions) {
     std::vector<float> xs;
+    xs.reserve(positions.size());
     for (const auto& p : positions) xs.push_back(std::round(p.x * 1000.0f) / 1000.0f);
     return xs;
 }

@@ -41,7 +41,7 @@ TEST(ThemeFile, TextIsTrimmedThenComparedExactly) {
 
 TEST(ThemeFile, ReadAtStartUp) {
     Scratch scratch;
-    const auto roaming = scratch.path();
+    const auto& roaming = scratch.path();
     Theme missing = theme::read_theme(roaming);
     EXPECT_EQ(missing.mode, ThemeMode::System);
     EXPECT_EQ(missing.path, roaming / "Haulvane" / "theme");

@@ -135,7 +135,7 @@ void assemble(engine::App& app, const Options& options, const engine::Services& 
     app.insert_resource(std::move(scene));
     app.insert_resource(std::move(prefs));
     app.init_resource<inventory::InventoryUi>();
-    app.insert_resource(std::move(view_settings));
+    app.insert_resource(view_settings);
     app.insert_resource(std::move(docs));
     app.init_resource<drawing::DrawingExport>();
     app.init_resource<load_bar::BarMove>();

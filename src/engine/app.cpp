@@ -28,13 +28,15 @@ void App::add_system(Stage stage, std::string name, SystemFn run, SystemOrder or
     resolved_ = false;
 }
 
-void App::add_chain(Stage stage, std::vector<std::pair<std::string, SystemFn>> systems, SystemOrder order) {
+void App::add_chain(Stage stage, std::vector<std::pair<std::string, SystemFn>> systems, const SystemOrder& order) {
     std::string previous;
-    for (auto& [name, run] : systems) {
+    // The names and functions are moved out of the list it was given; each
+    // system gets its own copy of the shared order.
+    for (auto& system : systems) {
         SystemOrder each = order;
         if (!previous.empty()) each.run_after(previous);
-        previous = name;
-        add_system(stage, std::move(name), std::move(run), std::move(each));
+        previous = system.first;
+        add_system(stage, std::move(system.first), std::move(system.second), std::move(each));
     }
 }
 

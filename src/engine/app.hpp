@@ -78,7 +78,7 @@ public:
 
     void add_system(Stage stage, std::string name, SystemFn run, SystemOrder order = {});
     // Adds systems that run one after the other in the given order.
-    void add_chain(Stage stage, std::vector<std::pair<std::string, SystemFn>> systems, SystemOrder order = {});
+    void add_chain(Stage stage, std::vector<std::pair<std::string, SystemFn>> systems, const SystemOrder& order = {});
 
     template <class P>
     void add_plugin(P plugin) {

@@ -7,9 +7,10 @@
 #include <deque>
 #include <optional>
 
-// GLib's own type names, so that this header needs no GLib include.
-struct _GDBusConnection;
-struct _GVariant;
+// GLib's own type names, so that this header needs no GLib include; the
+// leading underscore is GLib's.
+struct _GDBusConnection;  // NOLINT(bugprone-reserved-identifier)
+struct _GVariant;         // NOLINT(bugprone-reserved-identifier)
 
 namespace platform {
 

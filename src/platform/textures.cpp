@@ -32,7 +32,8 @@ ImTextureID upload(const engine::Texture& texture) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  image.rgba.data());
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
-    return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(name));
+    // ImGui carries the GL texture name in its pointer-sized texture id.
+    return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(name));  // NOLINT(performance-no-int-to-ptr)
 }
 
 void release(ImTextureID id) {

@@ -52,7 +52,7 @@ void several_objects_section(PaneContext& pane) {
 
 void load_bar_section(PaneContext& pane, std::uint64_t bar_index) {
     const case_::LoadBar& bar = pane.scene.bars[bar_index];
-    ImGui::Text("Decking beam %llu", static_cast<unsigned long long>(bar_index + 1));
+    ImGui::Text("Decking beam %llu", static_cast<unsigned long long>(bar_index) + 1);
     if (bar.truck < pane.scene.truck_set.trucks.size())
         styled_text(pane.gui, engine::TextStyle::Small, name_clip::shown(pane.scene.truck_set.trucks[bar.truck].name));
     const float height = bar.track < load_bar::kTrackCount ? load_bar::track_height(bar.track) : 0.0f;
@@ -138,7 +138,7 @@ void cases_section(PaneContext& pane) {
     const char* unit = pane.imperial ? "ft" : "m";
 
     if (S.size() == 1) {
-        ImGui::Text("Case %llu", static_cast<unsigned long long>(S.front() + 1));
+        ImGui::Text("Case %llu", static_cast<unsigned long long>(S.front()) + 1);
     } else {
         ImGui::Text("%zu cases selected", S.size());
     }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 #include <imgui.h>
 
@@ -77,7 +78,8 @@ Harness::Harness(Config config)
 
     gui_ = ImGui::CreateContext();
     app_ = std::make_unique<engine::App>();
-    startup::assemble(*app_, config.options, engine::Services{folders_, dialogs_, config.svg, config.uris});
+    startup::assemble(*app_, config.options,
+                      engine::Services{folders_, dialogs_, std::move(config.svg), std::move(config.uris)});
     if (!config.walkthrough_invitation) res<tutorial::Tutorial>().state = tutorial::TutorialState::Off;
 
     ImGuiIO& io = ImGui::GetIO();
