@@ -17,6 +17,9 @@ set -euo pipefail
 total=${1:?usage: fuzz/run.sh <total-seconds> [build-dir] [target...]}
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir=${2:-"$source_dir/build-asan"}
+# Absolute, since each target runs in its own working folder.
+mkdir -p "$build_dir"
+build_dir=$(cd "$build_dir" && pwd)
 shift $(($# >= 2 ? 2 : 1))
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
