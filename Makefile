@@ -48,10 +48,14 @@ bench: BENCH = ON
 bench: build
 	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b"; done
 
-# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
-sanitize:
-	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-		$(MAKE) test BUILD=build-asan CMAKE_FLAGS="-DHAULVANE_SANITIZE=ON -DHAULVANE_BENCH=OFF"
+# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, in
+# the clang build that fuzz/run.sh fuzzes too (both configure it through
+# scripts/configure-sanitize.sh, so one compile serves both).
+sanitize: deps
+	@bash scripts/configure-sanitize.sh build-asan
+	@cmake --build build-asan -j $(JOBS)
+	@cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest --output-on-failure -j $(JOBS)
 
 clean:
 	@rm -rf build build-asan build-fuzz build-tidy

@@ -61,7 +61,7 @@ shot_until pack_filled marks "$pack_on"' && [ "$f" = "$(pixel plan $field_x $fie
 open_editor
 hand_click 194 130   # Export CSV...
 wait_until 'active=$(xdotool getactivewindow 2>/dev/null) && [ "$active" != "$wid" ]' "no export dialog appeared"
-shot export_dialog
+cpu_check=0 shot export_dialog
 xdotool key ctrl+a
 xdotool type --delay 20 "$work/stock"
 xdotool key Return
