@@ -13,12 +13,12 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "base/name_clip.hpp"
 #include "document/documents.hpp"
 #include "document/history.hpp"
 #include "document/packs.hpp"
 #include "interaction/snapped_move/snapped_move.hpp"
 #include "inventory/inventory.hpp"
-#include "kit/name_clip.hpp"
 #include "library/libraries.hpp"
 #include "model/case_geometry.hpp"
 #include "model/case_records.hpp"

@@ -10,13 +10,13 @@
 
 #include <imgui.h>
 
+#include "base/name_clip.hpp"
 #include "base/text.hpp"
 #include "base/units.hpp"
 #include "drawing/drawing.hpp"
 #include "engine/gui.hpp"
 #include "engine/gui_widgets.hpp"
 #include "engine/services.hpp"
-#include "kit/name_clip.hpp"
 #include "kit/theme.hpp"
 #include "kit/tutorial_events.hpp"
 #include "kit/widgets.hpp"

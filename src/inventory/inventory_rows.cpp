@@ -7,13 +7,13 @@
 
 #include <imgui.h>
 
+#include "base/name_clip.hpp"
 #include "base/text.hpp"
 #include "base/units.hpp"
 #include "engine/gui_widgets.hpp"
 #include "inventory/inventory.hpp"
 #include "kit/case_editors.hpp"
 #include "kit/model_choices.hpp"
-#include "kit/name_clip.hpp"
 #include "kit/widgets.hpp"
 #include "model/models.hpp"
 

@@ -12,8 +12,8 @@
 #include <imgui_stdlib.h>
 #include <glm/vec3.hpp>
 
+#include "base/name_clip.hpp"
 #include "base/units.hpp"
-#include "kit/name_clip.hpp"
 #include "model/case_geometry.hpp"
 #include "model/case_records.hpp"
 #include "model/models.hpp"

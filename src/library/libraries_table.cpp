@@ -12,11 +12,11 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
+#include "base/name_clip.hpp"
 #include "base/units.hpp"
 #include "engine/gui_widgets.hpp"
 #include "kit/case_editors.hpp"
 #include "kit/model_choices.hpp"
-#include "kit/name_clip.hpp"
 #include "kit/widgets.hpp"
 #include "library/libraries.hpp"
 #include "model/models.hpp"

@@ -11,10 +11,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "base/name_clip.hpp"
 #include "base/units.hpp"
 #include "drawing/drawing.hpp"
 #include "engine/gui.hpp"
-#include "kit/name_clip.hpp"
 #include "kit/theme.hpp"
 #include "library/libraries.hpp"
 #include "scene/view.hpp"

@@ -2,7 +2,7 @@
 // deletion from one pack or from every pack as one undo entry, and the two
 // modal windows of the main UI.
 #include "ui/truck_delete.hpp"
-#include "kit/name_clip.hpp"
+#include "base/name_clip.hpp"
 #include "model/case_geometry.hpp"
 
 #include <algorithm>

@@ -12,11 +12,11 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "base/name_clip.hpp"
 #include "base/units.hpp"
 #include "interaction/case_support.hpp"
 #include "interaction/load_bar.hpp"
 #include "kit/case_editors.hpp"
-#include "kit/name_clip.hpp"
 #include "kit/theme.hpp"
 #include "kit/tutorial_events.hpp"
 #include "model/case_geometry.hpp"
