@@ -33,6 +33,7 @@
 #include "scene/view.hpp"
 #include "tutorial/tutorial.hpp"
 #include "ui/about.hpp"
+#include "ui/documents_prompt.hpp"
 #include "ui/groups_ui.hpp"
 #include "ui/packs_ui.hpp"
 #include "ui/settings.hpp"
