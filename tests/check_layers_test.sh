@@ -30,6 +30,8 @@ plants=(
     'model/truck.cpp|#include <imgui.h>|model may not include the GUI toolkit (<imgui.h>)'
     'document/truck_extra.h|#include <imgui_internal.h>|document may not include the GUI toolkit'
     'base/text.cpp|#include <imgui.h>|base may not include the GUI toolkit'
+    'document/truck_delete.cpp|#include "ui/truck_delete_prompt.hpp"|document may not include "ui/truck_delete_prompt.hpp"'
+    'document/documents.hpp|#include "kit/widgets.hpp"|document may not include "kit/widgets.hpp"'
     'drawing/drawing.cpp|#include "interaction/selection.hpp"|drawing may not include "interaction/selection.hpp"'
     'scene/camera.cpp|#include "ui/ui.hpp"|scene may not include "ui/ui.hpp"'
     'kit/widgets.cpp|#include <SDL.h>|belong to platform'

@@ -37,7 +37,7 @@
 #include "ui/groups_ui.hpp"
 #include "ui/packs_ui.hpp"
 #include "ui/settings.hpp"
-#include "ui/truck_delete.hpp"
+#include "ui/truck_delete_prompt.hpp"
 
 namespace ui {
 

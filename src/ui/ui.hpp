@@ -24,7 +24,7 @@
 #include "model/case_records.hpp"
 #include "ui/groups_ui.hpp"
 #include "ui/packs_ui.hpp"
-#include "ui/truck_delete.hpp"
+#include "document/truck_delete.hpp"
 
 namespace ui {
 
