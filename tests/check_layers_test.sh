@@ -32,6 +32,7 @@ plants=(
     'base/text.cpp|#include <imgui.h>|base may not include the GUI toolkit'
     'document/truck_delete.cpp|#include "ui/truck_delete_prompt.hpp"|document may not include "ui/truck_delete_prompt.hpp"'
     'document/documents.hpp|#include "kit/widgets.hpp"|document may not include "kit/widgets.hpp"'
+    'model/truck.cpp|#include "interaction/load_bar.hpp"|model may not include "interaction/load_bar.hpp"'
     'drawing/drawing.cpp|#include "interaction/selection.hpp"|drawing may not include "interaction/selection.hpp"'
     'scene/camera.cpp|#include "ui/ui.hpp"|scene may not include "ui/ui.hpp"'
     'kit/widgets.cpp|#include <SDL.h>|belong to platform'
