@@ -85,7 +85,7 @@ void truck_section(PaneContext& pane, std::uint64_t t) {
     if (const auto index = case_::truck_preset_index(current)) preset = case_::kTruckPresets[*index];
     case_::TruckSize edited = current;
     ImGui::BeginDisabled(pane.tool_active());
-    truck::truck_size_editor(t, preset, edited);
+    truck::truck_size_editor(pane.gui, t, preset, edited);
     ImGui::EndDisabled();
     if (!pane.tool_active() && !(edited == current)) {
         if (const auto reason = truck::resize_truck(scene, t, edited)) {
