@@ -182,7 +182,7 @@ BENCHMARK(BM_HugeCategoryInventoryEditorFrame)->Arg(0)->Arg(1)->Unit(benchmark::
 const std::filesystem::path& large_database() {
     static harness::ScratchDir dir;
     static const std::filesystem::path path = [] {
-        const auto file = dir.path() / "application.sqlite3";
+        auto file = dir.path() / "application.sqlite3";
         libraries::Libraries libs = libraries::load_libraries_at_start(file);
         libs.libraries.push_back(large_library(Huge::None));
         libs.current = libs.libraries.size() - 1;
@@ -245,7 +245,7 @@ constexpr int kCsvRows = 958000;
 const std::filesystem::path& large_csv() {
     static harness::ScratchDir dir;
     static const std::filesystem::path path = [] {
-        const auto file = dir.path() / "Warehouse.csv";
+        auto file = dir.path() / "Warehouse.csv";
         std::string text = "name,width,depth,height,colour,start_tipped,casters,category\n";
         text.reserve(32u << 20);
         for (int i = 0; i < kCsvRows; ++i)

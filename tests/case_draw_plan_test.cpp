@@ -463,7 +463,8 @@ TEST(CaseDrawPlan, AViewThatHidesOrShowsCasesDrawsThemWithoutChangingAnyLineBloc
     // the last runs hold only them.
     for (int i = 0; i < 2 * static_cast<int>(scene::kOutlineRunCases); ++i) {
         case_::CaseRecord r = scene.placed.front();
-        r.position += glm::vec3(static_cast<float>(i % 8), -2.0f - static_cast<float>(i / 8), 0.0f);
+        const int column = i % 8, row = i / 8;
+        r.position += glm::vec3(static_cast<float>(column), -2.0f - static_cast<float>(row), 0.0f);
         scene.placed.push_back(r);
     }
     // Trusses among the flightcases, some of these on casters: cases of

@@ -484,8 +484,9 @@ protected:
     Batches() {
         lists.list_undrawn = true;
         for (int i = 0; i < 600; ++i) {
+            const int column = i % 30, row = i / 30;
             const Entity e =
-                box({-9.0f + 0.6f * static_cast<float>(i % 30), 0.0f, -4.5f + 0.45f * static_cast<float>(i / 30)});
+                box({-9.0f + 0.6f * static_cast<float>(column), 0.0f, -4.5f + 0.45f * static_cast<float>(row)});
             world.insert(e, Mesh{i % 3 == 0 ? unit : i % 3 == 1 ? big : small});
             boxes.push_back(e);
         }

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include "document/history.hpp"
 #include "engine/gui.hpp"
 #include "interaction/measure.hpp"
 #include "interaction/tools.hpp"
 #include "model/case_records.hpp"
+#include "support/gui_probe.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
 #include "tutorial/tutorial.hpp"
@@ -194,6 +196,38 @@ TEST_F(ToolBarUi, AHoveredButtonWidensIntoItsCard) {
         engine::ui_id("tool_bar_width", static_cast<std::uint64_t>(Tool::NewTruck)));
     ASSERT_NE(other, nullptr);
     EXPECT_FLOAT_EQ(*other, 44.0f);
+}
+
+// The card widens and narrows over several frames, and the toolkit shows it
+// in an area sized from the frame before: when the window goes still, the
+// area and the card must have come to the same end.
+TEST_F(ToolBarUi, TheCardHasItsWholeWidthWhenTheWindowGoesStill) {
+    h.step_until_idle();
+    const float middle = h.res<engine::GuiState>().screen.height() / 2.0f;
+    struct Move {
+        const char* what;
+        float x, y;
+        float width;
+    };
+    const Move moves[] = {
+        {"onto the New case button", 30.0f, middle, 224.0f},
+        {"away over the view", 600.0f, 650.0f, 44.0f},
+        {"back onto it", 30.0f, middle, 224.0f},
+    };
+    for (const Move& m : moves) {
+        h.move_pointer(m.x, m.y);
+        const int frames = h.step_until_idle();
+        // 0.18 s at the harness's 60 frames a second: longer than the
+        // frames the window settles for after the pointer moved.
+        EXPECT_GT(frames, 10) << m.what;
+        const float* width = h.res<engine::GuiState>().memory.get<float>(
+            engine::ui_id("tool_bar_width", static_cast<std::uint64_t>(Tool::NewCase)));
+        ASSERT_NE(width, nullptr);
+        EXPECT_FLOAT_EQ(*width, m.width) << m.what;
+        const ImGuiWindow* area = harness::window_named_like("tool_bar_0");
+        ASSERT_NE(area, nullptr);
+        EXPECT_FLOAT_EQ(area->Size.x, m.width) << m.what << ": the area the card is clipped to";
+    }
 }
 
 // The tape measure's button starts it; the click that chose it sets no point.

@@ -1,9 +1,10 @@
 // The windowed frame loop.
 //
 // A planner is often left open all day, so an idle window must cost nothing:
-// after input the loop keeps running a few frames (the GUI settles hover and
-// layout over them), then blocks on the next event unless a system asked for
-// continuous frames (an animation in progress).
+// after input, and after the last frame of an animation, the loop keeps
+// running a few frames (the GUI settles hover and layout over them), then
+// blocks on the next event unless a system asked for continuous frames (an
+// animation in progress); engine/frame_pacing.hpp decides.
 #include "platform/sdl_app.hpp"
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include <langinfo.h>
 
 #include "engine/fonts.hpp"
+#include "engine/frame_pacing.hpp"
 #include "engine/gui.hpp"
 #include "engine/gui_input.hpp"
 #include "engine/input.hpp"
@@ -36,7 +38,6 @@
 namespace platform {
 namespace {
 
-constexpr int kKeepAwakeFrames = 4;
 // SDL reports smooth (touchpad) scrolling in fractions of a line; the engine
 // wants it in pixels at a nominal line height.
 constexpr float kPixelsPerLine = 20.0f;
@@ -309,7 +310,7 @@ int run(engine::App& app) {
             world.resource<engine::Window>().theme = *dark ? engine::WindowTheme::Dark : engine::WindowTheme::Light;
         std::string applied_title = win.title;
         std::shared_ptr<const engine::ColorImage> applied_icon;
-        int idle_frames = 0;
+        engine::IdleFrames idle;
         auto last = std::chrono::steady_clock::now();
         const auto start = last;
         for (;;) {
@@ -323,7 +324,7 @@ int run(engine::App& app) {
             auto& redraw = world.resource<engine::RedrawRequest>();
             bool got_event = false;
             SDL_Event ev;
-            const bool waits = idle_frames >= kKeepAwakeFrames && !redraw.continuous;
+            const bool waits = idle.may_wait(redraw.continuous);
             if (waits) {
                 if (!appearance.listening()) {
                     if (SDL_WaitEvent(&ev)) {
@@ -353,9 +354,9 @@ int run(engine::App& app) {
                 loop.set_theme(*dark);
                 got_event = true;
             }
-            idle_frames = got_event ? 0 : idle_frames + 1;
             const bool animating = redraw.continuous;
             redraw.continuous = false;
+            idle.count(got_event, animating);
 
             loop.update_window();
             auto now = std::chrono::steady_clock::now();

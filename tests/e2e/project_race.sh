@@ -2,11 +2,11 @@
 # End to end: two copies of the real program save one project at the same
 # moment. Both have it open and both add a truck; while another connection
 # holds the file's write lock, both press Ctrl+S, so both saves start before
-# either can write. The first to get the lock saves; the other must not go
-# through over it unasked: it asks "Replace project?" with "The project was
-# changed by another program since it was opened.", and answered No (then
-# the Save As dialog cancelled) it keeps its unsaved changes while the file
-# keeps the first copy's.
+# either can write. Then A gets the lock and saves; B, let go after that,
+# must not go through over A's save unasked: it asks "Replace project?" with
+# "The project was changed by another program since it was opened.", and
+# answered No (then the Save As dialog cancelled) it keeps its unsaved
+# changes while the file keeps A's.
 #   project_race.sh <haulvane binary> <scratch folder>
 set -euo pipefail
 bin=$(realpath "$1")
@@ -54,62 +54,82 @@ import os, sqlite3, sys, time
 db = sqlite3.connect(sys.argv[1], isolation_level=None)
 db.execute("BEGIN IMMEDIATE")
 open(sys.argv[2], "w").close()
-for _ in range(200):
+for _ in range(1200):
     if os.path.exists(sys.argv[3]):
         break
-    time.sleep(0.02)
+    time.sleep(0.05)
 db.execute("ROLLBACK")
 ' "$project" "$work/locked" "$work/release" &
 locker=$!
 pids+=("$locker")
-for _ in $(seq 1 50); do [ -e "$work/locked" ] && break; sleep 0.05; done
-[ -e "$work/locked" ] || fail "the project could not be locked"
+wait_until '[ -e "$work/locked" ]' "the project could not be locked"
 
 # Whether process P has the project file open: it does while its save
 # waits for the lock.
 has_open() { find /proc/"$1"/fd -lname "$project" 2>/dev/null | grep -q .; }
 
+# Whether process P's save waits for the lock: it has the project open and
+# its main thread sleeps between two tries for the lock (nothing else in a
+# save sleeps).
+waits_for_lock() {
+  has_open "$1" || return 1
+  case $(cat /proc/"$1"/wchan 2>/dev/null) in *nanosleep*) return 0 ;; esac
+  return 1
+}
+
 # Holds Ctrl+S in the copy of window W and process P until that copy's save
-# is seen waiting for the lock; quickly, since a save waits 2 s at most.
-save_and_wait() {
+# is seen waiting for the lock, then stops the copy there. A save gives up
+# after 2 s of waiting, and on busy cores getting to the other copy's save
+# can take longer; a stopped copy's wait does not run out (the wait counts
+# its own pauses between tries, not the time), so both saves wait for as
+# long as the script needs, and each goes on only when the script lets it.
+save_and_stop() {
   local w=$1 p=$2
   for _ in 1 2; do
-    xdotool windowactivate --sync "$w" 2>/dev/null || xdotool windowfocus --sync "$w"
+    activate "$w"
     xdotool keydown ctrl keydown s
-    for _ in $(seq 1 40); do
-      has_open "$p" && break
-      sleep 0.02
+    for _ in $(seq 1 100); do
+      waits_for_lock "$p" && break
+      sleep 0.05
     done
     xdotool keyup s keyup ctrl
-    has_open "$p" && return 0
+    if waits_for_lock "$p"; then
+      kill -STOP "$p"
+      return 0
+    fi
   done
   return 1
 }
-save_and_wait "$wid_a" "$pid_a" || fail "A's save was not seen waiting for the lock"
-save_and_wait "$wid_b" "$pid_b" || fail "B's save was not seen waiting for the lock"
+save_and_stop "$wid_a" "$pid_a" || fail "A's save was not seen waiting for the lock"
+save_and_stop "$wid_b" "$pid_b" || fail "B's save was not seen waiting for the lock"
 has_open "$pid_a" || fail "A's save stopped waiting before the lock was let go"
 touch "$work/release"
 wait "$locker" || fail "the locker failed"
 forget "$locker"
 
+# A goes on first and saves; B goes on only once A's title says it has.
+kill -CONT "$pid_a"
+wid=$wid_a
+wait_for_title "$clean" 25 || fail "A, let go first, shows '$(title_of "$wid_a")'"
+[ "$(sqlite3 "$project" "SELECT COUNT(*) FROM trucks")" = 2 ] || fail "the file does not hold A's save"
+first_identity=$(sqlite3 "$project" "SELECT identity FROM trucks WHERE id=1")
+kill -CONT "$pid_b"
+
 question=""
-for _ in $(seq 1 40); do
+for _ in $(seq 1 120); do
   question=$(xdotool search --name "^Replace project\?$" 2>/dev/null | head -n 1 || true)
   [ -n "$question" ] && break
   sleep 0.25
 done
 [ -n "$question" ] && cpu_check=0 shot question
-[ -n "$question" ] || fail "neither copy asked before replacing the other's save (titles '$(title_of "$wid_a")', '$(title_of "$wid_b")')"
+[ -n "$question" ] || fail "B did not ask before replacing A's save (titles '$(title_of "$wid_a")', '$(title_of "$wid_b")')"
 asker=$(xdotool getwindowpid "$question")
-case "$asker" in
-  "$pid_a") asked=$wid_a other=$wid_b ;;
-  "$pid_b") asked=$wid_b other=$wid_a ;;
-  *) fail "the question belongs to process $asker, not to a copy" ;;
-esac
+[ "$asker" = "$pid_b" ] || fail "the question belongs to process $asker, not to B ($pid_b)"
+asked=$wid_b other=$wid_a
 wid=$other
-wait_for_title "$clean" 25 || fail "the copy that saved first shows '$(title_of "$other")'"
-[ "$(sqlite3 "$project" "SELECT COUNT(*) FROM trucks")" = 2 ] || fail "the file does not hold the first save"
-first_identity=$(sqlite3 "$project" "SELECT identity FROM trucks WHERE id=1")
+wait_for_title "$clean" 25 || fail "A, which saved first, shows '$(title_of "$other")'"
+[ "$(sqlite3 "$project" "SELECT identity FROM trucks WHERE id=1")" = "$first_identity" ] ||
+  fail "the file changed while B asked"
 
 # No, then cancel the Save As dialog that follows: nothing more is written.
 # Escape goes to the question once it has X's input focus.

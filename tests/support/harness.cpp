@@ -11,6 +11,7 @@
 
 #include <imgui.h>
 
+#include "engine/frame_pacing.hpp"
 #include "engine/gui.hpp"
 #include "engine/gui_input.hpp"
 #include "engine/render.hpp"
@@ -108,6 +109,22 @@ bool Harness::step(int frames) {
         res<engine::KeyEvents>().events.clear();
     }
     return running;
+}
+
+int Harness::step_until_idle(int limit) {
+    auto& redraw = res<engine::RedrawRequest>();
+    engine::IdleFrames idle;
+    bool input = true;
+    int frames = 0;
+    while (frames < limit && (input || !idle.may_wait(redraw.continuous))) {
+        const bool animated = redraw.continuous;
+        redraw.continuous = false;
+        idle.count(input, animated);
+        input = false;
+        ++frames;
+        if (!step()) break;
+    }
+    return frames;
 }
 
 void Harness::set_display_size(float width, float height) { res<engine::Window>().logical_size = {width, height}; }

@@ -119,6 +119,12 @@ public:
 
     // Runs frames; returns false once the application has asked to exit.
     bool step(int frames = 1);
+    // Runs frames as the windowed loop does after an event, until it would
+    // block on the next one: the first frame takes the input injected so
+    // far, and the loop goes on while a system asks for frames and through
+    // its settling frames after that. Returns the number of frames run, at
+    // most `limit`.
+    int step_until_idle(int limit = 600);
 
     // Input for the next frame.
     void set_display_size(float width, float height);

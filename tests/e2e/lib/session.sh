@@ -79,11 +79,15 @@ stop_wm() {
 }
 
 # The EXIT trap: ends the window manager and every program still running,
-# with kill_signal (TERM unless the script sets it).
+# with kill_signal (TERM unless the script sets it). A program the script
+# stopped takes the signal only once it goes on again, hence the CONT.
 end_session() {
   [ -n "$wm" ] && kill $wm 2>/dev/null
   local p
-  for p in "${pids[@]}"; do kill -"${kill_signal:-TERM}" "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do
+    kill -"${kill_signal:-TERM}" "$p" 2>/dev/null || true
+    kill -CONT "$p" 2>/dev/null || true
+  done
   true
 }
 
