@@ -115,9 +115,11 @@ void BM_LargeLibraryCatalogueFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeLibraryCatalogueFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_LargeLibraryInventoryEditorFrame(benchmark::State& state) {
+// Frames of the inventory editor over the large library, with the library
+// list's section of `category` open when the benchmark's argument asks.
+void inventory_editor_frames(benchmark::State& state, Huge huge, const std::string& category) {
     harness::Harness h;
-    setup(h);
+    setup(h, huge);
     auto& inventory = h.res<inventory::InventoryUi>();
     inventory::open_editor(inventory, h.res<case_::CaseScene>(), 0);
     inventory.library = 0;
@@ -132,10 +134,14 @@ void BM_LargeLibraryInventoryEditorFrame(benchmark::State& state) {
             state.SkipWithError("no library list");
             return;
         }
-        list->StateStorage.SetInt(inventory_section_id(list, "Category 0"), 1);
+        list->StateStorage.SetInt(inventory_section_id(list, category), 1);
         h.step(2);
     }
     for (auto _ : state) h.step();
+}
+
+void BM_LargeLibraryInventoryEditorFrame(benchmark::State& state) {
+    inventory_editor_frames(state, Huge::Name, "Category 0");
 }
 BENCHMARK(BM_LargeLibraryInventoryEditorFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -154,26 +160,7 @@ void BM_HugeCategoryCatalogueFrame(benchmark::State& state) {
 BENCHMARK(BM_HugeCategoryCatalogueFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_HugeCategoryInventoryEditorFrame(benchmark::State& state) {
-    harness::Harness h;
-    setup(h, Huge::Category);
-    auto& inventory = h.res<inventory::InventoryUi>();
-    inventory::open_editor(inventory, h.res<case_::CaseScene>(), 0);
-    inventory.library = 0;
-    h.step(3);
-    if (!inventory.draft) {
-        state.SkipWithError("the editor did not open");
-        return;
-    }
-    if (state.range(0)) {
-        ImGuiWindow* list = window_named_like("library_case_list");
-        if (!list) {
-            state.SkipWithError("no library list");
-            return;
-        }
-        list->StateStorage.SetInt(inventory_section_id(list, std::string(kHugeName, 'A')), 1);
-        h.step(2);
-    }
-    for (auto _ : state) h.step();
+    inventory_editor_frames(state, Huge::Category, std::string(kHugeName, 'A'));
 }
 BENCHMARK(BM_HugeCategoryInventoryEditorFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -37,6 +37,16 @@ unsigned batch_kind(const StandardMaterial& m, bool mirrored) {
            (m.cull_back_faces ? 8u : 0u) | (mirrored ? 16u : 0u);
 }
 
+MeshBatches::Seen MeshBatches::seen_of(const MeshDraw& draw, bool drawn) {
+    Seen seen;
+    seen.mesh = draw.mesh;
+    seen.model = draw.model;
+    seen.material = draw.material;
+    seen.drawn = drawn;
+    seen.kind = batch_kind(draw.material, mirrors(draw.model));
+    return seen;
+}
+
 void MeshBatches::write(std::size_t slot, const MeshDraw& draw) {
     instances_[slot] = mesh_instance(draw);
     written_slots_.push_back(slot);
@@ -66,12 +76,8 @@ void MeshBatches::lay_out_opaque(const std::vector<MeshDraw>& opaque, const Mesh
     for (std::size_t i = 0; i < opaque.size(); ++i) {
         const MeshDraw& d = opaque[i];
         Seen& seen = seen_[i];
-        seen.mesh = d.mesh;
-        seen.model = d.model;
-        seen.material = d.material;
-        seen.drawn = d.drawn;
+        seen = seen_of(d, d.drawn);
         const bool mirrored = mirrors(d.model);
-        seen.kind = batch_kind(d.material, mirrored);
         const void* key = key_of(d.mesh);
         if (!key) {
             seen.slot = kNoSlot;
@@ -111,12 +117,8 @@ void MeshBatches::lay_out_blended(const std::vector<MeshDraw>& blended, const Me
     for (std::size_t i = 0; i < blended.size(); ++i) {
         const MeshDraw& d = blended[i];
         Seen& seen = seen_blended_[i];
-        seen.mesh = d.mesh;
-        seen.model = d.model;
-        seen.material = d.material;
-        seen.drawn = true;
+        seen = seen_of(d, true);
         const bool mirrored = mirrors(d.model);
-        seen.kind = batch_kind(d.material, mirrored);
         const void* key = key_of(d.mesh);
         if (!key) {
             seen.slot = kNoSlot;

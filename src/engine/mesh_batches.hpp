@@ -106,6 +106,8 @@ private:
         std::size_t batch = 0;
     };
     static constexpr std::size_t kNoSlot = SIZE_MAX;
+    // What a draw brings to its batch's layout; its slot and batch are set by the layout.
+    static Seen seen_of(const MeshDraw& draw, bool drawn);
 
     void lay_out_opaque(const std::vector<MeshDraw>& opaque, const MeshKeyLookup& key_of);
     void lay_out_blended(const std::vector<MeshDraw>& blended, const MeshKeyLookup& key_of);

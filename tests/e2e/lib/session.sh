@@ -473,6 +473,13 @@ count_colour() {
 # caller waits for it, or uses click_window_handled.
 #   click_window W X Y
 click_window() {
+  approach_window "$@"
+  xdotool click 1
+}
+
+# The pointer's way to a click: a few small steps, then a rest over the point.
+#   approach_window W X Y
+approach_window() {
   local w=$1 x=$2 y=$3
   for d in 12 8 4; do
     xdotool mousemove --window "$w" $((x - d)) $((y - d))
@@ -480,21 +487,15 @@ click_window() {
   done
   xdotool mousemove --window "$w" "$x" "$y"
   sleep 0.3
-  xdotool click 1
 }
 
 # click_window, then waits until the program has handled the click (see
 # input_handled).
 #   click_window_handled W X Y
 click_window_handled() {
-  local w=$1 x=$2 y=$3
-  for d in 12 8 4; do
-    xdotool mousemove --window "$w" $((x - d)) $((y - d))
-    sleep 0.05
-  done
-  xdotool mousemove --window "$w" "$x" "$y"
-  sleep 0.3
-  input_handled "the program did not settle after a click at ($x, $y) of window $w" xdotool click 1
+  local x=$2 y=$3
+  approach_window "$@"
+  input_handled "the program did not settle after a click at ($x, $y) of window $1" xdotool click 1
 }
 
 # Clicks point (x, y) of the program's window: the pointer jumps near it and
