@@ -19,10 +19,6 @@ fi
 root=${1:-"$(cd "$(dirname "$0")/.." && pwd)"}
 cd "$root"
 
-# base/units.cpp still holds the unit drag widget, which draws with ImGui;
-# the widget is to move to kit, and this exception goes with it.
-toolkit_exceptions="base/units.cpp"
-
 sources=()
 while IFS= read -r -d '' file; do sources+=("${file#src/}"); done < <(
     find src -type f \( -name '*.c' -o -name '*.cc' -o -name '*.cpp' -o -name '*.cxx' -o -name '*.c++' \
@@ -42,14 +38,10 @@ folders=$(find src -mindepth 1 -maxdepth 1 -type d -printf '%f\n' | sort)
         (cd src && grep -HnE '^[[:space:]]*#[[:space:]]*include' -- "${sources[@]}") | sed 's/^/INCLUDE /' || true
         printf 'SOURCE %s\n' "${sources[@]}"
     fi
-} | awk -v mode="$mode" -v exceptions="$toolkit_exceptions" '
+} | awk -v mode="$mode" '
 function fail(msg) { print msg > "/dev/stderr"; status = 1 }
 function trim(s) { gsub(/^[[:space:]]+|[[:space:]]+$/, "", s); return s }
-BEGIN {
-    n = split(exceptions, list, " ")
-    for (i = 1; i <= n; i++) toolkit_exception[list[i]] = 1
-    status = 0
-}
+BEGIN { status = 0 }
 $1 == "FOLDER" { folder[$2] = 1; next }
 $1 == "FILE" { file[substr($0, 6)] = 1; next }
 $1 == "README" {
@@ -103,8 +95,7 @@ $1 == "INCLUDE" {
     if (inc ~ /^(SDL2?\/|SDL[_.]|GL\/|GLES[0-9]*\/|EGL\/|epoxy\/|gtk\/|gdk\/|X11\/)/ || base ~ /^imgui_impl_/) {
         if (!window[from]) fail(where ": " from " may not include " spec "; the window, GL and GTK headers belong to platform")
     } else if (base ~ /^(imgui|imconfig|imstb_)/) {
-        if (!toolkit[from] && !(src_file in toolkit_exception))
-            fail(where ": " from " may not include the GUI toolkit (" spec ")")
+        if (!toolkit[from]) fail(where ": " from " may not include the GUI toolkit (" spec ")")
     }
     next
 }

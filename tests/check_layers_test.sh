@@ -30,6 +30,11 @@ plants=(
     'model/truck.cpp|#include <imgui.h>|model may not include the GUI toolkit (<imgui.h>)'
     'document/truck_extra.h|#include <imgui_internal.h>|document may not include the GUI toolkit'
     'base/text.cpp|#include <imgui.h>|base may not include the GUI toolkit'
+    'base/units.cpp|#include <imgui.h>|base may not include the GUI toolkit (<imgui.h>)'
+    'base/units.cpp|#include "model/truck.hpp"|base may not include "model/truck.hpp"'
+    'document/truck_delete.cpp|#include "ui/truck_delete_prompt.hpp"|document may not include "ui/truck_delete_prompt.hpp"'
+    'document/documents.hpp|#include "kit/widgets.hpp"|document may not include "kit/widgets.hpp"'
+    'model/truck.cpp|#include "interaction/load_bar.hpp"|model may not include "interaction/load_bar.hpp"'
     'drawing/drawing.cpp|#include "interaction/selection.hpp"|drawing may not include "interaction/selection.hpp"'
     'scene/camera.cpp|#include "ui/ui.hpp"|scene may not include "ui/ui.hpp"'
     'kit/widgets.cpp|#include <SDL.h>|belong to platform'
@@ -62,21 +67,6 @@ for plant in "${plants[@]}"; do
         failures=$((failures + 1))
     fi
 done
-
-# The drag widget in base/units.cpp is let through by name; the same file
-# may still not reach a folder its line leaves out.
-fresh_copy
-printf '\n#include <imgui.h>\n' >>"$scratch/src/base/units.cpp"
-if ! out=$(bash "$check" "$scratch" 2>&1); then
-    echo "FAIL: the named exception base/units.cpp is refused ImGui:"
-    echo "$out"
-    failures=$((failures + 1))
-fi
-printf '\n#include "model/truck.hpp"\n' >>"$scratch/src/base/units.cpp"
-if bash "$check" "$scratch" >/dev/null 2>&1; then
-    echo "FAIL: base/units.cpp may include model"
-    failures=$((failures + 1))
-fi
 
 # A line in the table that names no folder, or a folder a line uses but
 # that has none of its own, is a fault of the table.

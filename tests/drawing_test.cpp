@@ -15,9 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "base/file_io.hpp"
+#include "base/name_clip.hpp"
 #include "document/packs.hpp"
 #include "drawing/drawing.hpp"
-#include "kit/name_clip.hpp"
 #include "support/process.hpp"
 #include "support/scene_builders.hpp"
 

@@ -22,9 +22,9 @@
 #include <imgui_internal.h>
 
 #include "base/file_io.hpp"
+#include "base/name_clip.hpp"
 #include "document/history.hpp"
 #include "inventory/inventory.hpp"
-#include "kit/name_clip.hpp"
 #include "kit/tutorial_events.hpp"
 #include "library/libraries.hpp"
 #include "model/case_records.hpp"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "kit/name_clip.hpp"
+#include "base/name_clip.hpp"
 
 namespace {
 

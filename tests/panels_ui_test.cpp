@@ -13,12 +13,12 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "base/name_clip.hpp"
 #include "document/documents.hpp"
 #include "document/history.hpp"
 #include "document/packs.hpp"
 #include "interaction/snapped_move/snapped_move.hpp"
 #include "inventory/inventory.hpp"
-#include "kit/name_clip.hpp"
 #include "library/libraries.hpp"
 #include "model/case_geometry.hpp"
 #include "model/case_records.hpp"
@@ -474,7 +474,7 @@ TEST(TruckResize, RejectsWhatWouldNoLongerFitAndKeepsTheClosedEnd) {
         s.placed = row.placed;
         s.bars = row.bars;
         const case_::CaseScene before = s;
-        EXPECT_EQ(ui::resize_truck(s, 0, row.size), row.reason) << row.what;
+        EXPECT_EQ(truck::resize_truck(s, 0, row.size), row.reason) << row.what;
         if (row.reason) {
             EXPECT_EQ(s, before) << row.what;
             continue;
@@ -514,7 +514,7 @@ TEST(TruckResize, LengtheningNeverTakesABarPastTheLastSlot) {
         SCOPED_TRACE(testing::Message() << "+" << row.longer << " m, first bar in slot " << row.bars[0].slot);
         case_::CaseScene s = base;
         s.bars = row.bars;
-        EXPECT_EQ(ui::resize_truck(s, 0, {t.width, t.length + row.longer, t.height}), std::nullopt);
+        EXPECT_EQ(truck::resize_truck(s, 0, {t.width, t.length + row.longer, t.height}), std::nullopt);
         EXPECT_EQ(s.bars, row.expected);
         EXPECT_EQ(s.truck_set.trucks[0].length, t.length + row.longer);
     }
@@ -540,10 +540,10 @@ TEST(TruckResize, ACaseOnADeckKeepsItsBars) {
     s.placed = {on_deck};
     ASSERT_TRUE(load_bar::case_rests_on_bars(s, 0));
     const case_::CaseScene before = s;
-    EXPECT_EQ(ui::resize_truck(s, 0, {t.width, t.length - 0.75f * load_bar::kSlotPitch, t.height}), bar);
+    EXPECT_EQ(truck::resize_truck(s, 0, {t.width, t.length - 0.75f * load_bar::kSlotPitch, t.height}), bar);
     EXPECT_EQ(s, before);
     // A whole pitch moves bars and case alike: accepted, still carried.
-    EXPECT_EQ(ui::resize_truck(s, 0, {t.width, t.length - load_bar::kSlotPitch, t.height}), std::nullopt);
+    EXPECT_EQ(truck::resize_truck(s, 0, {t.width, t.length - load_bar::kSlotPitch, t.height}), std::nullopt);
     EXPECT_EQ(s.bars, (std::vector<case_::LoadBar>{{0, 0, 99}, {0, 0, 109}}));
     EXPECT_TRUE(load_bar::case_rests_on_bars(s, 0));
 }

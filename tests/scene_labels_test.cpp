@@ -15,9 +15,9 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "bare_gui.hpp"
+#include "base/name_clip.hpp"
 #include "engine/gui.hpp"
 #include "engine/render.hpp"
-#include "kit/name_clip.hpp"
 #include "kit/theme.hpp"
 #include "model/case_geometry.hpp"
 #include "model/case_records.hpp"

@@ -5,7 +5,8 @@
 #include <functional>
 
 #include "bare_gui.hpp"
-#include "base/units.hpp"
+#include "engine/gui.hpp"
+#include "kit/units_ui.hpp"
 #include "library/libraries.hpp"
 #include "scene/view.hpp"
 #include "ui/settings.hpp"
@@ -208,13 +209,14 @@ TEST(SettingsFile, OddFileIsNotRewrittenUntilASettingChanges) {
     Settings s = settings::load_settings(f.roaming);
     ASSERT_TRUE(s.imperial);
     view::ViewSettings v;
+    engine::GuiState gui;
 
-    for (int frame = 0; frame < 3; ++frame) settings::save_settings(s, v);
+    for (int frame = 0; frame < 3; ++frame) settings::save_settings(gui, s, v);
     EXPECT_EQ(slurp(f.file), odd);
     EXPECT_FALSE(s.error);
 
     v.wireframe = true;
-    settings::save_settings(s, v);
+    settings::save_settings(gui, s, v);
     const std::string want =
         R"j({"imperial":true,"labels":true,"library":"","page":"A3","scale":"Easy read (expanded)",)j"
         R"j("split":0.15000000596046448,"truck":[2.4719998836517334,13.579999923706055,2.936000108718872],)j"
@@ -228,11 +230,12 @@ TEST(SettingsFile, FirstChangeCreatesFolderAndFileAndLeavesNoTemporary) {
     Files f;
     Settings s = settings::load_settings(f.roaming);
     view::ViewSettings v;
-    settings::save_settings(s, v);
+    engine::GuiState gui;
+    settings::save_settings(gui, s, v);
     EXPECT_FALSE(std::filesystem::exists(f.roaming)) << "nothing is written without a change";
 
     s.imperial = true;
-    settings::save_settings(s, v);
+    settings::save_settings(gui, s, v);
     EXPECT_FALSE(s.error);
     EXPECT_EQ(slurp(f.file), s.saved_text);
     std::vector<std::string> names;
@@ -252,17 +255,18 @@ TEST(SettingsFile, FailedWriteKeepsTheErrorAndRetriesUntilItSucceeds) {
     Settings s = settings::load_settings(f.roaming);
     const std::string before = s.saved_text;
     view::ViewSettings v;
+    engine::GuiState gui;
     v.grid_lines = false;
 
-    settings::save_settings(s, v);
+    settings::save_settings(gui, s, v);
     ASSERT_TRUE(s.error);
     EXPECT_EQ(s.error->rfind("Could not save settings: ", 0), 0u) << *s.error;
     EXPECT_EQ(s.saved_text, before);
-    settings::save_settings(s, v);
+    settings::save_settings(gui, s, v);
     EXPECT_TRUE(s.error);
 
     std::filesystem::remove(f.roaming / "Haulvane");
-    settings::save_settings(s, v);
+    settings::save_settings(gui, s, v);
     EXPECT_FALSE(s.error);
     EXPECT_EQ(slurp(f.file), s.saved_text);
     EXPECT_NE(s.saved_text, before);
@@ -275,8 +279,9 @@ TEST(SettingsFile, FailedReplaceLeavesTheTargetAsItWas) {
     std::filesystem::remove(f.file);
     std::filesystem::create_directories(f.file / "child");  // a non-empty folder cannot be replaced by a file
     view::ViewSettings v;
+    engine::GuiState gui;
     v.case_names = true;
-    settings::save_settings(s, v);
+    settings::save_settings(gui, s, v);
     ASSERT_TRUE(s.error);
     EXPECT_EQ(s.error->rfind("Could not save settings: ", 0), 0u);
     EXPECT_TRUE(std::filesystem::is_directory(f.file / "child"));
@@ -286,23 +291,22 @@ TEST(SettingsFile, NoRoamingFolderWhenSaving) {
     Settings s = settings::load_settings(std::nullopt);
     s.labels = false;
     view::ViewSettings v;
-    settings::save_settings(s, v);
+    engine::GuiState gui;
+    settings::save_settings(gui, s, v);
     EXPECT_EQ(s.error, "Could not save settings: Preferences directory unavailable");
 }
 
 TEST(SettingsFile, SavingPublishesTheImperialFlag) {
     Settings s = settings::load_settings(std::nullopt);
     view::ViewSettings v;
-    settings::save_settings(s, v);  // no GUI context: nothing to publish into, no crash
-
-    prefs_test::BareGui gui;
-    EXPECT_FALSE(units::imperial_flag());
+    engine::GuiState gui;
+    EXPECT_FALSE(units::imperial_flag(gui));
     s.imperial = true;
-    settings::save_settings(s, v);
-    EXPECT_TRUE(units::imperial_flag());
+    settings::save_settings(gui, s, v);
+    EXPECT_TRUE(units::imperial_flag(gui));
     s.imperial = false;
-    settings::save_settings(s, v);
-    EXPECT_FALSE(units::imperial_flag());
+    settings::save_settings(gui, s, v);
+    EXPECT_FALSE(units::imperial_flag(gui));
 }
 
 // ---- start-up helpers

@@ -12,9 +12,10 @@
 #include <imgui_internal.h>
 
 #include "bare_gui.hpp"
-#include "base/units.hpp"
 #include "drawing/drawing.hpp"
+#include "engine/gui.hpp"
 #include "kit/theme.hpp"
+#include "kit/units_ui.hpp"
 #include "library/libraries.hpp"
 #include "scene/view.hpp"
 #include "support/harness.hpp"
@@ -156,7 +157,7 @@ TEST(SettingsWindow, GeneralRowsWriteTheThemeAndTheUnitsInTheFrameOfTheChange) {
     s.click(last[1]);  // the click's release is the last frame run
     EXPECT_TRUE(s.prefs().imperial);
     EXPECT_NE(s.file_text().find("\"imperial\":true"), std::string::npos);
-    EXPECT_TRUE(units::imperial_flag());
+    EXPECT_TRUE(units::imperial_flag(s.h.res<engine::GuiState>()));
     s.click(first[1]);
     EXPECT_NE(s.file_text().find("\"imperial\":false"), std::string::npos);
 }

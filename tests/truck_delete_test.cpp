@@ -13,11 +13,11 @@
 #include "document/document_store.hpp"
 #include "document/history.hpp"
 #include "document/packs.hpp"
+#include "document/truck_delete.hpp"
 #include "model/case_geometry.hpp"
 #include "model/case_records.hpp"
 #include "model/truck.hpp"
 #include "support/scene_builders.hpp"
-#include "ui/truck_delete.hpp"
 
 namespace {
 

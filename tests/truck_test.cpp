@@ -10,6 +10,7 @@
 #include <imgui_internal.h>
 #include "support/painted_text.hpp"
 
+#include "engine/gui.hpp"
 #include "model/case_records.hpp"
 #include "model/truck.hpp"
 #include "support/scene_builders.hpp"
@@ -235,7 +236,7 @@ protected:
         ImGui::SetNextWindowSize(ImVec2(400, 300));
         ImGui::Begin("pane", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
         const auto preset = case_::truck_preset_index(size);
-        truck::truck_size_editor(3, preset ? std::optional(case_::kTruckPresets[*preset]) : std::nullopt, size);
+        truck::truck_size_editor(gui_, 3, preset ? std::optional(case_::kTruckPresets[*preset]) : std::nullopt, size);
         ImGui::End();
         ImGui::Render();
         return painted_text();
@@ -282,6 +283,7 @@ protected:
     }
 
     ImGuiContext* context_ = nullptr;
+    engine::GuiState gui_;  // the GUI memory the length rows read the unit flag from
 };
 
 bool contains(const std::string& text, std::string_view part) {

@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "bare_gui.hpp"
-#include "base/units.hpp"
+#include "engine/gui.hpp"
 #include "kit/theme.hpp"
+#include "kit/units_ui.hpp"
 #include "scene/view.hpp"
 #include "support/painted_text.hpp"
 
@@ -171,13 +172,14 @@ TEST(ViewMenu, ThemeSubmenuChangesAndSavesTheMode) {
 
 struct LengthEditor {
     BareGui gui;
+    engine::GuiState state;  // the GUI memory the flag is published into
     float metres = 13.58f;
     bool changed = false;
 
     BareGui::Body fn() {
         return [this] {
             BareGui::host("host", [this] {
-                if (units::length_drag_value("##length", metres, 1.0f, 30.0f)) changed = true;
+                if (units::length_drag_value(state, "##length", metres, 1.0f, 30.0f)) changed = true;
             });
         };
     }
@@ -195,7 +197,7 @@ struct LengthEditor {
 
 TEST(LengthEditor, ShowsFeetAndStoresMetresWithTheImperialFlag) {
     LengthEditor e;
-    units::publish_imperial_flag(true);
+    units::publish_imperial_flag(e.state, true);
     EXPECT_EQ(e.start_typing().substr(0, 5), "44.55");
     EXPECT_FALSE(e.changed);
     EXPECT_EQ(e.metres, 13.58f) << "looking at a length does not change it";
@@ -207,24 +209,23 @@ TEST(LengthEditor, ShowsFeetAndStoresMetresWithTheImperialFlag) {
 
 TEST(LengthEditor, MetresWithoutTheFlagAndTheRangeHolds) {
     LengthEditor e;
-    EXPECT_FALSE(units::imperial_flag());
+    EXPECT_FALSE(units::imperial_flag(e.state));
     EXPECT_EQ(e.start_typing(), "13.580");
     e.gui.type(e.fn(), "45");
     e.gui.press_enter(e.fn());
     EXPECT_EQ(e.metres, 30.0f);
 }
 
-TEST(LengthEditor, FlagBelongsToItsGuiContext) {
-    ImGuiContext* first = ImGui::CreateContext();
-    units::publish_imperial_flag(true);
-    ImGuiContext* second = ImGui::CreateContext();
-    ImGui::SetCurrentContext(second);
-    EXPECT_FALSE(units::imperial_flag());
-    ImGui::SetCurrentContext(first);
-    EXPECT_TRUE(units::imperial_flag());
-    ImGui::DestroyContext(second);
-    ImGui::DestroyContext(first);
-    EXPECT_FALSE(units::imperial_flag());
+TEST(LengthEditor, FlagBelongsToItsGuiMemory) {
+    engine::GuiState first;
+    engine::GuiState second;
+    units::publish_imperial_flag(first, true);
+    EXPECT_TRUE(units::imperial_flag(first));
+    EXPECT_FALSE(units::imperial_flag(second));
+    units::publish_imperial_flag(second, true);
+    units::publish_imperial_flag(first, false);
+    EXPECT_FALSE(units::imperial_flag(first)) << "a new value replaces the last";
+    EXPECT_TRUE(units::imperial_flag(second));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Length display: lengths are metres in memory and shown either in metres and
 // millimetres or in feet and inches, by the imperial flag that the settings
-// publish into the GUI context every frame.
+// publish into the GUI memory every frame (kit/units_ui.hpp, with the length
+// editor).
 #pragma once
 
 #include <string>
@@ -24,17 +25,5 @@ inline float case_size_factor(bool imperial) { return imperial ? kInchesPerMetre
 inline const char* case_size_format(bool imperial) { return imperial ? "%.2f" : "%.1f"; }
 // A size in metres as a table shows it, in millimetres or inches.
 std::string case_size_text(float metres, bool imperial);
-
-// Stores the imperial flag in the current GUI context, replacing the last
-// value. Does nothing without a GUI context.
-void publish_imperial_flag(bool imperial);
-// The flag last published in the current GUI context; false when nothing
-// has been published yet (or there is no GUI context).
-bool imperial_flag();
-
-// A drag value over one length in metres, shown in metres or feet by the
-// published flag and kept within [min, max]. Returns true when the user
-// changed the value; the widget's rectangle is the GUI's last item.
-bool length_drag_value(const char* id, float& metres, float min, float max);
 
 }  // namespace units

@@ -1,7 +1,8 @@
 // Project documents as the user handles them: the document actions (New,
 // Open, Open Recent, Save, Save As, Close Project, Quit) and the one rule that
-// queues them, the unsaved-changes test and its "Save changes?" prompt, the
-// window title, and the recent projects kept in the application database.
+// queues them, the unsaved-changes test (its "Save changes?" prompt is the
+// UI's, ui/documents_prompt.hpp), the window title, and the recent projects
+// kept in the application database.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +14,6 @@
 #include <vector>
 
 #include "document/document_store.hpp"
-#include "engine/gui.hpp"
-#include "engine/gui_widgets.hpp"
 #include "engine/input.hpp"
 #include "engine/services.hpp"
 #include "engine/world.hpp"
@@ -121,14 +120,6 @@ struct ProcessLocal {
     engine::MessageReader<engine::WindowCloseRequested> close_reader;
 };
 Replaced process(engine::World& world, ProcessLocal& local, const NewDocumentDefaults& defaults);
-
-// ---- the "Save changes?" prompt
-
-// Shows the modal built for "save_changes" while an action waits.
-void save_changes_modal_host(engine::GuiState& gui, const engine::ModalDesc& modal, Documents& docs);
-void save_changes_modal(engine::GuiState& gui, Documents& docs);
-// "Save", "Discard" and "Cancel" in one row.
-void save_changes_buttons(Documents& docs);
 
 // ---- recent projects
 

@@ -10,15 +10,15 @@
 
 #include <imgui.h>
 
+#include "base/name_clip.hpp"
 #include "base/text.hpp"
-#include "base/units.hpp"
 #include "drawing/drawing.hpp"
 #include "engine/gui.hpp"
 #include "engine/gui_widgets.hpp"
 #include "engine/services.hpp"
-#include "kit/name_clip.hpp"
 #include "kit/theme.hpp"
 #include "kit/tutorial_events.hpp"
+#include "kit/units_ui.hpp"
 #include "kit/widgets.hpp"
 
 namespace drawing {
@@ -167,7 +167,7 @@ void export_options(ExportDialogContext& c) {
     ImGui::SameLine();
     label("Split");
     ImGui::SetNextItemWidth(90.0f);
-    units::length_drag_value("##split", o.split, 0.0f, 30.0f);
+    units::length_drag_value(c.gui, "##split", o.split, 0.0f, 30.0f);
     ImGui::SameLine();
     label("Page");
     combo_width(75.0f, kPageSizeNames);

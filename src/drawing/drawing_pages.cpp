@@ -11,10 +11,10 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "base/name_clip.hpp"
 #include "base/text.hpp"
 #include "document/packs.hpp"
 #include "drawing/drawing.hpp"
-#include "kit/name_clip.hpp"
 #include "model/case_geometry.hpp"
 
 namespace drawing {

@@ -47,7 +47,7 @@
 
 namespace engine {
 
-struct ColorImage;  // engine/textures.hpp
+struct ColorImage;  // engine/color_image.hpp
 
 struct Transform {
     glm::vec3 translation{0.0f};

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/textures.hpp"
+#include "engine/color_image.hpp"
 
 namespace engine {
 

@@ -14,16 +14,9 @@
 
 #include <imgui.h>
 
-namespace engine {
+#include "engine/color_image.hpp"
 
-// Rows from top to bottom, pixels left to right, 4 bytes each: red, green,
-// blue and alpha, sRGB with unmultiplied alpha (what the toolkit's renderer
-// blends).
-struct ColorImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgba;
-};
+namespace engine {
 
 struct TextureOptions {
     bool linear = true;         // linear magnification and minification, else nearest

@@ -39,9 +39,13 @@ constexpr UiId ui_id(std::string_view text, std::uint64_t n) {
 class UiMemory {
 public:
     template <class T>
-    T* get(UiId id) {
+    const T* get(UiId id) const {
         auto it = values_.find(Key{id, std::type_index(typeid(T))});
-        return it == values_.end() ? nullptr : &static_cast<Holder<T>&>(*it->second).value;
+        return it == values_.end() ? nullptr : &static_cast<const Holder<T>&>(*it->second).value;
+    }
+    template <class T>
+    T* get(UiId id) {
+        return const_cast<T*>(std::as_const(*this).template get<T>(id));
     }
     template <class T>
     T& insert(UiId id, T value) {

@@ -16,6 +16,7 @@
 #include "engine/gui_widgets.hpp"
 #include "interaction/selection.hpp"
 #include "kit/status.hpp"
+#include "kit/units_ui.hpp"
 #include "model/case_geometry.hpp"
 
 namespace measure {
@@ -156,7 +157,7 @@ void draw(const TapeMeasure& tape, const engine::OrthographicCamera& camera, con
             if (b) {
                 painter->AddLine(ImVec2(a->x, a->y), ImVec2(b->x, b->y), col, 2.0f);
                 painter->AddCircleFilled(ImVec2(b->x, b->y), 4.0f, col);
-                const std::string label = length_label(glm::length(second - *tape.start), units::imperial_flag());
+                const std::string label = length_label(glm::length(second - *tape.start), units::imperial_flag(gui));
                 ImFont* font = gui.font(engine::TextStyle::Body);
                 if (!font) font = ImGui::GetFont();
                 const float size = 15.0f;

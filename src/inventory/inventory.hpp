@@ -115,7 +115,7 @@ void inventory_editor_body(EditorFrame& frame);
 void inventory_table(EditorFrame& frame, std::vector<InventoryRow>& rows, float width,
                      std::optional<std::size_t>& pending_removal);
 void inventory_table_header(bool imperial);
-void inventory_table_body(std::vector<InventoryRow>& rows, std::optional<std::size_t>& pending_removal);
+void inventory_table_body(std::vector<InventoryRow>& rows, std::optional<std::size_t>& pending_removal, bool imperial);
 
 struct SaveCancel {
     bool save = false;
@@ -150,10 +150,11 @@ void add_library_case(InventoryUi& inventory, const case_::CaseRecord& templ, bo
 std::uint64_t library_case_count(const case_::CaseRecord& templ, const case_::CaseScene& scene,
                                  const std::vector<InventoryRow>& draft);
 
-// One row of the table: its eleven cells edit the draft row in place; the
-// Remove button only marks the row in `pending_removal`.
-void inventory_table_rows(std::vector<InventoryRow>& rows, std::optional<std::size_t>& pending_removal,
-                          std::size_t row);
+// One row of the table: its eleven cells edit the draft row in place, sizes
+// in the unit `imperial` names; the Remove button only marks the row in
+// `pending_removal`.
+void inventory_table_rows(std::vector<InventoryRow>& rows, std::optional<std::size_t>& pending_removal, std::size_t row,
+                          bool imperial);
 
 // What the CSV page says when a file would make the project too large to
 // save and open again; nothing is imported then.

@@ -16,6 +16,7 @@
 #include "inventory/inventory.hpp"
 #include "kit/tutorial_anchor.hpp"
 #include "kit/tutorial_events.hpp"
+#include "kit/units_ui.hpp"
 #include "kit/widgets.hpp"
 #include "model/models.hpp"
 
@@ -279,7 +280,7 @@ void inventory_table(EditorFrame& frame, std::vector<InventoryRow>& rows, float 
     const float frame_padding = ImGui::GetStyle().FramePadding.x * 2.0f;
     int& size_width = frame.gui.memory.get_or_insert<int>(kSizeWidthId, 0);
     if (!ImGui::IsAnyItemActive() || size_width == 0) {
-        const bool imperial = units::imperial_flag();
+        const bool imperial = units::imperial_flag(frame.gui);
         float longest = ImGui::CalcTextSize(units::case_size_text(1.22f, imperial).c_str()).x;
         for (const auto& row : rows) {
             for (const float metres : {row.case_.width, row.case_.depth, row.case_.height})
@@ -324,9 +325,9 @@ void inventory_table(EditorFrame& frame, std::vector<InventoryRow>& rows, float 
                 ImGui::TableSetupColumn(id, ImGuiTableColumnFlags_WidthFixed, c.least);
             }
         }
-        const bool imperial = units::imperial_flag();
+        const bool imperial = units::imperial_flag(frame.gui);
         inventory_table_header(imperial);
-        inventory_table_body(rows, pending_removal);
+        inventory_table_body(rows, pending_removal, imperial);
         ImGui::EndTable();
     }
     ImGui::PopID();
@@ -348,13 +349,13 @@ void inventory_table_header(bool imperial) {
     }
 }
 
-void inventory_table_body(std::vector<InventoryRow>& rows, std::optional<std::size_t>& pending_removal) {
+void inventory_table_body(std::vector<InventoryRow>& rows, std::optional<std::size_t>& pending_removal, bool imperial) {
     ImGuiListClipper clipper;
     clipper.Begin(static_cast<int>(std::min<std::size_t>(rows.size(), std::numeric_limits<int>::max())), kRowHeight);
     while (clipper.Step()) {
         for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
             ImGui::TableNextRow(ImGuiTableRowFlags_None, kRowHeight);
-            inventory_table_rows(rows, pending_removal, static_cast<std::size_t>(i));
+            inventory_table_rows(rows, pending_removal, static_cast<std::size_t>(i), imperial);
         }
     }
 }

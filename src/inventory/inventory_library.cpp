@@ -9,11 +9,11 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "base/name_clip.hpp"
 #include "base/text.hpp"
 #include "engine/gui_widgets.hpp"
 #include "engine/ui_memory.hpp"
 #include "inventory/inventory.hpp"
-#include "kit/name_clip.hpp"
 #include "kit/tutorial_anchor.hpp"
 #include "kit/tutorial_events.hpp"
 #include "kit/widgets.hpp"

@@ -7,13 +7,13 @@
 
 #include <imgui.h>
 
+#include "base/name_clip.hpp"
 #include "base/text.hpp"
 #include "base/units.hpp"
 #include "engine/gui_widgets.hpp"
 #include "inventory/inventory.hpp"
 #include "kit/case_editors.hpp"
 #include "kit/model_choices.hpp"
-#include "kit/name_clip.hpp"
 #include "kit/widgets.hpp"
 #include "model/models.hpp"
 
@@ -54,11 +54,12 @@ void quantity_cell(std::uint64_t& quantity) {
 
 // A size in the display unit; the stored metres change only on an edit, so
 // switching units never rounds a size.
-void size_cell(const char* id, float& metres, float factor) {
+void size_cell(const char* id, float& metres, bool imperial) {
+    const float factor = units::case_size_factor(imperial);
     float shown = metres * factor;
     ImGui::SetNextItemWidth(-FLT_MIN);
     if (ImGui::DragFloat(id, &shown, 0.001f * factor, 0.001f * factor, 1000.0f * factor,
-                         units::case_size_format(units::imperial_flag()), ImGuiSliderFlags_AlwaysClamp)) {
+                         units::case_size_format(imperial), ImGuiSliderFlags_AlwaysClamp)) {
         metres = shown / factor;
     }
 }
@@ -78,11 +79,10 @@ void colour_cell(case_::CaseColour& colour, std::size_t row) {
 
 }  // namespace
 
-void inventory_table_rows(std::vector<InventoryRow>& rows, std::optional<std::size_t>& pending_removal,
-                          std::size_t row) {
+void inventory_table_rows(std::vector<InventoryRow>& rows, std::optional<std::size_t>& pending_removal, std::size_t row,
+                          bool imperial) {
     InventoryRow& r = rows[row];
     case_::CaseRecord& c = r.case_;
-    const float factor = units::case_size_factor(units::imperial_flag());
     ImGui::PushID(static_cast<int>(row));
 
     ImGui::TableSetColumnIndex(0);
@@ -99,7 +99,7 @@ void inventory_table_rows(std::vector<InventoryRow>& rows, std::optional<std::si
     const char* ids[] = {"##width", "##depth", "##height"};
     for (int i = 0; i < 3; ++i) {
         ImGui::TableSetColumnIndex(4 + i);
-        size_cell(ids[i], *sizes[i], factor);
+        size_cell(ids[i], *sizes[i], imperial);
     }
     ImGui::TableSetColumnIndex(7);
     colour_cell(c.colour, row);

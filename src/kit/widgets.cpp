@@ -12,8 +12,9 @@
 #include <imgui_stdlib.h>
 #include <glm/vec3.hpp>
 
+#include "base/name_clip.hpp"
 #include "base/units.hpp"
-#include "kit/name_clip.hpp"
+#include "kit/units_ui.hpp"
 #include "model/case_geometry.hpp"
 #include "model/case_records.hpp"
 #include "model/models.hpp"
@@ -116,7 +117,7 @@ bool name_input(const char* id, std::string& name, const char* hint) {
 }
 
 bool case_row(engine::GuiState& gui, const case_::CaseRecord& record, std::uint64_t count) {
-    const bool imperial = units::imperial_flag();
+    const bool imperial = units::imperial_flag(gui);
     // A name of any length costs what its shown part costs: the widget id
     // hashes its beginning (the row's address already tells rows apart),
     // and only what can fit on the line is measured.

@@ -24,6 +24,7 @@
 #include "base/utf8.hpp"
 #include "engine/gui_widgets.hpp"
 #include "kit/theme.hpp"
+#include "kit/units_ui.hpp"
 #include "kit/widgets.hpp"
 #include "library/libraries.hpp"
 #include "library/prefab_editor.hpp"
@@ -97,11 +98,11 @@ float tab_body_height(float body_height) {
     return std::max(cases, body_height);
 }
 
-void cases_tab(CaseLibrary& draft, float body_height) {
+void cases_tab(CaseLibrary& draft, float body_height, bool imperial) {
     std::optional<std::size_t> pending_removal;
     const float height = cases_scroll_height(body_height);
     ImGui::BeginChild("cases_scroll", ImVec2(0.0f, height), false, ImGuiWindowFlags_HorizontalScrollbar);
-    library_table(draft.cases, body_height, pending_removal);
+    library_table(draft.cases, body_height, pending_removal, imperial);
     ImGui::EndChild();
     // Every row painted in this frame edited the record it showed; only now
     // does the removed one leave.
@@ -341,7 +342,7 @@ bool case_library_editor_window(Libraries& libs, engine::GuiState& gui, bool dar
         ImGui::BeginDisabled(removal_pending);
         ImGui::BeginGroup();
         if (libs.editor_tab == LibraryEditorTab::Cases) {
-            cases_tab(draft, body_height);
+            cases_tab(draft, body_height, units::imperial_flag(gui));
         } else {
             prefabs_tab(libs, gui, body_height, removal_pending, dark);
         }

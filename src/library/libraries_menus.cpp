@@ -8,7 +8,7 @@
 
 #include <imgui.h>
 
-#include "kit/name_clip.hpp"
+#include "base/name_clip.hpp"
 #include "library/libraries.hpp"
 
 namespace libraries {

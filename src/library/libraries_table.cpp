@@ -12,11 +12,11 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
+#include "base/name_clip.hpp"
 #include "base/units.hpp"
 #include "engine/gui_widgets.hpp"
 #include "kit/case_editors.hpp"
 #include "kit/model_choices.hpp"
-#include "kit/name_clip.hpp"
 #include "kit/widgets.hpp"
 #include "library/libraries.hpp"
 #include "model/models.hpp"
@@ -116,7 +116,7 @@ void library_table_header(bool imperial) {
 }
 
 void library_table_rows(std::vector<case_::CaseRecord>& cases, std::optional<std::size_t>& pending_removal,
-                        std::size_t row) {
+                        std::size_t row, bool imperial) {
     case_::CaseRecord& c = cases[row];
     ImGui::PushID(static_cast<int>(row));
 
@@ -141,7 +141,6 @@ void library_table_rows(std::vector<case_::CaseRecord>& cases, std::optional<std
     const char* size_ids[3] = {"##width", "##depth", "##height"};
     for (int axis = 0; axis < 3; ++axis) {
         ImGui::TableNextColumn();
-        const bool imperial = units::imperial_flag();
         const float factor = units::case_size_factor(imperial);
         float shown = *sizes[axis] * factor;
         const float lowest = 0.001f * factor;
@@ -189,13 +188,14 @@ void library_table_rows(std::vector<case_::CaseRecord>& cases, std::optional<std
     ImGui::PopID();
 }
 
-void library_table_body(std::vector<case_::CaseRecord>& cases, std::optional<std::size_t>& pending_removal) {
+void library_table_body(std::vector<case_::CaseRecord>& cases, std::optional<std::size_t>& pending_removal,
+                        bool imperial) {
     ImGuiListClipper clipper;
     clipper.Begin(static_cast<int>(cases.size()), kLibraryTableRowHeight);
     while (clipper.Step()) {
         for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row) {
             ImGui::TableNextRow(ImGuiTableRowFlags_None, kLibraryTableRowHeight);
-            library_table_rows(cases, pending_removal, static_cast<std::size_t>(row));
+            library_table_rows(cases, pending_removal, static_cast<std::size_t>(row), imperial);
         }
     }
 }
@@ -206,8 +206,7 @@ float library_table_height(std::size_t rows, float body_height) {
 }
 
 void library_table(std::vector<case_::CaseRecord>& cases, float body_height,
-                   std::optional<std::size_t>& pending_removal) {
-    const bool imperial = units::imperial_flag();
+                   std::optional<std::size_t>& pending_removal, bool imperial) {
     const ImGuiTable* previous = ImGui::TableFindByID(ImGui::GetID(kTableId));
     // The Name column never gets narrower than its minimum: the table grows
     // instead and the area around it scrolls sideways.
@@ -237,7 +236,7 @@ void library_table(std::vector<case_::CaseRecord>& cases, float body_height,
             }
         }
         library_table_header(imperial);
-        library_table_body(cases, pending_removal);
+        library_table_body(cases, pending_removal, imperial);
         ImGui::EndTable();
     }
     ImGui::PopStyleVar();

@@ -1,12 +1,19 @@
-// Truck row layout, current truck, floor picking and clamping: plain
-// functions over the records. The size editor is in truck_ui.cpp.
+// Truck row layout, current truck, floor picking, clamping and resizing:
+// plain functions over the records. The size editor is in ui/truck_ui.cpp.
 #include "model/truck.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
 
 #include "model/case_geometry.hpp"
+#include "model/load_bar_rules.hpp"
 
 namespace truck {
 namespace {
@@ -128,6 +135,77 @@ glm::vec3 nearest_truck(const case_::TruckSet& set, const glm::vec3& position, c
         std::clamp(position.x, t.x - t.width * 0.5f + footprint.x * 0.5f, t.x + t.width * 0.5f - footprint.x * 0.5f),
         std::clamp(position.y, t.y - t.length * 0.5f + footprint.y * 0.5f, t.y + t.length * 0.5f - footprint.y * 0.5f),
         std::clamp(position.z, t.z, t.z + t.height - height)};
+}
+
+std::optional<std::string> resize_truck(case_::CaseScene& scene, std::uint64_t t, const case_::TruckSize& size) {
+    if (t >= scene.truck_set.trucks.size()) return "This truck no longer exists.";
+    const bool in_range = std::isfinite(size.width) && std::isfinite(size.length) && std::isfinite(size.height) &&
+                          size.width >= truck::kMinWidth && size.width <= truck::kMaxWidth &&
+                          size.length >= truck::kMinLength && size.length <= truck::kMaxLength &&
+                          size.height >= truck::kMinHeight && size.height <= truck::kMaxHeight;
+    if (!in_range) return "Use finite dimensions: length 1\u201330 m, width and height 0.5\u20135 m.";
+
+    // The truck keeps its -X side and its closed +Y end: it grows or shrinks
+    // towards +X and towards its doors.
+    case_::CaseScene trial = scene;
+    const case_::TruckRecord old_truck = scene.truck_set.trucks[t];
+    case_::TruckRecord& resized = trial.truck_set.trucks[t];
+    resized.x += (size.width - old_truck.width) / 2.0f;
+    resized.y -= (size.length - old_truck.length) / 2.0f;
+    resized.width = size.width;
+    resized.length = size.length;
+    resized.height = size.height;
+    for (std::size_t i = 0; i < trial.placed.size(); ++i) {
+        const case_::CaseRecord& c = trial.placed[i];
+        if (case_::case_in_truck(c, old_truck) && !case_::case_in_truck(c, resized))
+            return fmt::format("Case {} would be outside this truck. Move it before resizing.", i + 1);
+    }
+    const std::string bar_reason =
+        "A load bar would be outside the truck or intersect a case. Move or remove it first.";
+    // Slots count from the door end, which is the end that moves: each bar
+    // shifts by the change in length, in whole slot pitches, so it stays
+    // where it stood along the truck, as the cases do.
+    double slot_shift = std::round((static_cast<double>(size.length) - old_truck.length) / load_bar::kSlotPitch);
+    // The shift rounds to a whole pitch before the slot count grows by one, so
+    // lengthening could carry the bar nearest the closed end past the last
+    // slot. It stops at the new highest slot instead, and the other bars keep
+    // their distance to it, so a deck keeps its spacing.
+    if (slot_shift > 0.0) {
+        std::optional<std::uint64_t> farthest;
+        for (const case_::LoadBar& bar : trial.bars)
+            if (bar.truck == t) farthest = std::max(farthest.value_or(0), bar.slot);
+        if (farthest) {
+            const double room =
+                static_cast<double>(load_bar::highest_slot(size.length)) - static_cast<double>(*farthest);
+            slot_shift = std::min(slot_shift, std::max(room, 0.0));
+        }
+    }
+    for (case_::LoadBar& bar : trial.bars) {
+        if (bar.truck != t) continue;
+        const double slot = static_cast<double>(bar.slot) + slot_shift;
+        if (slot < 0.0) return bar_reason;
+        bar.slot = static_cast<std::uint64_t>(slot);
+    }
+    std::vector<std::uint64_t> on_bars;
+    for (std::uint64_t i = 0; i < scene.placed.size(); ++i)
+        if (case_::case_in_truck(scene.placed[i], old_truck) && load_bar::case_rests_on_bars(scene, i))
+            on_bars.push_back(i);
+    truck::arrange_trucks(trial, scene.truck_set.trucks);
+    for (std::size_t b = 0; b < trial.bars.size(); ++b) {
+        if (trial.bars[b].truck != t) continue;
+        // The same test the document's validation makes, so a resize can
+        // never leave a bar that would stop the project from saving.
+        if (!load_bar::bar_placeable(trial, trial.bars[b], b)) return bar_reason;
+    }
+    // A whole pitch is the finest step a bar can take, so a case standing
+    // on a deck may end up beside a bar it rested on.
+    for (const std::uint64_t i : on_bars)
+        if (!load_bar::case_rests_on_bars(trial, i)) return bar_reason;
+    scene.truck_set.trucks = std::move(trial.truck_set.trucks);
+    scene.placed = std::move(trial.placed);
+    scene.bars = std::move(trial.bars);
+    scene.truck_set.frame_request = t;
+    return std::nullopt;
 }
 
 }  // namespace truck

@@ -1,10 +1,11 @@
 // The trucks of a pack: their row in the 3D view, the current truck, picking
-// a truck floor, clamping a box into a truck, and the size ranges the size
-// editor (truck_ui.hpp) keeps to.
+// a truck floor, clamping a box into a truck, resizing a truck with what it
+// holds, and the size ranges the size editor (ui/truck_ui.hpp) keeps to.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -59,5 +60,12 @@ std::uint64_t placement_truck(const case_::TruckSet& set, const glm::vec2& point
 // than that truck, or a set without trucks, gives the position back unchanged.
 glm::vec3 nearest_truck(const case_::TruckSet& set, const glm::vec3& position, const glm::vec2& footprint,
                         float height);
+
+// Resizing a truck: every case and load bar inside it must still fit. On
+// success the truck list and placed cases are replaced, the camera is asked
+// to frame the truck and none is returned; otherwise the document stays as
+// it was and the reason is returned. A whole copy of the scene is tried
+// first, so a rejected size never disturbs a case or a load bar.
+std::optional<std::string> resize_truck(case_::CaseScene& scene, std::uint64_t truck, const case_::TruckSize& size);
 
 }  // namespace truck

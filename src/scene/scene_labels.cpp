@@ -4,7 +4,7 @@
 // once per name and frame, placed in the world, projected into GUI points
 // and painted as meshes on the background layer, under every window.
 #include "scene/scene_labels.hpp"
-#include "kit/name_clip.hpp"
+#include "base/name_clip.hpp"
 #include "model/case_geometry.hpp"
 
 #include <algorithm>

@@ -7,6 +7,7 @@
 
 #include "document/documents.hpp"
 #include "kit/widgets.hpp"
+#include "ui/documents_prompt.hpp"
 
 namespace documents {
 

@@ -6,7 +6,7 @@
 //   pack section      pack_list_widget, pack_manager
 //   New pack          open_new_pack_dialog, new_pack_dialog, new_pack_buttons, create_pack
 #include "ui/packs_ui.hpp"
-#include "kit/name_clip.hpp"
+#include "base/name_clip.hpp"
 
 #include <algorithm>
 #include <cfloat>

@@ -7,8 +7,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "base/name_clip.hpp"
 #include "base/utf8.hpp"
-#include "kit/name_clip.hpp"
 
 namespace ui {
 

@@ -18,8 +18,8 @@
 #include <nlohmann/json.hpp>
 
 #include "base/file_io.hpp"
-#include "base/units.hpp"
 #include "base/utf8.hpp"
+#include "kit/units_ui.hpp"
 #include "library/libraries.hpp"
 #include "scene/view.hpp"
 
@@ -172,8 +172,8 @@ std::string serialize_settings(const Settings& s) {
     return root.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-void save_settings(Settings& s, const view::ViewSettings& view) {
-    units::publish_imperial_flag(s.imperial);
+void save_settings(engine::GuiState& gui, Settings& s, const view::ViewSettings& view) {
+    units::publish_imperial_flag(gui, s.imperial);
     s.views = {view.focus_truck, view.grid_lines, view.complex_models, view.wireframe, view.case_names};
 
     std::string text = serialize_settings(s);

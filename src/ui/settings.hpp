@@ -63,11 +63,11 @@ Settings parse_settings(std::string_view text);
 // single-precision values widened to double in shortest round-trip form.
 std::string serialize_settings(const Settings& settings);
 
-// The per-frame persistence: publishes the imperial flag into the current GUI
-// context, copies the view flags in, and writes the file when the text differs
-// from the last saved one. A failed write keeps its message in `error` and
-// is tried again on the next call.
-void save_settings(Settings& settings, const view::ViewSettings& view);
+// The per-frame persistence: publishes the imperial flag into the GUI memory,
+// copies the view flags in, and writes the file when the text differs from
+// the last saved one. A failed write keeps its message in `error` and is
+// tried again on the next call.
+void save_settings(engine::GuiState& gui, Settings& settings, const view::ViewSettings& view);
 
 // Gives the first truck of a new document the default size.
 void apply_default_truck(const Settings& settings, case_::CaseScene& scene);

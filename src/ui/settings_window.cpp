@@ -11,11 +11,11 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "base/units.hpp"
+#include "base/name_clip.hpp"
 #include "drawing/drawing.hpp"
 #include "engine/gui.hpp"
-#include "kit/name_clip.hpp"
 #include "kit/theme.hpp"
+#include "kit/units_ui.hpp"
 #include "library/libraries.hpp"
 #include "scene/view.hpp"
 #include "ui/settings.hpp"
@@ -211,11 +211,11 @@ void scale_combo(Settings& s) {
 }
 
 // The rows of each section, in order.
-void section_rows(float label_width, Settings& s, view::ViewSettings& view, theme::Theme& theme,
+void section_rows(engine::GuiState& gui, float label_width, Settings& s, view::ViewSettings& view, theme::Theme& theme,
                   const libraries::Libraries& libs, const theme::Palette& p) {
     auto row = [&](const RowText& text, auto&& control) { settings_row(text, label_width, p, control); };
-    auto length = [](float& metres, float min, float max) {
-        return [&metres, min, max] { units::length_drag_value("##length", metres, min, max); };
+    auto length = [&gui](float& metres, float min, float max) {
+        return [&gui, &metres, min, max] { units::length_drag_value(gui, "##length", metres, min, max); };
     };
     switch (s.section) {
         case SettingsSection::General:
@@ -225,7 +225,7 @@ void section_rows(float label_width, Settings& s, view::ViewSettings& view, them
                 static const Option<bool> kUnits[] = {{"Metric", false}, {"Imperial", true}};
                 segmented_choice(s.imperial, kUnits, p);
                 // Every length of this pass shows the new unit at once.
-                units::publish_imperial_flag(s.imperial);
+                units::publish_imperial_flag(gui, s.imperial);
             });
             break;
         case SettingsSection::NewFiles:
@@ -337,7 +337,7 @@ void settings_page(engine::GuiState& gui, float width, float body_height, Settin
     ImGui::Separator();
     space(16.0f);
 
-    section_rows(label_width, s, view, theme, libs, p);
+    section_rows(gui, label_width, s, view, theme, libs, p);
 
     if (s.section == SettingsSection::NewFiles && default_library_missing(s, libs)) {
         wrapped_text("Your chosen library is unavailable. New files will use the first available library.",

@@ -5,8 +5,8 @@
 
 #include <imgui.h>
 
-#include "base/units.hpp"
 #include "kit/tutorial_anchor.hpp"
+#include "kit/units_ui.hpp"
 #include "model/truck.hpp"
 
 namespace truck {
@@ -17,8 +17,8 @@ constexpr std::uint32_t kAnchorSizeRow = 17;
 
 }  // namespace
 
-void truck_size_editor(std::uint64_t truck_index, const std::optional<case_::TruckPreset>& preset,
-                       case_::TruckSize& size) {
+void truck_size_editor(const engine::GuiState& gui, std::uint64_t truck_index,
+                       const std::optional<case_::TruckPreset>& preset, case_::TruckSize& size) {
     ImGui::PushID("truck_size");
     ImGui::PushID(static_cast<int>(truck_index));
 
@@ -35,9 +35,9 @@ void truck_size_editor(std::uint64_t truck_index, const std::optional<case_::Tru
     }
     tutorial::register_anchor(combo_min, combo_max, {kAnchorSizeCombo});
 
-    truck_size_row("Length", size, 1, kMinLength, kMaxLength);
-    truck_size_row("Width", size, 0, kMinWidth, kMaxWidth);
-    truck_size_row("Height", size, 2, kMinHeight, kMaxHeight);
+    truck_size_row(gui, "Length", size, 1, kMinLength, kMaxLength);
+    truck_size_row(gui, "Width", size, 0, kMinWidth, kMaxWidth);
+    truck_size_row(gui, "Height", size, 2, kMinHeight, kMaxHeight);
 
     ImGui::PopID();
     ImGui::PopID();
@@ -53,7 +53,8 @@ void truck_preset_menu(case_::TruckSize& size) {
     }
 }
 
-void truck_size_row(const char* label, case_::TruckSize& size, int component, float min, float max) {
+void truck_size_row(const engine::GuiState& gui, const char* label, case_::TruckSize& size, int component, float min,
+                    float max) {
     float* value = component == 0   ? &size.width
                    : component == 1 ? &size.length
                    : component == 2 ? &size.height
@@ -65,7 +66,7 @@ void truck_size_row(const char* label, case_::TruckSize& size, int component, fl
     ImGui::TextUnformatted(label);
     ImGui::SameLine();
     ImGui::SetNextItemWidth(-FLT_MIN);
-    units::length_drag_value("##value", *value, min, max);
+    units::length_drag_value(gui, "##value", *value, min, max);
     ImGui::EndGroup();
     tutorial::register_anchor(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), {kAnchorSizeRow});
     ImGui::PopID();

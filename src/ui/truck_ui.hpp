@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/gui.hpp"
 #include "model/case_records.hpp"
 
 namespace truck {
@@ -12,13 +13,14 @@ namespace truck {
 // The size editor: a preset combo box and the Length, Width and Height rows,
 // editing the caller's size triple in place. `preset` is the preset equal to
 // the triple, if any; `truck_index` keeps the widgets of trucks apart.
-void truck_size_editor(std::uint64_t truck_index, const std::optional<case_::TruckPreset>& preset,
-                       case_::TruckSize& size);
+void truck_size_editor(const engine::GuiState& gui, std::uint64_t truck_index,
+                       const std::optional<case_::TruckPreset>& preset, case_::TruckSize& size);
 
 // The preset list of the size combo box.
 void truck_preset_menu(case_::TruckSize& size);
 
 // One size row; component 0 is the width, 1 the length, 2 the height.
-void truck_size_row(const char* label, case_::TruckSize& size, int component, float min, float max);
+void truck_size_row(const engine::GuiState& gui, const char* label, case_::TruckSize& size, int component, float min,
+                    float max);
 
 }  // namespace truck

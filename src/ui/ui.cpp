@@ -33,10 +33,11 @@
 #include "scene/view.hpp"
 #include "tutorial/tutorial.hpp"
 #include "ui/about.hpp"
+#include "ui/documents_prompt.hpp"
 #include "ui/groups_ui.hpp"
 #include "ui/packs_ui.hpp"
 #include "ui/settings.hpp"
-#include "ui/truck_delete.hpp"
+#include "ui/truck_delete_prompt.hpp"
 
 namespace ui {
 
@@ -277,7 +278,7 @@ void quit_after_draft_answer(Frame& f, ItemUiLocal& local) {
 // request, the focus flag and the history checkpoint.
 void start_of_pass(Frame& f, ItemUiLocal& local) {
     engine::GuiState& gui = f.gui;
-    settings::save_settings(f.prefs, f.view_settings);
+    settings::save_settings(gui, f.prefs, f.view_settings);
     if (!f.drawing_export.open) copy_drawing_defaults(f.prefs, f.drawing_export);
     if (f.docs.load_counter != local.seen_load_counter) per_document_reset(f, local);
     // Ctrl+Q is the window's close button on the keyboard.
@@ -404,7 +405,7 @@ bool settings_window(Frame& f) {
                                  f.world.resource<theme::Theme>(), f.world.resource<libraries::Libraries>());
     });
     if (response.should_close) f.prefs.open = false;
-    settings::save_settings(f.prefs, f.view_settings);
+    settings::save_settings(gui, f.prefs, f.view_settings);
     return true;
 }
 

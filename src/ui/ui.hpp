@@ -13,6 +13,7 @@
 
 #include "document/documents.hpp"
 #include "document/history.hpp"
+#include "document/truck_delete.hpp"
 #include "engine/gui.hpp"
 #include "engine/gui_widgets.hpp"
 #include "engine/world.hpp"
@@ -24,7 +25,6 @@
 #include "model/case_records.hpp"
 #include "ui/groups_ui.hpp"
 #include "ui/packs_ui.hpp"
-#include "ui/truck_delete.hpp"
 
 namespace ui {
 
@@ -152,11 +152,6 @@ void properties_section(PaneContext& pane);
 std::string_view properties_heading(const case_::CaseScene& scene, const std::vector<std::uint64_t>& selected);
 void properties_pane(PaneContext& pane);
 
-// Resizing a truck: every case and load bar inside it must still fit. On
-// success the truck list and placed cases are replaced, the camera is asked
-// to frame the truck and none is returned; otherwise the document stays as
-// it was and the reason is returned.
-std::optional<std::string> resize_truck(case_::CaseScene& scene, std::uint64_t truck, const case_::TruckSize& size);
 // The message of the last rejected truck resize and the truck it belongs to,
 // kept in the GUI memory until an accepted resize of that truck. It names a
 // truck by index, so it goes with the document, the pack and the truck list

@@ -1,10 +1,9 @@
 // The properties pane: what is selected in the live document, shown and
 // edited in place. Accepted edits go straight into the scene; the main UI's
-// end-of-frame commit turns them into one undo entry. Resizing a truck is
-// tried on a whole copy of the scene first, so a rejected size never
-// disturbs a case or a load bar.
+// end-of-frame commit turns them into one undo entry. A truck's new size
+// goes through truck::resize_truck, which refuses one its cases or load
+// bars would not fit.
 #include <algorithm>
-#include <cmath>
 #include <optional>
 #include <string>
 
@@ -12,11 +11,11 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include "base/name_clip.hpp"
 #include "base/units.hpp"
 #include "interaction/case_support.hpp"
 #include "interaction/load_bar.hpp"
 #include "kit/case_editors.hpp"
-#include "kit/name_clip.hpp"
 #include "kit/theme.hpp"
 #include "kit/tutorial_events.hpp"
 #include "model/case_geometry.hpp"
@@ -86,10 +85,10 @@ void truck_section(PaneContext& pane, std::uint64_t t) {
     if (const auto index = case_::truck_preset_index(current)) preset = case_::kTruckPresets[*index];
     case_::TruckSize edited = current;
     ImGui::BeginDisabled(pane.tool_active());
-    truck::truck_size_editor(t, preset, edited);
+    truck::truck_size_editor(pane.gui, t, preset, edited);
     ImGui::EndDisabled();
     if (!pane.tool_active() && !(edited == current)) {
-        if (const auto reason = resize_truck(scene, t, edited)) {
+        if (const auto reason = truck::resize_truck(scene, t, edited)) {
             pane.gui.memory.insert(kTruckResizeErrorId, TruckResizeError{t, *reason});
         } else {
             clear_truck_resize_error(pane.gui);
@@ -240,77 +239,6 @@ void cases_section(PaneContext& pane) {
 }
 
 }  // namespace
-
-std::optional<std::string> resize_truck(case_::CaseScene& scene, std::uint64_t t, const case_::TruckSize& size) {
-    if (t >= scene.truck_set.trucks.size()) return "This truck no longer exists.";
-    const bool in_range = std::isfinite(size.width) && std::isfinite(size.length) && std::isfinite(size.height) &&
-                          size.width >= truck::kMinWidth && size.width <= truck::kMaxWidth &&
-                          size.length >= truck::kMinLength && size.length <= truck::kMaxLength &&
-                          size.height >= truck::kMinHeight && size.height <= truck::kMaxHeight;
-    if (!in_range) return "Use finite dimensions: length 1\u201330 m, width and height 0.5\u20135 m.";
-
-    // The truck keeps its -X side and its closed +Y end: it grows or shrinks
-    // towards +X and towards its doors.
-    case_::CaseScene trial = scene;
-    const case_::TruckRecord old_truck = scene.truck_set.trucks[t];
-    case_::TruckRecord& resized = trial.truck_set.trucks[t];
-    resized.x += (size.width - old_truck.width) / 2.0f;
-    resized.y -= (size.length - old_truck.length) / 2.0f;
-    resized.width = size.width;
-    resized.length = size.length;
-    resized.height = size.height;
-    for (std::size_t i = 0; i < trial.placed.size(); ++i) {
-        const case_::CaseRecord& c = trial.placed[i];
-        if (case_::case_in_truck(c, old_truck) && !case_::case_in_truck(c, resized))
-            return fmt::format("Case {} would be outside this truck. Move it before resizing.", i + 1);
-    }
-    const std::string bar_reason =
-        "A load bar would be outside the truck or intersect a case. Move or remove it first.";
-    // Slots count from the door end, which is the end that moves: each bar
-    // shifts by the change in length, in whole slot pitches, so it stays
-    // where it stood along the truck, as the cases do.
-    double slot_shift = std::round((static_cast<double>(size.length) - old_truck.length) / load_bar::kSlotPitch);
-    // The shift rounds to a whole pitch before the slot count grows by one, so
-    // lengthening could carry the bar nearest the closed end past the last
-    // slot. It stops at the new highest slot instead, and the other bars keep
-    // their distance to it, so a deck keeps its spacing.
-    if (slot_shift > 0.0) {
-        std::optional<std::uint64_t> farthest;
-        for (const case_::LoadBar& bar : trial.bars)
-            if (bar.truck == t) farthest = std::max(farthest.value_or(0), bar.slot);
-        if (farthest) {
-            const double room =
-                static_cast<double>(load_bar::highest_slot(size.length)) - static_cast<double>(*farthest);
-            slot_shift = std::min(slot_shift, std::max(room, 0.0));
-        }
-    }
-    for (case_::LoadBar& bar : trial.bars) {
-        if (bar.truck != t) continue;
-        const double slot = static_cast<double>(bar.slot) + slot_shift;
-        if (slot < 0.0) return bar_reason;
-        bar.slot = static_cast<std::uint64_t>(slot);
-    }
-    std::vector<std::uint64_t> on_bars;
-    for (std::uint64_t i = 0; i < scene.placed.size(); ++i)
-        if (case_::case_in_truck(scene.placed[i], old_truck) && load_bar::case_rests_on_bars(scene, i))
-            on_bars.push_back(i);
-    truck::arrange_trucks(trial, scene.truck_set.trucks);
-    for (std::size_t b = 0; b < trial.bars.size(); ++b) {
-        if (trial.bars[b].truck != t) continue;
-        // The same test the document's validation makes, so a resize can
-        // never leave a bar that would stop the project from saving.
-        if (!load_bar::bar_placeable(trial, trial.bars[b], b)) return bar_reason;
-    }
-    // A whole pitch is the finest step a bar can take, so a case standing
-    // on a deck may end up beside a bar it rested on.
-    for (const std::uint64_t i : on_bars)
-        if (!load_bar::case_rests_on_bars(trial, i)) return bar_reason;
-    scene.truck_set.trucks = std::move(trial.truck_set.trucks);
-    scene.placed = std::move(trial.placed);
-    scene.bars = std::move(trial.bars);
-    scene.truck_set.frame_request = t;
-    return std::nullopt;
-}
 
 void properties_pane(PaneContext& pane) {
     const case_::CaseScene& scene = pane.scene;

@@ -1,5 +1,5 @@
 // Clipping names for display.
-#include "kit/name_clip.hpp"
+#include "base/name_clip.hpp"
 
 #include <optional>
 

@@ -5,17 +5,15 @@
 // commit carries over to the other packs as deletions from the shared
 // inventory. A deletion that would leave a pack without trucks is refused
 // with a message; a truck that holds cases or load bars is deleted only after
-// the user confirms. The two modal windows of the main UI live here too.
+// the user confirms. The two windows that ask and refuse are the UI's
+// (ui/truck_delete_prompt.hpp).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "document/history.hpp"
-#include "engine/gui.hpp"
-#include "engine/gui_widgets.hpp"
 #include "model/case_records.hpp"
 
 namespace truck_delete {
@@ -28,12 +26,6 @@ inline constexpr const char* kLastTruckMessage = "Keep at least one truck in eve
 struct DeleteTruckUi {
     std::optional<std::uint64_t> pending_delete;  // a live truck awaiting "Delete truck?"
     std::optional<std::string> error;             // the message of "Cannot delete truck"
-};
-
-// What the "Delete truck?" window reports to the main UI in one pass.
-struct DeleteTruckReport {
-    bool cancel = false;        // "Cancel" or Escape
-    bool delete_truck = false;  // "Delete truck"
 };
 
 // Whether a case of `placed` lies inside the truck or a load bar stands in
@@ -55,22 +47,5 @@ void delete_truck_now(DeleteTruckUi& ui, case_::CaseScene& scene, std::uint64_t 
 // index of the scene stays valid, the row is laid out again and the camera
 // is asked to frame the current truck.
 void remove_truck_from_scene(case_::CaseScene& scene, std::uint64_t truck, bool keep_cases);
-
-// ---- the two windows
-
-// "Cannot delete truck" (modal id "delete_truck_error"): "OK" or Escape
-// clears `error_slot`.
-void cannot_delete_truck_modal_host(engine::GuiState& gui, const engine::ModalDesc& modal, const std::string& message,
-                                    std::optional<std::string>& error_slot);
-void cannot_delete_truck_body(engine::GuiState& gui, const std::string& message,
-                              std::optional<std::string>& error_slot);
-
-// "Delete truck?" (modal id "delete_truck") for the live truck `truck`; the
-// wording follows the mode.
-DeleteTruckReport delete_truck_modal_host(engine::GuiState& gui, const engine::ModalDesc& modal, std::uint64_t truck,
-                                          bool pack_mode, const std::vector<case_::TruckRecord>& trucks);
-DeleteTruckReport delete_truck_dialog(engine::GuiState& gui, std::uint64_t truck, bool pack_mode,
-                                      const std::vector<case_::TruckRecord>& trucks);
-DeleteTruckReport delete_truck_buttons(engine::GuiState& gui);
 
 }  // namespace truck_delete
