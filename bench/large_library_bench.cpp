@@ -179,16 +179,22 @@ const std::filesystem::path& large_database() {
     return path;
 }
 
+// Where an iteration's application database goes: a scratch folder of its
+// own, after the last iteration's libraries and folder are let go.
+std::filesystem::path fresh_database(std::optional<harness::ScratchDir>& dir, libraries::Libraries& libs) {
+    libs = {};
+    dir.reset();
+    dir.emplace();
+    return dir->path() / "application.sqlite3";
+}
+
 void BM_LargeLibraryStartUpLoad(benchmark::State& state) {
     const auto& source = large_database();
     std::optional<harness::ScratchDir> dir;
     libraries::Libraries libs;
     for (auto _ : state) {
         state.PauseTiming();
-        libs = {};
-        dir.reset();
-        dir.emplace();
-        const auto file = dir->path() / "application.sqlite3";
+        const auto file = fresh_database(dir, libs);
         std::filesystem::copy_file(source, file);
         state.ResumeTiming();
         libs = libraries::load_libraries_at_start(file);
@@ -267,10 +273,7 @@ void BM_LargeCsvLibrarySave(benchmark::State& state) {
     libraries::Libraries libs;
     for (auto _ : state) {
         state.PauseTiming();
-        libs = {};
-        dir.reset();
-        dir.emplace();
-        libs = libraries::load_libraries_at_start(dir->path() / "application.sqlite3");
+        libs = libraries::load_libraries_at_start(fresh_database(dir, libs));
         libraries::import_csv_file(libs, csv);
         state.ResumeTiming();
         if (!libraries::save_library_draft(libs)) {
