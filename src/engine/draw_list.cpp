@@ -74,17 +74,18 @@ void collect_meshes(World& world, const CameraView& camera, const BoundsLookup& 
             const bool hidden = v && *v == Visibility::Hidden;
             if (hidden && !listed) return;
             if (!finite(g.matrix)) return;
+            auto list_undrawn = [&] { out.opaque.push_back({mesh.data.get(), g.matrix, material, 0.0f, false}); };
             // A hidden mesh is listed without looking at its bounds: nothing
             // is drawn of it, and its upload stays as it was.
             if (hidden) {
-                out.opaque.push_back({mesh.data.get(), g.matrix, material, 0.0f, false});
+                list_undrawn();
                 return;
             }
             const Bounds* bounds = bounds_of(mesh.data);
             if (!bounds) return;
             const glm::mat4 model_view = camera.view * g.matrix;
             if (cull && outside_clip_volume(*bounds, camera.projection * model_view)) {
-                if (listed) out.opaque.push_back({mesh.data.get(), g.matrix, material, 0.0f, false});
+                if (listed) list_undrawn();
                 return;
             }
             const glm::vec3 centre = 0.5f * (bounds->min + bounds->max);

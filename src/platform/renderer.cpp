@@ -275,8 +275,7 @@ public:
     void assign(const void* data, std::size_t count) {
         const std::size_t pages = (count + per_page_ - 1) / per_page_;
         while (pages_.size() > pages) {
-            glDeleteTextures(1, &pages_.back().texture);
-            glDeleteBuffers(1, &pages_.back().buffer);
+            release(pages_.back());
             pages_.pop_back();
         }
         for (std::size_t p = 0; p < pages; ++p) {
@@ -315,10 +314,7 @@ public:
     }
 
     void destroy() {
-        for (const Page& page : pages_) {
-            glDeleteTextures(1, &page.texture);
-            glDeleteBuffers(1, &page.buffer);
-        }
+        for (const Page& page : pages_) release(page);
         pages_.clear();
         size_ = 0;
     }
@@ -328,6 +324,10 @@ private:
         GLuint buffer = 0;
         GLuint texture = 0;
     };
+    static void release(const Page& page) {
+        glDeleteTextures(1, &page.texture);
+        glDeleteBuffers(1, &page.buffer);
+    }
     GLenum format_ = GL_RGBA32F;
     std::size_t element_bytes_ = 16;
     std::size_t per_page_ = 1;

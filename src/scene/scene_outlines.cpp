@@ -382,6 +382,12 @@ void show_drawn(engine::LineBlock& block, EntryIt from, EntryIt to, std::size_t 
     }
 }
 
+// The shown ranges of both of a run's blocks.
+void show_drawn(OutlineCache::Run& run, EntryIt from, EntryIt to) {
+    show_drawn(*run.plain, from, to, &OutlineCache::Entry::plain_first, &OutlineCache::Entry::plain_count);
+    show_drawn(*run.selection, from, to, &OutlineCache::Entry::selection_first, &OutlineCache::Entry::selection_count);
+}
+
 // Takes the drawn flags of the run's cases from `drawn_at` and, when any of
 // them changed, the shown ranges of both its blocks. Returns whether they did.
 template <class DrawnAt>
@@ -394,10 +400,8 @@ bool redraw(OutlineCache::Run& run, std::vector<OutlineCache::Entry>& entries, s
         entries[i].drawn = drawn;
     }
     if (!changed) return false;
-    const auto from = entries.cbegin() + static_cast<std::ptrdiff_t>(first);
-    const auto to = entries.cbegin() + static_cast<std::ptrdiff_t>(last);
-    show_drawn(*run.plain, from, to, &OutlineCache::Entry::plain_first, &OutlineCache::Entry::plain_count);
-    show_drawn(*run.selection, from, to, &OutlineCache::Entry::selection_first, &OutlineCache::Entry::selection_count);
+    show_drawn(run, entries.cbegin() + static_cast<std::ptrdiff_t>(first),
+               entries.cbegin() + static_cast<std::ptrdiff_t>(last));
     return true;
 }
 
@@ -526,9 +530,7 @@ void update_outline_cache(OutlineCache& cache, const CaseScene& scene, const vie
             }
             publish(run.plain, std::move(new_plain));
             publish(run.selection, std::move(new_selection));
-            show_drawn(*run.plain, from, to, &OutlineCache::Entry::plain_first, &OutlineCache::Entry::plain_count);
-            show_drawn(*run.selection, from, to, &OutlineCache::Entry::selection_first,
-                       &OutlineCache::Entry::selection_count);
+            show_drawn(run, from, to);
             continue;
         }
 
@@ -564,7 +566,7 @@ void draw_cached(engine::World& world, OutlineCache& cache) {
         // Only the hidden set changed: what the lines are made from stands.
         reshow_outline_cache(cache, *plan);
         cache.synced_plan_version = plan->version;
-    } else if (!same_cases || plan->version != cache.synced_plan_version) {
+    } else if (!same_cases) {
         update_outline_cache(cache, *scene, view_settings ? *view_settings : view::ViewSettings{}, dark, plan);
         cache.synced_plan_version = plan ? plan->version : 0;
         cache.synced_cases_version = plan ? plan->cases_version : 0;
