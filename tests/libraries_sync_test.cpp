@@ -349,8 +349,10 @@ TEST(LibrarySync, AnExitSaveThatCannotSucceedOffersToQuitWithoutSavingTheLibrari
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        // The unprivileged user makes its scratch folders in here.
-        harness::ScratchDir base;
+        // The unprivileged user makes its scratch folders in here: under the
+        // system's temporary folder, which every user may enter, as the
+        // build folder's scratch folder may lie where only root may.
+        harness::ScratchDir base(std::filesystem::temp_directory_path());
         ASSERT_EQ(::chmod(base.path().c_str(), 0777), 0);
         // The error text, then a line saying how the program ended and
         // whether the database kept what it held before the quit.

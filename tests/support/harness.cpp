@@ -19,13 +19,22 @@
 
 namespace harness {
 
-ScratchDir::ScratchDir() {
-    std::filesystem::path base = std::filesystem::temp_directory_path();
+namespace {
+
+std::filesystem::path scratch_base() {
     if (const char* t = std::getenv("HAULVANE_TEST_TMP"); t && *t) {
-        base = t;
-        std::filesystem::create_directories(base);
+        std::filesystem::create_directories(t);
+        return t;
     }
-    std::string pattern = (base / "haulvane-XXXXXX").string();
+    return std::filesystem::temp_directory_path();
+}
+
+}  // namespace
+
+ScratchDir::ScratchDir() : ScratchDir(scratch_base()) {}
+
+ScratchDir::ScratchDir(const std::filesystem::path& parent) {
+    std::string pattern = (parent / "haulvane-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a scratch directory");
     path_ = pattern;
 }

@@ -32,6 +32,8 @@ inline constexpr int kShortBusyTimeoutMs = 20;
 class ScratchDir {
 public:
     ScratchDir();
+    // Under `parent` instead of the tests' scratch folder.
+    explicit ScratchDir(const std::filesystem::path& parent);
     ~ScratchDir();
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
