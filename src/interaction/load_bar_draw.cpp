@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "interaction/load_bar.hpp"
+#include "model/case_geometry.hpp"
 #include "scene/case_draw_plan.hpp"
 #include "scene/scene_mirror.hpp"
 #include "scene/startup_scene.hpp"
@@ -120,12 +121,6 @@ void rail_lines(const CaseScene& scene, const LoadBar& bar, BarLines& out) {
         box_lines({x, slot_y(t, bar.slot), t.z + track_height(bar.track)}, kSlotMarkerSize, marker, out.selection);
 }
 
-bool any_case_selected(const CaseScene& scene) {
-    for (const auto& c : scene.placed)
-        if (c.selected) return true;
-    return false;
-}
-
 }  // namespace
 
 BarAssets make_assets() {
@@ -185,7 +180,8 @@ BarLines bar_lines(const CaseScene& scene, bool bar_move_active,
         }
     }
 
-    if (bar_move_active && selected.size() == 1 && selected.front() < scene.bars.size() && !any_case_selected(scene)) {
+    if (bar_move_active && selected.size() == 1 && selected.front() < scene.bars.size() &&
+        !case_::any_case_selected(scene.placed)) {
         const LoadBar& bar = scene.bars[selected.front()];
         if (bar.truck < trucks.size()) rail_lines(scene, bar, out);
     }

@@ -13,6 +13,7 @@
 #include "engine/render.hpp"
 #include "interaction/case_support.hpp"
 #include "kit/status.hpp"
+#include "model/case_geometry.hpp"
 #include "scene/view.hpp"
 
 namespace load_bar {
@@ -22,10 +23,6 @@ using case_::LoadBar;
 using case_::TruckRecord;
 
 namespace {
-
-bool any_case_selected(const CaseScene& scene) {
-    return std::any_of(scene.placed.begin(), scene.placed.end(), [](const case_::CaseRecord& c) { return c.selected; });
-}
 
 bool key_pressed(const engine::InputFrame& input, engine::Key key) {
     return std::any_of(input.keys.begin(), input.keys.end(),
@@ -139,7 +136,7 @@ void gizmo_frame(BarMove& move, engine::GuiState& gui, CaseScene& scene, const e
     move.pointer_used = false;
     move.in_progress = false;
     const auto& trucks = scene.truck_set.trucks;
-    const bool one_bar = scene.selected_bars.size() == 1 && !any_case_selected(scene);
+    const bool one_bar = scene.selected_bars.size() == 1 && !case_::any_case_selected(scene.placed);
     // A drag whose bar stopped being the selection is still run once, with
     // the proxy unselected, so that the gizmo puts the bar back.
     const bool lost = bar_drag && (!one_bar || scene.selected_bars.front() != move.bar);
@@ -192,7 +189,7 @@ bool add_load_bar(BarMove& move, CaseScene& scene, bool new_bar, std::uint64_t s
         scene.bars.push_back(*found);
         index = scene.bars.size() - 1;
     } else {
-        if (scene.selected_bars.size() != 1 || any_case_selected(scene)) return false;
+        if (scene.selected_bars.size() != 1 || case_::any_case_selected(scene.placed)) return false;
         index = scene.selected_bars.front();
         if (index >= scene.bars.size()) return false;
     }

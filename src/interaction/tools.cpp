@@ -11,6 +11,7 @@
 #include "engine/gui_widgets.hpp"
 #include "kit/theme.hpp"
 #include "kit/tutorial_anchor.hpp"
+#include "model/case_geometry.hpp"
 #include "model/truck.hpp"
 
 namespace tools {
@@ -175,9 +176,7 @@ bool tool_enabled(Tool tool, const case_::CaseScene& scene, bool busy, bool wind
         case Tool::NewTruck:
         case Tool::NewLoadBar: return !scene.open_group.has_value();
         case Tool::MoveSelected: {
-            const bool any_case = std::any_of(scene.placed.begin(), scene.placed.end(),
-                                              [](const case_::CaseRecord& c) { return c.selected; });
-            return any_case || scene.selected_bars.size() == 1;
+            return case_::any_case_selected(scene.placed) || scene.selected_bars.size() == 1;
         }
         case Tool::TapeMeasure: return true;
     }
@@ -266,8 +265,7 @@ void run_tool_action(Tool tool, case_::CaseScene& scene, snapped_move::SnappedMo
     if (tool == Tool::TapeMeasure) return;
     history::commit(history, scene, false);
     if (!history.pending) history.pending = scene;
-    const bool case_selected =
-        std::any_of(scene.placed.begin(), scene.placed.end(), [](const case_::CaseRecord& c) { return c.selected; });
+    const bool case_selected = case_::any_case_selected(scene.placed);
     // The moves start without the camera: their first frame update chooses
     // the drag plane from it before the cases follow the pointer.
     switch (tool) {

@@ -171,6 +171,10 @@ std::optional<std::uint64_t> pick_case(const CaseScene& scene, const Ray& ray) {
     return best;
 }
 
+bool any_case_selected(const std::vector<CaseRecord>& placed) {
+    return std::any_of(placed.begin(), placed.end(), [](const CaseRecord& c) { return c.selected; });
+}
+
 std::vector<std::uint64_t> selected_case_indices(const std::vector<CaseRecord>& placed) {
     std::vector<std::uint64_t> indices;
     for (std::size_t i = 0; i < placed.size(); ++i) {

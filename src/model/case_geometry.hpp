@@ -81,6 +81,7 @@ bool pickable(const CaseScene& scene, const CaseRecord& record);
 // focus truck; on equal distances the lower index wins.
 std::optional<std::uint64_t> pick_case(const CaseScene& scene, const Ray& ray);
 
+bool any_case_selected(const std::vector<CaseRecord>& placed);
 std::vector<std::uint64_t> selected_case_indices(const std::vector<CaseRecord>& placed);
 std::optional<std::uint64_t> single_selected_case(const std::vector<CaseRecord>& placed);
 

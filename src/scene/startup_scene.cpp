@@ -22,14 +22,14 @@
 
 namespace {
 
-constexpr glm::vec3 rgb8(float r, float g, float b) { return {r / 255.0f, g / 255.0f, b / 255.0f}; }
+constexpr glm::vec3 grid_rgb8(float r, float g, float b) { return {r / 255.0f, g / 255.0f, b / 255.0f}; }
 
 const glm::vec3 kGridAxisAlongY{0.25f, 0.75f, 0.35f};  // the line x = 0
 const glm::vec3 kGridAxisAlongX{0.85f, 0.25f, 0.25f};  // the line y = 0
-const glm::vec3 kGridMajorDark = rgb8(86, 99, 120);
-const glm::vec3 kGridMinorDark = rgb8(67, 76, 94);
-const glm::vec3 kGridMajorLight = rgb8(118, 136, 159);
-const glm::vec3 kGridMinorLight = rgb8(153, 167, 185);
+const glm::vec3 kGridMajorDark = grid_rgb8(86, 99, 120);
+const glm::vec3 kGridMinorDark = grid_rgb8(67, 76, 94);
+const glm::vec3 kGridMajorLight = grid_rgb8(118, 136, 159);
+const glm::vec3 kGridMinorLight = grid_rgb8(153, 167, 185);
 constexpr float kGridAlphaGroupOpen = 0.12f;
 
 // The biggest stride tried; far beyond any camera, it only stops the loop.

@@ -17,13 +17,6 @@ namespace snapped_move {
 
 namespace {
 
-constexpr float kEps = kTolerance;
-
-constexpr std::array<glm::vec3, 8> kCorners{
-    {{-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {-1, 1, 1}, {1, 1, 1}}};
-
-float squared(const glm::vec3& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
-
 // A copy of the document for the searches of a set: the non-moving cases
 // (in focus mode those inside the current truck), then one case standing
 // for what moves; `live` maps its placed indices back to the document.
@@ -107,11 +100,11 @@ std::optional<UnitAnswer> unit_search(const WorkingCopy& work, const std::vector
             std::fabs(c.z - o.z) > (e.z + f.z) * 0.5f + kCornerReach)
             continue;
         for (std::size_t ai = 0; ai < 8; ++ai) {
-            const glm::vec3 a = kCorners[ai];
+            const glm::vec3 a = kCornerSigns[ai];
             const glm::vec3 corner = o + a * f * 0.5f;
             for (std::size_t bi = 0; bi < 8; ++bi) {
                 if (bi == ai) continue;
-                const glm::vec3 b = kCorners[bi];
+                const glm::vec3 b = kCornerSigns[bi];
                 const glm::vec3 centre = corner - b * e * 0.5f;
                 const glm::vec3 delta = centre - c;
                 if (std::fabs(delta.x) > kCornerReach || std::fabs(delta.y) > kCornerReach ||
@@ -123,7 +116,7 @@ std::optional<UnitAnswer> unit_search(const WorkingCopy& work, const std::vector
                 shape.surface = SupportSurface::placed_case(n);
                 shape.axis = a.x != b.x ? 0 : (a.y != b.y ? 1 : 2);
                 shape.sign = a[static_cast<int>(shape.axis)];
-                offer(centre, squared(delta), shape);
+                offer(centre, squared_length(delta), shape);
             }
         }
     }
@@ -136,7 +129,7 @@ std::optional<UnitAnswer> unit_search(const WorkingCopy& work, const std::vector
         glm::bvec3 overlap;
         glm::vec3 aligned, low, high;
         for (int k = 0; k < 3; ++k) {
-            overlap[k] = std::fabs(c[k] - o[k]) < (e[k] + f[k]) * 0.5f - kEps;
+            overlap[k] = std::fabs(c[k] - o[k]) < (e[k] + f[k]) * 0.5f - kTolerance;
             const float lo_edge = o[k] - (f[k] - e[k]) * 0.5f;
             const float hi_edge = o[k] + (f[k] - e[k]) * 0.5f;
             const float pick = std::fabs(hi_edge - c[k]) < std::fabs(lo_edge - c[k]) ? hi_edge : lo_edge;
@@ -157,7 +150,7 @@ std::optional<UnitAnswer> unit_search(const WorkingCopy& work, const std::vector
             shape.surface = SupportSurface::placed_case(n);
             shape.axis = static_cast<std::uint64_t>(k);
             shape.sign = is_high ? 1.0f : -1.0f;
-            offer(centre, squared(centre - c), shape);
+            offer(centre, squared_length(centre - c), shape);
         }
     }
 
@@ -165,8 +158,8 @@ std::optional<UnitAnswer> unit_search(const WorkingCopy& work, const std::vector
     const auto& bars = context.obstacles.bar_boxes;
     for (std::size_t i = 0; i < bars.size(); ++i) {
         const glm::vec3 bc = bars[i].centre, s = bars[i].extents;
-        if (!(std::fabs(c.x - bc.x) < (e.x + s.x) * 0.5f - kEps) ||
-            !(std::fabs(c.z - bc.z) < (e.z + s.z) * 0.5f - kEps))
+        if (!(std::fabs(c.x - bc.x) < (e.x + s.x) * 0.5f - kTolerance) ||
+            !(std::fabs(c.z - bc.z) < (e.z + s.z) * 0.5f - kTolerance))
             continue;
         const float h = (s.y + e.y) * 0.5f;
         const float side = unit_position.y < bc.y ? -1.0f : 1.0f;
@@ -216,7 +209,7 @@ std::optional<UnitAnswer> unit_search(const WorkingCopy& work, const std::vector
     const float floor = t.z, roof = t.z + t.height - e.z;
     const float d = std::fabs(tu.z - floor);
     bool have_wall = true;
-    if (d > kSnapReach || d < kEps) {
+    if (d > kSnapReach || d < kTolerance) {
         if (std::fabs(tu.z - roof) <= kSnapReach) {
             z = roof;
             axis = 2;
@@ -237,7 +230,7 @@ std::optional<UnitAnswer> unit_search(const WorkingCopy& work, const std::vector
     }
     if (have_wall) {
         const glm::vec3 centre(x, y, z + e.z * 0.5f);
-        const float dw = squared(centre - c);
+        const float dw = squared_length(centre - c);
         if ((!best || dw < best->distance) && fits_centre(centre)) {
             SnapResult shape;
             shape.kind = SnapKind::Face;
@@ -331,7 +324,7 @@ SnapResult group_candidate(const case_::CaseScene& scene, const MovingSet& movin
             if (corner) winner = answer;
             continue;
         }
-        if (squared(answer->result.position - t) < squared(winner->result.position - t)) winner = answer;
+        if (squared_length(answer->result.position - t) < squared_length(winner->result.position - t)) winner = answer;
     }
     if (!winner) return following;
     SnapResult r = winner->result;
@@ -427,7 +420,7 @@ std::optional<glm::vec3> nearest_fit(const case_::CaseScene& scene, const Moving
         std::sort(v.begin(), v.end());
         std::vector<float> kept;
         for (const float x : v)
-            if (kept.empty() || !(std::fabs(x - kept.back()) < kEps)) kept.push_back(x);
+            if (kept.empty() || !(std::fabs(x - kept.back()) < kTolerance)) kept.push_back(x);
         std::stable_sort(kept.begin(), kept.end(),
                          [&](float a, float b) { return std::fabs(a - candidate[k]) < std::fabs(b - candidate[k]); });
         v = std::move(kept);

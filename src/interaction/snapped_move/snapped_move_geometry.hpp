@@ -18,6 +18,7 @@
 //   fills ........................ fill_row_preview, fill_copy_fits, uncovered_pieces
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -39,6 +40,13 @@ inline constexpr float kTolerance = 0.0001f;    // containment, overlap and supp
 inline constexpr float kSnapReach = 0.2f;       // how far a face, bar or wall pulls a case; edge alignment too
 inline constexpr float kCornerReach = 0.2001f;  // neighbour nearness and corner candidate reach
 inline constexpr float kTopReach = 0.2f;        // how far beside a top the pointer ray still means that top
+
+// The signs of a box's eight corners about its centre, x varying fastest.
+inline constexpr std::array<glm::vec3, 8> kCornerSigns{
+    {{-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {-1, -1, 1}, {1, -1, 1}, {-1, 1, 1}, {1, 1, 1}}};
+
+// The squared length, for comparing distances without the root.
+inline float squared_length(const glm::vec3& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
 
 // How the position of a snap result was obtained.
 enum class SnapKind : std::uint8_t {

@@ -20,20 +20,6 @@ using case_::CaseScene;
 
 namespace {
 
-// Corner sign triples, x varying fastest.
-constexpr std::array<std::array<float, 3>, 8> kCorners{{
-    {-1, -1, -1},
-    {1, -1, -1},
-    {-1, 1, -1},
-    {1, 1, -1},
-    {-1, -1, 1},
-    {1, -1, 1},
-    {-1, 1, 1},
-    {1, 1, 1},
-}};
-
-float squared(const glm::vec3& v) { return v.x * v.x + v.y * v.y + v.z * v.z; }
-
 // The best candidate so far; `fits` is asked only for a candidate that would
 // replace it.
 struct Best {
@@ -90,12 +76,12 @@ PhaseResult snap_phases(const Obstacles& obstacles, const std::vector<std::uint3
         const glm::vec3 F = obstacles.case_boxes[i].extents;
         const glm::vec3 gap = glm::abs(C - O) - (E + F) * 0.5f;
         if (!(gap.x <= kCornerReach && gap.y <= kCornerReach && gap.z <= kCornerReach)) continue;
-        for (std::size_t ai = 0; ai < kCorners.size(); ++ai) {
-            const glm::vec3 a(kCorners[ai][0], kCorners[ai][1], kCorners[ai][2]);
+        for (std::size_t ai = 0; ai < kCornerSigns.size(); ++ai) {
+            const glm::vec3 a = kCornerSigns[ai];
             const glm::vec3 P = O + a * F * 0.5f;
-            for (std::size_t bi = 0; bi < kCorners.size(); ++bi) {
+            for (std::size_t bi = 0; bi < kCornerSigns.size(); ++bi) {
                 if (bi == ai) continue;
-                const glm::vec3 b(kCorners[bi][0], kCorners[bi][1], kCorners[bi][2]);
+                const glm::vec3 b = kCornerSigns[bi];
                 const glm::vec3 centre = P - b * E * 0.5f;
                 const glm::vec3 off = glm::abs(centre - C);
                 if (!(off.x <= kCornerReach && off.y <= kCornerReach && off.z <= kCornerReach)) continue;
@@ -106,7 +92,7 @@ PhaseResult snap_phases(const Obstacles& obstacles, const std::vector<std::uint3
                 r.surface = SupportSurface::placed_case(obstacles.case_indices[i]);
                 r.axis = a.x != b.x ? 0 : (a.y != b.y ? 1 : 2);
                 r.sign = a[static_cast<int>(r.axis)];
-                best.offer(squared(centre - C), r, fits);
+                best.offer(squared_length(centre - C), r, fits);
             }
         }
     }
@@ -148,7 +134,7 @@ PhaseResult snap_phases(const Obstacles& obstacles, const std::vector<std::uint3
                 r.surface = SupportSurface::placed_case(obstacles.case_indices[i]);
                 r.axis = static_cast<std::uint64_t>(k);
                 r.sign = side == 0 ? -1.0f : 1.0f;
-                best.offer(squared(centre - C), r, fits);
+                best.offer(squared_length(centre - C), r, fits);
             }
         }
     }
@@ -242,7 +228,7 @@ PhaseResult snap_phases(const Obstacles& obstacles, const std::vector<std::uint3
             out.wall_formed = true;
             wall.position = {x, y, *z};
             const glm::vec3 centre(x, y, *z + E.z * 0.5f);
-            const float dist = squared(centre - C);
+            const float dist = squared_length(centre - C);
             if ((!best.found || dist < best.distance) && fits(wall.position)) out.wall = wall;
         }
     }

@@ -24,8 +24,6 @@ namespace snapped_move {
 
 namespace {
 
-constexpr float kEps = kTolerance;
-
 struct FrameInput {
     bool m_requested = false;
     bool cancel_requested = false;
@@ -266,7 +264,7 @@ bool placement_blocked(const case_::CaseScene& scene, const MovingSet& moving, c
         if (blocked_by_bars(context.obstacles, p, unit.extents)) return true;
         if (moving.snap_kind != SnapKind::FollowingCursor &&
             moving.surface.kind == SupportSurface::Kind::DetectedFloor &&
-            std::fabs(p.z - moving.surface.deck.min_z) <= kEps &&
+            std::fabs(p.z - moving.surface.deck.min_z) <= kTolerance &&
             !load_bar::supported_by_bars(moving.surface.deck, scene, p.x, p.y, p.z, unit.extents.x, unit.extents.y))
             return true;
     }
