@@ -14,7 +14,7 @@
 #include "tutorial/tutorial.hpp"
 #include "ui/about.hpp"
 
-namespace {
+namespace about_test {
 
 using harness::Harness;
 using harness::window_named_like;
@@ -133,4 +133,4 @@ TEST(AboutWithoutDesktop, ShowsTheMakersNameInThePicturesPlace) {
     EXPECT_NE(harness::drawn_letters(*w->DrawList).find(without_blanks("a Quen Marsh product")), std::string::npos);
 }
 
-}  // namespace
+}  // namespace about_test

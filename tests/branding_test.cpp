@@ -18,7 +18,7 @@
 #include "support/harness.hpp"
 #include "ui/settings.hpp"
 
-namespace {
+namespace branding_test {
 
 using harness::Harness;
 
@@ -235,4 +235,4 @@ TEST(Logo, TheWindowIconIsTheLogo) {
     EXPECT_EQ(icon->rgba, branding::to_color_image(haulvane_data::logo_rgba, 64, 64).rgba);
 }
 
-}  // namespace
+}  // namespace branding_test

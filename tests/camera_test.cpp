@@ -26,7 +26,7 @@
 #include "support/scene_builders.hpp"
 #include "tutorial/tutorial.hpp"
 
-namespace {
+namespace camera_test {
 
 using engine::Key;
 using engine::MouseButton;
@@ -931,4 +931,4 @@ TEST_F(CameraTest, WhateverOwnsTheWindowStopsAllInputAndHoldsFrameRequests) {
     }
 }
 
-}  // namespace
+}  // namespace camera_test

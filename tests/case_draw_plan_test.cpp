@@ -24,7 +24,7 @@
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
 
-namespace {
+namespace case_draw_plan_test {
 
 const glm::vec3 kIsometric = glm::normalize(glm::vec3(1.0f, -1.0f, 1.0f));
 const glm::vec3 kTop{0.0f, 0.0f, 1.0f};
@@ -660,4 +660,4 @@ TEST(CaseDrawPlan, AStillFrameKeepsEverythingAndEveryEditStillShows) {
     EXPECT_EQ(material(top).alpha_mode, engine::AlphaMode::Opaque);
 }
 
-}  // namespace
+}  // namespace case_draw_plan_test

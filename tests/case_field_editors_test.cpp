@@ -25,7 +25,7 @@
 #include "model/models.hpp"
 #include "support/scene_builders.hpp"
 
-namespace {
+namespace case_field_editors_test {
 
 using case_::CaseRecord;
 using case_::CaseScene;
@@ -548,4 +548,4 @@ TEST(ChoiceLists, ChoosingAnEntrySetsTheColourOrTheModel) {
         << painted_text();
 }
 
-}  // namespace
+}  // namespace case_field_editors_test

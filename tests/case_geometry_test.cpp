@@ -10,7 +10,7 @@
 #include "model/case_records.hpp"
 #include "support/scene_builders.hpp"
 
-namespace {
+namespace case_geometry_test {
 
 using case_::CaseRecord;
 using case_::CaseScene;
@@ -433,4 +433,4 @@ TEST(DeleteSelection, ClosesTheOpenGroupWhenItsLastCaseGoes) {
     EXPECT_FALSE(scene.open_group);
 }
 
-}  // namespace
+}  // namespace case_geometry_test

@@ -31,7 +31,7 @@
 #include "support/scene_builders.hpp"
 #include "tutorial/tutorial.hpp"
 
-namespace {
+namespace catalogue_panel_test {
 
 using case_::CaseRecord;
 using engine::Key;
@@ -516,4 +516,4 @@ TEST_F(CatalogueUi, RowsFollowEveryWayTheProgramChangesTheLibraries) {
     }
 }
 
-}  // namespace
+}  // namespace catalogue_panel_test

@@ -9,7 +9,7 @@
 #include "library/libraries.hpp"
 #include "model/case_records.hpp"
 
-namespace {
+namespace catalogue_rows_test {
 
 using case_::CaseRecord;
 using catalogue::CatalogueRow;
@@ -100,4 +100,4 @@ TEST(PrefabFilter, ContiguousNameSearchAndPackModeNeedsEveryCase) {
     EXPECT_EQ(names(""), (std::vector<std::string>{"Stage Left"}));
 }
 
-}  // namespace
+}  // namespace catalogue_rows_test

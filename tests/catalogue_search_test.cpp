@@ -8,7 +8,7 @@
 #include "library/catalogue_search.hpp"
 #include "model/case_records.hpp"
 
-namespace {
+namespace catalogue_search_test {
 
 using case_::CaseRecord;
 using catalogue::CatalogueRow;
@@ -89,4 +89,4 @@ TEST(CatalogueSearch, FilteredRowsPutWaitingFirstThenCategoryThenName) {
     EXPECT_EQ(twins[1].count, 2u);
 }
 
-}  // namespace
+}  // namespace catalogue_search_test

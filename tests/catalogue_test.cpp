@@ -9,7 +9,7 @@
 
 #include "library/catalogue.hpp"
 
-namespace {
+namespace catalogue_test {
 
 using case_::CaseRecord;
 
@@ -227,4 +227,4 @@ TEST(CaseCsv, CompiledInLists) {
               "name,depth,width,height,colour,start_tipped,casters,group\r\n");
 }
 
-}  // namespace
+}  // namespace catalogue_test

@@ -29,7 +29,7 @@
 #include "support/harness.hpp"
 #include "support/process.hpp"
 
-namespace {
+namespace csv_import_files_test {
 
 namespace fs = std::filesystem;
 using inventory::InventoryRow;
@@ -226,4 +226,4 @@ TEST(CsvImportFiles, AnInventoryImportThatWouldMakeTheProjectTooLargeIsRefused) 
     }
 }
 
-}  // namespace
+}  // namespace csv_import_files_test

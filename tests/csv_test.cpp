@@ -16,7 +16,7 @@
 #include "inventory/inventory_csv.hpp"
 #include "library/catalogue.hpp"
 
-namespace {
+namespace csv_test {
 
 constexpr const char* kHeader = "name,category,quantity,width,depth,height,colour,start_tipped,casters,model";
 
@@ -157,4 +157,4 @@ TEST(SpreadsheetCsv, TheKeptCsvIsWhatTheCalcProgramWrites) {
     std::filesystem::remove_all(out);
 }
 
-}  // namespace
+}  // namespace csv_test

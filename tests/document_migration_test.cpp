@@ -12,7 +12,7 @@
 
 #include <sys/stat.h>
 
-namespace {
+namespace document_migration_test {
 
 using namespace docstore_test;
 using case_::CaseRecord;
@@ -340,4 +340,4 @@ TEST(DocumentMigration, FuzzSeedsOpen) {
     EXPECT_GE(count, 6);
 }
 
-}  // namespace
+}  // namespace document_migration_test

@@ -12,7 +12,7 @@
 #include "document/document_store.hpp"
 #include "document_store_support.hpp"
 
-namespace {
+namespace document_store_test {
 
 using namespace docstore_test;
 using case_::PackRecord;
@@ -758,4 +758,4 @@ TEST(DocumentStore, ConversionsBetweenPackAndLiveDocument) {
     EXPECT_EQ(document_store::scene_to_snapshot(live), unselected({PackRecord{"", content}})[0].content);
 }
 
-}  // namespace
+}  // namespace document_store_test

@@ -29,7 +29,7 @@
 #include "support/harness.hpp"
 #include "ui/settings.hpp"
 
-namespace {
+namespace documents_test {
 
 namespace fs = std::filesystem;
 using documents::Documents;
@@ -1013,4 +1013,4 @@ TEST(DocumentTitle, FollowsTheFileAndTheUnsavedChanges) {
     EXPECT_EQ(s.title(), "show\uFFFD.pack * \u2014 Haulvane");
 }
 
-}  // namespace
+}  // namespace documents_test

@@ -25,7 +25,7 @@
 #include "support/painted_text.hpp"
 #include "support/scene_builders.hpp"
 
-namespace {
+namespace drawing_dialog_test {
 
 using harness::Harness;
 
@@ -77,8 +77,6 @@ case_::CaseScene three_pack_scene() {
     scene.active_pack = 2;
     return scene;
 }
-
-}  // namespace
 
 TEST(ExportDialog, TheShortcutOpensItOnTheActivePackInPackModeOnly) {
     Harness h;
@@ -277,8 +275,6 @@ TEST(ExportDialog, ThePreviewShowsOneSheetPerTruckAtThePageAspect) {
     EXPECT_NE(painted.find("Oversizetrucksuseasmallertruescale"), std::string::npos);
 }
 
-namespace {
-
 struct Bounds {
     float min_x = 1e9f, min_y = 1e9f, max_x = -1e9f, max_y = -1e9f;
 };
@@ -317,8 +313,6 @@ Bounds bounds_of(const std::vector<ImDrawVert>& vertices, std::size_t from, std:
     }
     return b;
 }
-
-}  // namespace
 
 TEST(DrawingPreview, ATurnedTextReadsUpwardsAroundItsCentre) {
     drawing::Text text;
@@ -464,3 +458,5 @@ TEST(ExportDialog, AtOneToFiftyOnA4ExportIsClickedWhereItStands) {
     EXPECT_FALSE(exp.open);
     EXPECT_EQ(read_file(h.scratch() / "true scale.pdf").rfind("%PDF-1.4\n", 0), 0u);
 }
+
+}  // namespace drawing_dialog_test

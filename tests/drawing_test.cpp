@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bare_gui.hpp"
 #include "base/file_io.hpp"
 #include "base/name_clip.hpp"
 #include "document/packs.hpp"
@@ -24,7 +25,7 @@
 #include <sys/resource.h>
 #include <csignal>
 
-namespace {
+namespace drawing_test {
 
 using drawing::DrawingExport;
 using drawing::DrawingPage;
@@ -804,14 +805,8 @@ TEST(DrawingExportFile, AcceptsOnlyARealPdfExtension) {
     EXPECT_EQ(drawing::export_pdf(e, {}), "Use a filename ending in .pdf");
 }
 
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // The Export and Cancel row
-
-#include "bare_gui.hpp"
-
-namespace {
 
 TEST(DrawingExportRow, ExportWritesAndCancelOnlyCloses) {
     prefs_test::BareGui gui;
@@ -849,4 +844,4 @@ TEST(DrawingExportRow, ExportWritesAndCancelOnlyCloses) {
     EXPECT_FALSE(exported);
 }
 
-}  // namespace
+}  // namespace drawing_test

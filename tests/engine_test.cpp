@@ -9,7 +9,7 @@
 #include "engine/app.hpp"
 #include "engine/render.hpp"
 
-namespace {
+namespace engine_test {
 
 using engine::App;
 using engine::Stage;
@@ -187,4 +187,4 @@ TEST(Camera, ProjectsTheViewCentreToTheViewportCentre) {
     EXPECT_NEAR(top->y, 0.0f, 1e-3);
 }
 
-}  // namespace
+}  // namespace engine_test

@@ -22,7 +22,7 @@
 #include "base/file_io.hpp"
 #include "support/harness.hpp"
 
-namespace {
+namespace file_io_test {
 
 namespace fs = std::filesystem;
 
@@ -124,10 +124,6 @@ TEST(TemporaryFiles, ANewFileTakesOnlyAFreeName) {
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"plan.pdf"});
 }
 
-}  // namespace
-
-namespace {
-
 std::string bytes_of(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -203,4 +199,4 @@ TEST(ReplaceFile, TheNewFileKeepsThePermissionsOfTheOldOne) {
     EXPECT_EQ(mode_of(fresh), fs::perms(0644));
 }
 
-}  // namespace
+}  // namespace file_io_test

@@ -11,7 +11,7 @@
 #include "platform/folders.hpp"
 #include "support/harness.hpp"
 
-namespace {
+namespace folders_test {
 
 namespace fs = std::filesystem;
 
@@ -76,4 +76,4 @@ TEST(KnownFolders, DocumentsComeFromUserDirsElseHome) {
     EXPECT_EQ(folders.documents(), std::nullopt) << "neither a home nor a configuration folder";
 }
 
-}  // namespace
+}  // namespace folders_test

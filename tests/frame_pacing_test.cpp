@@ -7,7 +7,7 @@
 
 #include "engine/frame_pacing.hpp"
 
-namespace {
+namespace frame_pacing_test {
 
 TEST(IdleFrames, TheLoopWaitsOnlyFourFramesAfterTheLastInputOrAnimatedFrame) {
     // One character a frame. What the frame brings: '.' nothing, 'i' an
@@ -38,4 +38,4 @@ TEST(IdleFrames, TheLoopWaitsOnlyFourFramesAfterTheLastInputOrAnimatedFrame) {
     }
 }
 
-}  // namespace
+}  // namespace frame_pacing_test

@@ -15,7 +15,7 @@
 #include "library/libraries.hpp"
 #include "ui/settings.hpp"
 
-namespace {
+namespace fuzz_seeds_test {
 
 std::string seed(const std::string& target, const std::string& name) {
     const auto path = std::filesystem::path(HAULVANE_SOURCE_DIR) / "fuzz" / "corpus" / target / name;
@@ -69,4 +69,4 @@ TEST(FuzzSeeds, DatabaseSeedsLoad) {
     }
 }
 
-}  // namespace
+}  // namespace fuzz_seeds_test

@@ -14,7 +14,7 @@
 #include "model/groups.hpp"
 #include "support/scene_builders.hpp"
 
-namespace {
+namespace groups_test {
 
 using case_::CaseScene;
 using test_scene::box;
@@ -335,4 +335,4 @@ TEST(RowSelection, SelectsTheCasesBesideAcrossTheTruck) {
     EXPECT_EQ(selected(scene), (std::vector<std::uint64_t>{0, 1, 4}));
 }
 
-}  // namespace
+}  // namespace groups_test

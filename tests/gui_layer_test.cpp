@@ -9,7 +9,7 @@
 #include "engine/ui_memory.hpp"
 #include "support/painted_text.hpp"
 
-namespace {
+namespace gui_layer_test {
 
 using engine::InputFrame;
 using engine::Key;
@@ -159,4 +159,4 @@ TEST(FitText, CutsWithAnEllipsisAndKeepsOneLine) {
     ImGui::DestroyContext(context);
 }
 
-}  // namespace
+}  // namespace gui_layer_test

@@ -12,7 +12,7 @@
 #include "model/case_records.hpp"
 #include "support/scene_builders.hpp"
 
-namespace {
+namespace history_sharing_test {
 
 using case_::CaseRecord;
 using case_::CaseScene;
@@ -178,4 +178,4 @@ TEST(History, AnEditAnywhereInALongListIsFoundLabelledAndStoredOnce) {
     }
 }
 
-}  // namespace
+}  // namespace history_sharing_test

@@ -17,7 +17,7 @@
 #include "support/scene_builders.hpp"
 #include "ui/packs_ui.hpp"
 
-namespace {
+namespace history_test {
 
 using case_::CaseRecord;
 using case_::CaseScene;
@@ -691,4 +691,4 @@ TEST(ApplySnapshot, UndoingCreatePackLeavesTheUserOnTheLastPack) {
     EXPECT_EQ(packs::all_packs(scene), packs::all_packs(base_scene()));
 }
 
-}  // namespace
+}  // namespace history_test

@@ -15,7 +15,7 @@
 #include "model/case_records.hpp"
 #include "support/harness.hpp"
 
-namespace {
+namespace inventory_csv_test {
 
 using case_::CaseColour;
 using case_::CaseRecord;
@@ -463,4 +463,4 @@ TEST_F(InventoryCsvDialog, RequestsWithoutADraftAreDroppedAndImportWins) {
     EXPECT_FALSE(ui().export_requested);
 }
 
-}  // namespace
+}  // namespace inventory_csv_test

@@ -33,7 +33,7 @@
 #include "tutorial/tutorial.hpp"
 #include "ui/settings.hpp"
 
-namespace {
+namespace inventory_editor_test {
 
 using case_::CaseRecord;
 using harness::Harness;
@@ -895,4 +895,4 @@ TEST(InventoryEditorLayout, WidthsAndHeightsFollowTheScreenAndTheWalkthrough) {
     EXPECT_FLOAT_EQ(inventory::library_width(1000.0f), 230.0f);
 }
 
-}  // namespace
+}  // namespace inventory_editor_test

@@ -13,7 +13,7 @@
 #include "model/case_geometry.hpp"
 #include "model/case_records.hpp"
 
-namespace {
+namespace inventory_test {
 
 using case_::CaseColour;
 using case_::CaseRecord;
@@ -216,4 +216,4 @@ TEST_F(InventorySave, TheMenuItemOpensTheEditorOnTheWaitingCases) {
     EXPECT_EQ(ui.search, "");
 }
 
-}  // namespace
+}  // namespace inventory_test

@@ -10,7 +10,7 @@
 #include "engine/key_handover.hpp"
 #include "support/painted_text.hpp"
 
-namespace {
+namespace key_handover_test {
 
 using engine::KeyHandover;
 using Modifier = KeyHandover::Modifier;
@@ -113,4 +113,4 @@ TEST(KeyHandover, AModifierReleaseWaitsOnlyBehindAKeptRelease) {
     ImGui::DestroyContext(context);
 }
 
-}  // namespace
+}  // namespace key_handover_test

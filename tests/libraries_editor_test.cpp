@@ -14,7 +14,7 @@
 #include "library/libraries.hpp"
 #include "support/harness.hpp"
 
-namespace {
+namespace libraries_editor_test {
 
 namespace fs = std::filesystem;
 using case_::CaseRecord;
@@ -45,8 +45,6 @@ CaseRecord unnamed() {
 }
 
 const std::vector<CaseLibrary> kStored = {{"Audio Kit", {}, {}}, {"Lighting", {}, {}}};
-
-}  // namespace
 
 TEST(LibraryDraftCheck, EachRuleGivesItsMessageInOrder) {
     constexpr float inf = std::numeric_limits<float>::infinity();
@@ -275,3 +273,5 @@ TEST(LibraryEditorState, ThePrefabRemovalAnswerKeepsTheSelectionOnItsPrefab) {
         EXPECT_EQ(libs.selected_prefab, c.selected_after);
     }
 }
+
+}  // namespace libraries_editor_test

@@ -19,7 +19,7 @@
 #include "support/painted_text.hpp"
 #include "support/process.hpp"
 
-namespace {
+namespace libraries_sync_test {
 
 namespace fs = std::filesystem;
 using case_::CaseRecord;
@@ -57,8 +57,6 @@ struct TwoCopies {
         b = libraries::load_libraries_at_start(path);
     }
 };
-
-}  // namespace
 
 TEST(LibrarySync, ASaveKeepsWhatAnotherCopyStoredMeanwhile) {
     TwoCopies copies;
@@ -285,8 +283,6 @@ TEST(LibrarySync, AnExitSaveBlockedByAnotherCopyKeepsTheProgramOpenUntilQuitAgai
               "Changed in this run");
 }
 
-namespace {
-
 // Clicks the button after "OK" in the "Unable to complete action" modal,
 // found where the toolkit laid it out in the last frame. False when the
 // modal or the button is not there.
@@ -307,8 +303,6 @@ bool click_second_error_button(harness::Harness& h, const char* label) {
     h.release();
     return true;
 }
-
-}  // namespace
 
 // An exit save that fails for a reason that stays: the error says what
 // would let it succeed where anything would, and what quitting loses; its
@@ -390,3 +384,5 @@ TEST(LibrarySync, AnExitSaveThatCannotSucceedOffersToQuitWithoutSavingTheLibrari
         EXPECT_TRUE(outcome.ends_with("\nended, database kept")) << outcome;
     }
 }
+
+}  // namespace libraries_sync_test

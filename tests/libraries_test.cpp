@@ -19,7 +19,7 @@
 #include "library/libraries.hpp"
 #include "support/harness.hpp"
 
-namespace {
+namespace libraries_test {
 
 namespace fs = std::filesystem;
 using case_::CaseRecord;
@@ -590,4 +590,4 @@ TEST(LibraryApp, ImportedLibraryNamesComeFromTheFileStem) {
     for (const auto& [path, name] : cases) EXPECT_EQ(libraries::library_name_from_file(path), name) << path;
 }
 
-}  // namespace
+}  // namespace libraries_test

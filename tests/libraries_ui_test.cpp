@@ -24,7 +24,7 @@
 #include "tutorial/tutorial.hpp"
 #include "ui/settings.hpp"
 
-namespace {
+namespace libraries_ui_test {
 
 namespace fs = std::filesystem;
 using case_::CaseRecord;
@@ -233,8 +233,6 @@ protected:
 
     Harness h;
 };
-
-}  // namespace
 
 TEST_F(LibraryUi, BothMenusOpenTheEditorOnTheCurrentLibraryOrANewOne) {
     use_libraries({{"First", {row("a")}, {}}, {"Second", {row("b"), row("c")}, {}}}, 1);
@@ -612,3 +610,5 @@ TEST_F(LibraryUi, TheTableKeepsItsWidthAndLimitsItsBodyByTheWindowHeight) {
     EXPECT_GT(sideways->ScrollMax.x, 0.0f);
     EXPECT_EQ(sideways->ScrollMax.y, 0.0f);
 }
+
+}  // namespace libraries_ui_test

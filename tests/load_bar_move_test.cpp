@@ -20,7 +20,7 @@
 #include "support/scene_builders.hpp"
 #include "tutorial/tutorial.hpp"
 
-namespace {
+namespace load_bar_move_test {
 
 using case_::LoadBar;
 using engine::Key;
@@ -441,4 +441,4 @@ TEST_F(BarMoveUi, TheBarGizmoDragsAlongTheTruckAndFromTrackToUsableTrack) {
     EXPECT_EQ(undo_count(), entries + 1);
 }
 
-}  // namespace
+}  // namespace load_bar_move_test

@@ -11,7 +11,7 @@
 #include "support/harness.hpp"
 #include "tutorial/tutorial.hpp"
 
-namespace {
+namespace load_bar_pane_test {
 
 ImGuiWindow* window_named_like(const char* fragment) {
     for (ImGuiWindow* w : GImGui->Windows) {
@@ -53,4 +53,4 @@ TEST(LoadBarPane, SlotStepFromThePropertiesPaneIsOneUndoStep) {
     EXPECT_EQ(h.res<case_::CaseScene>().bars.at(0).slot, 10u);
 }
 
-}  // namespace
+}  // namespace load_bar_pane_test

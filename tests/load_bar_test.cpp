@@ -18,7 +18,7 @@
 #include "scene/view.hpp"
 #include "support/scene_builders.hpp"
 
-namespace {
+namespace load_bar_test {
 
 using case_::CaseScene;
 using case_::LoadBar;
@@ -510,4 +510,4 @@ TEST_F(BarControls, TrackChoicesIgnoreUnusableTracksAndDisableAsAWhole) {
     EXPECT_EQ(scene.bars[0], (LoadBar{0, 1, 10}));
 }
 
-}  // namespace
+}  // namespace load_bar_test

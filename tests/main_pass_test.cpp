@@ -31,7 +31,7 @@
 #include "ui/settings.hpp"
 #include "ui/ui.hpp"
 
-namespace {
+namespace main_pass_test {
 
 using engine::Key;
 using harness::Harness;
@@ -287,4 +287,4 @@ TEST(MainPassKeys, NoPlainKeyShortcutFiresWhileSuperIsHeld) {
     }
 }
 
-}  // namespace
+}  // namespace main_pass_test

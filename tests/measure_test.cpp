@@ -17,7 +17,7 @@
 #include "support/scene_builders.hpp"
 #include "tutorial/tutorial.hpp"
 
-namespace {
+namespace measure_test {
 
 using engine::Key;
 using test_scene::box;
@@ -225,4 +225,4 @@ TEST_F(TapeUi, ItIsTheOnlyModeAndItsFramesAreCommitted) {
     h.step();
 }
 
-}  // namespace
+}  // namespace measure_test

@@ -20,7 +20,7 @@
 #include "model/models.hpp"
 #include "support/scene_builders.hpp"
 
-namespace {
+namespace models_test {
 
 using case_::CaseRecord;
 using models::ModelPart;
@@ -362,4 +362,4 @@ TEST_F(ModelColumn, RefusesOtherTablesAndReportsAMissingOne) {
     EXPECT_NE(missing->message.find("no such table"), std::string::npos) << missing->message;
 }
 
-}  // namespace
+}  // namespace models_test

@@ -6,7 +6,7 @@
 
 #include "base/name_clip.hpp"
 
-namespace {
+namespace name_clip_test {
 
 TEST(NameClip, ShownKeepsWhatFitsAndMarksTheCut) {
     struct Row {
@@ -42,4 +42,4 @@ TEST(NameClip, AHugeNameIsCutToTheLimit) {
     EXPECT_EQ(name_clip::editable(huge).size(), name_clip::kEditableCharacters);
 }
 
-}  // namespace
+}  // namespace name_clip_test

@@ -19,7 +19,7 @@
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
 
-namespace {
+namespace name_culling_test {
 
 using case_::CaseRecord;
 using test_scene::box;
@@ -201,4 +201,4 @@ TEST(NamesInTheView, TheKeptPaintingFollowsTheCasesAndTheCamera) {
     EXPECT_EQ(name_vertices(viewport), away);
 }
 
-}  // namespace
+}  // namespace name_culling_test

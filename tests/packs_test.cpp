@@ -14,7 +14,7 @@
 #include "support/scene_builders.hpp"
 #include "ui/packs_ui.hpp"
 
-namespace {
+namespace packs_test {
 
 using case_::CaseScene;
 using test_scene::box;
@@ -205,4 +205,4 @@ TEST(CreatePack, ATakenOrEmptyNameCreatesNothing) {
     }
 }
 
-}  // namespace
+}  // namespace packs_test

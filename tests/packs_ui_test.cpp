@@ -21,7 +21,7 @@
 #include "support/scene_builders.hpp"
 #include "tutorial/tutorial.hpp"
 
-namespace {
+namespace packs_ui_test {
 
 using engine::Key;
 using harness::Harness;
@@ -285,4 +285,4 @@ TEST_F(PacksUi, ANewDocumentClosesTheDialog) {
     EXPECT_TRUE(scene().packs.empty());
 }
 
-}  // namespace
+}  // namespace packs_ui_test

@@ -29,7 +29,7 @@
 #include "tutorial/tutorial.hpp"
 #include "ui/ui.hpp"
 
-namespace {
+namespace panels_ui_test {
 
 using harness::Harness;
 using harness::without_blanks;
@@ -646,8 +646,6 @@ TEST(BottomBar, HeightFollowsTheWindowWidth) {
     }
 }
 
-}  // namespace
-
 TEST(SidePanel, ThePropertiesRegionGrowsBackWhenTheWindowDoes) {
     Harness h;
     h.res<tutorial::Tutorial>().state = tutorial::TutorialState::Off;
@@ -665,3 +663,5 @@ TEST(SidePanel, ThePropertiesRegionGrowsBackWhenTheWindowDoes) {
     h.step(2);
     EXPECT_FLOAT_EQ(region_height(), 320.0f) << "the region takes its height back from the catalogue";
 }
+
+}  // namespace panels_ui_test

@@ -31,7 +31,7 @@
 #include "tutorial/tutorial.hpp"
 #include "ui/groups_ui.hpp"
 
-namespace {
+namespace prefab_editor_test {
 
 using case_::CaseRecord;
 using libraries::CaseLibrary;
@@ -471,12 +471,8 @@ TEST(PrefabListRow, TheLabelSelectsTheCrossAsksForRemovalOnly) {
     EXPECT_EQ(prefab_editor::remove_prefab_question(""), "Remove \u201c\u201d from this library?");
 }
 
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Through the real main UI pass
-
-namespace {
 
 ImGuiWindow* shown(std::string_view name) {
     for (ImGuiWindow* w : GImGui->Windows)
@@ -554,8 +550,6 @@ protected:
 
     harness::Harness h;
 };
-
-}  // namespace
 
 TEST_F(PrefabUi, CreatePrefabOpensTheEditorOnItAndSaveStoresItsArrangement) {
     const std::vector<CaseRecord> before = scene().placed;
@@ -656,3 +650,5 @@ TEST_F(PrefabUi, TheCrossAsksFirstAndRemovePrefabLeavesTheHint) {
     EXPECT_NE(painted.find(harness::without_blanks(prefab_editor::kEmptyPrefabHint)), std::string::npos) << painted;
     EXPECT_NE(painted.find("Noprefabsyet"), std::string::npos);
 }
+
+}  // namespace prefab_editor_test

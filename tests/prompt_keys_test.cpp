@@ -29,7 +29,7 @@
 #include "support/scene_builders.hpp"
 #include "tutorial/tutorial.hpp"
 
-namespace {
+namespace prompt_keys_test {
 
 using engine::Key;
 using harness::Harness;
@@ -491,4 +491,4 @@ INSTANTIATE_TEST_SUITE_P(BothEditors, DiscardQuestion, testing::Values(kInventor
                                                                          : std::string("Inventory");
                          });
 
-}  // namespace
+}  // namespace prompt_keys_test

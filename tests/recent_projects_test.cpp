@@ -18,7 +18,7 @@
 #include "support/harness.hpp"
 #include "ui/recent_menu.hpp"
 
-namespace {
+namespace recent_projects_test {
 
 namespace fs = std::filesystem;
 using documents::Documents;
@@ -255,4 +255,4 @@ TEST_F(OpenRecentMenu, ListsThePathsNewestFirstAndMarksMissingOnes) {
     EXPECT_EQ(frame(), "NorecentprojectsClearRecentProjects");
 }
 
-}  // namespace
+}  // namespace recent_projects_test

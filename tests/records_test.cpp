@@ -10,7 +10,7 @@
 #include "model/models.hpp"
 #include "support/scene_builders.hpp"
 
-namespace {
+namespace records_test {
 
 using case_::CaseColour;
 using case_::CaseRecord;
@@ -151,4 +151,4 @@ TEST(TruckPresets, OnlyAnExactSizeIsAPreset) {
     EXPECT_FALSE(case_::truck_preset_index({13.58f, 2.472f, 2.936f}));
 }
 
-}  // namespace
+}  // namespace records_test

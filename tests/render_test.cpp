@@ -19,7 +19,7 @@
 #include "engine/render.hpp"
 #include "engine/world.hpp"
 
-namespace {
+namespace render_test {
 
 using namespace engine;
 
@@ -608,4 +608,4 @@ TEST_F(Batches, DrawWhatBatchingTheDrawnMeshesAnewWouldAndWriteOnlyChangedInstan
     }
 }
 
-}  // namespace
+}  // namespace render_test

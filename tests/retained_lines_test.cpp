@@ -18,7 +18,7 @@
 #include "scene/view.hpp"
 #include "support/scene_builders.hpp"
 
-namespace {
+namespace retained_lines_test {
 
 using engine::Line;
 using engine::LineBlock;
@@ -286,4 +286,4 @@ TEST(CachedOutlineSystem, SubmitsBothBlocksAfterTheTruckLines) {
     EXPECT_EQ(groups.group(kSelectionOutline).blocks[0].block->lines.size(), 12u);
 }
 
-}  // namespace
+}  // namespace retained_lines_test

@@ -28,7 +28,7 @@
 #include "support/scene_builders.hpp"
 #include "ui/settings.hpp"
 
-namespace {
+namespace scene_labels_test {
 
 using case_::CaseRecord;
 using scene::Rgba8;
@@ -460,4 +460,4 @@ TEST(NamesInTheView, AreFullPassPaintingsThatFollowTheFlagAndTheTheme) {
     EXPECT_EQ(scene::current_name_colours().warning, (Rgba8{130, 91, 0, 255}));
 }
 
-}  // namespace
+}  // namespace scene_labels_test

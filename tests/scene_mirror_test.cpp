@@ -20,7 +20,7 @@
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
 
-namespace {
+namespace scene_mirror_test {
 
 using case_::CaseRecord;
 using case_::CaseScene;
@@ -460,4 +460,4 @@ TEST(MirrorInTheApplication, EveryFrameFollowsTheDocument) {
     });
 }
 
-}  // namespace
+}  // namespace scene_mirror_test

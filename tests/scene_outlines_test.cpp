@@ -17,7 +17,7 @@
 #include "scene/view.hpp"
 #include "support/scene_builders.hpp"
 
-namespace {
+namespace scene_outlines_test {
 
 using case_::CaseRecord;
 using engine::Line;
@@ -348,4 +348,4 @@ TEST(CaseOutline, LocalPointsFollowTheTurnAndTipOfTheCase) {
     expect_point(t.plain[12].a, {1.6f, 0.7f, 0.85f}, "seam corner (−w/2, −d/2) turned");
 }
 
-}  // namespace
+}  // namespace scene_outlines_test

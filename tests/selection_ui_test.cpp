@@ -23,7 +23,7 @@
 #include "tutorial/tutorial.hpp"
 #include "ui/groups_ui.hpp"
 
-namespace {
+namespace selection_ui_test {
 
 using engine::Key;
 using harness::Harness;
@@ -325,4 +325,4 @@ TEST_F(SelectionUi, ThePointerOverThePanelSelectsNothing) {
     EXPECT_EQ(selected(), (std::vector<std::uint64_t>{2}));
 }
 
-}  // namespace
+}  // namespace selection_ui_test

@@ -11,7 +11,7 @@
 #include "scene/view.hpp"
 #include "ui/settings.hpp"
 
-namespace {
+namespace settings_test {
 
 using drawing::DrawingScale;
 using drawing::PageSize;
@@ -351,4 +351,4 @@ TEST(SettingsDefaults, DefaultLibraryByExactName) {
     }
 }
 
-}  // namespace
+}  // namespace settings_test

@@ -21,7 +21,7 @@
 #include "support/harness.hpp"
 #include "ui/settings.hpp"
 
-namespace {
+namespace settings_window_test {
 
 using harness::Harness;
 using prefs_test::slurp;
@@ -371,4 +371,4 @@ TEST(SettingsWindow, ScrollBarsShowOnlyWhereThePageDoesNotFit) {
     }
 }
 
-}  // namespace
+}  // namespace settings_window_test

@@ -20,7 +20,7 @@
 #include "model/load_bar_rules.hpp"
 #include "support/scene_builders.hpp"
 
-namespace {
+namespace snapped_move_geometry_test {
 
 using case_::CaseRecord;
 using case_::CaseScene;
@@ -837,4 +837,4 @@ TEST(Fill, UncoveredPiecesDropSliversOfTheTolerance) {
               (std::vector<Rect>{{0, 0, 0.5f, 1}, {1.5f, 0, 2, 1}}));
 }
 
-}  // namespace
+}  // namespace snapped_move_geometry_test

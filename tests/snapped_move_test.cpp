@@ -18,7 +18,7 @@
 #include "model/case_records.hpp"
 #include "support/scene_builders.hpp"
 
-namespace {
+namespace snapped_move_test {
 
 using test_scene::box;
 using test_scene::grouped;
@@ -514,4 +514,4 @@ TEST(SnappedMovePreview, TheOriginOfACaseWithCastersStartsAboveThem) {
     EXPECT_NEAR(current_low, 0.0f, 1e-6f);
 }
 
-}  // namespace
+}  // namespace snapped_move_test

@@ -22,7 +22,7 @@
 #include "support/scene_builders.hpp"
 #include "tutorial/tutorial.hpp"
 
-namespace {
+namespace snapped_move_ui_test {
 
 using engine::Key;
 using harness::Harness;
@@ -424,4 +424,4 @@ TEST_F(MoveUi, ACopyMadeOverThePanelWaitsOnItsOriginalBlocked) {
     EXPECT_TRUE(move().moving->blocked);
 }
 
-}  // namespace
+}  // namespace snapped_move_ui_test

@@ -21,7 +21,7 @@
 #include "model/load_bar_rules.hpp"
 #include "support/scene_builders.hpp"
 
-namespace {
+namespace snapped_move_update_test {
 
 using test_scene::box;
 using test_scene::grouped;
@@ -329,8 +329,6 @@ TEST_F(Rig, AStackedCartOverhangsOnlyWhileItsCentreIsCarried) {
     }
 }
 
-}  // namespace
-
 // ---- support of groups, bridges, carried bars and what stands on the set
 
 namespace support {
@@ -525,3 +523,5 @@ TEST_F(Rig, MovingTheLowerCaseOfAStackMayNotLeaveTheUpperInTheAir) {
         EXPECT_EQ(support::first_in_the_air(scene), s.status.empty() ? "" : "Case 2");
     }
 }
+
+}  // namespace snapped_move_update_test

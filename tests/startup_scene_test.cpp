@@ -21,7 +21,7 @@
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
 
-namespace {
+namespace startup_scene_test {
 
 using engine::Entity;
 using engine::Line;
@@ -354,4 +354,4 @@ TEST_F(Grid, AProjectionThatIsNotFiniteDrawsNothing) {
     EXPECT_TRUE(draw().empty());
 }
 
-}  // namespace
+}  // namespace startup_scene_test

@@ -30,7 +30,7 @@
 #include "tutorial/tutorial.hpp"
 #include "ui/settings.hpp"
 
-namespace {
+namespace startup_test {
 
 using harness::Harness;
 
@@ -294,10 +294,6 @@ TEST(Startup, ACloseRequestQuitsThroughTheMainUi) {
     EXPECT_LE(frames, 2);
 }
 
-}  // namespace
-
-namespace {
-
 TEST(Startup, TheDefaultTruckOfTheSettingsSizesTheFirstTruckAndCountsAsSaved) {
     harness::Config config;
     config.prepare = [](const std::filesystem::path& roaming, const std::filesystem::path&) {
@@ -318,4 +314,4 @@ TEST(Startup, TheDefaultTruckOfTheSettingsSizesTheFirstTruckAndCountsAsSaved) {
               R"({"truck":[2.4,12,2.6],"library":"Nope"})");
 }
 
-}  // namespace
+}  // namespace startup_test

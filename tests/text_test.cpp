@@ -9,7 +9,7 @@
 
 #include "base/text.hpp"
 
-namespace {
+namespace text_test {
 
 struct TextCase {
     std::string_view text;
@@ -65,4 +65,4 @@ TEST(Text, NamesAreEqualWithOnlyTheAsciiLettersFolded) {
     EXPECT_FALSE(text::equal_ignoring_ascii_case("@", "`"));
 }
 
-}  // namespace
+}  // namespace text_test

@@ -8,7 +8,7 @@
 #include "engine/world.hpp"
 #include "kit/theme.hpp"
 
-namespace {
+namespace theme_test {
 
 using prefs_test::BareGui;
 using prefs_test::Scratch;
@@ -231,4 +231,4 @@ TEST(ThemeSync, PaletteIsAppliedOnlyWhenTheDarkFlagChanges) {
     EXPECT_EQ(w.clear(), srgb(46, 52, 64));
 }
 
-}  // namespace
+}  // namespace theme_test

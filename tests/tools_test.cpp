@@ -18,7 +18,7 @@
 #include "support/scene_builders.hpp"
 #include "tutorial/tutorial.hpp"
 
-namespace {
+namespace tools_test {
 
 using case_::CaseScene;
 using engine::Key;
@@ -243,4 +243,4 @@ TEST_F(ToolBarUi, TheTapeButtonStartsTheTapeWithoutTakingItsClick) {
     EXPECT_FALSE(tape.start.has_value());
 }
 
-}  // namespace
+}  // namespace tools_test

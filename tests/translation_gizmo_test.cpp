@@ -25,7 +25,7 @@
 #include "support/scene_builders.hpp"
 #include "tutorial/tutorial.hpp"
 
-namespace {
+namespace translation_gizmo_test {
 
 using engine::Key;
 using harness::Harness;
@@ -427,4 +427,4 @@ TEST_F(GizmoUi, AGroupDragMovesEveryMemberByTheSameOffset) {
     }
 }
 
-}  // namespace
+}  // namespace translation_gizmo_test

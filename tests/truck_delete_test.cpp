@@ -19,7 +19,7 @@
 #include "model/truck.hpp"
 #include "support/scene_builders.hpp"
 
-namespace {
+namespace truck_delete_test {
 
 using case_::CaseRecord;
 using case_::CaseScene;
@@ -443,4 +443,4 @@ TEST(DeleteTruckNow, TestsTheBlockerAgainAtTheMomentOfDeleting) {
     EXPECT_TRUE(hist.undo.empty());
 }
 
-}  // namespace
+}  // namespace truck_delete_test

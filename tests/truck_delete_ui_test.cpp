@@ -27,7 +27,7 @@
 #include "support/harness.hpp"
 #include "tutorial/tutorial.hpp"
 
-namespace {
+namespace truck_delete_ui_test {
 
 using engine::Key;
 using harness::Harness;
@@ -282,4 +282,4 @@ TEST(TruckDeleteKeys, BackspaceIsIgnoredWhenTheWindowIsNotReadyForIt) {
     }
 }
 
-}  // namespace
+}  // namespace truck_delete_ui_test

@@ -16,7 +16,7 @@
 #include "support/scene_builders.hpp"
 #include "ui/truck_ui.hpp"
 
-namespace {
+namespace truck_test {
 
 using case_::CaseScene;
 using case_::TruckRecord;
@@ -361,4 +361,4 @@ TEST_F(SizeEditor, DraggingARowStaysWithinItsRange) {
     }
 }
 
-}  // namespace
+}  // namespace truck_test

@@ -3,7 +3,7 @@
 
 #include "kit/tutorial_events.hpp"
 
-namespace {
+namespace tutorial_events_test {
 
 TEST(TutorialEvents, CountsStartAtZeroAndOnlyTheSignalledEntryGrows) {
     engine::GuiState gui;
@@ -30,4 +30,4 @@ TEST(TutorialEvents, RunningAndTheLibraryHintFollowThePublishedStep) {
     EXPECT_FALSE(tutorial::library_hint_active(gui));
 }
 
-}  // namespace
+}  // namespace tutorial_events_test

@@ -19,7 +19,7 @@
 #include "support/harness.hpp"
 #include "tutorial/tutorial.hpp"
 
-namespace {
+namespace tutorial_invitation_test {
 
 using harness::Harness;
 using tutorial::TutorialState;
@@ -393,10 +393,6 @@ TEST(WalkthroughReturnedCase, BackspaceInStepNineRecordsTheFirstSelectedPlacedCa
     EXPECT_FALSE(tutorial::same_recorded_case(t));
 }
 
-}  // namespace
-
-namespace {
-
 TEST(WalkthroughReturnedCase, InStepTenTheCataloguePointsAtTheReturnedCasesRow) {
     Walkthrough w;
     ASSERT_TRUE(w.click_button(kInvitation, "Start walkthrough"));
@@ -423,10 +419,6 @@ TEST(WalkthroughReturnedCase, InStepTenTheCataloguePointsAtTheReturnedCasesRow) 
     ASSERT_TRUE(tutorial::current_anchor(10));
     EXPECT_LT(tutorial::current_anchor(10)->max_x, 900.0f);
 }
-
-}  // namespace
-
-namespace {
 
 TEST(WalkthroughTruckSize, APresetFromTheSelectorAndThenAnEditedLengthFinishTheSecondWalkthrough) {
     Walkthrough w;
@@ -468,4 +460,4 @@ TEST(WalkthroughTruckSize, APresetFromTheSelectorAndThenAnEditedLengthFinishTheS
     EXPECT_EQ(w.t().state, TutorialState::Off);
 }
 
-}  // namespace
+}  // namespace tutorial_invitation_test

@@ -6,7 +6,7 @@
 #include "bare_gui.hpp"
 #include "tutorial/tutorial.hpp"
 
-namespace {
+namespace tutorial_overlay_test {
 
 using tutorial::Rect;
 
@@ -197,4 +197,4 @@ TEST(TutorialAnchors, OnlyTheRunningStepsWidgetIsOutlined) {
     EXPECT_EQ(vertices(std::nullopt, 0), 0);
 }
 
-}  // namespace
+}  // namespace tutorial_overlay_test

@@ -9,7 +9,7 @@
 #include "document/packs.hpp"
 #include "tutorial/tutorial.hpp"
 
-namespace {
+namespace tutorial_steps_test {
 
 using tutorial::Tutorial;
 using tutorial::TutorialState;
@@ -302,4 +302,4 @@ TEST(TutorialSteps, TheTableHoldsEighteenTitledSteps) {
     for (const auto& step : table) EXPECT_FALSE(step.title.empty() || step.text.empty());
 }
 
-}  // namespace
+}  // namespace tutorial_steps_test

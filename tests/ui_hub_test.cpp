@@ -14,7 +14,7 @@
 #include "ui/settings.hpp"
 #include "ui/ui.hpp"
 
-namespace {
+namespace ui_hub_test {
 
 using harness::Harness;
 
@@ -142,4 +142,4 @@ TEST(CaseRow, HoverTextInBothUnits) {
         std::string::npos);
 }
 
-}  // namespace
+}  // namespace ui_hub_test

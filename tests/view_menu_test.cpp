@@ -10,7 +10,7 @@
 #include "scene/view.hpp"
 #include "support/painted_text.hpp"
 
-namespace {
+namespace view_menu_test {
 
 using prefs_test::BareGui;
 using prefs_test::Scratch;
@@ -228,4 +228,4 @@ TEST(LengthEditor, FlagBelongsToItsGuiMemory) {
     EXPECT_TRUE(units::imperial_flag(second));
 }
 
-}  // namespace
+}  // namespace view_menu_test

@@ -12,7 +12,7 @@
 #include "engine/render.hpp"
 #include "scene/view.hpp"
 
-namespace {
+namespace view_projection_test {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -57,4 +57,4 @@ TEST(ViewProjection, OnePointOrNoneForTheCameraAndTheProjector) {
     }
 }
 
-}  // namespace
+}  // namespace view_projection_test
