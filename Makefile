@@ -3,18 +3,21 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
-# On CI (CI=true) warnings are errors, the benchmarks are built too, and the
-# debug information is line tables only (nobody runs a debugger there); a
-# developer's build keeps warnings as warnings, skips the benchmarks and has
-# full debug information.
+# On CI (CI=true) warnings are errors, the benchmarks are built too, the
+# debug information is line tables only (nobody runs a debugger there) and
+# the files are compiled in batches (a unity build, see CMakeLists.txt); a
+# developer's build keeps warnings as warnings, skips the benchmarks, has
+# full debug information and compiles file by file.
 ifeq ($(CI),true)
 WERROR ?= ON
 BENCH ?= ON
 LINE_TABLES ?= ON
+UNITY ?= ON
 else
 WERROR ?= OFF
 BENCH ?= OFF
 LINE_TABLES ?= OFF
+UNITY ?= OFF
 endif
 
 .PHONY: all deps configure build run test bench sanitize clean
@@ -32,6 +35,7 @@ configure: deps
 	@generator=; [ -f $(BUILD)/CMakeCache.txt ] || ! command -v ninja >/dev/null || generator="-G Ninja"; \
 	cmake -S . -B $(BUILD) $$generator -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DHAULVANE_WERROR=$(WERROR) -DHAULVANE_BENCH=$(BENCH) -DHAULVANE_LINE_TABLES=$(LINE_TABLES) \
+		-DHAULVANE_UNITY=$(UNITY) \
 		$(CMAKE_FLAGS) >/dev/null
 
 build: configure
