@@ -299,6 +299,25 @@ TEST(LibraryStartup, FailuresLeaveTheLibrariesUnavailableWithTheMessage) {
     EXPECT_EQ(file_bytes(corrupt), junk);
 }
 
+// A damaged file that SQLite still reads without an error (the fuzzer's
+// find): a save into it read back other than it was written. It is refused
+// as it stands, naming where it is.
+TEST(LibraryStartup, ADamagedDatabaseIsRefusedAndLeftAsItWas) {
+    const std::string damaged =
+        file_bytes(fs::path(HAULVANE_SOURCE_DIR) / "tests" / "fixtures" / "damaged_application.sqlite3");
+    ASSERT_FALSE(damaged.empty());
+    harness::ScratchDir dir;
+    const fs::path path = dir.path() / "application.sqlite3";
+    std::ofstream(path, std::ios::binary) << damaged;
+    Libraries libs = libraries::load_libraries_at_start(path);
+    EXPECT_FALSE(libs.database_available);
+    EXPECT_TRUE(libs.libraries.empty());
+    ASSERT_TRUE(libs.error);
+    EXPECT_EQ(libs.error->rfind("The application database " + path.string() + " is damaged (", 0), 0u) << *libs.error;
+    EXPECT_EQ(libraries::save_libraries(libs), "Database unavailable; changes cannot be saved.");
+    EXPECT_EQ(file_bytes(path), damaged);
+}
+
 TEST(LibraryStartup, AFailureBeforeTheCommitLeavesTheFileAsItWas) {
     // A view where the prefab cases table belongs: its model column cannot be
     // added, after the schema batch already made the other tables.
