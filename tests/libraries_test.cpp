@@ -14,6 +14,7 @@
 #include <spdlog/spdlog.h>
 
 #include "base/file_io.hpp"
+#include "document/documents.hpp"
 #include "engine/app.hpp"
 #include "library/catalogue.hpp"
 #include "library/libraries.hpp"
@@ -300,22 +301,31 @@ TEST(LibraryStartup, FailuresLeaveTheLibrariesUnavailableWithTheMessage) {
 }
 
 // A damaged file that SQLite still reads without an error (the fuzzer's
-// find): a save into it read back other than it was written. It is refused
-// as it stands, naming where it is.
+// find): a save into it read back other than it was written. The start-up
+// refuses it as it stands, for the recent projects and for the case
+// libraries, naming where it is.
 TEST(LibraryStartup, ADamagedDatabaseIsRefusedAndLeftAsItWas) {
-    const std::string damaged =
-        file_bytes(fs::path(HAULVANE_SOURCE_DIR) / "tests" / "fixtures" / "damaged_application.sqlite3");
+    const fs::path fixture = fs::path(HAULVANE_SOURCE_DIR) / "tests" / "fixtures" / "damaged_application.sqlite3";
+    const std::string damaged = file_bytes(fixture);
     ASSERT_FALSE(damaged.empty());
-    harness::ScratchDir dir;
-    const fs::path path = dir.path() / "application.sqlite3";
-    std::ofstream(path, std::ios::binary) << damaged;
-    Libraries libs = libraries::load_libraries_at_start(path);
+    fs::path database;
+    harness::Config config;
+    config.prepare = [&](const fs::path&, const fs::path& local) {
+        database = libraries::application_database_path(local);
+        fs::create_directories(database.parent_path());
+        fs::copy_file(fixture, database);
+    };
+    harness::Harness h(config);
+    auto& libs = h.res<Libraries>();
     EXPECT_FALSE(libs.database_available);
     EXPECT_TRUE(libs.libraries.empty());
     ASSERT_TRUE(libs.error);
-    EXPECT_EQ(libs.error->rfind("The application database " + path.string() + " is damaged (", 0), 0u) << *libs.error;
+    EXPECT_EQ(libs.error->rfind("The application database " + database.string() + " is damaged (", 0), 0u)
+        << *libs.error;
+    EXPECT_EQ(h.res<documents::Documents>().error, "Cannot load recent projects: " + *libs.error);
     EXPECT_EQ(libraries::save_libraries(libs), "Database unavailable; changes cannot be saved.");
-    EXPECT_EQ(file_bytes(path), damaged);
+    h.step(2);
+    EXPECT_TRUE(file_bytes(database) == damaged) << "something was written into the damaged file";
 }
 
 TEST(LibraryStartup, AFailureBeforeTheCommitLeavesTheFileAsItWas) {

@@ -125,7 +125,15 @@ Replaced process(engine::World& world, ProcessLocal& local, const NewDocumentDef
 
 inline constexpr std::size_t kRecentLimit = 20;
 
-// The application database with the recent_projects table in it.
+// What is wrong with the application database at `path` on connection `db`,
+// as a message that names the file, or nothing when SQLite's structural
+// check finds it sound. A damaged file can read back other than it was
+// written, so nothing is written into one: the recent projects and the case
+// libraries both refuse it.
+std::optional<std::string> application_database_damage(SQLite::Database& db, const std::filesystem::path& path);
+
+// The application database with the recent_projects table in it; a damaged
+// one is refused.
 document_store::Result<SQLite::Database> open_recent_db(const Documents& docs);
 
 struct RecentResult {

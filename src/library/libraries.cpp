@@ -102,27 +102,14 @@ std::vector<CaseLibrary> read_library_list(SQLite::Database& db) {
     return loaded;
 }
 
-// A damaged file can read back other than it was written, so a save into it
-// could lose what it claims to keep: such a database is refused as it stands.
-// The whole check reads the file once (about a tenth of a second for a
-// hundred thousand templates).
-void refuse_if_damaged(SQLite::Database& db, const std::filesystem::path& path) {
-    SQLite::Statement check(db, "PRAGMA integrity_check(1)");
-    if (!check.executeStep()) return;
-    std::string problem = check.getColumn(0).getString();
-    if (problem == "ok") return;
-    // The first problem comes after a heading line that names the schema.
-    if (const auto heading = problem.find("***\n"); heading != std::string::npos) problem.erase(0, heading + 4);
-    throw SQLite::Exception("The application database " + path.string() + " is damaged (" + problem + ")",
-                            SQLITE_CORRUPT);
-}
-
 // Steps 5 to 17 of the start-up on an open connection: the transaction that
 // creates, seeds and migrates, then the load.
 void prepare_and_load(SQLite::Database& db, Libraries& libs) {
     db.exec("BEGIN IMMEDIATE");
     try {
-        refuse_if_damaged(db, libs.database_path);
+        // A save into a damaged file could lose what it claims to keep.
+        if (auto damage = documents::application_database_damage(db, libs.database_path))
+            throw SQLite::Exception(*damage, SQLITE_CORRUPT);
         bool fresh = false;
         {
             SQLite::Statement query(
