@@ -303,7 +303,7 @@ TEST(LibraryStartup, FailuresLeaveTheLibrariesUnavailableWithTheMessage) {
 // A damaged file that SQLite still reads without an error (the fuzzer's
 // find): a save into it read back other than it was written. The start-up
 // refuses it as it stands, for the recent projects and for the case
-// libraries, naming where it is.
+// libraries, naming where it is, and so does a later recording of a project.
 TEST(LibraryStartup, ADamagedDatabaseIsRefusedAndLeftAsItWas) {
     const fs::path fixture = fs::path(HAULVANE_SOURCE_DIR) / "tests" / "fixtures" / "damaged_application.sqlite3";
     const std::string damaged = file_bytes(fixture);
@@ -324,6 +324,9 @@ TEST(LibraryStartup, ADamagedDatabaseIsRefusedAndLeftAsItWas) {
         << *libs.error;
     EXPECT_EQ(h.res<documents::Documents>().error, "Cannot load recent projects: " + *libs.error);
     EXPECT_EQ(libraries::save_libraries(libs), "Database unavailable; changes cannot be saved.");
+    auto& docs = h.res<documents::Documents>();
+    documents::record_recent_project(docs, fixture);
+    EXPECT_EQ(docs.error, "Project opened/saved, but recent projects could not be updated: " + *libs.error);
     h.step(2);
     EXPECT_TRUE(file_bytes(database) == damaged) << "something was written into the damaged file";
 }

@@ -66,7 +66,7 @@ TEST(RecentProjects, RecordingsWithinOneSecondKeepTheirOrder) {
     // A row stamped in the future (a clock set back since): each recording
     // is one above the largest stamp, so the order still holds.
     {
-        auto db = documents::open_recent_db(f.docs);
+        auto db = documents::open_recent_db(f.docs, true);
         ASSERT_TRUE(db);
         db.value().exec("INSERT INTO recent_projects VALUES ('/elsewhere/future.pack', 4102444800)");
     }

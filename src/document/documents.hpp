@@ -132,9 +132,11 @@ inline constexpr std::size_t kRecentLimit = 20;
 // libraries both refuse it.
 std::optional<std::string> application_database_damage(SQLite::Database& db, const std::filesystem::path& path);
 
-// The application database with the recent_projects table in it; a damaged
-// one is refused.
-document_store::Result<SQLite::Database> open_recent_db(const Documents& docs);
+// The application database with the recent_projects table in it. A caller
+// that will write says so: a damaged file is then refused, as it is when
+// the table must first be made, so that nothing is written into one. Reading
+// the list needs no check, which would read the whole file at every start.
+document_store::Result<SQLite::Database> open_recent_db(const Documents& docs, bool writing);
 
 struct RecentResult {
     std::vector<std::filesystem::path> paths;

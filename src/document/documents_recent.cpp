@@ -33,7 +33,7 @@ std::optional<std::string> application_database_damage(SQLite::Database& db, con
     return "The application database " + path.string() + " is damaged (" + problem + ")";
 }
 
-document_store::Result<SQLite::Database> open_recent_db(const Documents& docs) {
+document_store::Result<SQLite::Database> open_recent_db(const Documents& docs, bool writing) {
     if (!docs.database_path) return document_store::Error{"Cannot locate application data directory"};
     const auto folder = docs.database_path->parent_path();
     if (!folder.empty()) {
@@ -44,8 +44,13 @@ document_store::Result<SQLite::Database> open_recent_db(const Documents& docs) {
     try {
         SQLite::Database db(*docs.database_path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
                             document_store::kBusyTimeoutMs);
-        if (auto damage = application_database_damage(db, *docs.database_path)) return document_store::Error{*damage};
-        db.exec("CREATE TABLE IF NOT EXISTS recent_projects (path TEXT PRIMARY KEY, opened_at INTEGER NOT NULL);");
+        const bool made = db.tableExists("recent_projects");
+        if (writing || !made) {
+            if (auto damage = application_database_damage(db, *docs.database_path))
+                return document_store::Error{*damage};
+        }
+        if (!made)
+            db.exec("CREATE TABLE IF NOT EXISTS recent_projects (path TEXT PRIMARY KEY, opened_at INTEGER NOT NULL);");
         return db;
     } catch (const std::exception& e) {
         return document_store::Error{e.what()};
@@ -53,7 +58,7 @@ document_store::Result<SQLite::Database> open_recent_db(const Documents& docs) {
 }
 
 RecentResult load_recent_projects(const Documents& docs) {
-    auto db = open_recent_db(docs);
+    auto db = open_recent_db(docs, false);
     if (!db) return {{}, db.error()};
     RecentResult result;
     try {
@@ -75,7 +80,7 @@ void record_recent_project(Documents& docs, const std::filesystem::path& path) {
     const std::string text = resolved->string();
     if (!utf8::valid(text)) return fail("This filename cannot be stored in recent projects");
 
-    auto db = open_recent_db(docs);
+    auto db = open_recent_db(docs, true);
     if (!db) return fail(db.error());
     try {
         db.value().exec("BEGIN DEFERRED");
@@ -105,7 +110,7 @@ void record_recent_project(Documents& docs, const std::filesystem::path& path) {
 }
 
 void clear_recent_projects(Documents& docs) {
-    auto db = open_recent_db(docs);
+    auto db = open_recent_db(docs, true);
     if (!db) {
         docs.error = db.error();
         return;
