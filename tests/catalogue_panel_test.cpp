@@ -26,6 +26,7 @@
 #include "model/groups.hpp"
 #include "scene/camera.hpp"
 #include "scene/view.hpp"
+#include "support/gui_probe.hpp"
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
 #include "support/scene_builders.hpp"
@@ -35,6 +36,7 @@ namespace catalogue_panel_test {
 
 using case_::CaseRecord;
 using engine::Key;
+using harness::window_named_like;
 
 CaseRecord templ(const char* name, const char* category, float size = 0.6f) {
     CaseRecord c = case_::default_case_record();
@@ -44,12 +46,6 @@ CaseRecord templ(const char* name, const char* category, float size = 0.6f) {
     c.start_tipped = c.tipped = false;
     c.casters = false;
     return c;
-}
-
-ImGuiWindow* window_named_like(const char* fragment) {
-    for (ImGuiWindow* w : GImGui->Windows)
-        if (w->Active && std::string(w->Name).find(fragment) != std::string::npos) return w;
-    return nullptr;
 }
 
 class CatalogueUi : public ::testing::Test {

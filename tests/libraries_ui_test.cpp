@@ -19,6 +19,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 
 #include "library/libraries.hpp"
+#include "support/gui_probe.hpp"
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
 #include "tutorial/tutorial.hpp"
@@ -98,18 +99,8 @@ protected:
         h.step();
     }
 
-    // Sweeps the pointer over `w` until the widget `id` is hovered.
     std::optional<ImVec2> locate(ImGuiWindow* w, ImGuiID id, float x_step = 40.0f) {
-        if (!w) return std::nullopt;
-        const ImRect r = w->Rect();
-        for (float x = r.Min.x + 12.0f; x < r.Max.x; x += x_step) {
-            for (float y = r.Min.y + 2.0f; y < r.Max.y; y += 4.0f) {
-                h.move_pointer(x, y);
-                h.step();
-                if (GImGui->HoveredId == id) return ImVec2(x, y);
-            }
-        }
-        return std::nullopt;
+        return harness::sweep_for(h, w, id, x_step);
     }
     bool click_item(std::string_view window, const char* label) {
         ImGuiWindow* w = shown(window);

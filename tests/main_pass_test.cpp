@@ -21,7 +21,6 @@
 #include "model/case_geometry.hpp"
 #include "model/case_records.hpp"
 #include "model/truck.hpp"
-#include "scene/camera.hpp"
 #include "scene/view.hpp"
 #include "support/gui_probe.hpp"
 #include "support/harness.hpp"
@@ -53,24 +52,13 @@ public:
     std::vector<std::uint64_t> selected() { return case_::selected_case_indices(scene().placed); }
 
     glm::vec2 on_screen(glm::vec3 point) {
-        std::optional<glm::vec2> p;
-        h.world().each<camera::CadCamera>([&](engine::Entity e, camera::CadCamera&) {
-            p = h.world().get<engine::OrthographicCamera>(e)->world_to_viewport(
-                h.world().get<engine::GlobalTransform>(e)->matrix, point);
-        });
+        const std::optional<glm::vec2> p = h.on_screen(point);
         EXPECT_TRUE(p.has_value());
         return p.value_or(glm::vec2(-1.0f));
     }
     glm::vec2 case_top() {
         const auto& c = scene().placed[0];
         return on_screen(c.position + glm::vec3(0.0f, 0.0f, c.height));
-    }
-    void with_ctrl(Key key) {
-        h.key_down(Key::LeftCtrl);
-        h.step();
-        h.tap(key);
-        h.key_up(Key::LeftCtrl);
-        h.step();
     }
     void open_context_menu() {
         const glm::vec2 p = case_top();
@@ -84,10 +72,10 @@ public:
 
 TEST_F(MainPass, TheContextMenuShutsOffTheDocumentShortcuts) {
     open_context_menu();
-    with_ctrl(Key::N);
+    harness::with_ctrl(h, Key::N);
     EXPECT_FALSE(docs().pending.has_value());
     EXPECT_FALSE(docs().waiting.has_value());
-    with_ctrl(Key::O);
+    harness::with_ctrl(h, Key::O);
     EXPECT_FALSE(docs().pending.has_value());
     EXPECT_TRUE(h.dialogs().calls.empty());
 }
@@ -179,7 +167,7 @@ TEST_F(MainPass, TheCsvChoosersStartInTheCurrentProjectsFolder) {
 }
 
 TEST_F(MainPass, EscapeAnswersSaveChangesWithCancel) {
-    with_ctrl(Key::N);
+    harness::with_ctrl(h, Key::N);
     ASSERT_TRUE(docs().waiting.has_value());
     ASSERT_NE(harness::window_named_like("save_changes##modal"), nullptr);
     // A click beside the prompt answers nothing.

@@ -16,6 +16,7 @@
 #include "scene/camera.hpp"
 #include "scene/scene_labels.hpp"
 #include "scene/view.hpp"
+#include "support/gui_probe.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
 
@@ -150,21 +151,6 @@ TEST_F(Painter, LooksUpAndLaysOutOnlyTheNamesItMayPaint) {
     EXPECT_TRUE(layouts.by_text.contains("Edge"));
 }
 
-// Font triangles painted on the background layer in the last pass, within
-// the view's clip rectangle.
-std::size_t name_vertices(const engine::UiRect& viewport) {
-    ImDrawList* list = ImGui::GetBackgroundDrawList();
-    std::size_t n = 0;
-    for (const ImDrawCmd& cmd : list->CmdBuffer) {
-        if (cmd.TextureId != ImGui::GetIO().Fonts->TexID) continue;
-        if (cmd.ClipRect.x != viewport.min_x || cmd.ClipRect.y != viewport.min_y || cmd.ClipRect.z != viewport.max_x ||
-            cmd.ClipRect.w != viewport.max_y)
-            continue;
-        n += cmd.ElemCount;
-    }
-    return n;
-}
-
 TEST(NamesInTheView, TheKeptPaintingFollowsTheCasesAndTheCamera) {
     harness::Harness h;
     CaseRecord amp = box(0.6f, 1.2f, 0.9f);
@@ -173,23 +159,23 @@ TEST(NamesInTheView, TheKeptPaintingFollowsTheCasesAndTheCamera) {
     h.res<view::ViewSettings>().case_names = true;
     h.step(3);
     const engine::UiRect viewport = *h.res<view::ViewSettings>().viewport;
-    const std::size_t short_name = name_vertices(viewport);
+    const std::size_t short_name = harness::background_text_vertices(viewport);
     h.step();
-    EXPECT_EQ(name_vertices(viewport), short_name) << "painted again from what was kept";
+    EXPECT_EQ(harness::background_text_vertices(viewport), short_name) << "painted again from what was kept";
 
     h.res<case_::CaseScene>().placed[0].preset_name = "Amplifier";
     h.step();
-    const std::size_t long_name = name_vertices(viewport);
+    const std::size_t long_name = harness::background_text_vertices(viewport);
     EXPECT_GT(long_name, short_name) << "a renamed case";
 
     h.res<case_::CaseScene>().placed[0].position.x = 500.0f;
     h.step();
-    const std::size_t away = name_vertices(viewport);
+    const std::size_t away = harness::background_text_vertices(viewport);
     EXPECT_LT(away, short_name) << "a case moved out of the view";
 
     h.res<case_::CaseScene>().placed[0].position.x = 0.0f;
     h.step();
-    EXPECT_EQ(name_vertices(viewport), long_name);
+    EXPECT_EQ(harness::background_text_vertices(viewport), long_name);
 
     // The camera zoomed far out: the case's name is too small to read.
     h.world().each<camera::CadCamera, engine::OrthographicCamera>(
@@ -198,7 +184,7 @@ TEST(NamesInTheView, TheKeptPaintingFollowsTheCasesAndTheCamera) {
             ortho.scale = 200.0f;
         });
     h.step(2);
-    EXPECT_EQ(name_vertices(viewport), away);
+    EXPECT_EQ(harness::background_text_vertices(viewport), away);
 }
 
 }  // namespace name_culling_test

@@ -16,6 +16,7 @@
 #include "document/history.hpp"
 #include "document/packs.hpp"
 #include "model/case_records.hpp"
+#include "support/gui_probe.hpp"
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
 #include "support/scene_builders.hpp"
@@ -84,16 +85,9 @@ protected:
         h.click(at->x, at->y);
         return true;
     }
-    void with_ctrl(Key key) {
-        h.key_down(Key::LeftCtrl);
-        h.step();  // the toolkit still holds the keyboard in the pass after a click
-        h.tap(key);
-        h.key_up(Key::LeftCtrl);
-        h.step();
-    }
     // Replaces the text of the active text field.
     void type_over(const char* text) {
-        with_ctrl(Key::A);
+        harness::with_ctrl(h, Key::A);
         ImGui::GetIO().AddInputCharactersUTF8(text);
         h.step();
     }
@@ -199,7 +193,7 @@ TEST_F(PacksUi, CreateFromTheSelectorSwitchBackAndUndo) {
     EXPECT_EQ(scene().active_pack, 0u);
     EXPECT_EQ(hist().undo.size(), entries);
 
-    with_ctrl(Key::Z);
+    harness::with_ctrl(h, Key::Z);
     EXPECT_EQ(packs::all_packs(scene()), original);
     EXPECT_EQ(scene().active_pack, 0u);
     EXPECT_TRUE(scene().pack_mode);

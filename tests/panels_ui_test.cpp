@@ -24,6 +24,7 @@
 #include "model/case_records.hpp"
 #include "model/load_bar_rules.hpp"
 #include "model/truck.hpp"
+#include "support/gui_probe.hpp"
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
 #include "tutorial/tutorial.hpp"
@@ -31,41 +32,16 @@
 
 namespace panels_ui_test {
 
+using harness::find_item;
 using harness::Harness;
+using harness::id_in;
+using harness::window_named_like;
 using harness::without_blanks;
 
-ImGuiWindow* window_named_like(const char* fragment) {
-    for (ImGuiWindow* w : GImGui->Windows) {
-        if (w->Active && std::string(w->Name).find(fragment) != std::string::npos) return w;
-    }
-    return nullptr;
-}
-
-std::string letters_of(ImGuiWindow* w) { return w ? harness::drawn_letters(*w->DrawList) : std::string(); }
-
 testing::AssertionResult painted(ImGuiWindow* w, const std::string& text) {
-    const std::string letters = letters_of(w);
+    const std::string letters = w ? harness::drawn_letters(*w->DrawList) : std::string();
     if (letters.find(without_blanks(text)) != std::string::npos) return testing::AssertionSuccess();
     return testing::AssertionFailure() << "painted \"" << letters << "\", not \"" << text << "\"";
-}
-
-// Moves the pointer down a column of the window until `id` is hovered.
-std::optional<ImVec2> find_item(Harness& h, const char* window_fragment, ImGuiID id, float dx = 24.0f) {
-    ImGuiWindow* w = window_named_like(window_fragment);
-    if (!w) return std::nullopt;
-    const float x = w->Pos.x + dx;
-    const float top = w->Pos.y, bottom = w->Pos.y + w->Size.y;
-    for (float y = top + 2.0f; y < bottom; y += 5.0f) {
-        h.move_pointer(x, y);
-        h.step();
-        if (GImGui->HoveredId == id) return ImVec2(x, y);
-    }
-    return std::nullopt;
-}
-
-ImGuiID id_in(const char* window_fragment, const char* label) {
-    ImGuiWindow* w = window_named_like(window_fragment);
-    return w ? w->GetID(label) : 0;
 }
 
 case_::CaseRecord cube_at(float x, float y, float size = 0.5f) {
@@ -228,7 +204,7 @@ TEST_F(PanelsTest, HugeNamesFromTheDatabaseAndImportsAreShownClipped) {
     ASSERT_NE(submenu, nullptr);
     EXPECT_TRUE(painted(submenu, "/" + std::string(15, 'W') + "\u2026"));
     EXPECT_TRUE(painted(submenu, "W/show.pack"));
-    EXPECT_LT(letters_of(submenu).size(), 1000u);
+    EXPECT_LT(harness::drawn_letters(*submenu->DrawList).size(), 1000u);
     EXPECT_LE(submenu->Pos.x + submenu->Size.x, 1280.0f);
     h.tap(engine::Key::Escape);
     h.step();

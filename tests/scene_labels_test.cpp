@@ -24,6 +24,7 @@
 #include "scene/scene_labels.hpp"
 #include "scene/scene_outlines.hpp"
 #include "scene/view.hpp"
+#include "support/gui_probe.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
 #include "ui/settings.hpp"
@@ -413,21 +414,6 @@ TEST_F(Fonts, CaseNamesGoOnTheFacingFacesUnlessHiddenOrUnprojectable) {
 // ---------------------------------------------------------------------------
 // The assembled application
 
-// Triangles painted with the font atlas on the background layer in the last
-// pass, within the clip rectangle of the view.
-std::size_t name_vertices(const engine::UiRect& viewport) {
-    ImDrawList* list = ImGui::GetBackgroundDrawList();
-    std::size_t n = 0;
-    for (const ImDrawCmd& cmd : list->CmdBuffer) {
-        if (cmd.TextureId != ImGui::GetIO().Fonts->TexID) continue;
-        if (cmd.ClipRect.x != viewport.min_x || cmd.ClipRect.y != viewport.min_y || cmd.ClipRect.z != viewport.max_x ||
-            cmd.ClipRect.w != viewport.max_y)
-            continue;
-        n += cmd.ElemCount;
-    }
-    return n;
-}
-
 TEST(NamesInTheView, AreFullPassPaintingsThatFollowTheFlagAndTheTheme) {
     harness::Harness h;
     CaseRecord amp = box(0.6f, 1.2f, 0.9f);
@@ -435,21 +421,21 @@ TEST(NamesInTheView, AreFullPassPaintingsThatFollowTheFlagAndTheTheme) {
     h.res<case_::CaseScene>().placed = {amp};
     h.step(3);
     const engine::UiRect viewport = *h.res<view::ViewSettings>().viewport;
-    const std::size_t trucks_only = name_vertices(viewport);
+    const std::size_t trucks_only = harness::background_text_vertices(viewport);
     EXPECT_EQ(trucks_only, 6u * 6u) << "\"Truck 1\": six glyphs of two triangles";
 
     h.res<view::ViewSettings>().case_names = true;
     h.step();
-    const std::size_t with_cases = name_vertices(viewport);
+    const std::size_t with_cases = harness::background_text_vertices(viewport);
     EXPECT_GT(with_cases, trucks_only + 3u * 6u * 6u) << "three faces of at least six glyphs";
 
     // A pass that ends at a modal window paints no names.
     h.res<settings::Settings>().open = true;
     h.step();
-    EXPECT_EQ(name_vertices(viewport), 0u);
+    EXPECT_EQ(harness::background_text_vertices(viewport), 0u);
     h.res<settings::Settings>().open = false;
     h.step();
-    EXPECT_EQ(name_vertices(viewport), with_cases);
+    EXPECT_EQ(harness::background_text_vertices(viewport), with_cases);
 
     // The truck name's colours follow the theme's palette.
     EXPECT_EQ(scene::current_name_colours().text, (Rgba8{216, 222, 233, 255}));

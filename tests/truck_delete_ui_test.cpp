@@ -24,6 +24,7 @@
 #include "interaction/measure.hpp"
 #include "model/case_records.hpp"
 #include "model/truck.hpp"
+#include "support/gui_probe.hpp"
 #include "support/harness.hpp"
 #include "tutorial/tutorial.hpp"
 
@@ -116,13 +117,6 @@ protected:
         h.click(at->x, at->y);
         return true;
     }
-    void with_ctrl(Key key) {
-        h.key_down(Key::LeftCtrl);
-        h.step();
-        h.tap(key);
-        h.key_up(Key::LeftCtrl);
-        h.step();
-    }
 
     Harness h;
 };
@@ -164,7 +158,7 @@ TEST_F(TruckDeleteUi, ATruckHoldingACaseIsDeletedOnlyOnDeleteTruckAndUndoBringsI
     ASSERT_EQ(hist().undo.size(), entries + 1);
     EXPECT_EQ(hist().undo.back().label, "Delete truck");
 
-    with_ctrl(Key::Z);
+    harness::with_ctrl(h, Key::Z);
     EXPECT_EQ(trucks(), 2u);
     EXPECT_EQ(scene().placed.size(), 1u);
     EXPECT_EQ(hist().redo.back().label, "Delete truck");

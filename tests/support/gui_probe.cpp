@@ -33,6 +33,19 @@ std::optional<ImVec2> find_item(Harness& h, const char* window_fragment, ImGuiID
     return std::nullopt;
 }
 
+std::optional<ImVec2> sweep_for(Harness& h, ImGuiWindow* w, ImGuiID id, float x_step) {
+    if (!w) return std::nullopt;
+    const ImRect r = w->Rect();
+    for (float x = r.Min.x + 12.0f; x < r.Max.x; x += x_step) {
+        for (float y = r.Min.y + 2.0f; y < r.Max.y; y += 4.0f) {
+            h.move_pointer(x, y);
+            h.step();
+            if (GImGui->HoveredId == id) return ImVec2(x, y);
+        }
+    }
+    return std::nullopt;
+}
+
 bool open_menu(Harness& h, const char* label) {
     ImGuiWindow* bar = ImGui::FindWindowByName("##MainMenuBar");
     if (!bar) return false;
@@ -56,6 +69,27 @@ bool click_menu_entry(Harness& h, const char* label) {
     if (!at) return false;
     h.click(at->x, at->y);
     return true;
+}
+
+void with_ctrl(Harness& h, engine::Key key) {
+    h.key_down(engine::Key::LeftCtrl);
+    h.step();
+    h.tap(key);
+    h.key_up(engine::Key::LeftCtrl);
+    h.step();
+}
+
+std::size_t background_text_vertices(const engine::UiRect& clip) {
+    ImDrawList* list = ImGui::GetBackgroundDrawList();
+    std::size_t n = 0;
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+        if (cmd.TextureId != ImGui::GetIO().Fonts->TexID) continue;
+        if (cmd.ClipRect.x != clip.min_x || cmd.ClipRect.y != clip.min_y || cmd.ClipRect.z != clip.max_x ||
+            cmd.ClipRect.w != clip.max_y)
+            continue;
+        n += cmd.ElemCount;
+    }
+    return n;
 }
 
 }  // namespace harness

@@ -3,9 +3,13 @@
 // item hovered, as a user's pointer would find it.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 #include <imgui.h>
+
+#include "engine/input.hpp"
+#include "engine/ui_rect.hpp"
 
 struct ImGuiWindow;
 
@@ -19,10 +23,22 @@ ImGuiWindow* window_named_like(const char* fragment);
 ImGuiID id_in(const char* window_fragment, const char* label);
 // Moves the pointer down a column `dx` points into the window until `id` is hovered.
 std::optional<ImVec2> find_item(Harness& h, const char* window_fragment, ImGuiID id, float dx = 24.0f);
+// Sweeps the pointer over the whole of `w`, column by column `x_step`
+// points apart, until `id` is hovered; none without the window.
+std::optional<ImVec2> sweep_for(Harness& h, ImGuiWindow* w, ImGuiID id, float x_step = 40.0f);
 // Opens a menu of the menu bar by a click on its button; false when the
 // button was not found.
 bool open_menu(Harness& h, const char* label);
 // Clicks the entry `label` of the open menu; false when it was not found.
 bool click_menu_entry(Harness& h, const char* label);
+
+// Taps `key` with Ctrl held. The Ctrl press gets a pass of its own: the
+// toolkit still holds the keyboard in the pass after a click.
+void with_ctrl(Harness& h, engine::Key key);
+
+// How many vertices of font-atlas triangles the background layer holds from
+// the last pass within exactly the clip rectangle `clip`: the labels the
+// view paints over the scene.
+std::size_t background_text_vertices(const engine::UiRect& clip);
 
 }  // namespace harness
