@@ -1,5 +1,6 @@
 // Key transitions handed to the UI toolkit: a chord tapped within one frame
 // reaches a real text field with its modifier.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -33,12 +34,13 @@ protected:
     }
     void TearDown() override { ImGui::DestroyContext(context_); }
 
-    // One frame: the kept transitions of the last one, then `events`, then
-    // the field.
-    void frame(const std::vector<KeyHandover::Transition>& events, bool focus = false) {
+    // One frame: the kept transitions of the last one, then `events` and
+    // the text typed after them, then the field.
+    void frame(const std::vector<KeyHandover::Transition>& events, bool focus = false, const char* typed = nullptr) {
         ImGuiIO& io = ImGui::GetIO();
         keys_.begin_frame(io);
         for (const auto& t : events) keys_.handle(io, t);
+        keys_.text(io, typed);
         ImGui::NewFrame();
         ImGui::SetNextWindowPos(ImVec2(0, 0));
         ImGui::Begin("pane");
@@ -87,6 +89,35 @@ TEST_F(TextField, ACtrlATappedWithinAFrameSelectsTheWholeText) {
         // Clear the selection for the next row: a click elsewhere in the text.
         ImGui::GetInputTextState(field_id_)->ClearSelection();
     }
+}
+
+// Ctrl+A and the new name typed over the selection, all before the toolkit
+// looks: the letters come after Ctrl's release, and the toolkit, which drops
+// letters while it sees Ctrl held, gets them only once it has that release.
+TEST_F(TextField, LettersTypedRightAfterATappedCtrlAReplaceTheSelection) {
+    struct Row {
+        const char* what;
+        std::vector<std::vector<KeyHandover::Transition>> frames;  // the letters come with the last one
+    };
+    const Row rows[] = {
+        {"all in one frame", {{ctrl_down, a_down, a_up, ctrl_up}}},
+        {"Ctrl down a frame earlier", {{ctrl_down}, {a_down, a_up, ctrl_up}}},
+        {"Ctrl released before A", {{ctrl_down, a_down, ctrl_up, a_up}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::snprintf(text_, sizeof text_, "Camera case");
+        frame({}, true);
+        frame({});
+        for (std::size_t i = 0; i + 1 < row.frames.size(); ++i) frame(row.frames[i]);
+        frame(row.frames.back(), false, "Tour Kit");
+        frame({});
+        EXPECT_EQ(std::string(text_), "Tour Kit");
+    }
+    // Nothing kept: the letters go in at once.
+    frame({a_down}, false, "s");
+    EXPECT_EQ(std::string(text_), "Tour Kits");
+    frame({a_up});
 }
 
 // A modifier released on its own, or before the next key goes down, is no

@@ -10,16 +10,21 @@ namespace engine {
 
 void KeyHandover::begin_frame(ImGuiIO& io) {
     pressed_this_frame_.clear();
-    std::vector<Transition> kept;
+    std::vector<Kept> kept;
     kept.swap(kept_);
-    for (const Transition& t : kept) give(io, t);
+    for (const Kept& k : kept) {
+        if (k.text.empty())
+            give(io, k.transition);
+        else
+            io.AddInputCharactersUTF8(k.text.c_str());
+    }
 }
 
 void KeyHandover::handle(ImGuiIO& io, const Transition& t) {
     if (t.down) {
         // Down again before its release was handed over: the toolkit sees
         // one press.
-        std::erase_if(kept_, [&](const Transition& k) { return k.key == t.key; });
+        std::erase_if(kept_, [&](const Kept& k) { return k.text.empty() && k.transition.key == t.key; });
         pressed_this_frame_.push_back(t.key);
         give(io, t);
         return;
@@ -34,10 +39,19 @@ void KeyHandover::handle(ImGuiIO& io, const Transition& t) {
         (!kept_.empty() ||
          std::any_of(pressed_this_frame_.begin(), pressed_this_frame_.end(), [&](int key) { return key != t.key; }));
     if (tapped || modifier_of_a_press) {
-        kept_.push_back(t);
+        kept_.push_back({t, {}});
         return;
     }
     give(io, t);
+}
+
+void KeyHandover::text(ImGuiIO& io, const char* utf8) {
+    if (utf8 == nullptr || *utf8 == '\0') return;
+    if (kept_.empty()) {
+        io.AddInputCharactersUTF8(utf8);
+        return;
+    }
+    kept_.push_back({{}, utf8});
 }
 
 void KeyHandover::clear() {

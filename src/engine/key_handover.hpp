@@ -5,12 +5,14 @@
 // release is handed over at the start of the next frame instead. A modifier
 // released in the frame another key went down waits likewise, in its order,
 // so that a chord tapped faster than a frame (Ctrl+A in a text field) still
-// comes with its modifier, even when the modifier is let go first. The toolkit's modifier flags follow the
-// keys handed over, not the device's state at the moment the events are
-// read, which already knows of releases still waiting.
+// comes with its modifier, even when the modifier is let go first; text
+// typed after a kept release waits behind it. The toolkit's modifier flags
+// follow the keys handed over, not the device's state at the moment the
+// events are read, which already knows of releases still waiting.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct ImGuiIO;
@@ -31,15 +33,25 @@ public:
     // One press or release of this frame: handed over now, or kept for the
     // next frame.
     void handle(ImGuiIO& io, const Transition& t);
+    // Text typed in this frame (UTF-8): handed over now, or after the
+    // transitions kept for the next frame when it came after them. Letters
+    // typed right after a Ctrl+A tapped within the frame would otherwise
+    // reach the toolkit while it still sees Ctrl held, which drops them.
+    void text(ImGuiIO& io, const char* utf8);
     // Forgets every key, for when the window loses the keyboard (the
     // toolkit clears its own keys then).
     void clear();
 
 private:
+    // A transition, or text when `text` is not empty.
+    struct Kept {
+        Transition transition;
+        std::string text;
+    };
     void give(ImGuiIO& io, const Transition& t);
 
     std::vector<int> pressed_this_frame_;
-    std::vector<Transition> kept_;
+    std::vector<Kept> kept_;
     std::vector<Transition> modifiers_down_;
 };
 

@@ -120,6 +120,10 @@ struct Loop {
                                                  modifier_of(ev.key.keysym.sym)});
             return;
         }
+        if (ev.type == SDL_TEXTINPUT) {
+            toolkit_keys.text(ImGui::GetIO(), ev.text.text);
+            return;
+        }
         if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) toolkit_keys.clear();
         ImGui_ImplSDL2_ProcessEvent(&ev);
     }
