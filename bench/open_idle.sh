@@ -12,7 +12,7 @@
 set -euo pipefail
 bin=$(realpath "$1")
 pack=$(realpath "$2")
-work=${E2E_WORK:-${3:-$(mktemp -d)}}
+work=${3:-$(mktemp -d)}
 seconds=${4:-12}
 source "$(dirname "$0")/../tests/e2e/lib/session.sh"
 source "$(dirname "$0")/swap_counter.sh"

@@ -23,7 +23,7 @@
 # command thread off, as the program would otherwise ask for it.
 set -euo pipefail
 bin=$(realpath "$1")
-work=${E2E_WORK:-${3:-$(mktemp -d)}}
+work=${3:-$(mktemp -d)}
 pack=$(realpath -m "$2")
 seconds=${4:-4}
 source "$(dirname "$0")/../tests/e2e/lib/session.sh"

@@ -15,7 +15,7 @@ out=$(realpath -m "$3")
 x=${4:-}
 y=${5:-}
 
-work=${E2E_WORK:-$(mktemp -d)}
+work=$(mktemp -d)
 source "$(dirname "$0")/../tests/e2e/lib/session.sh"
 start_session "$@"
 trap 'end_session; rm -rf "$work"' EXIT

@@ -14,7 +14,7 @@ packages=(
   libxi-dev libx11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev clang-format clang-tidy
-  xvfb xauth libgl1-mesa-dri libglx-mesa0 libegl-mesa0
+  xvfb libgl1-mesa-dri libglx-mesa0 libegl-mesa0
   xdotool imagemagick wmctrl openbox x11-apps
   poppler-utils qpdf
   libreoffice-calc-nogui

@@ -60,7 +60,8 @@ shot_until pack_filled marks "$pack_on"' && [ "$f" = "$(pixel plan $field_x $fie
 # The saved cases come back as the editor's rows, and export as CSV.
 open_editor
 hand_click 194 130   # Export CSV...
-wait_until 'active=$(xdotool getactivewindow 2>/dev/null) && [ "$active" != "$wid" ]' "no export dialog appeared"
+wait_until 'dialog=$(program_dialog) && [ -n "$dialog" ]' "no export dialog appeared"
+activate "$dialog"
 cpu_check=0 shot export_dialog
 xdotool key ctrl+a
 xdotool type --delay 20 "$work/stock"

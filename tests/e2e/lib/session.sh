@@ -9,6 +9,7 @@
 # Every program started here: the EXIT trap ends those still running.
 pids=()
 wm=""
+xserver=""
 
 # Prints the message and the program's error output, then ends the script.
 # A copy started with copy=TAG logs to err-TAG.log, shown under that name.
@@ -25,15 +26,26 @@ fail() {
   exit 1
 }
 
-# Re-runs the calling script inside xvfb-run, then prepares the session
-# without a window manager. The scratch folder reaches the inner run as
-# E2E_WORK, for scripts that make it up when none is given.
+# Starts a private X server, then prepares the session without a window
+# manager. The server picks a free display itself and names it once it
+# takes clients (-displayfd): scripts started side by side never share one,
+# as two that each looked for a free display before starting theirs could.
+# Its clients are local ones only.
 prepare_session() {
-  if [ "${E2E_INSIDE:-}" != 1 ]; then
-    rm -rf "$work"
-    mkdir -p "$work/home" "$work/docs"
-    E2E_INSIDE=1 E2E_WORK=$work exec xvfb-run -a -s "-screen 0 1280x900x24" bash "$0" "$@"
-  fi
+  rm -rf "$work"
+  mkdir -p "$work/home" "$work/docs"
+  trap end_session EXIT
+  : >"$work/display"
+  Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp -noreset 3>"$work/display" >"$work/x.log" 2>&1 &
+  xserver=$!
+  local end=$((SECONDS + 30))
+  until [ "$(wc -l <"$work/display")" -ge 1 ]; do
+    kill -0 "$xserver" 2>/dev/null || { cat "$work/x.log" >&2; fail "the X server did not start"; }
+    [ "$SECONDS" -lt "$end" ] || fail "the X server named no display"
+    sleep 0.1
+  done
+  export DISPLAY=:$(head -n 1 "$work/display")
+  unset XAUTHORITY
   export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data
   export LIBGL_ALWAYS_SOFTWARE=1
   # GTK's dialogs keep their settings in memory: no settings daemon or
@@ -48,7 +60,6 @@ prepare_session() {
   # The GL driver and the X libraries keep allocations until exit; only the
   # headless suites check for leaks.
   export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
-  trap end_session EXIT
 }
 
 # prepare_session, then a window manager for focus and close requests.
@@ -57,15 +68,15 @@ start_session() {
   start_wm
 }
 
-# Waits (about ten seconds at most) until the window manager has started:
-# it names itself on the screen early in its start, but a window mapped
-# before it manages windows is adopted later at another place. Its start-up
-# command runs once it is ready.
+# Waits (about 30 seconds at most, for a machine busy with other sessions)
+# until the window manager has started: it names itself on the screen early
+# in its start, but a window mapped before it manages windows is adopted
+# later at another place. Its start-up command runs once it is ready.
 start_wm() {
   rm -f "$work/wm-ready"
   openbox --sm-disable --startup "touch $work/wm-ready" >/dev/null 2>&1 &
   wm=$!
-  for _ in $(seq 1 50); do
+  for _ in $(seq 1 150); do
     [ -e "$work/wm-ready" ] && return 0
     sleep 0.2
   done
@@ -79,8 +90,9 @@ stop_wm() {
 }
 
 # The EXIT trap: ends the window manager and every program still running,
-# with kill_signal (TERM unless the script sets it). A program the script
-# stopped takes the signal only once it goes on again, hence the CONT.
+# with kill_signal (TERM unless the script sets it), then the X server. A
+# program the script stopped takes the signal only once it goes on again,
+# hence the CONT.
 end_session() {
   [ -n "$wm" ] && kill $wm 2>/dev/null
   local p
@@ -88,6 +100,7 @@ end_session() {
     kill -"${kill_signal:-TERM}" "$p" 2>/dev/null || true
     kill -CONT "$p" 2>/dev/null || true
   done
+  [ -n "$xserver" ] && kill "$xserver" 2>/dev/null
   true
 }
 
@@ -365,19 +378,42 @@ input_handled() {
   fail "$message"
 }
 
-# Presses KEYS until a window other than the program's has the keyboard, up
-# to TRIES times, giving the program the keyboard back between tries; sets
-# dialog to that window, or to nothing. With a message, fails with it when
-# the program has ended instead.
+# Prints a window of process P (the program's by default) on the screen
+# other than its main window and the windows named after P, or nothing: a
+# dialog it shows. Whether the window manager has given the dialog the
+# keyboard yet says nothing here; on busy cores a dialog may be mapped after
+# the program's window got the keyboard back, and then never be active.
+#   program_dialog [P [other windows of P]...]
+program_dialog() {
+  local p=${1:-$pid} w other mine
+  shift || true
+  for w in $(xdotool search --onlyvisible --pid "$p" 2>/dev/null || true); do
+    mine=""
+    for other in "$wid" "$@"; do [ "$w" = "$other" ] && mine=1; done
+    [ -z "$mine" ] && { echo "$w"; return 0; }
+  done
+  return 0
+}
+
+# Presses KEYS until the program shows a dialog, up to TRIES times, giving
+# the program the keyboard back between tries, and gives the dialog the
+# keyboard; sets dialog to that window, or to nothing. A dialog that an
+# earlier press brought up late is the one asked for: the keys are not
+# pressed again while one is up, or another would wait behind it. With a
+# message, fails with it when the program has ended instead.
 #   dialog_after KEYS TRIES [message if the program ended]
 dialog_after() {
-  local keys=$1 tries=$2 ended=${3:-} active
+  local keys=$1 tries=$2 ended=${3:-} found
   dialog=""
   for _ in $(seq 1 "$tries"); do
-    xdotool key --clearmodifiers "$keys"
-    for _ in $(seq 1 40); do
-      active=$(xdotool getactivewindow 2>/dev/null || true)
-      if [ -n "$active" ] && [ "$active" != "$wid" ]; then dialog=$active; return 0; fi
+    [ -n "$(program_dialog)" ] || xdotool key --clearmodifiers "$keys"
+    for _ in $(seq 1 80); do
+      found=$(program_dialog)
+      if [ -n "$found" ]; then
+        dialog=$found
+        activate "$dialog"
+        return 0
+      fi
       sleep 0.25
     done
     if [ -n "$ended" ]; then kill -0 $pid 2>/dev/null || fail "$ended"; fi
