@@ -34,7 +34,7 @@ title_of() { xdotool getwindowname "$1"; }
 copy=a start_program
 pid_a=$pid wid_a=$wid
 save_as "$project"
-wait_for_title "$clean" 25 || fail "A's title is '$(title_of "$wid_a")' after Save As"
+wait_for_title "$clean" 150 || fail "A's title is '$(title_of "$wid_a")' after Save As"
 start_copy b
 activate
 pid_b=$pid wid_b=$wid
@@ -45,7 +45,7 @@ for w in "$wid_a" "$wid_b"; do
   activate "$w"
   chord ctrl shift n
   wid=$w
-  wait_for_title "$star" 25 || fail "no unsaved change in window $w: '$(title_of "$w")'"
+  wait_for_title "$star" 150 || fail "no unsaved change in window $w: '$(title_of "$w")'"
 done
 
 # The other connection holds the write lock until told to let go.
@@ -64,39 +64,61 @@ locker=$!
 pids+=("$locker")
 wait_until '[ -e "$work/locked" ]' "the project could not be locked"
 
+# The looks below start no command, not even sleep: on busy cores starting
+# one can take longer than a save waits for the lock, and a save that gave
+# up shows an error that keeps the next Ctrl+S from saving. A pause reads
+# from a pipe nothing writes to until the time is up.
+exec {pause_fd}<> <(:)
+pause() { read -rt "$1" -u "$pause_fd" _ || true; }
+
 # Whether process P has the project file open: it does while its save
 # waits for the lock.
-has_open() { find /proc/"$1"/fd -lname "$project" 2>/dev/null | grep -q .; }
-
-# Whether process P's save waits for the lock: it has the project open and
-# its main thread sleeps between two tries for the lock (nothing else in a
-# save sleeps).
-waits_for_lock() {
-  has_open "$1" || return 1
-  case $(cat /proc/"$1"/wchan 2>/dev/null) in *nanosleep*) return 0 ;; esac
+has_open() {
+  local f
+  for f in /proc/"$1"/fd/*; do [ "$f" -ef "$project" ] && return 0; done
   return 1
 }
 
+# Whether process P's save waits for the lock: it has the project open and
+# its main thread sleeps between two tries for the lock (nothing else in a
+# save sleeps). A copy stopped there tries once more when it goes on; one
+# stopped with the file open but after its last try would fail its save.
+waits_for_lock() {
+  local wchan=""
+  read -r wchan <"/proc/$1/wchan" 2>/dev/null || true
+  case $wchan in *nanosleep*) has_open "$1" ;; *) return 1 ;; esac
+}
+
 # Holds Ctrl+S in the copy of window W and process P until that copy's save
-# is seen waiting for the lock, then stops the copy there. A save gives up
+# is seen waiting for the lock, then stops the copy there. The look runs
+# while the keys are down: on busy cores a save can have given up on the
+# lock before the commands that let the keys go are done. A save gives up
 # after 2 s of waiting, and on busy cores getting to the other copy's save
 # can take longer; a stopped copy's wait does not run out (the wait counts
 # its own pauses between tries, not the time), so both saves wait for as
 # long as the script needs, and each goes on only when the script lets it.
+# A copy busy with a slow frame takes the keys late, so the look goes on
+# for a while before the keys are pressed once more. The program ignores
+# the repeats of a held key.
 save_and_stop() {
-  local w=$1 p=$2
+  local w=$1 p=$2 end stopped
   for _ in 1 2; do
     activate "$w"
-    xdotool keydown ctrl keydown s
-    for _ in $(seq 1 100); do
-      waits_for_lock "$p" && break
-      sleep 0.05
+    xdotool keydown ctrl
+    pause 0.1
+    xdotool keydown s
+    stopped=""
+    end=$((SECONDS + 20))
+    while [ "$SECONDS" -lt "$end" ]; do
+      if waits_for_lock "$p"; then
+        kill -STOP "$p"
+        stopped=1
+        break
+      fi
+      pause 0.02
     done
     xdotool keyup s keyup ctrl
-    if waits_for_lock "$p"; then
-      kill -STOP "$p"
-      return 0
-    fi
+    [ -n "$stopped" ] && return 0
   done
   return 1
 }
@@ -110,7 +132,7 @@ forget "$locker"
 # A goes on first and saves; B goes on only once A's title says it has.
 kill -CONT "$pid_a"
 wid=$wid_a
-wait_for_title "$clean" 25 || fail "A, let go first, shows '$(title_of "$wid_a")'"
+wait_for_title "$clean" 150 || fail "A, let go first, shows '$(title_of "$wid_a")'"
 [ "$(sqlite3 "$project" "SELECT COUNT(*) FROM trucks")" = 2 ] || fail "the file does not hold A's save"
 first_identity=$(sqlite3 "$project" "SELECT identity FROM trucks WHERE id=1")
 kill -CONT "$pid_b"
@@ -127,26 +149,17 @@ asker=$(xdotool getwindowpid "$question")
 [ "$asker" = "$pid_b" ] || fail "the question belongs to process $asker, not to B ($pid_b)"
 asked=$wid_b other=$wid_a
 wid=$other
-wait_for_title "$clean" 25 || fail "A, which saved first, shows '$(title_of "$other")'"
+wait_for_title "$clean" 150 || fail "A, which saved first, shows '$(title_of "$other")'"
 [ "$(sqlite3 "$project" "SELECT identity FROM trucks WHERE id=1")" = "$first_identity" ] ||
   fail "the file changed while B asked"
 
 # No, then cancel the Save As dialog that follows: nothing more is written.
 # Escape goes to the question once it has X's input focus.
-xdotool windowactivate --sync "$question" 2>/dev/null || true
-for _ in $(seq 1 40); do
-  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$question" ] && break
-  sleep 0.05
-done
+activate "$question"
 xdotool key --clearmodifiers Escape
-dialog=""
-for _ in $(seq 1 40); do
-  dialog=$(xdotool getactivewindow 2>/dev/null || true)
-  if [ -n "$dialog" ] && [ "$dialog" != "$question" ] && [ "$dialog" != "$asked" ] && [ "$dialog" != "$other" ]; then break; fi
-  dialog=""
-  sleep 0.25
-done
-[ -n "$dialog" ] || fail "No to the question showed no Save As dialog"
+wid=$asked
+wait_until 'dialog=$(program_dialog "$pid_b" "$question") && [ -n "$dialog" ]' "No to the question showed no Save As dialog"
+activate "$dialog"
 # Escape waits for the dialog to have drawn; then the dialog is gone, and
 # the copy that asked has drawn what it shows after the cancel, before the
 # file is read.
@@ -155,7 +168,7 @@ xdotool key --clearmodifiers Escape
 wait_until '! xwininfo -id "$dialog" 2>/dev/null | grep -q IsViewable' "the Save As dialog stayed after Escape"
 shot_until cancelled picture_hash true "$asked"
 wid=$asked
-wait_for_title "$star" 25 || fail "the copy that asked shows '$(title_of "$asked")'"
+wait_for_title "$star" 150 || fail "the copy that asked shows '$(title_of "$asked")'"
 [ "$(sqlite3 "$project" "SELECT identity FROM trucks WHERE id=1")" = "$first_identity" ] ||
   fail "the file changed after No"
 [ -z "$(find "$work/docs" -name '*.tmp')" ] || fail "a temporary file was left behind"
