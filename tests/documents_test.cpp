@@ -521,7 +521,11 @@ TEST(DocumentActions, SaveAsksWhenAnotherProgramSavesWhileThisSaveWaitsForTheLoc
             ::close(locked[0]);
             int code = 1;
             try {
-                SQLite::Database db(path, SQLite::OPEN_READWRITE);
+                // The commit waits, as any program's would, while this
+                // program's save reads the file's header between its tries
+                // for the lock; on a busy machine the read can fall at the
+                // moment of the commit.
+                SQLite::Database db(path, SQLite::OPEN_READWRITE, 10'000);
                 db.exec("BEGIN IMMEDIATE");
                 if (::write(locked[1], "x", 1) == 1) {
                     ::usleep(300'000);
