@@ -60,8 +60,7 @@ shot_until pack_filled marks "$pack_on"' && [ "$f" = "$(pixel plan $field_x $fie
 # The saved cases come back as the editor's rows, and export as CSV.
 open_editor
 hand_click 194 130   # Export CSV...
-wait_until 'dialog=$(program_dialog) && [ -n "$dialog" ]' "no export dialog appeared"
-activate "$dialog"
+await_dialog 30 || fail "no export dialog appeared"
 cpu_check=0 shot export_dialog
 xdotool key ctrl+a
 xdotool type --delay 20 "$work/stock"

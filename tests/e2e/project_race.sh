@@ -158,8 +158,7 @@ wait_for_title "$clean" 150 || fail "A, which saved first, shows '$(title_of "$o
 activate "$question"
 xdotool key --clearmodifiers Escape
 wid=$asked
-wait_until 'dialog=$(program_dialog "$pid_b" "$question") && [ -n "$dialog" ]' "No to the question showed no Save As dialog"
-activate "$dialog"
+await_dialog 30 "$pid_b" "$question" || fail "No to the question showed no Save As dialog"
 # Escape waits for the dialog to have drawn; then the dialog is gone, and
 # the copy that asked has drawn what it shows after the cancel, before the
 # file is read.
@@ -167,7 +166,6 @@ cpu_check=0 shot_until save_as_dialog picture_hash true "$dialog"
 xdotool key --clearmodifiers Escape
 wait_until '! xwininfo -id "$dialog" 2>/dev/null | grep -q IsViewable' "the Save As dialog stayed after Escape"
 shot_until cancelled picture_hash true "$asked"
-wid=$asked
 wait_for_title "$star" 150 || fail "the copy that asked shows '$(title_of "$asked")'"
 [ "$(sqlite3 "$project" "SELECT identity FROM trucks WHERE id=1")" = "$first_identity" ] ||
   fail "the file changed after No"

@@ -395,6 +395,24 @@ program_dialog() {
   return 0
 }
 
+# Waits up to SECONDS for a dialog as program_dialog finds one and gives it
+# the keyboard; sets dialog to that window, or to nothing, and fails (returns
+# 1) on nothing.
+#   await_dialog SECONDS [P [other windows of P]...]
+await_dialog() {
+  local end=$((SECONDS + $1))
+  shift
+  while :; do
+    dialog=$(program_dialog "$@")
+    if [ -n "$dialog" ]; then
+      activate "$dialog"
+      return 0
+    fi
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.25
+  done
+}
+
 # Presses KEYS until the program shows a dialog, up to TRIES times, giving
 # the program the keyboard back between tries, and gives the dialog the
 # keyboard; sets dialog to that window, or to nothing. A dialog that an
@@ -403,19 +421,11 @@ program_dialog() {
 # message, fails with it when the program has ended instead.
 #   dialog_after KEYS TRIES [message if the program ended]
 dialog_after() {
-  local keys=$1 tries=$2 ended=${3:-} found
+  local keys=$1 tries=$2 ended=${3:-}
   dialog=""
   for _ in $(seq 1 "$tries"); do
     [ -n "$(program_dialog)" ] || xdotool key --clearmodifiers "$keys"
-    for _ in $(seq 1 80); do
-      found=$(program_dialog)
-      if [ -n "$found" ]; then
-        dialog=$found
-        activate "$dialog"
-        return 0
-      fi
-      sleep 0.25
-    done
+    await_dialog 20 && return 0
     if [ -n "$ended" ]; then kill -0 $pid 2>/dev/null || fail "$ended"; fi
     activate
   done
