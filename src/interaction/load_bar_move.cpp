@@ -11,7 +11,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/render.hpp"
-#include "interaction/case_support.hpp"
+#include "model/case_support.hpp"
 #include "kit/status.hpp"
 #include "model/case_geometry.hpp"
 #include "scene/view.hpp"

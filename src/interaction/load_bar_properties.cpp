@@ -6,7 +6,7 @@
 
 #include <imgui.h>
 
-#include "interaction/case_support.hpp"
+#include "model/case_support.hpp"
 #include "interaction/load_bar.hpp"
 
 namespace load_bar {

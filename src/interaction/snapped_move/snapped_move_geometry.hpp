@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 
 #include "model/case_geometry.hpp"
 #include "model/case_records.hpp"
+#include "model/case_support.hpp"
 #include "model/load_bar_rules.hpp"
 
 namespace snapped_move {
@@ -110,15 +112,7 @@ struct MovementUnit {
     bool operator==(const MovementUnit&) const = default;
 };
 
-// An axis-aligned rectangle in the XY plane.
-struct Rect {
-    float min_x = 0.0f;
-    float min_y = 0.0f;
-    float max_x = 0.0f;
-    float max_y = 0.0f;
-
-    bool operator==(const Rect&) const = default;
-};
+using case_::Rect;
 
 // ---- obstacle data
 
@@ -143,6 +137,7 @@ struct Obstacles {
     std::vector<std::uint64_t> case_indices;     // the placed index of each case box
     std::vector<case_::CaseBox> bar_boxes;       // load_bar::bar_box of every bar, bar order
     std::vector<load_bar::BarDeck> decks;        // load_bar::deck_surfaces with the same exclusions
+    std::vector<load_bar::DeckSupport> supports;  // the same decks with their bars, as support
     const case_::CaseScene* document = nullptr;  // the document the lists were built from
     BoxGrid grid;                                // spatial index over case_boxes
 };
@@ -152,6 +147,7 @@ struct SnapContext {
     std::vector<OffsetBox> units;       // rigid units, the lead's first
     Obstacles obstacles;                // built with the lead and every follower excluded
     std::vector<OffsetBox> case_boxes;  // one per moving case: the lead (offset 0), then the followers
+    std::vector<std::uint64_t> case_indices;  // the placed index of each case box
     const case_::CaseScene* document = nullptr;
     // Per case box: where the tops of the other moving cases touch its
     // bottom (relative to the lead's x and y), and whether those contacts
@@ -160,9 +156,11 @@ struct SnapContext {
     std::vector<std::vector<Rect>> set_contacts;
     std::vector<bool> carried_in_set;
     // Load bars that travel with the set and the lead's position where they
-    // were lifted: a case rests on them as they will be re-slotted.
+    // were lifted: a case rests on them as they will be re-slotted (set by
+    // carry_bars, with what blocks a deck wherever they go).
     std::vector<case_::LoadBar> carried_bars;
     glm::vec3 bars_origin{0.0f};
+    load_bar::DeckCrossings crossings;
 };
 
 // The surface the pointer designates in a placement under the pointer.
@@ -241,9 +239,9 @@ std::optional<std::uint64_t> containing_truck(const case_::CaseScene& scene, con
 bool footprint_over_rect(float x, float y, float ex, float ey, const Rect& rect);
 
 // The deck rule: the box passes through the deck level inside its free
-// rectangle, or stands at that level there without two bars under it.
-bool deck_blocks(const load_bar::BarDeck& deck, const case_::CaseScene& scene, const glm::vec3& position,
-                 const glm::vec3& extents);
+// rectangle, or stands at that level there without the deck's bars
+// carrying it (case_support::bars_carry).
+bool deck_blocks(const load_bar::DeckSupport& deck, const glm::vec3& position, const glm::vec3& extents);
 
 // The truck a snap or fill works in: truck::placement_truck of (x, y).
 std::uint64_t snap_truck(const case_::CaseScene& scene, float x, float y);
@@ -276,21 +274,37 @@ SnapContext collect_snap_context(std::uint64_t lead, const std::vector<Follower>
 // trucks and collides with nothing. Support from below is not tested.
 bool moving_set_fits(const SnapContext& context, float x, float y, float z);
 
-// Whether a box of `extents` at `position` rests on something: its bottom on
-// the floor of a truck that holds it, on a deck carried by two bars, or on
-// the tops of the obstacles' cases at its bottom level where the centre of
-// its footprint lies within the convex hull of the areas it touches (an
-// overhang or a bridge over a gap is fine, a centre past every contact is
-// not).
+// What a box may stand on besides the obstacles' tops and decks.
+struct ExtraSupport {
+    std::span<const Rect> contacts;          // contacts already known to lie at its bottom level
+    std::span<const case_::CaseBox> tops;    // world boxes that are not among the obstacles (moving cases)
+    const std::vector<load_bar::DeckSupport>* decks = nullptr;  // in place of the obstacles' decks
+};
+
+// Whether a box of `extents` at `position` rests, and if not why: the
+// support rule (case_support) with the tops found through the obstacles'
+// grid, the extra contacts and tops, and the obstacles' decks (or the
+// extra ones).
+case_support::Failure box_support(const Obstacles& obstacles, const glm::vec3& position, const glm::vec3& extents,
+                                  const ExtraSupport& extra = {});
 bool box_supported(const Obstacles& obstacles, const glm::vec3& position, const glm::vec3& extents);
-// The same, with `extra_tops` (world boxes that are not among the
-// obstacles, such as moving cases) counted as tops too.
+// The same, with `extra_tops` counted as tops too.
 bool box_supported(const Obstacles& obstacles, const glm::vec3& position, const glm::vec3& extents,
                    const std::vector<case_::CaseBox>& extra_tops);
 
-// Whether every moving case, the lead at (x, y) with bottom z, rests on
-// something: box_supported, the tops of other moving cases, or the load
-// bars the set carries. A closed group is judged member by member.
+// Hands the context the load bars the set carries, lifted when the lead
+// stood at `origin`: they carry moving cases as they will be re-slotted, and
+// a bar left in place beside one of them stays a beam of their deck.
+void carry_bars(SnapContext& context, const std::vector<case_::LoadBar>& bars, const glm::vec3& origin);
+// The decks of the bars left in place and the carried ones moved with the
+// lead to `lead`; none when the set carries no bars.
+std::optional<std::vector<load_bar::DeckSupport>> carried_decks(const SnapContext& context, const glm::vec3& lead);
+
+// The first moving case (placed index) that would rest on nothing with the
+// lead at (x, y) with bottom z: not on a floor, the tops of cases (moving
+// ones included) or a deck (the carried bars re-slotted). A closed group is
+// judged member by member.
+std::optional<std::uint64_t> first_unsupported_in_set(const SnapContext& context, float x, float y, float z);
 bool moving_set_supported(const SnapContext& context, float x, float y, float z);
 
 // The placed cases outside `moving` that rest on a moving case now (they
