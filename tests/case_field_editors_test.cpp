@@ -14,9 +14,9 @@
 
 #include <imgui.h>
 #include <imgui_internal.h>
-#include "model/case_support.hpp"
 #include "kit/case_editors.hpp"
 #include "model/case_geometry.hpp"
+#include "model/case_support.hpp"
 #include "support/painted_text.hpp"
 
 #include "bare_gui.hpp"

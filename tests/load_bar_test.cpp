@@ -218,21 +218,30 @@ TEST(ETrack, BarsCarryACaseWhenTwoOfThemSurroundItsCentre) {
     const Row rows[] = {
         {"spans slots 10 and 20", &spread, {0.0f, mid, level}, {1.0f, 0.6f, 0.5f}, true},
         {"on slot 10 only", &spread, {0.0f, y10, level}, {1.0f, 0.2f, 0.5f}, false},
-        {"on slot 30, recorded twice: still one bar", &spread, {0.0f, load_bar::slot_y(t, 30), level},
-         {1.0f, 0.2f, 0.5f}, false},
+        {"on slot 30, recorded twice: still one bar",
+         &spread,
+         {0.0f, load_bar::slot_y(t, 30), level},
+         {1.0f, 0.2f, 0.5f},
+         false},
         {"a hair above the level", &spread, {0.0f, mid, level + 0.01f}, {1.0f, 0.6f, 0.5f}, false},
         {"sticking out past the deck's side", &spread, {1.0f, mid, level}, {1.0f, 0.6f, 0.5f}, false},
         // A bar touched by a 0.6 mm sliver of the footprint carries nothing:
         // slot 20 wholly under the case, slot 10 under its edge only.
-        {"knife edge on one of them", &spread, {0.0f, (y10 + 0.0244f + y20 + 0.05f) / 2.0f, level},
-         {1.0f, y20 + 0.05f - (y10 + 0.0244f), 0.5f}, false},
+        {"knife edge on one of them",
+         &spread,
+         {0.0f, (y10 + 0.0244f + y20 + 0.05f) / 2.0f, level},
+         {1.0f, y20 + 0.05f - (y10 + 0.0244f), 0.5f},
+         false},
         // A long case on two neighbouring bars at its door end, its centre
         // far past both: a crew would see it tip.
         {"two bars at one end", &close, {0.0f, y10 - 0.02f + 0.787f, level}, {0.6f, 1.574f, 0.5f}, false},
         {"two bars around the centre", &close, {0.0f, (y10 + y11) / 2.0f, level}, {0.6f, 0.2f, 0.5f}, true},
         {"a centimetre on each", &close, {0.0f, (y10 + y11) / 2.0f, level}, {1.0f, y11 - y10 - 0.03f, 0.5f}, true},
-        {"less than a centimetre on each", &close, {0.0f, (y10 + y11) / 2.0f, level},
-         {1.0f, y11 - y10 - 0.032f, 0.5f}, false},
+        {"less than a centimetre on each",
+         &close,
+         {0.0f, (y10 + y11) / 2.0f, level},
+         {1.0f, y11 - y10 - 0.032f, 0.5f},
+         false},
     };
     for (const Row& row : rows) {
         scene.bars = *row.bars;

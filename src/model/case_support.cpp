@@ -136,8 +136,7 @@ void Contacts::add_deck(const load_bar::DeckSupport& deck) {
     if (!(std::fabs(deck.area.min_z - bottom_) <= kTolerance)) return;
     // The deck's free area bounds where a case may stand across it: past it
     // a case crossing the deck level stands in the way.
-    if (!(footprint_.min_x >= deck.area.min_x - kTolerance && footprint_.max_x <= deck.area.max_x + kTolerance))
-        return;
+    if (!(footprint_.min_x >= deck.area.min_x - kTolerance && footprint_.max_x <= deck.area.max_x + kTolerance)) return;
     for (const float y : deck.bar_y) {
         const Rect strip{deck.span_min_x, y - load_bar::kBarDepth * 0.5f, deck.span_max_x,
                          y + load_bar::kBarDepth * 0.5f};
@@ -165,23 +164,28 @@ bool bars_carry(const load_bar::DeckSupport& deck, const glm::vec3& position, co
 
 // ---- judged on a whole scene
 
-Failure box_rests(const CaseScene& scene, const std::vector<std::uint64_t>& excluded, const glm::vec3& position,
-                  const glm::vec3& extents) {
-    const auto& trucks = scene.truck_set.trucks;
+Failure box_rests(const std::vector<TruckRecord>& trucks, const std::vector<LoadBar>& bars,
+                  const std::vector<case_::CaseRecord>& placed, const std::vector<bool>& skip,
+                  const glm::vec3& position, const glm::vec3& extents) {
     if (on_floor(trucks, position, extents)) return Failure::None;
-    std::vector<bool> skip(scene.placed.size(), false);
-    for (const std::uint64_t i : excluded)
-        if (i < skip.size()) skip[i] = true;
     Contacts contacts(position, extents);
-    for (std::uint64_t i = 0; i < scene.placed.size() && !contacts.centre_held(); ++i)
-        if (!skip[i]) contacts.add_top(case_::case_box(scene.placed[i]));
+    for (std::uint64_t i = 0; i < placed.size() && !contacts.centre_held(); ++i)
+        if (!(i < skip.size() && skip[i])) contacts.add_top(case_::case_box(placed[i]));
     if (contacts.centre_held()) return Failure::None;
-    if (!scene.bars.empty()) {
+    if (!bars.empty()) {
         for (const load_bar::DeckSupport& deck :
-             load_bar::deck_supports(trucks, scene.bars, load_bar::deck_crossings(scene, excluded)))
+             load_bar::deck_supports(trucks, bars, load_bar::deck_crossings(trucks, placed, skip)))
             contacts.add_deck(deck);
     }
     return contacts.verdict();
+}
+
+Failure box_rests(const CaseScene& scene, const std::vector<std::uint64_t>& excluded, const glm::vec3& position,
+                  const glm::vec3& extents) {
+    std::vector<bool> skip(scene.placed.size(), false);
+    for (const std::uint64_t i : excluded)
+        if (i < skip.size()) skip[i] = true;
+    return box_rests(scene.truck_set.trucks, scene.bars, scene.placed, skip, position, extents);
 }
 
 bool case_rests(const CaseScene& scene, std::uint64_t index) {

@@ -112,7 +112,12 @@ bool bars_carry(const load_bar::DeckSupport& deck, const glm::vec3& position, co
 
 // Whether a box of `extents` at `position` rests in `scene`, the excluded
 // placed cases left out (neither tops nor deck obstacles).
-Failure box_rests(const case_::CaseScene& scene, const std::vector<std::uint64_t>& excluded,
+Failure box_rests(const case_::CaseScene& scene, const std::vector<std::uint64_t>& excluded, const glm::vec3& position,
+                  const glm::vec3& extents);
+// The same over plain lists (a pack's content), the cases marked in `skip`
+// left out.
+Failure box_rests(const std::vector<case_::TruckRecord>& trucks, const std::vector<case_::LoadBar>& bars,
+                  const std::vector<case_::CaseRecord>& placed, const std::vector<bool>& skip,
                   const glm::vec3& position, const glm::vec3& extents);
 
 // Whether placed case `index` rests where it stands. False for an index

@@ -185,15 +185,19 @@ std::optional<BarDeck> free_deck_area(const Rect& deck, float level, const std::
 }  // namespace
 
 DeckCrossings deck_crossings(const CaseScene& scene, const std::vector<std::uint64_t>& excluded) {
-    DeckCrossings out;
-    const auto& trucks = scene.truck_set.trucks;
-    out.by_truck.resize(trucks.size());
     std::vector<bool> skip(scene.placed.size(), false);
     for (const std::uint64_t i : excluded)
         if (i < skip.size()) skip[i] = true;
-    for (std::uint64_t ci = 0; ci < scene.placed.size(); ++ci) {
-        if (skip[ci]) continue;
-        const case_::CaseBox box = case_::case_box(scene.placed[ci]);
+    return deck_crossings(scene.truck_set.trucks, scene.placed, skip);
+}
+
+DeckCrossings deck_crossings(const std::vector<TruckRecord>& trucks, const std::vector<case_::CaseRecord>& placed,
+                             const std::vector<bool>& skip) {
+    DeckCrossings out;
+    out.by_truck.resize(trucks.size());
+    for (std::uint64_t ci = 0; ci < placed.size(); ++ci) {
+        if (ci < skip.size() && skip[ci]) continue;
+        const case_::CaseBox box = case_::case_box(placed[ci]);
         const float bottom = box.centre.z - box.extents.z / 2.0f;
         const float top = box.centre.z + box.extents.z / 2.0f;
         const Rect footprint{box.centre.x - box.extents.x / 2.0f, box.centre.y - box.extents.y / 2.0f,
@@ -205,7 +209,8 @@ DeckCrossings deck_crossings(const CaseScene& scene, const std::vector<std::uint
                 continue;
             for (std::uint64_t track = 0; track < kTrackCount; ++track) {
                 const float level = deck_level(t, track);
-                if (bottom < level - kTolerance && top > level + kTolerance) out.by_truck[ti][track].push_back(footprint);
+                if (bottom < level - kTolerance && top > level + kTolerance)
+                    out.by_truck[ti][track].push_back(footprint);
             }
         }
     }
@@ -256,8 +261,7 @@ std::vector<DeckSupport> deck_supports(const std::vector<TruckRecord>& trucks, c
 
 std::vector<BarDeck> deck_surfaces(const CaseScene& scene, const std::vector<std::uint64_t>& excluded) {
     std::vector<BarDeck> out;
-    for (const DeckSupport& deck :
-         deck_supports(scene.truck_set.trucks, scene.bars, deck_crossings(scene, excluded)))
+    for (const DeckSupport& deck : deck_supports(scene.truck_set.trucks, scene.bars, deck_crossings(scene, excluded)))
         out.push_back(deck.area);
     return out;
 }

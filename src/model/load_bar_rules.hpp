@@ -91,6 +91,9 @@ struct DeckCrossings {
 };
 // Built from the placed cases less the excluded ones.
 DeckCrossings deck_crossings(const case_::CaseScene& scene, const std::vector<std::uint64_t>& excluded);
+// The same over a list of cases, those marked in `skip` left out.
+DeckCrossings deck_crossings(const std::vector<case_::TruckRecord>& trucks,
+                             const std::vector<case_::CaseRecord>& placed, const std::vector<bool>& skip);
 
 // One deck as something to stand on: two or more bars at distinct slots of
 // one track of one truck, and the largest rectangle of it that no case
@@ -98,10 +101,10 @@ DeckCrossings deck_crossings(const case_::CaseScene& scene, const std::vector<st
 struct DeckSupport {
     std::uint64_t truck = 0;
     std::uint64_t track = 0;
-    BarDeck area;               // the free rectangle, flat at the deck level
-    float span_min_x = 0.0f;    // the bars' span across the truck
+    BarDeck area;             // the free rectangle, flat at the deck level
+    float span_min_x = 0.0f;  // the bars' span across the truck
     float span_max_x = 0.0f;
-    std::vector<float> bar_y;   // each bar's centre along the truck, ascending
+    std::vector<float> bar_y;  // each bar's centre along the truck, ascending
 
     bool operator==(const DeckSupport&) const = default;
 };

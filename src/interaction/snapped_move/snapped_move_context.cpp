@@ -336,7 +336,8 @@ std::optional<std::vector<load_bar::DeckSupport>> carried_decks(const SnapContex
     const CaseScene& scene = *context.document;
     std::vector<case_::LoadBar> bars = scene.bars;
     for (const case_::LoadBar& bar : context.carried_bars)
-        if (const auto moved = moved_bar(scene.truck_set.trucks, bar, lead - context.bars_origin)) bars.push_back(*moved);
+        if (const auto moved = moved_bar(scene.truck_set.trucks, bar, lead - context.bars_origin))
+            bars.push_back(*moved);
     return load_bar::deck_supports(scene.truck_set.trucks, bars, context.crossings);
 }
 

@@ -133,20 +133,20 @@ struct BoxGrid {
 
 // Everything a moving case may collide with, built once per frame.
 struct Obstacles {
-    std::vector<case_::CaseBox> case_boxes;      // world box of every placed case not excluded, placed order
-    std::vector<std::uint64_t> case_indices;     // the placed index of each case box
-    std::vector<case_::CaseBox> bar_boxes;       // load_bar::bar_box of every bar, bar order
-    std::vector<load_bar::BarDeck> decks;        // load_bar::deck_surfaces with the same exclusions
+    std::vector<case_::CaseBox> case_boxes;       // world box of every placed case not excluded, placed order
+    std::vector<std::uint64_t> case_indices;      // the placed index of each case box
+    std::vector<case_::CaseBox> bar_boxes;        // load_bar::bar_box of every bar, bar order
+    std::vector<load_bar::BarDeck> decks;         // load_bar::deck_surfaces with the same exclusions
     std::vector<load_bar::DeckSupport> supports;  // the same decks with their bars, as support
-    const case_::CaseScene* document = nullptr;  // the document the lists were built from
-    BoxGrid grid;                                // spatial index over case_boxes
+    const case_::CaseScene* document = nullptr;   // the document the lists were built from
+    BoxGrid grid;                                 // spatial index over case_boxes
 };
 
 // The moving set prepared for whole-set tests.
 struct SnapContext {
-    std::vector<OffsetBox> units;       // rigid units, the lead's first
-    Obstacles obstacles;                // built with the lead and every follower excluded
-    std::vector<OffsetBox> case_boxes;  // one per moving case: the lead (offset 0), then the followers
+    std::vector<OffsetBox> units;             // rigid units, the lead's first
+    Obstacles obstacles;                      // built with the lead and every follower excluded
+    std::vector<OffsetBox> case_boxes;        // one per moving case: the lead (offset 0), then the followers
     std::vector<std::uint64_t> case_indices;  // the placed index of each case box
     const case_::CaseScene* document = nullptr;
     // Per case box: where the tops of the other moving cases touch its
@@ -276,8 +276,8 @@ bool moving_set_fits(const SnapContext& context, float x, float y, float z);
 
 // What a box may stand on besides the obstacles' tops and decks.
 struct ExtraSupport {
-    std::span<const Rect> contacts;          // contacts already known to lie at its bottom level
-    std::span<const case_::CaseBox> tops;    // world boxes that are not among the obstacles (moving cases)
+    std::span<const Rect> contacts;        // contacts already known to lie at its bottom level
+    std::span<const case_::CaseBox> tops;  // world boxes that are not among the obstacles (moving cases)
     const std::vector<load_bar::DeckSupport>* decks = nullptr;  // in place of the obstacles' decks
 };
 
