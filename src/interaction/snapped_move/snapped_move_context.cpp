@@ -97,6 +97,12 @@ BoxGrid build_grid(const std::vector<CaseBox>& boxes) {
         for (std::uint32_t y = r.y0; y <= r.y1; ++y)
             for (std::uint32_t x = r.x0; x <= r.x1; ++x) ++counts[static_cast<std::size_t>(y) * grid.nx + x + 1];
     }
+    grid.first_x.resize(boxes.size(), 0);
+    grid.first_y.resize(boxes.size(), 0);
+    for (std::uint32_t i = 0; i < boxes.size(); ++i) {
+        grid.first_x[i] = ranges[i].x0;
+        grid.first_y[i] = ranges[i].y0;
+    }
     for (std::size_t c = 1; c < counts.size(); ++c) counts[c] += counts[c - 1];
     grid.starts = counts;
     grid.items.resize(counts.back());
@@ -105,6 +111,24 @@ BoxGrid build_grid(const std::vector<CaseBox>& boxes) {
         for (std::uint32_t y = r.y0; y <= r.y1; ++y)
             for (std::uint32_t x = r.x0; x <= r.x1; ++x)
                 grid.items[counts[static_cast<std::size_t>(y) * grid.nx + x]++] = i;
+    }
+    // The same cells again, each sorted by the height of its boxes' tops,
+    // for the support test: it wants the tops at one level only, and a cell
+    // under a tall load holds every layer of it.
+    grid.by_top = grid.items;
+    grid.top_levels.resize(grid.by_top.size());
+    for (std::size_t c = 0; c + 1 < grid.starts.size(); ++c) {
+        const auto first = grid.by_top.begin() + grid.starts[c];
+        const auto last = grid.by_top.begin() + grid.starts[c + 1];
+        std::sort(first, last, [&](std::uint32_t a, std::uint32_t b) {
+            const float ta = boxes[a].centre.z + boxes[a].extents.z * 0.5f;
+            const float tb = boxes[b].centre.z + boxes[b].extents.z * 0.5f;
+            return ta < tb || (ta == tb && a < b);
+        });
+    }
+    for (std::size_t k = 0; k < grid.by_top.size(); ++k) {
+        const CaseBox& b = boxes[grid.by_top[k]];
+        grid.top_levels[k] = b.centre.z + b.extents.z * 0.5f;
     }
     return grid;
 }
@@ -368,7 +392,7 @@ case_support::Failure box_support(const Obstacles& obstacles, const glm::vec3& p
         !g.loose.empty() || (g.nx != 0 && position.z >= g.min_z - kTolerance && position.z <= g.max_z + kTolerance);
     if (!contacts.centre_held() && tops_can_touch) {
         const CaseBox area = box_at(position, glm::vec3(extents.x, extents.y, 0.0f));
-        for_each_case_near(obstacles, area, 0.0f, [&](std::uint32_t i) {
+        for_each_top_near(obstacles, area, position.z, [&](std::uint32_t i) {
             contacts.add_top(obstacles.case_boxes[i]);
             return contacts.centre_held();
         });

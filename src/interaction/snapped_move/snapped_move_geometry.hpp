@@ -18,7 +18,9 @@
 //   fills ........................ fill_row_preview, fill_copy_fits, uncovered_pieces
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -127,6 +129,16 @@ struct BoxGrid {
     std::vector<std::uint32_t> starts;  // nx * ny + 1 offsets into `items`
     std::vector<std::uint32_t> items;   // case-box numbers, ascending within a cell
     std::vector<std::uint32_t> loose;
+    // Per case box, the first cell it covers along X and Y: a box spanning
+    // several cells is reported from one of them only, and a query should
+    // not work out each box's cells again.
+    std::vector<std::uint32_t> first_x;
+    std::vector<std::uint32_t> first_y;
+    // `items` again with each cell sorted by the top of its boxes, and those
+    // tops: the boxes of a cell whose top lies at one level, found by a
+    // binary search.
+    std::vector<std::uint32_t> by_top;
+    std::vector<float> top_levels;
     float min_z = 0.0f;  // lowest bottom and highest top of the gridded boxes
     float max_z = 0.0f;
 };
@@ -203,11 +215,44 @@ void for_each_case_near(const Obstacles& obstacles, const case_::CaseBox& box, f
             const std::size_t c = static_cast<std::size_t>(y) * g.nx + x;
             for (std::uint32_t k = g.starts[c]; k < g.starts[c + 1]; ++k) {
                 const std::uint32_t i = g.items[k];
-                const case_::CaseBox& b = obstacles.case_boxes[i];
                 // A box spanning several cells is reported from the first
                 // cell it shares with the query only.
-                const std::uint32_t bx0 = grid_cell(b.centre.x - b.extents.x * 0.5f, g.origin.x, g.cell, g.nx);
-                const std::uint32_t by0 = grid_cell(b.centre.y - b.extents.y * 0.5f, g.origin.y, g.cell, g.ny);
+                const std::uint32_t bx0 = g.first_x[i];
+                const std::uint32_t by0 = g.first_y[i];
+                if ((bx0 > qx0 ? bx0 : qx0) != x || (by0 > qy0 ? by0 : qy0) != y) continue;
+                if (visit(i)) return;
+            }
+        }
+    }
+}
+
+// The same for the case boxes whose top lies at `level` (within the
+// tolerance): the tops a box standing at that level may rest on.
+template <typename Visit>
+void for_each_top_near(const Obstacles& obstacles, const case_::CaseBox& box, float level, Visit&& visit) {
+    const BoxGrid& g = obstacles.grid;
+    for (const std::uint32_t i : g.loose) {
+        const case_::CaseBox& b = obstacles.case_boxes[i];
+        if (!(std::fabs(b.centre.z + b.extents.z * 0.5f - level) <= kTolerance)) continue;
+        if (visit(i)) return;
+    }
+    if (g.nx == 0 || !(level >= g.min_z - kTolerance && level <= g.max_z + kTolerance)) return;
+    const float hx = box.extents.x * 0.5f;
+    const float hy = box.extents.y * 0.5f;
+    const std::uint32_t qx0 = grid_cell(box.centre.x - hx, g.origin.x, g.cell, g.nx);
+    const std::uint32_t qx1 = grid_cell(box.centre.x + hx, g.origin.x, g.cell, g.nx);
+    const std::uint32_t qy0 = grid_cell(box.centre.y - hy, g.origin.y, g.cell, g.ny);
+    const std::uint32_t qy1 = grid_cell(box.centre.y + hy, g.origin.y, g.cell, g.ny);
+    const float low = level - kTolerance;
+    for (std::uint32_t y = qy0; y <= qy1; ++y) {
+        for (std::uint32_t x = qx0; x <= qx1; ++x) {
+            const std::size_t c = static_cast<std::size_t>(y) * g.nx + x;
+            const auto first = g.top_levels.begin() + g.starts[c];
+            const auto last = g.top_levels.begin() + g.starts[c + 1];
+            for (auto it = std::lower_bound(first, last, low); it != last && *it <= level + kTolerance; ++it) {
+                const std::uint32_t i = g.by_top[static_cast<std::size_t>(it - g.top_levels.begin())];
+                const std::uint32_t bx0 = g.first_x[i];
+                const std::uint32_t by0 = g.first_y[i];
                 if ((bx0 > qx0 ? bx0 : qx0) != x || (by0 > qy0 ? by0 : qy0) != y) continue;
                 if (visit(i)) return;
             }
