@@ -116,7 +116,7 @@ public:
             else
                 queue_.key(e.key, static_cast<int>(e.key), e.down);
         }
-        queue_.hand_over(ImGui::GetIO(), {keys_, buttons_, mouse_, events_});
+        queue_.hand_over(ImGui::GetIO(), {keys_, buttons_, mouse_, events_}, engine::text_field_edits());
         run_ui();
     }
     bool settled() const { return queue_.empty(); }
@@ -266,42 +266,52 @@ TEST(InputQueue, LettersTypedRightAfterATappedCtrlAReplaceTheSelection) {
 }
 
 // The events handed over in each frame of a Ctrl+A and typing burst: no
-// frame takes two changes of one key, the text waits behind Ctrl's release,
-// a capital goes with the release of the letter before it, and Backspace
-// waits behind the text.
+// frame takes two changes of one key, the text waits behind Ctrl's release
+// and Backspace behind the text. Outside a text field each letter's release
+// waits for a frame after its press, as its shortcut would see it; while a
+// field edits, the plain letters, Shift and their text go together.
 TEST(InputQueue, AFrameStopsAtTheFirstEventThatWouldMeetItsOwnKeyOrTheWrongModifiers) {
-    engine::InputQueue queue;
-    engine::Keyboard keys;
-    engine::MouseButtons buttons;
-    engine::MouseInput mouse;
-    engine::KeyEvents events;
-    ImGuiIO io;
-    const auto key = [&](Key k, bool d) { queue.key(k, static_cast<int>(k), d); };
-    key(Key::LeftCtrl, true);
-    key(Key::A, true);
-    key(Key::A, false);
-    key(Key::LeftCtrl, false);
-    queue.text("a");
-    key(Key::B, true);
-    queue.text("b");
-    key(Key::A, false);  // already up: changes nothing
-    key(Key::B, false);
-    key(Key::LeftShift, true);
-    key(Key::C, true);
-    queue.text("C");
-    key(Key::Backspace, true);
-    std::vector<std::size_t> handed;
-    std::vector<bool> ctrl;
-    while (!queue.empty()) {
-        events.events.clear();
-        handed.push_back(queue.hand_over(io, {keys, buttons, mouse, events}));
-        ctrl.push_back(io.KeyCtrl);
+    for (const bool typing : {false, true}) {
+        SCOPED_TRACE(typing ? "a text field edits" : "no text field edits");
+        engine::InputQueue queue;
+        engine::Keyboard keys;
+        engine::MouseButtons buttons;
+        engine::MouseInput mouse;
+        engine::KeyEvents events;
+        ImGuiIO io;
+        const auto key = [&](Key k, bool d) { queue.key(k, static_cast<int>(k), d); };
+        key(Key::LeftCtrl, true);
+        key(Key::A, true);
+        key(Key::A, false);
+        key(Key::LeftCtrl, false);
+        queue.text("a");
+        key(Key::B, true);
+        queue.text("b");
+        key(Key::A, false);  // already up: changes nothing
+        key(Key::B, false);
+        key(Key::LeftShift, true);
+        key(Key::C, true);
+        queue.text("C");
+        key(Key::Backspace, true);
+        std::vector<std::size_t> handed;
+        std::vector<bool> ctrl;
+        while (!queue.empty()) {
+            events.events.clear();
+            handed.push_back(queue.hand_over(io, {keys, buttons, mouse, events}, typing));
+            ctrl.push_back(io.KeyCtrl);
+        }
+        if (typing) {
+            EXPECT_EQ(handed, (std::vector<std::size_t>{2, 2, 8, 1}));
+            EXPECT_EQ(ctrl, (std::vector<bool>{true, false, false, false}));
+        } else {
+            EXPECT_EQ(handed, (std::vector<std::size_t>{2, 2, 4, 4, 1}));
+            EXPECT_EQ(ctrl, (std::vector<bool>{true, false, false, false, false}));
+        }
+        EXPECT_EQ(io.InputQueueCharacters.Size, 3);
+        EXPECT_TRUE(keys.pressed(Key::Backspace));
+        EXPECT_FALSE(keys.pressed(Key::B));
+        EXPECT_TRUE(io.KeyShift);
     }
-    EXPECT_EQ(handed, (std::vector<std::size_t>{2, 2, 4, 4, 1}));
-    EXPECT_EQ(ctrl, (std::vector<bool>{true, false, false, false, false}));
-    EXPECT_EQ(io.InputQueueCharacters.Size, 3);
-    EXPECT_TRUE(keys.pressed(Key::Backspace));
-    EXPECT_TRUE(io.KeyShift);
 }
 
 // Events as a keyboard sends them, chosen at random: letters, capitals with

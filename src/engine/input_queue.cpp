@@ -7,6 +7,7 @@
 #include <cfloat>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "engine/world.hpp"
 
@@ -39,6 +40,12 @@ KeyClass class_of(Key key) {
 
 bool is_modifier(KeyClass c) { return c == KeyClass::Shift || c == KeyClass::Modifier; }
 
+// Ctrl, Alt or the logo key held: a character key then makes a shortcut.
+bool shortcut_modifier_held(const Keyboard& keys) {
+    return keys.pressed(Key::LeftCtrl) || keys.pressed(Key::RightCtrl) || keys.pressed(Key::LeftAlt) ||
+           keys.pressed(Key::RightAlt) || keys.pressed(Key::LeftSuper) || keys.pressed(Key::RightSuper);
+}
+
 Modifiers modifiers_of(const Keyboard& keys) {
     Modifiers m;
     m.shift = keys.pressed(Key::LeftShift) || keys.pressed(Key::RightShift);
@@ -61,6 +68,7 @@ struct InputQueue::Frame {
     bool breaks_text = false;  // a button, an editing key or a modifier other than Shift changed
     bool wheeled = false;
     bool changed = false;  // any key, button or text
+    bool typing = false;   // a text field edits, and nothing since may have ended the edit
 };
 
 void InputQueue::key(Key key, int toolkit_key, bool down, bool repeat) {
@@ -125,9 +133,18 @@ bool InputQueue::key_down(int toolkit_key) const {
     return std::find(down_.begin(), down_.end(), toolkit_key) != down_.end();
 }
 
-bool InputQueue::fits(const Event& e, const Frame& frame) const {
+// A character key's press or release while a text field edits, with no
+// modifier held but Shift: the field takes the key's text, the program's
+// shortcuts are off, so nothing else sees the key.
+bool InputQueue::typed(const Event& e, const Frame& frame, const Keyboard& keys) {
+    return e.kind == Kind::Key && frame.typing && !frame.breaks_text && class_of(e.key) == KeyClass::Character &&
+           !shortcut_modifier_held(keys);
+}
+
+bool InputQueue::fits(const Event& e, const Frame& frame, const Keyboard& keys) const {
     switch (e.kind) {
         case Kind::Key: {
+            if (typed(e, frame, keys)) return true;
             // A repeat counts as a press; a press of a key already down, or a
             // release of one already up, changes nothing.
             if (!e.repeat && e.down == key_down(e.toolkit_key)) return true;
@@ -157,7 +174,12 @@ void InputQueue::give(const Event& e, Frame& frame, ImGuiIO& io, const InputTarg
     switch (e.kind) {
         case Kind::Key: {
             const KeyClass c = class_of(e.key);
-            if (e.repeat || e.down != key_down(e.toolkit_key)) {
+            if (typed(e, frame, targets.keys)) {
+                // Still a change of the key: its next change outside the
+                // typing waits for the next frame.
+                frame.keys_changed.push_back(e.toolkit_key);
+                frame.changed = true;
+            } else if (e.repeat || e.down != key_down(e.toolkit_key)) {
                 frame.keys_changed.push_back(e.toolkit_key);
                 frame.changed = true;
                 if (c == KeyClass::Modifier || c == KeyClass::Editing) frame.breaks_text = true;
@@ -238,15 +260,16 @@ void InputQueue::give(const Event& e, Frame& frame, ImGuiIO& io, const InputTarg
     }
 }
 
-std::size_t InputQueue::hand_over(ImGuiIO& io, const InputTargets& targets) {
+std::size_t InputQueue::hand_over(ImGuiIO& io, const InputTargets& targets, bool text_field_edits) {
     Frame frame;
+    frame.typing = text_field_edits;
     std::size_t handed = 0;
     // The toolkit moves the keyboard focus in the frame after the one that
     // saw Tab go down, and the field that takes it then ignores the keys of
     // that frame: it takes one event only, as it would one event a frame.
     const std::size_t most = after_tab_ ? 1 : events_.size();
     after_tab_ = false;
-    while (handed < most && !events_.empty() && fits(events_.front(), frame)) {
+    while (handed < most && !events_.empty() && fits(events_.front(), frame, targets.keys)) {
         const Event& e = events_.front();
         if (e.kind == Kind::Key && e.key == Key::Tab && e.down && !key_down(e.toolkit_key)) after_tab_ = true;
         give(e, frame, io, targets);
@@ -261,9 +284,14 @@ std::size_t hand_over_input(World& world) {
     if (!queue || queue->empty()) return 0;
     const InputTargets targets{world.resource<Keyboard>(), world.resource<MouseButtons>(), world.resource<MouseInput>(),
                                world.resource<KeyEvents>()};
-    if (ImGui::GetCurrentContext()) return queue->hand_over(ImGui::GetIO(), targets);
+    if (ImGui::GetCurrentContext()) return queue->hand_over(ImGui::GetIO(), targets, text_field_edits());
     ImGuiIO no_toolkit;
-    return queue->hand_over(no_toolkit, targets);
+    return queue->hand_over(no_toolkit, targets, false);
+}
+
+bool text_field_edits() {
+    const ImGuiContext* g = ImGui::GetCurrentContext();
+    return g && g->ActiveId != 0 && g->ActiveId == g->InputTextState.ID;
 }
 
 }  // namespace engine

@@ -36,10 +36,13 @@
 // it ignores what else the frame brings (the first digit typed after Tab
 // would be lost).
 // Character keys (letters, digits, the space bar and keys the program gives
-// no name) and Shift do nothing in a text field but type, so a key's text
-// goes in the frame of its press: a typed letter shows in the frame it
-// arrives in. Nothing is dropped, doubled or reordered; the windowed loop
-// does not wait for input while events wait here.
+// no name) and Shift do nothing in a text field but type, and the program's
+// shortcuts are off while one edits: there, with no modifier held but
+// Shift, their presses and releases conflict with nothing until something
+// in the frame may have ended the edit (a button, an editing key, another
+// modifier), and plain typing goes in whole in the frame it arrives in,
+// however slow the frames. Nothing is dropped, doubled or reordered; the
+// windowed loop does not wait for input while events wait here.
 //
 // Whatever a frame takes goes to the toolkit (its keys, modifier flags,
 // buttons, wheel and characters) and to the engine's input state (Keyboard,
@@ -97,8 +100,10 @@ public:
     std::size_t size() const { return events_.size(); }
 
     // Starts a frame: hands over the events up to the first that conflicts
-    // with those before it in this frame. Returns how many were handed over.
-    std::size_t hand_over(ImGuiIO& io, const InputTargets& targets);
+    // with those before it in this frame. `text_field_edits` tells whether a
+    // text field of the toolkit edits as the frame starts. Returns how many
+    // were handed over.
+    std::size_t hand_over(ImGuiIO& io, const InputTargets& targets, bool text_field_edits);
 
 private:
     enum class Kind : unsigned char { Key, Button, Pointer, Inside, Wheel, Text, Focus };
@@ -117,7 +122,8 @@ private:
     };
     struct Frame;
 
-    bool fits(const Event& e, const Frame& frame) const;
+    static bool typed(const Event& e, const Frame& frame, const Keyboard& keys);
+    bool fits(const Event& e, const Frame& frame, const Keyboard& keys) const;
     void give(const Event& e, Frame& frame, ImGuiIO& io, const InputTargets& targets);
     bool key_down(int toolkit_key) const;
 
@@ -132,5 +138,7 @@ private:
 // toolkit's current context and to the engine's input state; returns how
 // many events went.
 std::size_t hand_over_input(World& world);
+// Whether a text field of the toolkit's current context edits.
+bool text_field_edits();
 
 }  // namespace engine
