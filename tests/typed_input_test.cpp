@@ -88,12 +88,8 @@ constexpr const char* kEditor = "case_library_editor##modal";
 enum Column { kName = 0, kCategory = 1, kWidth = 3 };
 
 case_::CaseRecord library_row(const char* name) {
-    case_::CaseRecord c = case_::default_case_record();
+    case_::CaseRecord c = libraries::new_library_row();
     c.preset_name = name;
-    c.category = "Audio";
-    c.width = 0.6f;
-    c.depth = 0.3f;
-    c.height = 0.5f;
     return c;
 }
 
@@ -119,8 +115,10 @@ ImVec2 cell(int row, int column) {
     return {};
 }
 
-// Clicks the editor's "Library name" field; where it is is found once.
-void click_library_name(Harness& h) {
+// The editor open, its "Library name" field clicked; where the field is is
+// found once.
+void editing_library_name(Harness& h) {
+    open_editor(h);
     static std::optional<ImVec2> at;
     if (!at) {
         ImGuiWindow* w = harness::window_named_like(kEditor);
@@ -195,27 +193,13 @@ std::string outcome(const Row& row, const std::vector<std::size_t>& sizes) {
 TEST(TypedInput, FieldsAndShortcutsEndAsTheyDoOneEventAFrameWhateverFramesTheEventsFallInto) {
     const Events ctrl_a = chord({Key::LeftCtrl}, Key::A);
     const Row rows[] = {
-        {"Ctrl+A, then lower-case letters over the name",
-         [](Harness& h) {
-             open_editor(h);
-             click_library_name(h);
-         },
-         ctrl_a + typed("tour kit"), draft_text,
-         "name \"tour kit\", row \"Amp\" \"Audio\" 0.600000, row \"Desk\" \"Audio\" 0.600000, editing"},
-        {"Ctrl+A, then capitals over the name",
-         [](Harness& h) {
-             open_editor(h);
-             click_library_name(h);
-         },
-         ctrl_a + typed("Tour Kit"), draft_text,
-         "name \"Tour Kit\", row \"Amp\" \"Audio\" 0.600000, row \"Desk\" \"Audio\" 0.600000, editing"},
-        {"Ctrl+A, Backspace, then letters",
-         [](Harness& h) {
-             open_editor(h);
-             click_library_name(h);
-         },
-         ctrl_a + tap(Key::Backspace) + typed("Kit"), draft_text,
-         "name \"Kit\", row \"Amp\" \"Audio\" 0.600000, row \"Desk\" \"Audio\" 0.600000, editing"},
+        {"Ctrl+A, then lower-case letters over the name", editing_library_name, ctrl_a + typed("tour kit"), draft_text,
+         "name \"tour kit\", row \"Amp\" \"Uncategorised\" 0.600000, row \"Desk\" \"Uncategorised\" 0.600000, editing"},
+        {"Ctrl+A, then capitals over the name", editing_library_name, ctrl_a + typed("Tour Kit"), draft_text,
+         "name \"Tour Kit\", row \"Amp\" \"Uncategorised\" 0.600000, row \"Desk\" \"Uncategorised\" 0.600000, editing"},
+        {"Ctrl+A, Backspace, then letters", editing_library_name, ctrl_a + tap(Key::Backspace) + typed("Kit"),
+         draft_text,
+         "name \"Kit\", row \"Amp\" \"Uncategorised\" 0.600000, row \"Desk\" \"Uncategorised\" 0.600000, editing"},
         {"Tab from a category into the width, then digits and Enter",
          [](Harness& h) {
              open_editor(h);
@@ -223,7 +207,7 @@ TEST(TypedInput, FieldsAndShortcutsEndAsTheyDoOneEventAFrameWhateverFramesTheEve
              h.click(at.x, at.y);
          },
          tap(Key::Tab) + typed("1000") + tap(Key::Enter), draft_text,
-         "name \"Generic Starter Library\", row \"Amp\" \"Audio\" 1.000000, row \"Desk\" \"Audio\" 0.600000"},
+         "name \"Generic Starter Library\", row \"Amp\" \"Uncategorised\" 1.000000, row \"Desk\" \"Uncategorised\" 0.600000"},
         {"Shift+Tab from a category back into the name, then letters",
          [](Harness& h) {
              open_editor(h);
@@ -231,7 +215,7 @@ TEST(TypedInput, FieldsAndShortcutsEndAsTheyDoOneEventAFrameWhateverFramesTheEve
              h.click(at.x, at.y);
          },
          chord({Key::LeftShift}, Key::Tab) + typed("Mixer"), draft_text,
-         "name \"Generic Starter Library\", row \"Amp\" \"Audio\" 0.600000, row \"Mixer\" \"Audio\" 0.600000, "
+         "name \"Generic Starter Library\", row \"Amp\" \"Uncategorised\" 0.600000, row \"Mixer\" \"Uncategorised\" 0.600000, "
          "editing"},
         {"letters, then Enter",
          [](Harness& h) {
@@ -240,7 +224,7 @@ TEST(TypedInput, FieldsAndShortcutsEndAsTheyDoOneEventAFrameWhateverFramesTheEve
              h.click(at.x, at.y);
          },
          typed("s") + tap(Key::Enter), draft_text,
-         "name \"Generic Starter Library\", row \"Amps\" \"Audio\" 0.600000, row \"Desk\" \"Audio\" 0.600000"},
+         "name \"Generic Starter Library\", row \"Amps\" \"Uncategorised\" 0.600000, row \"Desk\" \"Uncategorised\" 0.600000"},
         {"Ctrl+Shift+Z tapped after an undo", deletion_undone, chord({Key::LeftCtrl, Key::LeftShift}, Key::Z),
          scene_text, "0 cases, 1 undo, 0 redo"},
         {"Ctrl+Z tapped after a deletion",

@@ -72,73 +72,42 @@ struct InputQueue::Frame {
 };
 
 void InputQueue::key(Key key, int toolkit_key, bool down, bool repeat) {
-    Event e;
-    e.kind = Kind::Key;
-    e.key = key;
-    e.toolkit_key = toolkit_key;
-    e.down = down;
-    e.repeat = repeat && down;
-    events_.push_back(std::move(e));
+    events_.push_back(
+        {.kind = Kind::Key, .key = key, .toolkit_key = toolkit_key, .down = down, .repeat = repeat && down});
 }
 
 void InputQueue::button(MouseButton button, bool down, glm::vec2 position) {
-    Event e;
-    e.kind = Kind::Button;
-    e.button = button;
-    e.down = down;
-    e.position = position;
-    events_.push_back(std::move(e));
+    events_.push_back({.kind = Kind::Button, .down = down, .button = button, .position = position});
 }
 
 void InputQueue::pointer_moved(glm::vec2 position, glm::vec2 motion) {
-    Event e;
-    e.kind = Kind::Pointer;
-    e.position = position;
-    e.amount = motion;
-    events_.push_back(std::move(e));
+    events_.push_back({.kind = Kind::Pointer, .position = position, .amount = motion});
 }
 
-void InputQueue::pointer_inside(bool inside) {
-    Event e;
-    e.kind = Kind::Inside;
-    e.down = inside;
-    events_.push_back(std::move(e));
-}
+void InputQueue::pointer_inside(bool inside) { events_.push_back({.kind = Kind::Inside, .down = inside}); }
 
 void InputQueue::wheel(glm::vec2 lines, glm::vec2 pixels, glm::vec2 toolkit_steps) {
-    Event e;
-    e.kind = Kind::Wheel;
-    e.amount = lines;
-    e.pixels = pixels;
-    e.toolkit = toolkit_steps;
-    events_.push_back(std::move(e));
+    events_.push_back({.kind = Kind::Wheel, .amount = lines, .pixels = pixels, .toolkit = toolkit_steps});
 }
 
 void InputQueue::text(const std::string& utf8) {
-    if (utf8.empty()) return;
-    Event e;
-    e.kind = Kind::Text;
-    e.text = utf8;
-    events_.push_back(std::move(e));
+    if (!utf8.empty()) events_.push_back({.kind = Kind::Text, .text = utf8});
 }
 
-void InputQueue::focus(bool gained) {
-    Event e;
-    e.kind = Kind::Focus;
-    e.down = gained;
-    events_.push_back(std::move(e));
-}
+void InputQueue::focus(bool gained) { events_.push_back({.kind = Kind::Focus, .down = gained}); }
 
 bool InputQueue::key_down(int toolkit_key) const {
     return std::find(down_.begin(), down_.end(), toolkit_key) != down_.end();
 }
 
-// A character key's press or release while a text field edits, with no
-// modifier held but Shift: the field takes the key's text, the program's
-// shortcuts are off, so nothing else sees the key.
+// A character key's or Shift's press or release while a text field edits,
+// with no other modifier held and nothing in the frame that may have ended
+// the edit: the field takes the key's text, the program's shortcuts are
+// off, so nothing else sees the key.
 bool InputQueue::typed(const Event& e, const Frame& frame, const Keyboard& keys) {
-    return e.kind == Kind::Key && frame.typing && !frame.breaks_text && class_of(e.key) == KeyClass::Character &&
-           !shortcut_modifier_held(keys);
+    if (e.kind != Kind::Key || !frame.typing || frame.breaks_text || shortcut_modifier_held(keys)) return false;
+    const KeyClass c = class_of(e.key);
+    return c == KeyClass::Character || c == KeyClass::Shift;
 }
 
 bool InputQueue::fits(const Event& e, const Frame& frame, const Keyboard& keys) const {

@@ -37,12 +37,13 @@
 // would be lost).
 // Character keys (letters, digits, the space bar and keys the program gives
 // no name) and Shift do nothing in a text field but type, and the program's
-// shortcuts are off while one edits: there, with no modifier held but
-// Shift, their presses and releases conflict with nothing until something
-// in the frame may have ended the edit (a button, an editing key, another
-// modifier), and plain typing goes in whole in the frame it arrives in,
-// however slow the frames. Nothing is dropped, doubled or reordered; the
-// windowed loop does not wait for input while events wait here.
+// shortcuts are off while one edits: there, with no other modifier held,
+// their presses and releases conflict with nothing until something in the
+// frame may have ended the edit (a button, an editing key, another
+// modifier), and plain typing, capitals included, goes in whole in the
+// frame it arrives in, however slow the frames. Nothing is dropped, doubled
+// or reordered; the windowed loop does not wait for input while events wait
+// here.
 //
 // Whatever a frame takes goes to the toolkit (its keys, modifier flags,
 // buttons, wheel and characters) and to the engine's input state (Keyboard,

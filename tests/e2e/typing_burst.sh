@@ -21,7 +21,6 @@ item_view_edit=(300 42)
 field_name=(690 90)
 first_category=(300 169)
 
-first_name() { sqlite3 "$db" "SELECT name FROM libraries ORDER BY id LIMIT 1"; }
 first_width() {
   sqlite3 "$db" "SELECT width FROM cases WHERE library_id=(SELECT id FROM libraries ORDER BY id LIMIT 1) ORDER BY position LIMIT 1"
 }
