@@ -145,9 +145,12 @@ void InputQueue::give(const Event& e, Frame& frame, ImGuiIO& io, const InputTarg
             const KeyClass c = class_of(e.key);
             if (typed(e, frame, targets.keys)) {
                 // Still a change of the key: its next change outside the
-                // typing waits for the next frame.
+                // typing waits for the next frame, and so does a modifier
+                // change after its press (Ctrl pressed after the A of a typed
+                // "a" is no Ctrl+A).
                 frame.keys_changed.push_back(e.toolkit_key);
                 frame.changed = true;
+                if (e.down && c == KeyClass::Character) frame.key_pressed = true;
             } else if (e.repeat || e.down != key_down(e.toolkit_key)) {
                 frame.keys_changed.push_back(e.toolkit_key);
                 frame.changed = true;
