@@ -431,11 +431,13 @@ TEST(InputQueue, AStormOfKeysAndTextEndsAsItDoesOneEventAFrame) {
                                                               random_split(rng, events.size(), 3),
                                                               random_split(rng, events.size(), 8),
                                                               random_split(rng, events.size(), 40)};
+        bool told = false;
         for (std::size_t i = 0; i < splits.size(); ++i) {
             SCOPED_TRACE("split " + std::to_string(i));
             const Outcome split = run_on_a_fresh_desk(events, splits[i]);
             EXPECT_EQ(split, one_a_frame);
-            if (split == one_a_frame) continue;
+            if (split == one_a_frame || told) continue;
+            told = true;
             // The first events, a hundred at a time, that already end apart.
             std::size_t end = 0;
             for (end = 100; end < events.size(); end += 100) {
@@ -446,7 +448,6 @@ TEST(InputQueue, AStormOfKeysAndTextEndsAsItDoesOneEventAFrame) {
             ADD_FAILURE() << "apart within the first " << end << " events; the hundred before: "
                           << describe({events.begin() + static_cast<std::ptrdiff_t>(end >= 100 ? end - 100 : 0),
                                        events.begin() + static_cast<std::ptrdiff_t>(end)});
-            break;
         }
     }
 }
