@@ -12,6 +12,7 @@
 #include <imgui_internal.h>
 
 #include "document/history.hpp"
+#include "interaction/measure.hpp"
 #include "interaction/snapped_move/snapped_move.hpp"
 #include "library/libraries.hpp"
 #include "model/case_records.hpp"
@@ -172,6 +173,13 @@ std::string scene_text(Harness& h) {
     return out + (h.res<snapped_move::SnappedMove>().moving ? ", moving" : "");
 }
 
+// The tool and the dialogs the keys brought up.
+std::string tool_and_dialogs_text(Harness& h) {
+    std::string out = h.res<measure::TapeMeasure>().active ? "tape measure" : "no tape measure";
+    for (const auto& call : h.dialogs().calls) out += ", " + call.kind + " dialog";
+    return out;
+}
+
 struct Row {
     const char* what;
     void (*prepare)(Harness&);
@@ -234,6 +242,10 @@ TEST(TypedInput, FieldsAndShortcutsEndAsTheyDoOneEventAFrameWhateverFramesTheEve
              h.step();
          },
          chord({Key::LeftCtrl}, Key::Z), scene_text, "1 cases at 0.000000 -4.000000, 0 undo, 1 redo"},
+        {"Delete", one_selected_case, tap(Key::Delete), scene_text, "0 cases, 1 undo, 0 redo"},
+        {"T", one_selected_case, tap(Key::T), tool_and_dialogs_text, "tape measure"},
+        {"Ctrl+S", one_selected_case, chord({Key::LeftCtrl}, Key::S), tool_and_dialogs_text,
+         "no tape measure, save dialog"},
         {"M", one_selected_case, tap(Key::M), scene_text, "1 cases at 0.500000 1.000004, 0 undo, 0 redo, moving"},
         {"M, then Escape during the move", one_selected_case, tap(Key::M) + tap(Key::Escape), scene_text,
          "1 cases at 0.000000 -4.000000, 0 undo, 0 redo"},
