@@ -8,6 +8,7 @@
 
 #include "engine/fonts.hpp"
 #include "engine/input.hpp"
+#include "engine/input_queue.hpp"
 
 namespace engine {
 
@@ -22,6 +23,7 @@ void DefaultPlugins::build(App& app) const {
     app.init_resource<AmbientLight>();
     app.init_resource<RedrawRequest>();
     app.init_resource<KeyEvents>();
+    app.init_resource<InputQueue>();
 }
 
 void GuiPlugin::build(App& app) const {
@@ -164,8 +166,11 @@ void gui_end_frame(World& world) {
     state.wants_pointer = io.WantCaptureMouse;
     // A widget holds the keyboard while a text field edits or a widget is
     // being used; the toolkit's own capture flag also stays up for a focused
-    // window after a click, which would swallow the next shortcut.
-    state.wants_keyboard = io.WantTextInput || GImGui->ActiveId != 0;
+    // window after a click, which would swallow the next shortcut. Its
+    // text-input flag tells of the frame before, so it would hold a shortcut
+    // typed right after Enter or Escape ended an edit for one more frame
+    // than the same keys take one a frame.
+    state.wants_keyboard = GImGui->ActiveId != 0;
     if (state.repaint) {
         if (auto* redraw = world.try_resource<RedrawRequest>()) redraw->continuous = true;
     }

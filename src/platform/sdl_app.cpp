@@ -4,7 +4,8 @@
 // after input, and after the last frame of an animation, the loop keeps
 // running a few frames (the GUI settles hover and layout over them), then
 // blocks on the next event unless a system asked for continuous frames (an
-// animation in progress); engine/frame_pacing.hpp decides.
+// animation in progress) or input still waits in the input queue for its
+// frame; engine/frame_pacing.hpp decides.
 #include "platform/sdl_app.hpp"
 
 #include <algorithm>
@@ -28,7 +29,7 @@
 #include "engine/gui.hpp"
 #include "engine/gui_input.hpp"
 #include "engine/input.hpp"
-#include "engine/key_handover.hpp"
+#include "engine/input_queue.hpp"
 #include "engine/render.hpp"
 #include "platform/appearance.hpp"
 #include "platform/pinch.hpp"
@@ -81,21 +82,6 @@ engine::Key map_key(SDL_Keycode k) {
     }
 }
 
-engine::KeyHandover::Modifier modifier_of(SDL_Keycode k) {
-    using M = engine::KeyHandover::Modifier;
-    switch (k) {
-        case SDLK_LSHIFT:
-        case SDLK_RSHIFT: return M::Shift;
-        case SDLK_LCTRL:
-        case SDLK_RCTRL: return M::Ctrl;
-        case SDLK_LALT:
-        case SDLK_RALT: return M::Alt;
-        case SDLK_LGUI:
-        case SDLK_RGUI: return M::Super;
-        default: return M::None;
-    }
-}
-
 engine::MouseButton map_button(Uint8 b) {
     switch (b) {
         case SDL_BUTTON_RIGHT: return engine::MouseButton::Right;
@@ -108,74 +94,43 @@ struct Loop {
     SDL_Window* window = nullptr;
     engine::World& world;
     bool close_sent_this_frame = false;
-    // Keys reach the toolkit through the handover, which keeps a release
-    // for the next frame where the toolkit would otherwise miss the press.
-    engine::KeyHandover toolkit_keys;
 
-    void begin_frame() { toolkit_keys.begin_frame(ImGui::GetIO()); }
-
-    void to_toolkit(const SDL_Event& ev) {
-        if (ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP) {
-            toolkit_keys.handle(ImGui::GetIO(), {static_cast<int>(ev.key.keysym.scancode), ev.type == SDL_KEYDOWN,
-                                                 modifier_of(ev.key.keysym.sym)});
-            return;
-        }
-        if (ev.type == SDL_TEXTINPUT) {
-            toolkit_keys.text(ImGui::GetIO(), ev.text.text);
-            return;
-        }
-        if (ev.type == SDL_WINDOWEVENT && ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) toolkit_keys.clear();
-        ImGui_ImplSDL2_ProcessEvent(&ev);
-    }
-
+    // Keys, buttons, the pointer, the wheel, text and the keyboard focus go
+    // into the input queue, which hands them to the toolkit and the engine
+    // frame by frame in their order; the window's other events are handled
+    // at once.
     void handle(const SDL_Event& ev) {
-        to_toolkit(ev);
-        auto& keys = world.resource<engine::Keyboard>();
-        auto& buttons = world.resource<engine::MouseButtons>();
-        auto& mouse = world.resource<engine::MouseInput>();
+        auto& queue = world.resource<engine::InputQueue>();
         switch (ev.type) {
             case SDL_QUIT: request_close(); break;
             case SDL_WINDOWEVENT:
                 if (ev.window.event == SDL_WINDOWEVENT_CLOSE) request_close();
-                if (ev.window.event == SDL_WINDOWEVENT_LEAVE) mouse.inside = false;
-                if (ev.window.event == SDL_WINDOWEVENT_ENTER) mouse.inside = true;
-                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                    keys.release_all();
-                    buttons.release_all();
-                }
+                if (ev.window.event == SDL_WINDOWEVENT_LEAVE) queue.pointer_inside(false);
+                if (ev.window.event == SDL_WINDOWEVENT_ENTER) queue.pointer_inside(true);
+                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) queue.focus(false);
+                if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) queue.focus(true);
                 break;
             case SDL_KEYDOWN:
-                if (auto k = map_key(ev.key.keysym.sym); k != engine::Key::Unknown) {
-                    keys.press(k);
-                    engine::KeyEvent e;
-                    e.key = k;
-                    e.repeat = ev.key.repeat != 0;
-                    e.modifiers.shift = (ev.key.keysym.mod & KMOD_SHIFT) != 0;
-                    e.modifiers.ctrl = (ev.key.keysym.mod & KMOD_CTRL) != 0;
-                    e.modifiers.alt = (ev.key.keysym.mod & KMOD_ALT) != 0;
-                    e.modifiers.command = e.modifiers.ctrl;
-                    e.modifiers.super = (ev.key.keysym.mod & KMOD_GUI) != 0;
-                    world.resource<engine::KeyEvents>().events.push_back(e);
-                }
-                break;
             case SDL_KEYUP:
-                if (auto k = map_key(ev.key.keysym.sym); k != engine::Key::Unknown) keys.release(k);
+                queue.key(map_key(ev.key.keysym.sym), static_cast<int>(ev.key.keysym.scancode), ev.type == SDL_KEYDOWN,
+                          ev.key.repeat != 0);
                 break;
+            case SDL_TEXTINPUT: queue.text(ev.text.text); break;
             case SDL_MOUSEMOTION:
-                mouse.position = {static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)};
-                mouse.motion += glm::vec2(static_cast<float>(ev.motion.xrel), static_cast<float>(ev.motion.yrel));
-                mouse.inside = true;
+                queue.pointer_moved({static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)},
+                                    {static_cast<float>(ev.motion.xrel), static_cast<float>(ev.motion.yrel)});
                 break;
             case SDL_MOUSEBUTTONDOWN:
-                // A tap on a touch screen may come with no motion before it.
-                mouse.position = {static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)};
-                mouse.inside = true;
-                buttons.press(map_button(ev.button.button));
+            case SDL_MOUSEBUTTONUP:
+                // A tap on a touch screen may come with no motion before it:
+                // the press carries its place.
+                queue.button(map_button(ev.button.button), ev.type == SDL_MOUSEBUTTONDOWN,
+                             {static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)});
                 // Without this the keys go elsewhere until the window manager
                 // gets round to activating the window (or never, with none).
-                if ((SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) == 0) SDL_SetWindowInputFocus(window);
+                if (ev.type == SDL_MOUSEBUTTONDOWN && (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) == 0)
+                    SDL_SetWindowInputFocus(window);
                 break;
-            case SDL_MOUSEBUTTONUP: buttons.release(map_button(ev.button.button)); break;
             case SDL_MOUSEWHEEL: {
                 float dx = ev.wheel.preciseX;
                 float dy = ev.wheel.preciseY;
@@ -185,11 +140,13 @@ struct Loop {
                 }
                 bool whole =
                     dx == static_cast<float>(static_cast<int>(dx)) && dy == static_cast<float>(static_cast<int>(dy));
-                if (whole) {
-                    mouse.scroll_lines += glm::vec2(dx, dy);
-                } else {
-                    mouse.scroll_pixels += glm::vec2(dx, dy) * kPixelsPerLine;
-                }
+                // The toolkit scrolls a step for each event, whatever its size.
+                const glm::vec2 steps{static_cast<float>((ev.wheel.x > 0) - (ev.wheel.x < 0)),
+                                      static_cast<float>((ev.wheel.y > 0) - (ev.wheel.y < 0))};
+                if (whole)
+                    queue.wheel({dx, dy}, {0.0f, 0.0f}, steps);
+                else
+                    queue.wheel({0.0f, 0.0f}, glm::vec2(dx, dy) * kPixelsPerLine, steps);
                 break;
             }
             default: break;
@@ -302,9 +259,16 @@ int run(engine::App& app) {
             // which an absolute jump (a tablet, a remote desktop, a touch
             // screen) does not refresh; the motion events carry the true
             // position, so the pointer the program recorded from them wins.
+            // Its buttons it reads from the device too, which already knows
+            // of presses and releases the input queue still holds; the
+            // buttons the queue handed over win likewise.
             const auto& mouse = w.resource<engine::MouseInput>();
-            ImGui::GetIO().MousePos =
-                mouse.inside ? ImVec2(mouse.position.x, mouse.position.y) : ImVec2(-FLT_MAX, -FLT_MAX);
+            ImGuiIO& io = ImGui::GetIO();
+            io.MousePos = mouse.inside ? ImVec2(mouse.position.x, mouse.position.y) : ImVec2(-FLT_MAX, -FLT_MAX);
+            const auto& buttons = w.resource<engine::MouseButtons>();
+            io.MouseDown[0] = buttons.pressed(engine::MouseButton::Left);
+            io.MouseDown[1] = buttons.pressed(engine::MouseButton::Right);
+            io.MouseDown[2] = buttons.pressed(engine::MouseButton::Middle);
             engine::gui_begin_frame(w);
         };
 
@@ -323,12 +287,13 @@ int run(engine::App& app) {
             world.resource<engine::MouseInput>().begin_frame();
             world.resource<engine::KeyEvents>().events.clear();
             loop.close_sent_this_frame = false;
-            loop.begin_frame();
 
             auto& redraw = world.resource<engine::RedrawRequest>();
+            auto& queue = world.resource<engine::InputQueue>();
             bool got_event = false;
             SDL_Event ev;
-            const bool waits = idle.may_wait(redraw.continuous);
+            // Input still queued from earlier frames is this frame's input.
+            const bool waits = idle.may_wait(redraw.continuous) && queue.empty();
             if (waits) {
                 if (!appearance.listening()) {
                     if (SDL_WaitEvent(&ev)) {
@@ -358,6 +323,7 @@ int run(engine::App& app) {
                 loop.set_theme(*dark);
                 got_event = true;
             }
+            if (engine::hand_over_input(world) > 0) got_event = true;
             const bool animating = redraw.continuous;
             redraw.continuous = false;
             idle.count(got_event, animating);

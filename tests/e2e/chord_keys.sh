@@ -19,7 +19,6 @@ item_view_edit=(300 42)
 field_name=(690 90)
 button_save=(72 748)
 
-first_name() { sqlite3 "$db" "SELECT name FROM libraries ORDER BY id LIMIT 1"; }
 
 start_program
 for try in 1 2 3 4; do

@@ -110,6 +110,7 @@ Harness::~Harness() {
 bool Harness::step(int frames) {
     bool running = !app_->exit_requested();
     for (int i = 0; i < frames && running; ++i) {
+        engine::hand_over_input(world());
         running = app_->step();
         // What was injected so far belonged to the frame just run.
         res<engine::Keyboard>().begin_frame();
@@ -125,10 +126,10 @@ int Harness::step_until_idle(int limit) {
     engine::IdleFrames idle;
     bool input = true;
     int frames = 0;
-    while (frames < limit && (input || !idle.may_wait(redraw.continuous))) {
+    while (frames < limit && (input || !queue().empty() || !idle.may_wait(redraw.continuous))) {
         const bool animated = redraw.continuous;
         redraw.continuous = false;
-        idle.count(input, animated);
+        idle.count(input || !queue().empty(), animated);
         input = false;
         ++frames;
         if (!step()) break;
@@ -202,6 +203,10 @@ void Harness::tap(engine::Key key) {
     key_up(key);
     step();
 }
+
+engine::InputQueue& Harness::queue() { return res<engine::InputQueue>(); }
+void Harness::queue_key(engine::Key key, bool down) { queue().key(key, static_cast<int>(key), down); }
+void Harness::queue_text(const std::string& utf8) { queue().text(utf8); }
 
 void Harness::scroll_lines(float dy) { res<engine::MouseInput>().scroll_lines.y += dy; }
 void Harness::scroll_pixels(float dy) { res<engine::MouseInput>().scroll_pixels.y += dy; }

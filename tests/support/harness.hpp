@@ -17,6 +17,7 @@
 #include "app/startup.hpp"
 #include "engine/app.hpp"
 #include "engine/input.hpp"
+#include "engine/input_queue.hpp"
 #include "engine/services.hpp"
 
 struct ImGuiContext;
@@ -123,9 +124,9 @@ public:
     bool step(int frames = 1);
     // Runs frames as the windowed loop does after an event, until it would
     // block on the next one: the first frame takes the input injected so
-    // far, and the loop goes on while a system asks for frames and through
-    // its settling frames after that. Returns the number of frames run, at
-    // most `limit`.
+    // far, and the loop goes on while input waits in the queue or a system
+    // asks for frames, and through its settling frames after that. Returns
+    // the number of frames run, at most `limit`.
     int step_until_idle(int limit = 600);
 
     // Input for the next frame.
@@ -142,6 +143,12 @@ public:
     void key_up(engine::Key key);
     // Presses for one frame and releases in the next.
     void tap(engine::Key key);
+    // Input through the input queue, as the window delivers it: each
+    // frame takes what it can of the events queued so far, in order (see
+    // engine/input_queue.hpp), and the rest waits for the next frames.
+    engine::InputQueue& queue();
+    void queue_key(engine::Key key, bool down);
+    void queue_text(const std::string& utf8);
     void scroll_lines(float dy);
     void scroll_pixels(float dy);
     void request_close();

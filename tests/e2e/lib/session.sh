@@ -588,6 +588,9 @@ wait_until() {
 # The libraries' names in the order they were stored, joined by "|".
 library_names() { sqlite3 "$db" "SELECT group_concat(name, '|') FROM (SELECT name FROM libraries ORDER BY id)"; }
 
+# The name of the library stored first.
+first_name() { sqlite3 "$db" "SELECT name FROM libraries ORDER BY id LIMIT 1"; }
+
 # The number of cases in the library named NAME.
 library_rows() { sqlite3 "$db" "SELECT COUNT(*) FROM cases WHERE library_id=(SELECT id FROM libraries WHERE name='$1')"; }
 

@@ -1,0 +1,269 @@
+// Handing queued input over to the frame, event by event, up to the first
+// that the toolkit could not tell apart from the events before it.
+#include "engine/input_queue.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "engine/world.hpp"
+
+namespace engine {
+
+namespace {
+
+enum class KeyClass : unsigned char { Shift, Modifier, Character, Editing };
+
+KeyClass class_of(Key key) {
+    switch (key) {
+        case Key::LeftShift:
+        case Key::RightShift: return KeyClass::Shift;
+        case Key::LeftCtrl:
+        case Key::RightCtrl:
+        case Key::LeftAlt:
+        case Key::RightAlt:
+        case Key::LeftSuper:
+        case Key::RightSuper: return KeyClass::Modifier;
+        case Key::Unknown:
+        case Key::Space: return KeyClass::Character;
+        default: break;
+    }
+    const auto k = static_cast<int>(key);
+    const bool digit = k >= static_cast<int>(Key::Num0) && k <= static_cast<int>(Key::Num9);
+    const bool letter = k >= static_cast<int>(Key::A) && k <= static_cast<int>(Key::Z);
+    const bool numpad = k >= static_cast<int>(Key::Numpad0) && k <= static_cast<int>(Key::Numpad9);
+    return digit || letter || numpad ? KeyClass::Character : KeyClass::Editing;
+}
+
+bool is_modifier(KeyClass c) { return c == KeyClass::Shift || c == KeyClass::Modifier; }
+
+// Ctrl, Alt or the logo key held: a character key then makes a shortcut.
+bool shortcut_modifier_held(const Keyboard& keys) {
+    return keys.pressed(Key::LeftCtrl) || keys.pressed(Key::RightCtrl) || keys.pressed(Key::LeftAlt) ||
+           keys.pressed(Key::RightAlt) || keys.pressed(Key::LeftSuper) || keys.pressed(Key::RightSuper);
+}
+
+Modifiers modifiers_of(const Keyboard& keys) {
+    Modifiers m;
+    m.shift = keys.pressed(Key::LeftShift) || keys.pressed(Key::RightShift);
+    m.ctrl = keys.pressed(Key::LeftCtrl) || keys.pressed(Key::RightCtrl);
+    m.alt = keys.pressed(Key::LeftAlt) || keys.pressed(Key::RightAlt);
+    m.command = m.ctrl;
+    m.super = keys.pressed(Key::LeftSuper) || keys.pressed(Key::RightSuper);
+    return m;
+}
+
+}  // namespace
+
+// What the frame has taken so far.
+struct InputQueue::Frame {
+    std::vector<int> keys_changed;  // toolkit keys
+    std::array<bool, static_cast<std::size_t>(MouseButton::Count)> buttons_changed{};
+    bool button_changed = false;
+    bool text = false;
+    bool key_pressed = false;  // a key other than a modifier went down
+    bool breaks_text = false;  // a button, an editing key or a modifier other than Shift changed
+    bool wheeled = false;
+    bool changed = false;  // any key, button or text
+    bool typing = false;   // a text field edits, and nothing since may have ended the edit
+};
+
+void InputQueue::key(Key key, int toolkit_key, bool down, bool repeat) {
+    events_.push_back(
+        {.kind = Kind::Key, .key = key, .toolkit_key = toolkit_key, .down = down, .repeat = repeat && down});
+}
+
+void InputQueue::button(MouseButton button, bool down, glm::vec2 position) {
+    events_.push_back({.kind = Kind::Button, .down = down, .button = button, .position = position});
+}
+
+void InputQueue::pointer_moved(glm::vec2 position, glm::vec2 motion) {
+    events_.push_back({.kind = Kind::Pointer, .position = position, .amount = motion});
+}
+
+void InputQueue::pointer_inside(bool inside) { events_.push_back({.kind = Kind::Inside, .down = inside}); }
+
+void InputQueue::wheel(glm::vec2 lines, glm::vec2 pixels, glm::vec2 toolkit_steps) {
+    events_.push_back({.kind = Kind::Wheel, .amount = lines, .pixels = pixels, .toolkit = toolkit_steps});
+}
+
+void InputQueue::text(const std::string& utf8) {
+    if (!utf8.empty()) events_.push_back({.kind = Kind::Text, .text = utf8});
+}
+
+void InputQueue::focus(bool gained) { events_.push_back({.kind = Kind::Focus, .down = gained}); }
+
+bool InputQueue::key_down(int toolkit_key) const {
+    return std::find(down_.begin(), down_.end(), toolkit_key) != down_.end();
+}
+
+// A character key's or Shift's press or release while a text field edits,
+// with no other modifier held and nothing in the frame that may have ended
+// the edit: the field takes the key's text, the program's shortcuts are
+// off, so nothing else sees the key.
+bool InputQueue::typed(const Event& e, const Frame& frame, const Keyboard& keys) {
+    if (e.kind != Kind::Key || !frame.typing || frame.breaks_text || shortcut_modifier_held(keys)) return false;
+    const KeyClass c = class_of(e.key);
+    return c == KeyClass::Character || c == KeyClass::Shift;
+}
+
+bool InputQueue::fits(const Event& e, const Frame& frame, const Keyboard& keys) const {
+    switch (e.kind) {
+        case Kind::Key: {
+            if (typed(e, frame, keys)) return true;
+            // A repeat counts as a press; a press of a key already down, or a
+            // release of one already up, changes nothing.
+            if (!e.repeat && e.down == key_down(e.toolkit_key)) return true;
+            if (std::find(frame.keys_changed.begin(), frame.keys_changed.end(), e.toolkit_key) !=
+                frame.keys_changed.end())
+                return false;
+            const KeyClass c = class_of(e.key);
+            if (is_modifier(c))
+                return !frame.key_pressed && !frame.button_changed && !frame.wheeled &&
+                       (c == KeyClass::Shift || !frame.text);
+            if (frame.button_changed) return false;
+            if (e.down && frame.key_pressed) return false;
+            return c != KeyClass::Editing || !frame.text;
+        }
+        case Kind::Button:
+            return !frame.buttons_changed[static_cast<std::size_t>(e.button)] && !frame.text && !frame.key_pressed;
+        case Kind::Pointer:
+        case Kind::Inside: return !frame.button_changed;
+        case Kind::Wheel: return true;
+        case Kind::Text: return !frame.breaks_text;
+        case Kind::Focus: return e.down || !frame.changed;
+    }
+    return true;
+}
+
+void InputQueue::give(const Event& e, Frame& frame, ImGuiIO& io, const InputTargets& targets) {
+    switch (e.kind) {
+        case Kind::Key: {
+            const KeyClass c = class_of(e.key);
+            if (typed(e, frame, targets.keys)) {
+                // Still a change of the key: its next change outside the
+                // typing waits for the next frame, and so does a modifier
+                // change after its press (Ctrl pressed after the A of a typed
+                // "a" is no Ctrl+A).
+                frame.keys_changed.push_back(e.toolkit_key);
+                frame.changed = true;
+                if (e.down && c == KeyClass::Character) frame.key_pressed = true;
+            } else if (e.repeat || e.down != key_down(e.toolkit_key)) {
+                frame.keys_changed.push_back(e.toolkit_key);
+                frame.changed = true;
+                if (c == KeyClass::Modifier || c == KeyClass::Editing) frame.breaks_text = true;
+                if (e.down && !is_modifier(c)) frame.key_pressed = true;
+            }
+            if (e.down && !key_down(e.toolkit_key)) down_.push_back(e.toolkit_key);
+            if (!e.down) std::erase(down_, e.toolkit_key);
+            if (e.toolkit_key >= 0 && e.toolkit_key < IM_ARRAYSIZE(io.KeysDown)) io.KeysDown[e.toolkit_key] = e.down;
+            if (e.key != Key::Unknown) {
+                if (e.down) {
+                    targets.keys.press(e.key);
+                    KeyEvent k;
+                    k.key = e.key;
+                    k.repeat = e.repeat;
+                    k.modifiers = modifiers_of(targets.keys);
+                    targets.events.events.push_back(k);
+                } else {
+                    targets.keys.release(e.key);
+                }
+            }
+            const Modifiers held = modifiers_of(targets.keys);
+            io.KeyShift = held.shift;
+            io.KeyCtrl = held.ctrl;
+            io.KeyAlt = held.alt;
+            io.KeySuper = held.super;
+            return;
+        }
+        case Kind::Button: {
+            const auto b = static_cast<std::size_t>(e.button);
+            frame.buttons_changed[b] = true;
+            frame.button_changed = frame.breaks_text = frame.changed = true;
+            targets.mouse.position = e.position;
+            targets.mouse.inside = true;
+            if (e.down)
+                targets.buttons.press(e.button);
+            else
+                targets.buttons.release(e.button);
+            io.MouseDown[b] = e.down;
+            io.MousePos = ImVec2(e.position.x, e.position.y);
+            return;
+        }
+        case Kind::Pointer:
+            targets.mouse.position = e.position;
+            targets.mouse.motion += e.amount;
+            targets.mouse.inside = true;
+            io.MousePos = ImVec2(e.position.x, e.position.y);
+            return;
+        case Kind::Inside:
+            targets.mouse.inside = e.down;
+            io.MousePos =
+                e.down ? ImVec2(targets.mouse.position.x, targets.mouse.position.y) : ImVec2(-FLT_MAX, -FLT_MAX);
+            return;
+        case Kind::Wheel:
+            frame.wheeled = true;
+            targets.mouse.scroll_lines += e.amount;
+            targets.mouse.scroll_pixels += e.pixels;
+            io.MouseWheelH += e.toolkit.x;
+            io.MouseWheel += e.toolkit.y;
+            return;
+        case Kind::Text:
+            frame.text = frame.changed = true;
+            io.AddInputCharactersUTF8(e.text.c_str());
+            return;
+        case Kind::Focus:
+            if (!e.down) {
+                // The toolkit forgets its keys and buttons itself once it
+                // hears of the loss; the program's state follows.
+                targets.keys.release_all();
+                targets.buttons.release_all();
+                for (int k : down_)
+                    if (k >= 0 && k < IM_ARRAYSIZE(io.KeysDown)) io.KeysDown[k] = false;
+                down_.clear();
+                io.KeyShift = io.KeyCtrl = io.KeyAlt = io.KeySuper = false;
+                for (bool& b : io.MouseDown) b = false;
+            }
+            io.AddFocusEvent(e.down);
+            return;
+    }
+}
+
+std::size_t InputQueue::hand_over(ImGuiIO& io, const InputTargets& targets, bool text_field_edits) {
+    Frame frame;
+    frame.typing = text_field_edits;
+    std::size_t handed = 0;
+    // The toolkit moves the keyboard focus in the frame after the one that
+    // saw Tab go down, and the field that takes it then ignores the keys of
+    // that frame: it takes one event only, as it would one event a frame.
+    const std::size_t most = after_tab_ ? 1 : events_.size();
+    after_tab_ = false;
+    while (handed < most && !events_.empty() && fits(events_.front(), frame, targets.keys)) {
+        const Event& e = events_.front();
+        if (e.kind == Kind::Key && e.key == Key::Tab && e.down && !key_down(e.toolkit_key)) after_tab_ = true;
+        give(e, frame, io, targets);
+        events_.pop_front();
+        ++handed;
+    }
+    return handed;
+}
+
+std::size_t hand_over_input(World& world) {
+    auto* queue = world.try_resource<InputQueue>();
+    if (!queue || queue->empty()) return 0;
+    const InputTargets targets{world.resource<Keyboard>(), world.resource<MouseButtons>(), world.resource<MouseInput>(),
+                               world.resource<KeyEvents>()};
+    if (ImGui::GetCurrentContext()) return queue->hand_over(ImGui::GetIO(), targets, text_field_edits());
+    ImGuiIO no_toolkit;
+    return queue->hand_over(no_toolkit, targets, false);
+}
+
+bool text_field_edits() {
+    const ImGuiContext* g = ImGui::GetCurrentContext();
+    return g && g->ActiveId != 0 && g->ActiveId == g->InputTextState.ID;
+}
+
+}  // namespace engine
