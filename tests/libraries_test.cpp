@@ -346,17 +346,88 @@ TEST(LibraryStartup, AFailureBeforeTheCommitLeavesTheFileAsItWas) {
     EXPECT_EQ(query_text(db.path, "SELECT group_concat(name) FROM sqlite_master"), "prefab_cases");
 }
 
-TEST(LibraryStartup, AStoredColourOutsideTheLabelsFailsTheLoad) {
+// SQLite keeps whatever a row was given, whatever its column declares: a
+// value the records cannot hold fails the load, saying the file, the table,
+// the row and the column, and is never read as some plausible number. The
+// file is left as it was, and nothing is saved into it in that run.
+TEST(LibraryStartup, AStoredValueOfTheWrongKindOrRangeIsRefusedSayingWhereItIs) {
+    struct Row {
+        const char* change;  // no change a check of the schema refuses: that is damage
+        std::string where;
+    };
+    const std::string first_case = "in table cases, the row with library_id 0 and position 0 holds ";
+    const std::string second_case = "in table cases, the row with library_id 0 and position 1 holds ";
+    const std::string prefab_case =
+        "in table prefab_cases, the row with library_id 0, prefab_position 0 and position 1 holds ";
+    const std::vector<Row> rows = {
+        {"UPDATE cases SET width='wide' WHERE position=1",
+         second_case + "'wide' in column width, which is not a number"},
+        {"UPDATE prefab_cases SET colour='grey' WHERE position=1",
+         prefab_case + "'grey' in column colour, which is not one of the colours Black, Brown, Grey, White, Blue, "
+                       "Purple, Red, Green, Orange and Yellow"},
+        {"UPDATE cases SET colour='red'", first_case + "'red' in column colour, which is not one of the colours"},
+        {"UPDATE prefab_cases SET depth=-0.5 WHERE position=1",
+         prefab_case + "-0.5 in column depth, which is not a size"},
+        {"UPDATE cases SET height=1e39 WHERE position=0", first_case + "1e+39 in column height, which is not a finite"},
+        {"UPDATE cases SET casters=2 WHERE position=1", second_case + "2 in column casters, which is not 0 or 1"},
+        {"UPDATE cases SET model=2.5 WHERE position=1",
+         second_case + "2.5 in column model, which is not a model number from 0 to 4"},
+        {"UPDATE cases SET name=x'00ff' WHERE position=0",
+         first_case + "binary data in column name, which is not text"},
+        {"UPDATE prefab_cases SET qw='' WHERE position=1", prefab_case + "'' in column qw, which is not a number"},
+        {"UPDATE prefab_cases SET tipped='yes' WHERE position=1", prefab_case + "'yes' in column tipped, which is not"},
+        {"UPDATE prefabs SET description=x'07'",
+         "in table prefabs, the row with library_id 0 and position 0 holds binary data in column description, which "
+         "is not text"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.change);
+        Db db;
+        db.write(
+            {{"A", {template_case("a"), template_case("b")}, {{"P", "", {template_case("p"), template_case("q")}}}}});
+        {
+            SQLite::Database raw(db.path, SQLite::OPEN_READWRITE);
+            raw.exec(row.change);
+        }
+        const std::string before = file_bytes(db.path);
+        Libraries libs = db.start();
+        EXPECT_FALSE(libs.database_available);
+        EXPECT_TRUE(libs.libraries.empty());
+        ASSERT_TRUE(libs.error);
+        const std::string lead =
+            "The application database " + db.path.string() + " holds a value this program cannot use: ";
+        EXPECT_EQ(libs.error->rfind(lead + row.where, 0), 0u) << *libs.error;
+        EXPECT_NE(libs.error->find("The file is as it was"), std::string::npos) << *libs.error;
+        EXPECT_EQ(libraries::save_libraries(libs), libraries::kUnavailableMessage);
+        EXPECT_TRUE(file_bytes(db.path) == before) << "the start-up wrote into the file";
+    }
+}
+
+// The file may come from another program: its triggers do not run with the
+// program's statements, on the library tables or on the recent projects.
+TEST(LibraryStartup, TriggersOfTheFileDoNotRun) {
     Db db;
-    db.write({{"A", {template_case("a")}, {}}});
+    db.write({{"A", {template_case("a", 0.5f)}, {}}});
     {
         SQLite::Database raw(db.path, SQLite::OPEN_READWRITE);
-        raw.exec("UPDATE cases SET colour='red'");
+        raw.exec(
+            "CREATE TABLE IF NOT EXISTS recent_projects (path TEXT PRIMARY KEY, opened_at INTEGER NOT NULL);"
+            "CREATE TRIGGER wide AFTER INSERT ON cases BEGIN UPDATE cases SET width=9; END;"
+            "CREATE TRIGGER wider AFTER INSERT ON recent_projects BEGIN UPDATE cases SET width=10; END;");
     }
     Libraries libs = db.start();
-    EXPECT_FALSE(libs.database_available);
-    EXPECT_TRUE(libs.libraries.empty());
-    EXPECT_TRUE(libs.error && libs.error->find("colour") != std::string::npos);
+    ASSERT_TRUE(libs.database_available) << libs.error.value_or("");
+    libs.libraries.edit()[0].cases.push_back(template_case("b", 0.7f));
+    ASSERT_EQ(libraries::save_libraries(libs), std::nullopt);
+    documents::Documents docs;
+    docs.database_path = db.path;
+    documents::record_recent_project(docs, db.path);
+    EXPECT_FALSE(docs.error) << *docs.error;
+    EXPECT_EQ(query_text(db.path, "SELECT group_concat(width) FROM (SELECT width FROM cases ORDER BY position)"),
+              "0.5,0.699999988079071");
+    const Libraries again = db.start();
+    ASSERT_EQ(again.libraries.size(), 1u);
+    EXPECT_EQ(again.libraries[0].cases[0].width, 0.5f);
 }
 
 TEST(LibraryStartup, AnotherInstanceHoldingTheWriteLockMakesItFail) {

@@ -391,22 +391,26 @@ MaybeError run_schema_step(SQLite::Database& db, int step) {
     return std::nullopt;
 }
 
+void defend_connection(SQLite::Database& db) {
+    // Defensive mode refuses the statements that can corrupt a file on
+    // purpose (writable_schema and the like); an untrusted schema may call
+    // no function with side effects; and neither file of the program has
+    // triggers or views, so a crafted file's triggers or views never run
+    // with our statements.
+    check_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1);
+    check_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0);
+    check_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0);
+    db.exec("PRAGMA trusted_schema=OFF;");
+    db.exec("PRAGMA foreign_keys=ON;");
+}
+
 Result<SQLite::Database> open_document(const std::filesystem::path& path) {
     try {
         // A connection is used by the thread that opened it and no other, so
         // it needs none of the locking that guards a connection shared
         // between threads; that locking is taken on every call into SQLite.
         SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX, kBusyTimeoutMs);
-        // Project files come from outside. Defensive mode refuses the
-        // statements that can corrupt a file on purpose (writable_schema and
-        // the like); an untrusted schema may call no function with side
-        // effects; and a project has no triggers or views, so a crafted
-        // file's triggers or views never run with our statements.
-        check_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1);
-        check_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0);
-        check_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0);
-        db.exec("PRAGMA trusted_schema=OFF;");
-        db.exec("PRAGMA foreign_keys=ON;");
+        defend_connection(db);
         return db;
     } catch (const SQLite::Exception& e) {
         return Error{e.what()};

@@ -93,8 +93,14 @@ const std::array<std::string_view, kCurrentVersion>& schema_steps();
 // Runs the script of step `step` (1..8) on `db`.
 MaybeError run_schema_step(SQLite::Database& db, int step);
 
+// The defences for a database file another program may have written (a
+// project, the application database): defensive mode, no triggers or views
+// of the file run, the schema is not trusted; and foreign keys on. Throws
+// SQLite::Exception.
+void defend_connection(SQLite::Database& db);
+
 // Opens an existing file read-write (never creates one) with the busy
-// timeout, foreign keys on and the defences for files from outside.
+// timeout and defend_connection.
 Result<SQLite::Database> open_document(const std::filesystem::path& path);
 
 // The schema version 1..8 of an opened project file.

@@ -44,6 +44,7 @@ document_store::Result<SQLite::Database> open_recent_db(const Documents& docs, b
     try {
         SQLite::Database db(*docs.database_path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
                             document_store::kBusyTimeoutMs);
+        document_store::defend_connection(db);
         const bool made = db.tableExists("recent_projects");
         if (writing || !made) {
             if (auto damage = application_database_damage(db, *docs.database_path))

@@ -10,7 +10,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include <fcntl.h>
@@ -23,6 +26,7 @@
 #include "base/logging.hpp"
 #include "base/text.hpp"
 #include "base/utf8.hpp"
+#include "document/document_store.hpp"
 #include "document/documents.hpp"
 #include "engine/services.hpp"
 #include "library/prefabs.hpp"
@@ -47,10 +51,11 @@ constexpr const char* kSchema =
 
 constexpr const char* kDefaultLibraryName = "Default";
 
-// One connection as every user of the application database opens it.
+// One connection as every user of the application database opens it. Any
+// program may have written the file, so it gets the project files' defences.
 std::unique_ptr<SQLite::Database> open_connection(const std::filesystem::path& path, int busy_timeout_ms) {
     auto db = std::make_unique<SQLite::Database>(path, kOpenFlags, busy_timeout_ms);
-    db->exec("PRAGMA foreign_keys=ON;");
+    document_store::defend_connection(*db);
     return db;
 }
 
@@ -72,18 +77,34 @@ void throw_if(const std::optional<models::SqliteError>& error) {
 
 catalogue::ParseResult parse_starter() { return catalogue::parse_case_csv(catalogue::starter_case_csv(), true); }
 
-[[noreturn]] void conversion_failure(std::string_view table, const std::string& what) {
-    throw SQLite::Exception("Conversion error in " + std::string(table) + ": " + what, SQLITE_MISMATCH);
+// A stored value as the message about it shows it: text quoted (a long one
+// cut), numbers as they are.
+std::string shown_value(const SQLite::Column& value) {
+    if (value.isNull()) return "NULL";
+    if (value.isInteger()) return std::to_string(value.getInt64());
+    if (value.isFloat()) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%.9g", value.getDouble());
+        return number;
+    }
+    if (value.isBlob()) return "binary data";
+    constexpr std::size_t kShown = 60;
+    std::string text = value.getString();
+    const bool cut = text.size() > kShown;
+    if (cut) text.resize(kShown);
+    return "'" + utf8::lossy(text) + (cut ? "\u2026'" : "'");
 }
 
-// Every stored library with its template cases and prefabs, in id order.
-std::vector<CaseLibrary> read_library_list(SQLite::Database& db) {
+// Every stored library with its template cases and prefabs, in id order. A
+// stored value the records cannot hold fails the whole read with a message
+// naming the file, the table, the row and the column.
+std::vector<CaseLibrary> read_library_list(SQLite::Database& db, const std::filesystem::path& path) try {
     std::vector<CaseLibrary> loaded;
     SQLite::Statement list(db, "SELECT id,name FROM libraries ORDER BY id");
     SQLite::Statement count(db, "SELECT COUNT(*) FROM cases WHERE library_id=?");
     SQLite::Statement cases(db,
-                            "SELECT name,category,width,depth,height,colour,start_tipped,casters,model FROM cases "
-                            "WHERE library_id=? ORDER BY position");
+                            "SELECT name,category,width,depth,height,colour,start_tipped,casters,model,library_id,"
+                            "position FROM cases WHERE library_id=? ORDER BY position");
     while (list.executeStep()) {
         const LibraryListRow row = library_list_row(list);
         CaseLibrary library;
@@ -100,6 +121,11 @@ std::vector<CaseLibrary> read_library_list(SQLite::Database& db) {
         loaded.push_back(std::move(library));
     }
     return loaded;
+} catch (const RefusedValue& e) {
+    throw RefusedValue("The application database " + path.string() +
+                       " holds a value this program cannot use: " + e.what() +
+                       ". The file is as it was; correct or delete that row with a database tool, or move the file "
+                       "away to start with a new one, then start the program again.");
 }
 
 // Steps 5 to 17 of the start-up on an open connection: the transaction that
@@ -144,7 +170,7 @@ void prepare_and_load(SQLite::Database& db, Libraries& libs) {
         throw;
     }
 
-    std::vector<CaseLibrary> loaded = read_library_list(db);
+    std::vector<CaseLibrary> loaded = read_library_list(db, libs.database_path);
 
     std::optional<std::string> stored;
     try {
@@ -258,36 +284,90 @@ std::size_t parse_current_library(const std::optional<std::string>& text) {
 }
 
 LibraryListRow library_list_row(SQLite::Statement& row) {
-    return {row.getColumn(0).getInt64(), row.getColumn(1).getString()};
+    const StoredRow stored(row, "libraries", {0});
+    return {stored.integer(0), stored.text(1)};
 }
 
 case_::CaseRecord library_case_row(SQLite::Statement& row) {
+    const StoredRow stored(row, "cases", {9, 10});
     case_::CaseRecord c = case_::default_case_record();
-    c.preset_name = row.getColumn(0).getString();
-    c.category = row.getColumn(1).getString();
-    c.width = static_cast<float>(row.getColumn(2).getDouble());
-    c.depth = static_cast<float>(row.getColumn(3).getDouble());
-    c.height = static_cast<float>(row.getColumn(4).getDouble());
-    c.colour = colour_column(row, 5, "cases");
-    c.start_tipped = row.getColumn(6).getInt64() != 0;
+    c.preset_name = stored.text(0);
+    c.category = stored.text(1);
+    c.width = stored.size(2);
+    c.depth = stored.size(3);
+    c.height = stored.size(4);
+    c.colour = stored.colour(5);
+    c.start_tipped = stored.flag(6);
     c.tipped = c.start_tipped;
-    c.casters = row.getColumn(7).getInt64() != 0;
-    c.model = model_column(row, 8, "cases");
+    c.casters = stored.flag(7);
+    c.model = stored.model(8);
     return c;
 }
 
-case_::CaseColour colour_column(SQLite::Statement& row, int index, std::string_view table) {
-    const std::string colour = row.getColumn(index).getString();
-    const auto parsed = case_::case_colour_from_label(colour);
-    if (!parsed) conversion_failure(table, "invalid colour '" + colour + "'");
+std::string StoredRow::text(int index) const {
+    const auto value = row_.getColumn(index);
+    if (!value.isText()) refuse(index, "which is not text");
+    return value.getString();
+}
+
+std::optional<std::string> StoredRow::optional_text(int index) const {
+    if (row_.getColumn(index).isNull()) return std::nullopt;
+    return text(index);
+}
+
+std::int64_t StoredRow::integer(int index) const {
+    const auto value = row_.getColumn(index);
+    if (!value.isInteger()) refuse(index, "which is not a whole number");
+    return value.getInt64();
+}
+
+bool StoredRow::flag(int index) const {
+    const auto value = row_.getColumn(index);
+    if (!value.isInteger() || (value.getInt64() != 0 && value.getInt64() != 1)) refuse(index, "which is not 0 or 1");
+    return value.getInt64() == 1;
+}
+
+float StoredRow::number(int index) const {
+    const auto value = row_.getColumn(index);
+    if (!value.isInteger() && !value.isFloat()) refuse(index, "which is not a number");
+    const double stored = value.getDouble();
+    // Beyond the single-precision range the record would hold infinity.
+    if (!std::isfinite(stored) || std::fabs(stored) > std::numeric_limits<float>::max())
+        refuse(index, "which is not a finite number");
+    return static_cast<float>(stored);
+}
+
+float StoredRow::size(int index) const {
+    const float metres = number(index);
+    if (!(metres > 0.0f)) refuse(index, "which is not a size greater than 0");
+    return metres;
+}
+
+case_::CaseColour StoredRow::colour(int index) const {
+    const auto parsed = case_::case_colour_from_label(text(index));
+    if (!parsed)
+        refuse(index,
+               "which is not one of the colours Black, Brown, Grey, White, Blue, Purple, Red, Green, "
+               "Orange and Yellow");
     return *parsed;
 }
 
-case_::CaseModel model_column(SQLite::Statement& row, int index, std::string_view table) {
-    const std::int64_t model = row.getColumn(index).getInt64();
-    if (model < 0 || model >= static_cast<std::int64_t>(case_::kModelCount))
-        conversion_failure(table, "invalid model " + std::to_string(model));
-    return static_cast<case_::CaseModel>(model);
+case_::CaseModel StoredRow::model(int index) const {
+    const auto value = row_.getColumn(index);
+    const bool known =
+        value.isInteger() && value.getInt64() >= 0 && value.getInt64() < static_cast<std::int64_t>(case_::kModelCount);
+    if (!known) refuse(index, "which is not a model number from 0 to " + std::to_string(case_::kModelCount - 1));
+    return static_cast<case_::CaseModel>(value.getInt64());
+}
+
+void StoredRow::refuse(int index, const std::string& problem) const {
+    std::string where = "in table " + std::string(table_) + ", the row with ";
+    for (std::size_t k = 0; k < keys_.size(); ++k) {
+        if (k > 0) where += k + 1 == keys_.size() ? " and " : ", ";
+        where += std::string(row_.getColumnName(keys_[k])) + " " + shown_value(row_.getColumn(keys_[k]));
+    }
+    throw RefusedValue(where + " holds " + shown_value(row_.getColumn(index)) + " in column " +
+                       row_.getColumnName(index) + ", " + problem);
 }
 
 Libraries load_libraries_at_start(const std::optional<std::filesystem::path>& database_path, int busy_timeout_ms) {
@@ -545,7 +625,7 @@ void reload_stored_libraries(Libraries& libs) {
     try {
         auto db = open_connection(libs.database_path, libs.busy_timeout_ms);
         db->exec("BEGIN");
-        stored = read_library_list(*db);
+        stored = read_library_list(*db, libs.database_path);
         stored_current = read_current_library(*db);
         commit(*db);
         if (stored == libs.synced) return;
@@ -591,7 +671,7 @@ std::optional<SaveFailure> save_or_explain(Libraries& libs) {
         // another copy saves can slip in between the read and the write.
         db->exec("BEGIN IMMEDIATE");
         try {
-            merged = merge_library_changes(libs, read_library_list(*db));
+            merged = merge_library_changes(libs, read_library_list(*db, libs.database_path));
             // Every library table is emptied by name: a cascade only takes rows
             // whose library exists, and a prefab row left behind by another
             // program would be handed to whichever library next gets its id.

@@ -11,6 +11,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -186,12 +187,42 @@ struct LibraryListRow {
     std::string name;
 };
 LibraryListRow library_list_row(SQLite::Statement& row);
+// A row of "SELECT name,category,width,depth,height,colour,start_tipped,
+// casters,model,library_id,position FROM cases ...".
 case_::CaseRecord library_case_row(SQLite::Statement& row);
-// The colour label and the model integer of a case row, as both case tables
-// store them; a value the records cannot hold throws SQLite::Exception with
-// "Conversion error in <table>: ...".
-case_::CaseColour colour_column(SQLite::Statement& row, int index, std::string_view table);
-case_::CaseModel model_column(SQLite::Statement& row, int index, std::string_view table);
+
+// A stored value the records cannot hold. SQLite keeps whatever kind of
+// value a row was given, whatever its column declares, so a file another
+// program wrote may hold text where a size belongs; such a value is refused,
+// never read as some number.
+struct RefusedValue : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Reads the columns of one result row by index, checking each value's kind
+// and range. A value that fails throws RefusedValue saying the table, the
+// row (by the values of its key columns), the column and what is wrong.
+class StoredRow {
+public:
+    StoredRow(const SQLite::Statement& row, std::string_view table, std::initializer_list<int> key_columns)
+        : row_(row), table_(table), keys_(key_columns) {}
+
+    std::string text(int index) const;
+    std::optional<std::string> optional_text(int index) const;  // NULL: none
+    std::int64_t integer(int index) const;
+    bool flag(int index) const;                 // 0 or 1
+    float number(int index) const;              // finite in single precision
+    float size(int index) const;                // a number greater than 0
+    case_::CaseColour colour(int index) const;  // one of the capitalised labels, exactly
+    case_::CaseModel model(int index) const;    // 0 to 4
+
+private:
+    [[noreturn]] void refuse(int index, const std::string& problem) const;
+
+    const SQLite::Statement& row_;
+    std::string_view table_;
+    std::vector<int> keys_;
+};
 
 // ---------------------------------------------------------------------------
 // Saving
