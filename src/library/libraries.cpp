@@ -546,6 +546,16 @@ MergeConflict name_taken(const std::string& name) {
                 "\" meanwhile. Choose another name for this one."};
 }
 
+// Another copy renamed or removed `name` since this copy read it; this copy
+// changed it, or renamed it to `renamed_to`.
+MergeConflict gone_elsewhere(const std::string& name, const std::string* renamed_to) {
+    const std::string lost = renamed_to ? "renaming it to \"" + *renamed_to + "\" was" : "changes to it were";
+    return {MergeConflict::ChangedElsewhere, name,
+            "Another running copy of the program renamed or removed the library \"" + name +
+                "\" since this copy read it, so this copy's " + lost +
+                " not saved. Open the libraries again to see what the other copy stored."};
+}
+
 MergeConflict changed_elsewhere(const std::string& name) {
     return {MergeConflict::ChangedElsewhere, name,
             "Another running copy of the program changed the library \"" + name +
@@ -561,6 +571,10 @@ MergedLibraries merge_library_changes(const Libraries& libs, std::vector<CaseLib
     MergedLibraries out;
     out.libraries = std::move(stored);
     std::vector<bool> ours(out.libraries.size(), false);
+    // A library this copy renames that another copy renamed or removed would
+    // otherwise come back beside the other copy's as a second library.
+    if (libs.renaming && !index_of(out.libraries, libs.renaming->first))
+        throw gone_elsewhere(libs.renaming->first, &libs.renaming->second);
 
     // Libraries this copy removed (or renamed) since it last synced go; any
     // other stored library stays, whoever saved it. One another copy changed
@@ -593,6 +607,8 @@ MergedLibraries merge_library_changes(const Libraries& libs, std::vector<CaseLib
             there = library;
             continue;
         }
+        // Changed here, renamed or removed there: storing it would bring it back.
+        if (before && !stored_at) throw gone_elsewhere(library.name, nullptr);
         // A repeated name of this copy's own is left for the database to refuse.
         std::size_t at = 0;
         for (std::size_t j = k; j-- > 0;) {

@@ -140,6 +140,9 @@ struct Libraries {
     // from this, so it never drops what that copy stored.
     std::vector<CaseLibrary> synced;
     std::size_t synced_current = 0;
+    // While the editor's Save of a renamed library runs: the name it had and
+    // its new one, so that the merge can tell a rename from a new library.
+    std::optional<std::pair<std::string, std::string>> renaming;
 
     // The exit save failed and kept the program open; the error shown then
     // offers to quit without saving the libraries, which sets the second.
