@@ -292,7 +292,9 @@ TEST(LibraryStartup, FailuresLeaveTheLibrariesUnavailableWithTheMessage) {
     std::ofstream(corrupt, std::ios::binary) << junk;
     Libraries broken = libraries::load_libraries_at_start(corrupt);
     EXPECT_FALSE(broken.database_available);
-    EXPECT_EQ(broken.error, "file is not a database");
+    EXPECT_EQ(broken.error, "The application database " + corrupt.string() +
+                                " cannot be used. The file is not a database file (file is not a database). It was "
+                                "left as it is, and the case libraries cannot be changed in this run.");
     EXPECT_TRUE(broken.libraries.empty());
     EXPECT_EQ(broken.current, 0u);
     EXPECT_EQ(file_bytes(corrupt), junk);
@@ -303,32 +305,52 @@ TEST(LibraryStartup, FailuresLeaveTheLibrariesUnavailableWithTheMessage) {
 // A damaged file that SQLite still reads without an error (the fuzzer's
 // find): a save into it read back other than it was written. The start-up
 // refuses it as it stands, for the recent projects and for the case
-// libraries, naming where it is, and so does a later recording of a project.
-TEST(LibraryStartup, ADamagedDatabaseIsRefusedAndLeftAsItWas) {
+// libraries, naming where it is, once: the recent list is not shown (with a
+// recent projects table planted in the damaged file, its rows would be), and
+// the saves that follow neither write into the file nor say so again.
+TEST(LibraryStartup, ADamagedDatabaseIsRefusedOnceAndLeftAsItWas) {
     const fs::path fixture = fs::path(HAULVANE_SOURCE_DIR) / "tests" / "fixtures" / "damaged_application.sqlite3";
-    const std::string damaged = file_bytes(fixture);
-    ASSERT_FALSE(damaged.empty());
-    fs::path database;
-    harness::Config config;
-    config.prepare = [&](const fs::path&, const fs::path& local) {
-        database = libraries::application_database_path(local);
-        fs::create_directories(database.parent_path());
-        fs::copy_file(fixture, database);
-    };
-    harness::Harness h(config);
-    auto& libs = h.res<Libraries>();
-    EXPECT_FALSE(libs.database_available);
-    EXPECT_TRUE(libs.libraries.empty());
-    ASSERT_TRUE(libs.error);
-    EXPECT_EQ(libs.error->rfind("The application database " + database.string() + " is damaged (", 0), 0u)
-        << *libs.error;
-    EXPECT_EQ(h.res<documents::Documents>().error, "Cannot load recent projects: " + *libs.error);
-    EXPECT_EQ(libraries::save_libraries(libs), "Database unavailable; changes cannot be saved.");
-    auto& docs = h.res<documents::Documents>();
-    documents::record_recent_project(docs, fixture);
-    EXPECT_EQ(docs.error, "Project opened/saved, but recent projects could not be updated: " + *libs.error);
-    h.step(2);
-    EXPECT_TRUE(file_bytes(database) == damaged) << "something was written into the damaged file";
+    for (const bool with_recent : {false, true}) {
+        SCOPED_TRACE(with_recent ? "with recent projects" : "without recent projects");
+        fs::path database;
+        harness::Config config;
+        config.prepare = [&](const fs::path&, const fs::path& local) {
+            database = libraries::application_database_path(local);
+            fs::create_directories(database.parent_path());
+            fs::copy_file(fixture, database);
+            if (!with_recent) return;
+            SQLite::Database raw(database, SQLite::OPEN_READWRITE);
+            raw.exec(
+                "CREATE TABLE recent_projects (path TEXT PRIMARY KEY, opened_at INTEGER NOT NULL);"
+                "INSERT INTO recent_projects VALUES ('/shows/a.pack', 2), ('', 1);");
+        };
+        harness::Harness h(config);
+        const std::string damaged = file_bytes(database);
+        auto& libs = h.res<Libraries>();
+        EXPECT_FALSE(libs.database_available);
+        EXPECT_TRUE(libs.libraries.empty());
+        ASSERT_TRUE(libs.error);
+        EXPECT_EQ(libs.error->rfind("The application database " + database.string() + " is damaged (", 0), 0u)
+            << *libs.error;
+        auto& docs = h.res<documents::Documents>();
+        EXPECT_EQ(docs.error, *libs.error +
+                                  ". The file is left as it is: the recent projects are not shown or recorded in this "
+                                  "run, and the case libraries cannot be changed.");
+        EXPECT_TRUE(docs.recent.empty());
+        EXPECT_EQ(libraries::save_libraries(libs), "Database unavailable; changes cannot be saved.");
+
+        docs.error.reset();
+        for (const char* name : {"one.pack", "two.pack"}) {
+            h.dialogs().file_answers.push_back(h.scratch() / name);
+            docs.pending = documents::SaveAs{};
+            h.step();
+            EXPECT_TRUE(fs::exists(h.scratch() / name));
+            EXPECT_FALSE(docs.error) << *docs.error;
+            EXPECT_TRUE(docs.recent.empty());
+        }
+        h.step(2);
+        EXPECT_TRUE(file_bytes(database) == damaged) << "something was written into the damaged file";
+    }
 }
 
 TEST(LibraryStartup, AFailureBeforeTheCommitLeavesTheFileAsItWas) {

@@ -386,9 +386,32 @@ MaybeError run_schema_step(SQLite::Database& db, int step) {
     try {
         db.exec(std::string(kSchemaSteps[static_cast<std::size_t>(step - 1)]));
     } catch (const SQLite::Exception& e) {
-        return e.what();
+        return failure_in_words(e);
     }
     return std::nullopt;
+}
+
+std::string failure_in_words(const std::exception& failure) {
+    const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&failure);
+    if (!sqlite) return failure.what();
+    std::string words;
+    switch (sqlite->getErrorCode() & 0xff) {
+        case SQLITE_FULL: words = kDiskFullWords; break;
+        case SQLITE_READONLY: words = "The file or its folder cannot be written"; break;
+        case SQLITE_CANTOPEN:
+            words = "The file cannot be opened: it does not exist, or it or its folder cannot be read or written";
+            break;
+        case SQLITE_NOTADB: words = "The file is not a database file"; break;
+        case SQLITE_CORRUPT: words = "The file is damaged"; break;
+        case SQLITE_IOERR: words = "The disk reported an error while reading or writing"; break;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: words = "Another program is using the file"; break;
+        case SQLITE_PERM:
+        case SQLITE_AUTH: words = "The system refused access to the file"; break;
+        case SQLITE_NOMEM: words = "There is not enough memory"; break;
+        default: return sqlite->what();
+    }
+    return words + " (" + sqlite->what() + ").";
 }
 
 void defend_connection(SQLite::Database& db) {
@@ -413,7 +436,7 @@ Result<SQLite::Database> open_document(const std::filesystem::path& path) {
         defend_connection(db);
         return db;
     } catch (const SQLite::Exception& e) {
-        return Error{e.what()};
+        return Error{failure_in_words(e)};
     }
 }
 
@@ -434,7 +457,7 @@ Result<int> read_document_header(SQLite::Database& db) {
         }
         return Error{"This is not a supported Haulvane document."};
     } catch (const SQLite::Exception& e) {
-        return Error{e.what()};
+        return Error{failure_in_words(e)};
     }
 }
 
@@ -442,7 +465,7 @@ MaybeError write_user_version(SQLite::Database& db, int version) {
     try {
         set_user_version(db, version);
     } catch (const SQLite::Exception& e) {
-        return e.what();
+        return failure_in_words(e);
     }
     return std::nullopt;
 }
@@ -502,7 +525,7 @@ MaybeError write_locked(SQLite::Database& db, const std::vector<case_::PackRecor
         if (committed) committed();
     } catch (const SQLite::Exception& e) {
         // The transaction, if still open, was rolled back on the way out.
-        return e.what();
+        return failure_in_words(e);
     }
     return std::nullopt;
 }

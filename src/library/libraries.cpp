@@ -215,6 +215,16 @@ std::string locked_text(const std::filesystem::path& database, const std::string
            "); try again once it is done.";
 }
 
+// Why the start-up could not use the file, naming it, and what that means.
+std::string unusable_text(const std::filesystem::path& database, const std::exception& failure) {
+    const std::string lead = "The application database " + database.string();
+    std::string text = failure.what();
+    // The damage check and the value checks name the file themselves.
+    if (text.rfind(lead, 0) == 0) return text;
+    return lead + " cannot be used. " + document_store::failure_in_words(failure) +
+           " It was left as it is, and the case libraries cannot be changed in this run.";
+}
+
 }  // namespace
 
 std::uint64_t LibraryList::next_revision() {
@@ -396,7 +406,9 @@ Libraries load_libraries_at_start(const std::optional<std::filesystem::path>& da
         libs.libraries.clear();
         libs.current = 0;
         const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&e);
-        libs.error = sqlite && locked(sqlite->getErrorCode()) ? locked_text(libs.database_path, e.what()) : e.what();
+        libs.damaged = sqlite && (sqlite->getErrorCode() & 0xff) == SQLITE_CORRUPT;
+        libs.error = sqlite && locked(sqlite->getErrorCode()) ? locked_text(libs.database_path, e.what())
+                                                              : unusable_text(libs.database_path, e);
         return libs;
     }
     libs.database_available = true;

@@ -120,6 +120,7 @@ struct Libraries {
     std::size_t current = 0;               // below the count whenever there is a library
     std::filesystem::path database_path;   // empty when the app-data folder is unknown
     bool database_available = false;       // set once, when the start-up loaded everything
+    bool damaged = false;                  // the start-up found the file damaged
     int busy_timeout_ms = kBusyTimeoutMs;  // each connection's wait for a lock; tests lower it
     std::optional<std::string> error;      // the library code's last error
     bool import_requested = false;         // one-shot, taken by import_csv_dialog
