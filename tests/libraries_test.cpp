@@ -452,17 +452,36 @@ TEST(LibraryStartup, TriggersOfTheFileDoNotRun) {
     EXPECT_EQ(again.libraries[0].cases[0].width, 0.5f);
 }
 
-TEST(LibraryStartup, AnotherInstanceHoldingTheWriteLockMakesItFail) {
+// The start-up fails while another program holds the file, saying so; a
+// retry (opening a library menu) loads the libraries once the lock is gone,
+// keeping a library only this run's memory holds.
+TEST(LibraryStartup, AnotherInstanceHoldingTheWriteLockMakesItFailUntilARetry) {
     Db db;
-    db.write({{"A", {}, {}}});
+    db.write({{"A", {template_case("a")}, {}}, {"B", {}, {}}}, 1);
     SQLite::Database other(db.path, SQLite::OPEN_READWRITE);
     other.exec("BEGIN IMMEDIATE");
     Libraries libs = libraries::load_libraries_at_start(db.path, harness::kShortBusyTimeoutMs);
     EXPECT_FALSE(libs.database_available);
     // Who holds it and which file, not SQLite's "database is locked" alone.
-    EXPECT_EQ(libs.error, "Another program holds the application database " + db.path.string() +
-                              " (database is locked); try again once it is done.");
+    const std::string held = "Another program holds the application database " + db.path.string() +
+                             " (database is locked). The file is as it was; once that program is done, open the Case "
+                             "libraries menu to load the libraries.";
+    EXPECT_EQ(libs.error, held);
+    libs.libraries.push_back({"Walkthrough", {template_case("w")}, {}});
+    EXPECT_FALSE(libraries::retry_locked_start(libs));
+    EXPECT_FALSE(libs.database_available);
+    EXPECT_EQ(libs.error, held);
     other.exec("ROLLBACK");
+
+    EXPECT_TRUE(libraries::retry_locked_start(libs));
+    EXPECT_TRUE(libs.database_available);
+    EXPECT_FALSE(libs.error);
+    ASSERT_EQ(libs.libraries.size(), 3u);
+    EXPECT_EQ(libs.libraries[0], db.start().libraries[0]);
+    EXPECT_EQ(libs.libraries[2].name, "Walkthrough");
+    EXPECT_EQ(libs.current, 2u) << "the current library stays the one this run chose";
+    ASSERT_EQ(libraries::save_libraries(libs), std::nullopt);
+    EXPECT_EQ(db.start().libraries.size(), 3u);
 }
 
 // ---------------------------------------------------------------------------

@@ -215,6 +215,11 @@ std::string locked_text(const std::filesystem::path& database, const std::string
            "); try again once it is done.";
 }
 
+std::string locked_at_start_text(const std::filesystem::path& database, const std::string& reason) {
+    return "Another program holds the application database " + database.string() + " (" + reason +
+           "). The file is as it was; once that program is done, open the Case libraries menu to load the libraries.";
+}
+
 // Why the start-up could not use the file, naming it, and what that means.
 std::string unusable_text(const std::filesystem::path& database, const std::exception& failure) {
     const std::string lead = "The application database " + database.string();
@@ -407,8 +412,9 @@ Libraries load_libraries_at_start(const std::optional<std::filesystem::path>& da
         libs.current = 0;
         const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&e);
         libs.damaged = sqlite && (sqlite->getErrorCode() & 0xff) == SQLITE_CORRUPT;
-        libs.error = sqlite && locked(sqlite->getErrorCode()) ? locked_text(libs.database_path, e.what())
-                                                              : unusable_text(libs.database_path, e);
+        libs.retry_load = sqlite && locked(sqlite->getErrorCode());
+        libs.error =
+            libs.retry_load ? locked_at_start_text(libs.database_path, e.what()) : unusable_text(libs.database_path, e);
         return libs;
     }
     libs.database_available = true;
@@ -643,6 +649,36 @@ MergedLibraries merge_library_changes(const Libraries& libs, std::vector<CaseLib
         out.current = libs.current;
     }
     return out;
+}
+
+bool retry_locked_start(Libraries& libs) {
+    if (libs.database_available) return true;
+    if (!libs.retry_load || libs.draft) return false;
+    // A menu is being opened: the lock is waited for briefly, not for the
+    // whole busy timeout of a save.
+    constexpr int kRetryWaitMs = 200;
+    Libraries loaded = load_libraries_at_start(libs.database_path, kRetryWaitMs);
+    if (!loaded.database_available) {
+        libs.retry_load = loaded.retry_load;
+        libs.damaged = loaded.damaged;
+        libs.error = std::move(loaded.error);
+        return false;
+    }
+    std::vector<CaseLibrary> list = loaded.libraries;
+    for (const CaseLibrary& own : libs.libraries)
+        if (!index_of(list, own.name)) list.push_back(own);
+    std::size_t current = loaded.current;
+    if (const std::string* own = name_at(libs.libraries, libs.current)) {
+        if (const auto at = index_of(list, *own)) current = *at;
+    }
+    libs.libraries = std::move(list);
+    libs.current = current;
+    libs.synced = std::move(loaded.synced);
+    libs.synced_current = loaded.synced_current;
+    libs.database_available = true;
+    libs.retry_load = false;
+    libs.error = std::move(loaded.error);
+    return true;
 }
 
 void reload_stored_libraries(Libraries& libs) {

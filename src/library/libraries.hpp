@@ -116,11 +116,14 @@ private:
 };
 
 struct Libraries {
-    LibraryList libraries;                 // in database id order
-    std::size_t current = 0;               // below the count whenever there is a library
-    std::filesystem::path database_path;   // empty when the app-data folder is unknown
-    bool database_available = false;       // set once, when the start-up loaded everything
-    bool damaged = false;                  // the start-up found the file damaged
+    LibraryList libraries;                // in database id order
+    std::size_t current = 0;              // below the count whenever there is a library
+    std::filesystem::path database_path;  // empty when the app-data folder is unknown
+    bool database_available = false;      // set once, when the start-up loaded everything
+    bool damaged = false;                 // the start-up found the file damaged
+    // The start-up met another program's lock on the file: opening a menu of
+    // the case libraries tries again (retry_locked_start).
+    bool retry_load = false;
     int busy_timeout_ms = kBusyTimeoutMs;  // each connection's wait for a lock; tests lower it
     std::optional<std::string> error;      // the library code's last error
     bool import_requested = false;         // one-shot, taken by import_csv_dialog
@@ -172,6 +175,12 @@ Libraries open_application_database(const std::optional<std::filesystem::path>& 
 // every connection to it waits busy_timeout_ms for another's lock.
 Libraries load_libraries_at_start(const std::optional<std::filesystem::path>& database_path,
                                   int busy_timeout_ms = kBusyTimeoutMs);
+
+// When the start-up met another program's lock, tries the start-up again
+// (waiting briefly for the lock) and, once it loads, takes what is stored;
+// a library only this run's memory holds (the walkthrough's starter) stays,
+// to be saved. Returns whether the libraries are available now.
+bool retry_locked_start(Libraries& libs);
 
 // Removes the first library "Default" that is an unchanged copy of the older
 // built-in list, and saves at once.
