@@ -755,7 +755,13 @@ std::optional<SaveFailure> save_or_explain(Libraries& libs) {
     } catch (const MergeConflict& e) {
         return SaveFailure{e.what(), 0, e.kind, e.library};
     } catch (const SQLite::Exception& e) {
-        return SaveFailure{e.what(), e.getErrorCode() & 0xff, std::nullopt, {}};
+        const int code = e.getErrorCode() & 0xff;
+        // The transaction was rolled back: the file holds what it held.
+        std::string message = locked(code)
+                                  ? std::string(e.what())
+                                  : "The application database " + libs.database_path.string() + " was not written. " +
+                                        document_store::failure_in_words(e) + " It is as it was.";
+        return SaveFailure{std::move(message), code, std::nullopt, {}};
     } catch (const std::exception& e) {
         return SaveFailure{e.what()};
     }
