@@ -307,11 +307,7 @@ case_::CaseRecord library_case_row(SQLite::Statement& row) {
     const StoredRow stored(row, "cases", {9, 10});
     case_::CaseRecord c = case_::default_case_record();
     c.preset_name = stored.text(0);
-    c.category = stored.text(1);
-    c.width = stored.size(2);
-    c.depth = stored.size(3);
-    c.height = stored.size(4);
-    c.colour = stored.colour(5);
+    stored.case_kind(1, c);
     c.start_tipped = stored.flag(6);
     c.tipped = c.start_tipped;
     c.casters = stored.flag(7);
@@ -373,6 +369,14 @@ case_::CaseModel StoredRow::model(int index) const {
         value.isInteger() && value.getInt64() >= 0 && value.getInt64() < static_cast<std::int64_t>(case_::kModelCount);
     if (!known) refuse(index, "which is not a model number from 0 to " + std::to_string(case_::kModelCount - 1));
     return static_cast<case_::CaseModel>(value.getInt64());
+}
+
+void StoredRow::case_kind(int first, case_::CaseRecord& c) const {
+    c.category = text(first);
+    c.width = size(first + 1);
+    c.depth = size(first + 2);
+    c.height = size(first + 3);
+    c.colour = colour(first + 4);
 }
 
 void StoredRow::refuse(int index, const std::string& problem) const {

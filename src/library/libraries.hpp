@@ -228,6 +228,9 @@ public:
     float size(int index) const;                // a number greater than 0
     case_::CaseColour colour(int index) const;  // one of the capitalised labels, exactly
     case_::CaseModel model(int index) const;    // 0 to 4
+    // Category, width, depth, height and colour, from column `first` on, as
+    // both case tables hold them.
+    void case_kind(int first, case_::CaseRecord& c) const;
 
 private:
     [[noreturn]] void refuse(int index, const std::string& problem) const;

@@ -56,11 +56,7 @@ case_::CaseRecord prefab_case_row(SQLite::Statement& row) {
     c.group.reset();
     c.selected = false;
     c.preset_name = stored.optional_text(0);
-    c.category = stored.text(1);
-    c.width = stored.size(2);
-    c.depth = stored.size(3);
-    c.height = stored.size(4);
-    c.colour = stored.colour(5);
+    stored.case_kind(1, c);
     c.start_tipped = stored.flag(6);
     c.tipped = stored.flag(7);
     c.casters = stored.flag(8);
