@@ -901,10 +901,10 @@ TEST(DocumentActions, AFailedSaveNamesTheFileSaysWhatWasKeptAndOffersSaveAs) {
                                !s.modified() && !s.docs().error;
             return error + "\n" + (kept ? "kept" : "changed") + (saved ? ", saved elsewhere" : ", not saved");
         });
-        const std::string target = row.save_as ? "other.pack" : "show.pack";
         const std::string folder = "/projects/locked";
+        const std::string target = folder + (row.save_as ? "/other.pack.\n" : "/show.pack.\n");
         EXPECT_EQ(outcome.rfind("Cannot save " + base.path().string(), 0), 0u) << outcome;
-        EXPECT_NE(outcome.find(folder + "/" + target + ".\n"), std::string::npos) << outcome;
+        EXPECT_NE(outcome.find(target), std::string::npos) << outcome;
         EXPECT_NE(outcome.find(row.words), std::string::npos) << outcome;
         EXPECT_NE(outcome.find(std::string(row.kept) + "; the project stays open here with all its changes.\n"),
                   std::string::npos)
