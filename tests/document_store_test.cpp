@@ -320,9 +320,11 @@ TEST(DocumentStore, FilesThatAreNoProjectAreRefusedUntouched) {
         {"newer version", sql("PRAGMA application_id=1346454347; PRAGMA user_version=9;"),
          "This project was saved by a newer version of Haulvane."},
         {"empty file", bytes(""), "This is not a supported Haulvane document."},
-        {"text file", bytes("name,width,depth\nAmp rack,600,800\n"), "file is not a database"},
-        {"truncated database", damaged(5000, false), "database disk image is malformed"},
-        {"scrambled pages", damaged(std::string::npos, true), "database disk image is malformed"},
+        {"text file", bytes("name,width,depth\nAmp rack,600,800\n"),
+         "The file is not a database file (file is not a database)."},
+        {"truncated database", damaged(5000, false), "The file is damaged (database disk image is malformed)."},
+        {"scrambled pages", damaged(std::string::npos, true),
+         "The file is damaged (database disk image is malformed)."},
         {"version 8 without tables", sql("PRAGMA application_id=1346454347; PRAGMA user_version=8;"),
          "no such table: packs"},
     };
@@ -340,8 +342,11 @@ TEST(DocumentStore, FilesThatAreNoProjectAreRefusedUntouched) {
     }
 
     const auto missing = dir / "missing.pack";
-    EXPECT_EQ(load_message(missing), "unable to open database file");
-    EXPECT_EQ(document_store::save_document(missing, base_packs()), "unable to open database file");
+    const std::string cannot_open =
+        "The file cannot be opened: it does not exist, or it or its folder cannot be read or written (unable to open "
+        "database file).";
+    EXPECT_EQ(load_message(missing), cannot_open);
+    EXPECT_EQ(document_store::save_document(missing, base_packs()), cannot_open);
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
 

@@ -27,6 +27,7 @@
 #include "model/case_records.hpp"
 #include "scene/view.hpp"
 #include "support/harness.hpp"
+#include "support/process.hpp"
 #include "ui/settings.hpp"
 
 namespace documents_test {
@@ -89,16 +90,23 @@ public:
     // The "Save changes?" buttons, found where the toolkit laid them out in
     // the last frame: one row at the bottom of the modal, left to right.
     bool click_prompt(const std::string& label) {
+        return click_modal_button("save_changes##modal", {"Save", "Discard", "Cancel"}, label);
+    }
+    // The same for the buttons of "Unable to complete action".
+    bool click_error_button(const std::string& label) {
+        return click_modal_button("document_error##modal", {"OK", documents::kSaveAsLabel}, label);
+    }
+    bool click_modal_button(const char* window, std::initializer_list<const char*> buttons, const std::string& label) {
         h.step();  // a modal that just appeared settles its place in its second frame
-        ImGuiWindow* modal = ImGui::FindWindowByName("save_changes##modal");
+        ImGuiWindow* modal = ImGui::FindWindowByName(window);
         if (!modal || !modal->WasActive) {
-            ADD_FAILURE() << "the prompt is not shown";
+            ADD_FAILURE() << window << " is not shown";
             return true;
         }
         const ImGuiStyle& style = ImGui::GetStyle();
         float x = modal->DC.CursorStartPos.x;
         const float y = modal->DC.CursorMaxPos.y - ImGui::GetFrameHeight() * 0.5f;
-        for (const char* button : {"Save", "Discard", "Cancel"}) {
+        for (const char* button : buttons) {
             const float width = ImGui::CalcTextSize(button).x + style.FramePadding.x * 2.0f;
             if (label == button) {
                 h.move_pointer(x + width * 0.5f, y);
@@ -317,6 +325,10 @@ TEST(DocumentActions, OpenMigratesFramesAllAndRecordsTheRecentEntry) {
     EXPECT_EQ(s.title(), "old.pack \u2014 Haulvane");
 }
 
+constexpr const char* kCannotOpen =
+    "The file cannot be opened: it does not exist, or it or its folder cannot be read or written (unable to open "
+    "database file).";
+
 TEST(DocumentActions, AnOpenErrorShowsThePathAndTheMessageAndKeepsTheDocument) {
     struct Row {
         const char* what;
@@ -325,9 +337,9 @@ TEST(DocumentActions, AnOpenErrorShowsThePathAndTheMessageAndKeepsTheDocument) {
         std::string message;
     };
     const Row rows[] = {
-        {"a file that does not exist", "gone.pack", [](const fs::path&) {}, "unable to open database file"},
+        {"a file that does not exist", "gone.pack", [](const fs::path&) {}, kCannotOpen},
         {"reached through a folder and back", "sub/../gone.pack",
-         [](const fs::path& p) { fs::create_directories(p.parent_path()); }, "unable to open database file"},
+         [](const fs::path& p) { fs::create_directories(p.parent_path()); }, kCannotOpen},
         {"another program's database", "other.pack",
          [](const fs::path& p) { docstore_test::exec_sql(p, "CREATE TABLE t(x); PRAGMA user_version=8;"); },
          "This is not a supported Haulvane document."},
@@ -337,7 +349,8 @@ TEST(DocumentActions, AnOpenErrorShowsThePathAndTheMessageAndKeepsTheDocument) {
          },
          "This project was saved by a newer version of Haulvane."},
         {"not a database at all", "notes.pack",
-         [](const fs::path& p) { docstore_test::write_bytes(p, std::string(4096, 'x')); }, "file is not a database"},
+         [](const fs::path& p) { docstore_test::write_bytes(p, std::string(4096, 'x')); },
+         "The file is not a database file (file is not a database)."},
     };
     for (const Row& row : rows) {
         Session s;
@@ -826,12 +839,79 @@ TEST(DocumentActions, AFailedSaveAsLeavesTheTargetAndNoTemporaryFile) {
         // Each message names the path it is about ("@" is the folder).
         std::string message = row.message;
         if (const auto at = message.find('@'); at != std::string::npos) message.replace(at, 1, s.dir().string());
-        EXPECT_EQ(*s.docs().error, message) << row.what;
+        const fs::path target = s.dir() / row.chosen;
+        EXPECT_EQ(s.docs().error->rfind("Cannot save " + target.string() + ".\n" + message + "\n\n", 0), 0u)
+            << *s.docs().error;
         EXPECT_EQ(harness::files_below(s.dir()), row.files_after) << row.what;
         for (const auto& [f, bytes] : before) EXPECT_EQ(docstore_test::file_bytes(s.dir() / f), bytes) << row.what;
         EXPECT_FALSE(s.docs().current_file) << row.what;
         EXPECT_EQ(s.docs().save_counter, 0u) << row.what;
         EXPECT_TRUE(s.modified()) << row.what;
+    }
+}
+
+// A save that fails because the folder cannot be written names the file,
+// says what happened in words and that the file on disk is as it was, and
+// offers Save As, which then saves elsewhere. Each row runs in a child
+// process as an unprivileged user, for whom file permissions hold.
+TEST(DocumentActions, AFailedSaveNamesTheFileSaysWhatWasKeptAndOffersSaveAs) {
+    struct Row {
+        const char* what;
+        bool save_as;       // Save As into the folder instead of Save in place
+        const char* words;  // what happened
+        const char* kept;
+    };
+    const Row rows[] = {
+        {"Save in place, the folder read-only", false,
+         "The file or its folder cannot be written (attempt to write a readonly database).",
+         "The file on disk is as it was before this save"},
+        {"Save As into a read-only folder", true, "Permission denied", "No file was written under that name"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        harness::ScratchDir base(std::filesystem::temp_directory_path());
+        ASSERT_EQ(::chmod(base.path().c_str(), 0777), 0);
+        // The error, then a line: whether the file stayed, and whether Save
+        // As from the error saved elsewhere.
+        const std::string outcome = harness::run_in_child([&]() -> std::string {
+            ::setenv("HAULVANE_TEST_TMP", base.path().c_str(), 1);
+            if (!harness::drop_root()) return "cannot drop root";
+            Session s;
+            const fs::path locked = s.dir() / "locked";
+            fs::create_directories(locked);
+            const fs::path file = locked / "show.pack";
+            s.answer_file(file);
+            if (!s.request(documents::SaveAs{}) || s.docs().error) return "no first save";
+            for (int i = 0; i < 3000; ++i) s.scene().waiting.push_back(case_::default_case_record());
+            // What the file holds; the bytes of pages it does not use may change.
+            const auto before = document_store::read_project(file);
+            if (!before) return "unreadable: " + before.error();
+            if (::chmod(locked.c_str(), 0555) != 0) return "no chmod";
+            if (row.save_as) s.answer_file(locked / "other.pack");
+            s.request(row.save_as ? documents::DocumentAction{documents::SaveAs{}} : documents::Save{});
+            const std::string error = s.docs().error.value_or("no error");
+            const auto after = document_store::read_project(file);
+            const bool kept = after && after.value() == before.value() && !fs::exists(locked / "other.pack");
+            ::chmod(locked.c_str(), 0755);
+            const fs::path elsewhere = s.dir() / "elsewhere.pack";
+            s.answer_file(elsewhere);
+            s.h.step(2);
+            s.click_error_button(documents::kSaveAsLabel);
+            const bool saved = fs::exists(elsewhere) && s.docs().current_file == fs::canonical(elsewhere) &&
+                               !s.modified() && !s.docs().error;
+            return error + "\n" + (kept ? "kept" : "changed") + (saved ? ", saved elsewhere" : ", not saved");
+        });
+        const std::string folder = "/projects/locked";
+        const std::string target = folder + (row.save_as ? "/other.pack.\n" : "/show.pack.\n");
+        EXPECT_EQ(outcome.rfind("Cannot save " + base.path().string(), 0), 0u) << outcome;
+        EXPECT_NE(outcome.find(target), std::string::npos) << outcome;
+        EXPECT_NE(outcome.find(row.words), std::string::npos) << outcome;
+        EXPECT_NE(outcome.find(std::string(row.kept) + "; the project stays open here with all its changes.\n"),
+                  std::string::npos)
+            << outcome;
+        EXPECT_NE(outcome.find(folder + " cannot be written: choose \u201cSave As\u2026\u201d"), std::string::npos)
+            << outcome;
+        EXPECT_TRUE(outcome.ends_with("\nkept, saved elsewhere")) << outcome;
     }
 }
 
@@ -926,7 +1006,9 @@ TEST(SaveChangesPrompt, AFailedSaveShowsTheErrorAndDoesNotQuit) {
     s.h.step(3);
     EXPECT_EQ(s.prompt_text(), "Savechanges?show.packSaveDiscardCancel");
     ASSERT_TRUE(s.click_prompt("Save"));
-    EXPECT_EQ(s.docs().error, "Reopen this project to upgrade it before saving.");
+    EXPECT_EQ(s.docs().error, "Cannot save " + path.string() +
+                                  ".\nReopen this project to upgrade it before saving.\n\nThe file on disk is as it "
+                                  "was before this save; the project stays open here with all its changes.");
     EXPECT_FALSE(s.docs().after_save);
     EXPECT_FALSE(s.docs().pending);
     EXPECT_TRUE(s.h.step(3));

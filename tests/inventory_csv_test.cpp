@@ -406,7 +406,8 @@ TEST_F(InventoryCsvDialog, ExportWritesTheDraftAndNamesTheFinalPath) {
     EXPECT_EQ(ui().csv_exports, 1u);
 
     ui().draft->clear();
-    export_to(written);  // replaces the earlier file
+    h.dialogs().yes_no_answers.push_back(true);
+    export_to(written);  // replaces the earlier file, once that is confirmed
     EXPECT_EQ(contents(written), std::string(inventory_csv::kHeader) + "\n");
     EXPECT_EQ(ui().csv_exports, 2u);
 
@@ -420,28 +421,36 @@ TEST_F(InventoryCsvDialog, ExportWritesTheDraftAndNamesTheFinalPath) {
     EXPECT_EQ(ui().csv_exports, 2u);
 }
 
-// The file dialog confirms replacing only the name it was given: when ".csv"
-// is added to it and that file exists, the export asks first.
-TEST_F(InventoryCsvDialog, ExportAsksBeforeReplacingTheFileNamedWithTheAddedExtension) {
+// The file dialog asks nothing about an existing file (as GTK's is set up,
+// it hands back the name of an existing file at once): the export asks
+// before it replaces one, under the name as chosen or with ".csv" added, and
+// No keeps the file byte for byte.
+TEST_F(InventoryCsvDialog, ExportAsksBeforeReplacingAnExistingFile) {
     open_with({{case_::default_case_record(), 2}});
-    const auto existing = file("stock.csv", "my own list\n");
-
-    h.dialogs().yes_no_answers.push_back(false);
-    export_to(h.scratch() / "stock");
-    ASSERT_EQ(h.dialogs().calls.size(), 2u);
-    EXPECT_EQ(h.dialogs().calls[1].kind, "yes_no");
-    EXPECT_EQ(h.dialogs().calls[1].text, "Replace " + existing.string() + "?");
-    EXPECT_EQ(contents(existing), "my own list\n");
-    EXPECT_EQ(ui().csv_exports, 0u);
+    const auto existing = file("stock.csv", "MY MASTER LIST\r\n");
+    for (const auto& chosen : {existing, h.scratch() / "stock"}) {
+        SCOPED_TRACE(chosen.string());
+        h.dialogs().calls.clear();
+        h.dialogs().yes_no_answers.push_back(false);
+        export_to(chosen);
+        ASSERT_EQ(h.dialogs().calls.size(), 2u);
+        EXPECT_EQ(h.dialogs().calls[1].kind, "yes_no");
+        EXPECT_EQ(h.dialogs().calls[1].title, "Replace file?");
+        EXPECT_EQ(h.dialogs().calls[1].text, "Replace " + existing.string() + "?");
+        EXPECT_EQ(contents(existing), "MY MASTER LIST\r\n");
+        EXPECT_EQ(ui().csv_exports, 0u);
+        EXPECT_FALSE(ui().status) << "No is no failure";
+    }
 
     h.dialogs().yes_no_answers.push_back(true);
-    export_to(h.scratch() / "stock");
+    export_to(existing);
     EXPECT_EQ(contents(existing), inventory_csv::write_inventory_csv(*ui().draft));
     EXPECT_EQ(ui().csv_exports, 1u);
 
-    // The name as chosen: the file dialog has asked already.
-    export_to(existing);
-    EXPECT_EQ(h.dialogs().calls.size(), 5u);
+    // A new name is written without a question.
+    h.dialogs().calls.clear();
+    export_to(h.scratch() / "fresh.csv");
+    EXPECT_EQ(h.dialogs().calls.size(), 1u);
     EXPECT_EQ(ui().csv_exports, 2u);
 }
 

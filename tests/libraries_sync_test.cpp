@@ -5,6 +5,8 @@
 // Each copy is a real connection of its own (or the real application).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 
 #include <sys/stat.h>
@@ -123,6 +125,10 @@ TEST(LibrarySync, AChangeOverWhatAnotherCopySavedSinceIsRefusedNamingTheLibrary)
          [](Libraries& l) { l.libraries.edit()[2].name = "Tail by B"; }, "Tail"},
         {"B edits what A renamed in letter case only", [](Libraries& l) { l.libraries.edit()[1].name = "OLD"; },
          [](Libraries& l) { l.libraries.edit()[1].cases.push_back(row("b")); }, "Old"},
+        {"B edits what A renamed", [](Libraries& l) { l.libraries.edit()[2].name = "Tail by A"; },
+         [](Libraries& l) { l.libraries.edit()[2].cases.push_back(row("b")); }, "Tail"},
+        {"B edits what A removed", [](Libraries& l) { l.libraries.erase(l.libraries.begin() + 2); },
+         [](Libraries& l) { l.libraries.edit()[2].cases.push_back(row("b")); }, "Tail"},
         {"both add one name in other letter case",
          [](Libraries& l) {
              l.libraries.push_back({"Stage", {row("a")}, {}});
@@ -212,6 +218,38 @@ TEST(LibrarySync, TheEditorOpensOnWhatAnotherCopyStoredAndItsStaleSaveIsRefused)
     ASSERT_EQ(shared.cases.size(), 2u);
     EXPECT_EQ(shared.cases[0].width, 0.601f);
     EXPECT_EQ(shared.cases[1].preset_name, "From B");
+}
+
+// Both copies rename one library in their editors: the second Save is
+// refused, saying so, instead of storing the library a second time under
+// its own new name. A rename of a library nobody else touched goes through.
+TEST(LibrarySync, RenamingALibraryAnotherCopyRenamedIsRefusedSayingSo) {
+    TwoCopies copies;
+    auto rename = [](Libraries& l, std::size_t index, const std::string& name) {
+        libraries::open_library_editor(l, l.libraries[index], index);
+        l.draft->name = name;
+        return libraries::save_library_draft(l);
+    };
+    libraries::open_library_editor(copies.b, copies.b.libraries[2], 2);
+    ASSERT_TRUE(rename(copies.a, 2, "Tail by A")) << copies.a.error.value_or("");
+    const auto after_a = stored_names(copies.path);
+    ASSERT_EQ(after_a, (std::vector<std::string>{"Shared", "Old", "Tail by A", "Extra"}));
+
+    copies.b.draft->name = "Tail by B";
+    EXPECT_FALSE(libraries::save_library_draft(copies.b));
+    ASSERT_TRUE(copies.b.error);
+    EXPECT_EQ(*copies.b.error,
+              "Another running copy of the program renamed or removed the library \"Tail\" since this copy read it, "
+              "so this copy's renaming it to \"Tail by B\" was not saved. Open the libraries again to see what the "
+              "other copy stored.");
+    EXPECT_EQ(stored_names(copies.path), after_a);
+    ASSERT_TRUE(copies.b.draft) << "the draft stays open";
+
+    copies.b.draft.reset();
+    EXPECT_TRUE(rename(copies.b, 3, "Extra by B")) << copies.b.error.value_or("");
+    auto names = stored_names(copies.path);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Extra by B", "Old", "Shared", "Tail by A"}));
 }
 
 // The stored key is the index this copy holds after every save, also when

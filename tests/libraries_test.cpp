@@ -292,7 +292,9 @@ TEST(LibraryStartup, FailuresLeaveTheLibrariesUnavailableWithTheMessage) {
     std::ofstream(corrupt, std::ios::binary) << junk;
     Libraries broken = libraries::load_libraries_at_start(corrupt);
     EXPECT_FALSE(broken.database_available);
-    EXPECT_EQ(broken.error, "file is not a database");
+    EXPECT_EQ(broken.error, "The application database " + corrupt.string() +
+                                " cannot be used. The file is not a database file (file is not a database). It was "
+                                "left as it is, and the case libraries cannot be changed in this run.");
     EXPECT_TRUE(broken.libraries.empty());
     EXPECT_EQ(broken.current, 0u);
     EXPECT_EQ(file_bytes(corrupt), junk);
@@ -303,32 +305,52 @@ TEST(LibraryStartup, FailuresLeaveTheLibrariesUnavailableWithTheMessage) {
 // A damaged file that SQLite still reads without an error (the fuzzer's
 // find): a save into it read back other than it was written. The start-up
 // refuses it as it stands, for the recent projects and for the case
-// libraries, naming where it is, and so does a later recording of a project.
-TEST(LibraryStartup, ADamagedDatabaseIsRefusedAndLeftAsItWas) {
+// libraries, naming where it is, once: the recent list is not shown (with a
+// recent projects table planted in the damaged file, its rows would be), and
+// the saves that follow neither write into the file nor say so again.
+TEST(LibraryStartup, ADamagedDatabaseIsRefusedOnceAndLeftAsItWas) {
     const fs::path fixture = fs::path(HAULVANE_SOURCE_DIR) / "tests" / "fixtures" / "damaged_application.sqlite3";
-    const std::string damaged = file_bytes(fixture);
-    ASSERT_FALSE(damaged.empty());
-    fs::path database;
-    harness::Config config;
-    config.prepare = [&](const fs::path&, const fs::path& local) {
-        database = libraries::application_database_path(local);
-        fs::create_directories(database.parent_path());
-        fs::copy_file(fixture, database);
-    };
-    harness::Harness h(config);
-    auto& libs = h.res<Libraries>();
-    EXPECT_FALSE(libs.database_available);
-    EXPECT_TRUE(libs.libraries.empty());
-    ASSERT_TRUE(libs.error);
-    EXPECT_EQ(libs.error->rfind("The application database " + database.string() + " is damaged (", 0), 0u)
-        << *libs.error;
-    EXPECT_EQ(h.res<documents::Documents>().error, "Cannot load recent projects: " + *libs.error);
-    EXPECT_EQ(libraries::save_libraries(libs), "Database unavailable; changes cannot be saved.");
-    auto& docs = h.res<documents::Documents>();
-    documents::record_recent_project(docs, fixture);
-    EXPECT_EQ(docs.error, "Project opened/saved, but recent projects could not be updated: " + *libs.error);
-    h.step(2);
-    EXPECT_TRUE(file_bytes(database) == damaged) << "something was written into the damaged file";
+    for (const bool with_recent : {false, true}) {
+        SCOPED_TRACE(with_recent ? "with recent projects" : "without recent projects");
+        fs::path database;
+        harness::Config config;
+        config.prepare = [&](const fs::path&, const fs::path& local) {
+            database = libraries::application_database_path(local);
+            fs::create_directories(database.parent_path());
+            fs::copy_file(fixture, database);
+            if (!with_recent) return;
+            SQLite::Database raw(database, SQLite::OPEN_READWRITE);
+            raw.exec(
+                "CREATE TABLE recent_projects (path TEXT PRIMARY KEY, opened_at INTEGER NOT NULL);"
+                "INSERT INTO recent_projects VALUES ('/shows/a.pack', 2), ('', 1);");
+        };
+        harness::Harness h(config);
+        const std::string damaged = file_bytes(database);
+        auto& libs = h.res<Libraries>();
+        EXPECT_FALSE(libs.database_available);
+        EXPECT_TRUE(libs.libraries.empty());
+        ASSERT_TRUE(libs.error);
+        EXPECT_EQ(libs.error->rfind("The application database " + database.string() + " is damaged (", 0), 0u)
+            << *libs.error;
+        auto& docs = h.res<documents::Documents>();
+        EXPECT_EQ(docs.error, *libs.error +
+                                  ". The file is left as it is: the recent projects are not shown or recorded in this "
+                                  "run, and the case libraries cannot be changed.");
+        EXPECT_TRUE(docs.recent.empty());
+        EXPECT_EQ(libraries::save_libraries(libs), "Database unavailable; changes cannot be saved.");
+
+        docs.error.reset();
+        for (const char* name : {"one.pack", "two.pack"}) {
+            h.dialogs().file_answers.push_back(h.scratch() / name);
+            docs.pending = documents::SaveAs{};
+            h.step();
+            EXPECT_TRUE(fs::exists(h.scratch() / name));
+            EXPECT_FALSE(docs.error) << *docs.error;
+            EXPECT_TRUE(docs.recent.empty());
+        }
+        h.step(2);
+        EXPECT_TRUE(file_bytes(database) == damaged) << "something was written into the damaged file";
+    }
 }
 
 TEST(LibraryStartup, AFailureBeforeTheCommitLeavesTheFileAsItWas) {
@@ -346,30 +368,120 @@ TEST(LibraryStartup, AFailureBeforeTheCommitLeavesTheFileAsItWas) {
     EXPECT_EQ(query_text(db.path, "SELECT group_concat(name) FROM sqlite_master"), "prefab_cases");
 }
 
-TEST(LibraryStartup, AStoredColourOutsideTheLabelsFailsTheLoad) {
-    Db db;
-    db.write({{"A", {template_case("a")}, {}}});
-    {
-        SQLite::Database raw(db.path, SQLite::OPEN_READWRITE);
-        raw.exec("UPDATE cases SET colour='red'");
+// SQLite keeps whatever a row was given, whatever its column declares: a
+// value the records cannot hold fails the load, saying the file, the table,
+// the row and the column, and is never read as some plausible number. The
+// file is left as it was, and nothing is saved into it in that run.
+TEST(LibraryStartup, AStoredValueOfTheWrongKindOrRangeIsRefusedSayingWhereItIs) {
+    struct Row {
+        const char* change;  // no change a check of the schema refuses: that is damage
+        std::string where;
+    };
+    const std::string first_case = "in table cases, the row with library_id 0 and position 0 holds ";
+    const std::string second_case = "in table cases, the row with library_id 0 and position 1 holds ";
+    const std::string prefab_case =
+        "in table prefab_cases, the row with library_id 0, prefab_position 0 and position 1 holds ";
+    const std::vector<Row> rows = {
+        {"UPDATE cases SET width='wide' WHERE position=1",
+         second_case + "'wide' in column width, which is not a number"},
+        {"UPDATE prefab_cases SET colour='grey' WHERE position=1",
+         prefab_case + "'grey' in column colour, which is not one of the colours Black, Brown, Grey, White, Blue, "
+                       "Purple, Red, Green, Orange and Yellow"},
+        {"UPDATE cases SET colour='red'", first_case + "'red' in column colour, which is not one of the colours"},
+        {"UPDATE prefab_cases SET depth=-0.5 WHERE position=1",
+         prefab_case + "-0.5 in column depth, which is not a size"},
+        {"UPDATE cases SET height=1e39 WHERE position=0", first_case + "1e+39 in column height, which is not a finite"},
+        {"UPDATE cases SET casters=2 WHERE position=1", second_case + "2 in column casters, which is not 0 or 1"},
+        {"UPDATE cases SET model=2.5 WHERE position=1",
+         second_case + "2.5 in column model, which is not a model number from 0 to 4"},
+        {"UPDATE cases SET name=x'00ff' WHERE position=0",
+         first_case + "binary data in column name, which is not text"},
+        {"UPDATE prefab_cases SET qw='' WHERE position=1", prefab_case + "'' in column qw, which is not a number"},
+        {"UPDATE prefab_cases SET tipped='yes' WHERE position=1", prefab_case + "'yes' in column tipped, which is not"},
+        {"UPDATE prefabs SET description=x'07'",
+         "in table prefabs, the row with library_id 0 and position 0 holds binary data in column description, which "
+         "is not text"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.change);
+        Db db;
+        db.write(
+            {{"A", {template_case("a"), template_case("b")}, {{"P", "", {template_case("p"), template_case("q")}}}}});
+        {
+            SQLite::Database raw(db.path, SQLite::OPEN_READWRITE);
+            raw.exec(row.change);
+        }
+        const std::string before = file_bytes(db.path);
+        Libraries libs = db.start();
+        EXPECT_FALSE(libs.database_available);
+        EXPECT_TRUE(libs.libraries.empty());
+        ASSERT_TRUE(libs.error);
+        const std::string lead =
+            "The application database " + db.path.string() + " holds a value this program cannot use: ";
+        EXPECT_EQ(libs.error->rfind(lead + row.where, 0), 0u) << *libs.error;
+        EXPECT_NE(libs.error->find("The file is as it was"), std::string::npos) << *libs.error;
+        EXPECT_EQ(libraries::save_libraries(libs), libraries::kUnavailableMessage);
+        EXPECT_TRUE(file_bytes(db.path) == before) << "the start-up wrote into the file";
     }
-    Libraries libs = db.start();
-    EXPECT_FALSE(libs.database_available);
-    EXPECT_TRUE(libs.libraries.empty());
-    EXPECT_TRUE(libs.error && libs.error->find("colour") != std::string::npos);
 }
 
-TEST(LibraryStartup, AnotherInstanceHoldingTheWriteLockMakesItFail) {
+// The file may come from another program: its triggers do not run with the
+// program's statements, on the library tables or on the recent projects.
+TEST(LibraryStartup, TriggersOfTheFileDoNotRun) {
     Db db;
-    db.write({{"A", {}, {}}});
+    db.write({{"A", {template_case("a", 0.5f)}, {}}});
+    {
+        SQLite::Database raw(db.path, SQLite::OPEN_READWRITE);
+        raw.exec(
+            "CREATE TABLE IF NOT EXISTS recent_projects (path TEXT PRIMARY KEY, opened_at INTEGER NOT NULL);"
+            "CREATE TRIGGER wide AFTER INSERT ON cases BEGIN UPDATE cases SET width=9; END;"
+            "CREATE TRIGGER wider AFTER INSERT ON recent_projects BEGIN UPDATE cases SET width=10; END;");
+    }
+    Libraries libs = db.start();
+    ASSERT_TRUE(libs.database_available) << libs.error.value_or("");
+    libs.libraries.edit()[0].cases.push_back(template_case("b", 0.7f));
+    ASSERT_EQ(libraries::save_libraries(libs), std::nullopt);
+    documents::Documents docs;
+    docs.database_path = db.path;
+    documents::record_recent_project(docs, db.path);
+    EXPECT_FALSE(docs.error) << *docs.error;
+    EXPECT_EQ(query_text(db.path, "SELECT group_concat(width) FROM (SELECT width FROM cases ORDER BY position)"),
+              "0.5,0.699999988079071");
+    const Libraries again = db.start();
+    ASSERT_EQ(again.libraries.size(), 1u);
+    EXPECT_EQ(again.libraries[0].cases[0].width, 0.5f);
+}
+
+// The start-up fails while another program holds the file, saying so; a
+// retry (opening a library menu) loads the libraries once the lock is gone,
+// keeping a library only this run's memory holds.
+TEST(LibraryStartup, AnotherInstanceHoldingTheWriteLockMakesItFailUntilARetry) {
+    Db db;
+    db.write({{"A", {template_case("a")}, {}}, {"B", {}, {}}}, 1);
     SQLite::Database other(db.path, SQLite::OPEN_READWRITE);
     other.exec("BEGIN IMMEDIATE");
     Libraries libs = libraries::load_libraries_at_start(db.path, harness::kShortBusyTimeoutMs);
     EXPECT_FALSE(libs.database_available);
     // Who holds it and which file, not SQLite's "database is locked" alone.
-    EXPECT_EQ(libs.error, "Another program holds the application database " + db.path.string() +
-                              " (database is locked); try again once it is done.");
+    const std::string held = "Another program holds the application database " + db.path.string() +
+                             " (database is locked). The file is as it was; once that program is done, open the Case "
+                             "libraries menu to load the libraries.";
+    EXPECT_EQ(libs.error, held);
+    libs.libraries.push_back({"Walkthrough", {template_case("w")}, {}});
+    EXPECT_FALSE(libraries::retry_locked_start(libs));
+    EXPECT_FALSE(libs.database_available);
+    EXPECT_EQ(libs.error, held);
     other.exec("ROLLBACK");
+
+    EXPECT_TRUE(libraries::retry_locked_start(libs));
+    EXPECT_TRUE(libs.database_available);
+    EXPECT_FALSE(libs.error);
+    ASSERT_EQ(libs.libraries.size(), 3u);
+    EXPECT_EQ(libs.libraries[0], db.start().libraries[0]);
+    EXPECT_EQ(libs.libraries[2].name, "Walkthrough");
+    EXPECT_EQ(libs.current, 2u) << "the current library stays the one this run chose";
+    ASSERT_EQ(libraries::save_libraries(libs), std::nullopt);
+    EXPECT_EQ(db.start().libraries.size(), 3u);
 }
 
 // ---------------------------------------------------------------------------

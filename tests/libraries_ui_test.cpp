@@ -566,6 +566,31 @@ TEST_F(LibraryUi, ThePopupStartsWithTheInventoryInPackModeAndItsLibraryGroupNeed
     EXPECT_EQ(top_popup(), nullptr);
 }
 
+// A start-up that met another program's lock leaves the Case libraries menu
+// open to a retry: while the lock stays, the menu says why; once it is gone,
+// opening the menu loads the libraries and its items work.
+TEST_F(LibraryUi, TheCaseLibrariesMenuRetriesAStartUpThatMetALock) {
+    use_libraries({{"First", {row("a")}, {}}});
+    {
+        SQLite::Database other(db(), SQLite::OPEN_READWRITE);
+        other.exec("BEGIN IMMEDIATE");
+        libs() = libraries::load_libraries_at_start(db(), harness::kShortBusyTimeoutMs);
+        ASSERT_FALSE(libs().database_available);
+        h.step(2);
+        open_menu_bar_menu("Case libraries");
+        h.step();
+        const std::string text = harness::without_blanks(harness::drawn_letters_of_window(top_popup()->Name));
+        EXPECT_TRUE(contains(text, "opentheCaselibrariesmenutoloadthelibraries")) << text;
+        EXPECT_FALSE(libs().database_available);
+        close_popups();
+        other.exec("ROLLBACK");
+    }
+    menu_bar_item("Case libraries", "View / edit current library\u2026");
+    EXPECT_TRUE(libs().database_available);
+    ASSERT_TRUE(libs().draft);
+    EXPECT_EQ(libs().draft->name, "First");
+}
+
 TEST_F(LibraryUi, TheTableKeepsItsWidthAndLimitsItsBodyByTheWindowHeight) {
     std::vector<CaseRecord> many;
     many.reserve(61);

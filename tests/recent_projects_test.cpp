@@ -104,6 +104,10 @@ TEST(RecentProjects, TheTableKeepsTheTwentyNewestWhateverTheirNames) {
     EXPECT_EQ(f.docs.recent.back(), files[1]);
 }
 
+constexpr const char* kCannotOpen =
+    "The file cannot be opened: it does not exist, or it or its folder cannot be read or written (unable to open "
+    "database file).";
+
 TEST(RecentProjects, EachOperationReportsItsFailureWithItsOwnPrefix) {
     // Start-up: the list stays empty and the error names the loading.
     {
@@ -114,12 +118,15 @@ TEST(RecentProjects, EachOperationReportsItsFailureWithItsOwnPrefix) {
         EXPECT_TRUE(h.res<Documents>().recent.empty());
     }
     {
+        fs::path database;
         harness::Config config;
-        config.prepare = [](const fs::path&, const fs::path& local) {
-            fs::create_directories(local / "Haulvane" / "application.sqlite3");
+        config.prepare = [&database](const fs::path&, const fs::path& local) {
+            database = local / "Haulvane" / "application.sqlite3";
+            fs::create_directories(database);
         };
         harness::Harness h(config);
-        EXPECT_EQ(h.res<Documents>().error, "Cannot load recent projects: unable to open database file");
+        EXPECT_EQ(h.res<Documents>().error, "Cannot load recent projects: The application database " +
+                                                database.string() + " cannot be used. " + kCannotOpen);
     }
 
     // Recording: the list is left as it was.
@@ -158,7 +165,7 @@ TEST(RecentProjects, EachOperationReportsItsFailureWithItsOwnPrefix) {
     const auto saved_path = f.docs.database_path;
     f.docs.database_path = f.projects();
     documents::clear_recent_projects(f.docs);
-    EXPECT_EQ(f.docs.error, "unable to open database file");
+    EXPECT_EQ(f.docs.error, "The application database " + f.projects().string() + " cannot be used. " + kCannotOpen);
     EXPECT_EQ(f.docs.recent, std::vector<fs::path>{kept});
     f.docs.database_path = saved_path;
     f.docs.error.reset();

@@ -110,6 +110,8 @@ void assemble(engine::App& app, const Options& options, const engine::Services& 
     // 6, 7. Case libraries and the current one.
     libraries::Libraries libs = libraries::load_libraries_at_start(docs.database_path);
     choose_current_library(libs, prefs, options.first_launch);
+    // The libraries' start-up is the one that checks the whole file.
+    if (libs.damaged && libs.error) documents::give_up_recent_projects(docs, *libs.error);
 
     // 8. The application exists already; its services go in first.
     app.insert_resource(services);

@@ -386,9 +386,45 @@ MaybeError run_schema_step(SQLite::Database& db, int step) {
     try {
         db.exec(std::string(kSchemaSteps[static_cast<std::size_t>(step - 1)]));
     } catch (const SQLite::Exception& e) {
-        return e.what();
+        return failure_in_words(e);
     }
     return std::nullopt;
+}
+
+std::string failure_in_words(const std::exception& failure) {
+    const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&failure);
+    if (!sqlite) return failure.what();
+    std::string words;
+    switch (sqlite->getErrorCode() & 0xff) {
+        case SQLITE_FULL: words = kDiskFullWords; break;
+        case SQLITE_READONLY: words = "The file or its folder cannot be written"; break;
+        case SQLITE_CANTOPEN:
+            words = "The file cannot be opened: it does not exist, or it or its folder cannot be read or written";
+            break;
+        case SQLITE_NOTADB: words = "The file is not a database file"; break;
+        case SQLITE_CORRUPT: words = "The file is damaged"; break;
+        case SQLITE_IOERR: words = "The disk reported an error while reading or writing"; break;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: words = "Another program is using the file"; break;
+        case SQLITE_PERM:
+        case SQLITE_AUTH: words = "The system refused access to the file"; break;
+        case SQLITE_NOMEM: words = "There is not enough memory"; break;
+        default: return sqlite->what();
+    }
+    return words + " (" + sqlite->what() + ").";
+}
+
+void defend_connection(SQLite::Database& db) {
+    // Defensive mode refuses the statements that can corrupt a file on
+    // purpose (writable_schema and the like); an untrusted schema may call
+    // no function with side effects; and neither file of the program has
+    // triggers or views, so a crafted file's triggers or views never run
+    // with our statements.
+    check_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1);
+    check_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0);
+    check_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0);
+    db.exec("PRAGMA trusted_schema=OFF;");
+    db.exec("PRAGMA foreign_keys=ON;");
 }
 
 Result<SQLite::Database> open_document(const std::filesystem::path& path) {
@@ -397,19 +433,10 @@ Result<SQLite::Database> open_document(const std::filesystem::path& path) {
         // it needs none of the locking that guards a connection shared
         // between threads; that locking is taken on every call into SQLite.
         SQLite::Database db(path, SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX, kBusyTimeoutMs);
-        // Project files come from outside. Defensive mode refuses the
-        // statements that can corrupt a file on purpose (writable_schema and
-        // the like); an untrusted schema may call no function with side
-        // effects; and a project has no triggers or views, so a crafted
-        // file's triggers or views never run with our statements.
-        check_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1);
-        check_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0);
-        check_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0);
-        db.exec("PRAGMA trusted_schema=OFF;");
-        db.exec("PRAGMA foreign_keys=ON;");
+        defend_connection(db);
         return db;
     } catch (const SQLite::Exception& e) {
-        return Error{e.what()};
+        return Error{failure_in_words(e)};
     }
 }
 
@@ -430,7 +457,7 @@ Result<int> read_document_header(SQLite::Database& db) {
         }
         return Error{"This is not a supported Haulvane document."};
     } catch (const SQLite::Exception& e) {
-        return Error{e.what()};
+        return Error{failure_in_words(e)};
     }
 }
 
@@ -438,7 +465,7 @@ MaybeError write_user_version(SQLite::Database& db, int version) {
     try {
         set_user_version(db, version);
     } catch (const SQLite::Exception& e) {
-        return e.what();
+        return failure_in_words(e);
     }
     return std::nullopt;
 }
@@ -498,7 +525,7 @@ MaybeError write_locked(SQLite::Database& db, const std::vector<case_::PackRecor
         if (committed) committed();
     } catch (const SQLite::Exception& e) {
         // The transaction, if still open, was rolled back on the way out.
-        return e.what();
+        return failure_in_words(e);
     }
     return std::nullopt;
 }

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -93,8 +94,23 @@ const std::array<std::string_view, kCurrentVersion>& schema_steps();
 // Runs the script of step `step` (1..8) on `db`.
 MaybeError run_schema_step(SQLite::Database& db, int step);
 
+// The start of the words for a full disk, which a caller may offer a way
+// out of (another disk).
+inline constexpr std::string_view kDiskFullWords = "There is no space left on the disk";
+
+// A failure of the database layer in words for the user, SQLite's own text
+// after them: "There is no space left on the disk (database or disk is
+// full)." Any other exception's text as it is.
+std::string failure_in_words(const std::exception& failure);
+
+// The defences for a database file another program may have written (a
+// project, the application database): defensive mode, no triggers or views
+// of the file run, the schema is not trusted; and foreign keys on. Throws
+// SQLite::Exception.
+void defend_connection(SQLite::Database& db);
+
 // Opens an existing file read-write (never creates one) with the busy
-// timeout, foreign keys on and the defences for files from outside.
+// timeout and defend_connection.
 Result<SQLite::Database> open_document(const std::filesystem::path& path);
 
 // The schema version 1..8 of an opened project file.

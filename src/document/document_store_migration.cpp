@@ -34,7 +34,7 @@ MaybeError write_backup(SQLite::Database& document, const std::filesystem::path&
             if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) return std::string(sqlite3_errstr(rc));
         }
     } catch (const SQLite::Exception& e) {
-        return e.what();
+        return failure_in_words(e);
     }
     return std::nullopt;
 }
@@ -116,7 +116,7 @@ Result<std::vector<case_::PackRecord>> migrate_document(const std::filesystem::p
         return packs;
     } catch (const SQLite::Exception& e) {
         // The savepoint and the transaction were rolled back on the way out.
-        return failed(e.what());
+        return failed(failure_in_words(e));
     }
 }
 
@@ -130,7 +130,7 @@ Result<std::vector<case_::PackRecord>> read_project(const std::filesystem::path&
         try {
             if (auto problem = check_project_size(db.value())) return Error{*problem};
         } catch (const SQLite::Exception& e) {
-            return Error{e.what()};
+            return Error{failure_in_words(e)};
         }
         return migrate_document(path, db.value(), version.value());
     }

@@ -370,7 +370,7 @@ Result<PackContent> load_pack(SQLite::Database& db, std::int64_t pack_id) {
     } catch (const Refused& refused) {
         return Error{refused.message};
     } catch (const SQLite::Exception& e) {
-        return Error{e.what()};
+        return Error{failure_in_words(e)};
     } catch (const std::bad_alloc&) {
         return Error{kTooLarge};
     }
@@ -400,7 +400,7 @@ Result<std::vector<PackRecord>> load_project(SQLite::Database& db) {
     } catch (const Refused& refused) {
         return Error{refused.message};
     } catch (const SQLite::Exception& e) {
-        return Error{e.what()};
+        return Error{failure_in_words(e)};
     } catch (const std::bad_alloc&) {
         return Error{kTooLarge};
     }

@@ -52,10 +52,47 @@ bool same_as_live(const case_::PackContent& content, const case_::CaseScene& sce
 struct Outcome {
     enum Kind { Done, Cancelled, Failed } kind = Done;
     std::string error;
+    bool offer_save_as = false;  // Save As elsewhere is the way on
 };
 Outcome done() { return {}; }
 Outcome cancelled() { return {Outcome::Cancelled, {}}; }
 Outcome failed(std::string message) { return {Outcome::Failed, std::move(message)}; }
+
+// Whether writing to `path` is refused (permissions, a read-only file
+// system); a path that is missing is no such refusal.
+bool write_refused(const std::filesystem::path& path) {
+    if (::access(path.c_str(), W_OK) == 0) return false;
+    return errno == EACCES || errno == EROFS || errno == EPERM;
+}
+
+// A failed save in words: which file, what happened, that the file on disk
+// is as it was (a save in place is one transaction; a save under a new name
+// writes a temporary file that replaces the target only once complete), and
+// the way on.
+Outcome save_failed(const std::filesystem::path& target, bool in_place, bool existed, const std::string& reason) {
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    std::string text = "Cannot save " + display_text(target) + ".\n" + reason + "\n\n";
+    text += existed ? "The file on disk is as it was before this save" : "No file was written under that name";
+    text += "; the project stays open here with all its changes.";
+    Outcome out = failed(std::move(text));
+    const bool folder_refused = write_refused(folder);
+    const bool disk_full = reason.find(document_store::kDiskFullWords) != std::string::npos ||
+                           reason.find(std::strerror(ENOSPC)) != std::string::npos;
+    if (folder_refused || (in_place && write_refused(target))) {
+        // A save in place needs its folder too: SQLite writes its journal there.
+        const std::string what = folder_refused ? "Its folder " + display_text(folder) : "The file";
+        out.error +=
+            "\n" + what + " cannot be written: choose \u201cSave As\u2026\u201d to save the project somewhere else.";
+        out.offer_save_as = true;
+    } else if (disk_full) {
+        out.error +=
+            "\nFree some space on that disk and save again, or choose \u201cSave As\u2026\u201d to save the project on "
+            "another disk.";
+        out.offer_save_as = true;
+    }
+    return out;
+}
 
 struct Context {
     engine::World& world;
@@ -193,7 +230,7 @@ Outcome save_project(Context& c, bool save_as, const std::string& dialog_title =
                 if (!expected) return save_project(c, true, gone);
                 continue;
             }
-            if (saved.error) return failed(*saved.error);
+            if (saved.error) return save_failed(file, true, true, *saved.error);
             c.docs.saved = std::move(packs);
             c.docs.current_stamp = saved.stamp;
             record_recent_project(c.docs, file);
@@ -210,7 +247,8 @@ Outcome save_project(Context& c, bool save_as, const std::string& dialog_title =
     if (!chosen) return cancelled();
 
     const std::filesystem::path target = with_project_extension(*chosen);
-    if (something_exists(target) && !dialogs->yes_no("Replace project?", "Replace " + display_text(target) + "?")) {
+    const bool existed = something_exists(target);
+    if (existed && !dialogs->yes_no("Replace project?", "Replace " + display_text(target) + "?")) {
         return cancelled();
     }
 
@@ -221,7 +259,7 @@ Outcome save_project(Context& c, bool save_as, const std::string& dialog_title =
         own_file = current && chosen_canonical && *current == *chosen_canonical;
     }
     const auto error = own_file ? document_store::save_document(target, packs) : write_new_file(target, packs);
-    if (error) return failed(*error);
+    if (error) return save_failed(target, own_file, existed, *error);
 
     auto canonical = file_io::canonical_path(target);
     c.docs.current_file = canonical ? *canonical : target;
@@ -335,7 +373,10 @@ Replaced process(engine::World& world, ProcessLocal& local, const NewDocumentDef
                 docs.after_save.reset();
             }
         }
-        if (outcome.kind == Outcome::Failed) docs.error = outcome.error;
+        if (outcome.kind == Outcome::Failed) {
+            docs.error = outcome.error;
+            docs.offer_save_as = outcome.offer_save_as;
+        }
     }
 
     if (auto* window = world.try_resource<engine::Window>()) window->title = window_title(docs, scene);

@@ -63,6 +63,10 @@ struct Documents {
     std::uint64_t load_counter = 0;                          // a document replaced the live one
     std::uint64_t save_counter = 0;                          // a Save or Save As succeeded
     bool close_requested = false;                            // the window's close button; the main UI clears it
+    bool offer_save_as = false;                              // the error's way on is Save As (a second button)
+    // The application database is damaged: the recent projects are neither
+    // shown nor recorded for the rest of the run, which was said once.
+    bool recent_unavailable = false;
 
     // The document owns the window: an action is queued or waiting for its
     // prompt, an error is shown, or the window is closing. Shortcuts, the rest
@@ -71,6 +75,9 @@ struct Documents {
 };
 
 inline const engine::FileFilter kProjectFilter{"Haulvane project", {"pack"}};
+
+// The error's second button after a save that another place would let through.
+inline constexpr const char* kSaveAsLabel = "Save As\u2026";
 
 // Asked before Save replaces a file another program wrote meanwhile.
 inline constexpr const char* kChangedElsewhere = "The project was changed by another program since it was opened.";
@@ -144,8 +151,12 @@ struct RecentResult {
 };
 // The recent paths, newest first, at most 20.
 RecentResult load_recent_projects(const Documents& docs);
+// Marks the recent projects unavailable for the run, drops the list and
+// says why once: the application database is damaged (`damage` names it).
+void give_up_recent_projects(Documents& docs, const std::string& damage);
 // Moves the file just opened or saved to the top of the list. A failure only
-// sets the document error; the open or save stays done.
+// sets the document error; the open or save stays done. Nothing is done
+// while the recent projects are unavailable.
 void record_recent_project(Documents& docs, const std::filesystem::path& path);
 // "Clear Recent Projects".
 void clear_recent_projects(Documents& docs);

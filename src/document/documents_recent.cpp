@@ -33,7 +33,10 @@ std::optional<std::string> application_database_damage(SQLite::Database& db, con
     return "The application database " + path.string() + " is damaged (" + problem + ")";
 }
 
-document_store::Result<SQLite::Database> open_recent_db(const Documents& docs, bool writing) {
+namespace {
+
+// open_recent_db, saying whether it refused a damaged file.
+document_store::Result<SQLite::Database> open_checked(const Documents& docs, bool writing, bool& damaged) {
     if (!docs.database_path) return document_store::Error{"Cannot locate application data directory"};
     const auto folder = docs.database_path->parent_path();
     if (!folder.empty()) {
@@ -44,17 +47,37 @@ document_store::Result<SQLite::Database> open_recent_db(const Documents& docs, b
     try {
         SQLite::Database db(*docs.database_path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
                             document_store::kBusyTimeoutMs);
+        document_store::defend_connection(db);
         const bool made = db.tableExists("recent_projects");
         if (writing || !made) {
-            if (auto damage = application_database_damage(db, *docs.database_path))
+            if (auto damage = application_database_damage(db, *docs.database_path)) {
+                damaged = true;
                 return document_store::Error{*damage};
+            }
         }
         if (!made)
             db.exec("CREATE TABLE IF NOT EXISTS recent_projects (path TEXT PRIMARY KEY, opened_at INTEGER NOT NULL);");
         return db;
     } catch (const std::exception& e) {
-        return document_store::Error{e.what()};
+        return document_store::Error{"The application database " + docs.database_path->string() + " cannot be used. " +
+                                     document_store::failure_in_words(e)};
     }
+}
+
+}  // namespace
+
+document_store::Result<SQLite::Database> open_recent_db(const Documents& docs, bool writing) {
+    bool damaged = false;
+    return open_checked(docs, writing, damaged);
+}
+
+void give_up_recent_projects(Documents& docs, const std::string& damage) {
+    if (docs.recent_unavailable) return;
+    docs.recent_unavailable = true;
+    docs.recent.clear();
+    docs.error = damage +
+                 ". The file is left as it is: the recent projects are not shown or recorded in this run, and the "
+                 "case libraries cannot be changed.";
 }
 
 RecentResult load_recent_projects(const Documents& docs) {
@@ -64,9 +87,13 @@ RecentResult load_recent_projects(const Documents& docs) {
     try {
         SQLite::Statement query(db.value(),
                                 "SELECT path FROM recent_projects ORDER BY opened_at DESC, rowid DESC LIMIT 20");
-        while (query.executeStep()) result.paths.emplace_back(query.getColumn(0).getString());
+        // A row of anything but a path is no entry of the menu.
+        while (query.executeStep()) {
+            const auto path = query.getColumn(0);
+            if (path.isText() && path.getBytes() > 0) result.paths.emplace_back(path.getString());
+        }
     } catch (const std::exception& e) {
-        return {{}, std::string(e.what())};
+        return {{}, document_store::failure_in_words(e)};
     }
     return result;
 }
@@ -80,7 +107,10 @@ void record_recent_project(Documents& docs, const std::filesystem::path& path) {
     const std::string text = resolved->string();
     if (!utf8::valid(text)) return fail("This filename cannot be stored in recent projects");
 
-    auto db = open_recent_db(docs, true);
+    if (docs.recent_unavailable) return;
+    bool damaged = false;
+    auto db = open_checked(docs, true, damaged);
+    if (damaged) return give_up_recent_projects(docs, db.error());
     if (!db) return fail(db.error());
     try {
         db.value().exec("BEGIN DEFERRED");
@@ -101,7 +131,7 @@ void record_recent_project(Documents& docs, const std::filesystem::path& path) {
             throw;
         }
     } catch (const std::exception& e) {
-        return fail(e.what());
+        return fail(document_store::failure_in_words(e));
     }
 
     auto list = load_recent_projects(docs);
@@ -119,7 +149,7 @@ void clear_recent_projects(Documents& docs) {
         db.value().exec("DELETE FROM recent_projects");
         docs.recent.clear();
     } catch (const std::exception& e) {
-        docs.error = e.what();
+        docs.error = document_store::failure_in_words(e);
     }
 }
 

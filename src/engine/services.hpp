@@ -38,6 +38,8 @@ public:
     virtual ~DialogProvider() = default;
     virtual std::optional<std::filesystem::path> open_file(const std::string& title, const FileFilter& filter,
                                                            const std::optional<std::filesystem::path>& folder) = 0;
+    // The chosen name, existing or not: the dialog asks nothing about
+    // replacing a file, so a caller that writes over one asks first.
     virtual std::optional<std::filesystem::path> save_file(const std::string& title, const FileFilter& filter,
                                                            const std::string& proposed_name,
                                                            const std::optional<std::filesystem::path>& folder) = 0;

@@ -161,11 +161,10 @@ void run_export(InventoryUi& inventory, engine::DialogProvider& dialogs,
     const auto chosen = dialogs.save_file("", kInventoryFilter, "inventory.csv", folder);
     if (!chosen) return;
     const std::filesystem::path target = inventory_csv::with_csv_extension(*chosen);
-    // The file dialog asked about the name it was given; a file of the name
-    // with ".csv" added was never shown to the user.
+    // The file dialog never asks about replacing a file (it could only ask
+    // about the name before ".csv" is added); this is the one question.
     std::error_code ec;
-    if (target != *chosen &&
-        std::filesystem::symlink_status(target, ec).type() != std::filesystem::file_type::not_found &&
+    if (std::filesystem::symlink_status(target, ec).type() != std::filesystem::file_type::not_found &&
         !dialogs.yes_no("Replace file?", "Replace " + target.string() + "?")) {
         return;
     }

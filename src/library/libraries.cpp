@@ -10,7 +10,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include <fcntl.h>
@@ -23,6 +26,7 @@
 #include "base/logging.hpp"
 #include "base/text.hpp"
 #include "base/utf8.hpp"
+#include "document/document_store.hpp"
 #include "document/documents.hpp"
 #include "engine/services.hpp"
 #include "library/prefabs.hpp"
@@ -47,10 +51,11 @@ constexpr const char* kSchema =
 
 constexpr const char* kDefaultLibraryName = "Default";
 
-// One connection as every user of the application database opens it.
+// One connection as every user of the application database opens it. Any
+// program may have written the file, so it gets the project files' defences.
 std::unique_ptr<SQLite::Database> open_connection(const std::filesystem::path& path, int busy_timeout_ms) {
     auto db = std::make_unique<SQLite::Database>(path, kOpenFlags, busy_timeout_ms);
-    db->exec("PRAGMA foreign_keys=ON;");
+    document_store::defend_connection(*db);
     return db;
 }
 
@@ -72,18 +77,34 @@ void throw_if(const std::optional<models::SqliteError>& error) {
 
 catalogue::ParseResult parse_starter() { return catalogue::parse_case_csv(catalogue::starter_case_csv(), true); }
 
-[[noreturn]] void conversion_failure(std::string_view table, const std::string& what) {
-    throw SQLite::Exception("Conversion error in " + std::string(table) + ": " + what, SQLITE_MISMATCH);
+// A stored value as the message about it shows it: text quoted (a long one
+// cut), numbers as they are.
+std::string shown_value(const SQLite::Column& value) {
+    if (value.isNull()) return "NULL";
+    if (value.isInteger()) return std::to_string(value.getInt64());
+    if (value.isFloat()) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%.9g", value.getDouble());
+        return number;
+    }
+    if (value.isBlob()) return "binary data";
+    constexpr std::size_t kShown = 60;
+    std::string text = value.getString();
+    const bool cut = text.size() > kShown;
+    if (cut) text.resize(kShown);
+    return "'" + utf8::lossy(text) + (cut ? "\u2026'" : "'");
 }
 
-// Every stored library with its template cases and prefabs, in id order.
-std::vector<CaseLibrary> read_library_list(SQLite::Database& db) {
+// Every stored library with its template cases and prefabs, in id order. A
+// stored value the records cannot hold fails the whole read with a message
+// naming the file, the table, the row and the column.
+std::vector<CaseLibrary> read_library_list(SQLite::Database& db, const std::filesystem::path& path) try {
     std::vector<CaseLibrary> loaded;
     SQLite::Statement list(db, "SELECT id,name FROM libraries ORDER BY id");
     SQLite::Statement count(db, "SELECT COUNT(*) FROM cases WHERE library_id=?");
     SQLite::Statement cases(db,
-                            "SELECT name,category,width,depth,height,colour,start_tipped,casters,model FROM cases "
-                            "WHERE library_id=? ORDER BY position");
+                            "SELECT name,category,width,depth,height,colour,start_tipped,casters,model,library_id,"
+                            "position FROM cases WHERE library_id=? ORDER BY position");
     while (list.executeStep()) {
         const LibraryListRow row = library_list_row(list);
         CaseLibrary library;
@@ -100,6 +121,11 @@ std::vector<CaseLibrary> read_library_list(SQLite::Database& db) {
         loaded.push_back(std::move(library));
     }
     return loaded;
+} catch (const RefusedValue& e) {
+    throw RefusedValue("The application database " + path.string() +
+                       " holds a value this program cannot use: " + e.what() +
+                       ". The file is as it was; correct or delete that row with a database tool, or move the file "
+                       "away to start with a new one, then start the program again.");
 }
 
 // Steps 5 to 17 of the start-up on an open connection: the transaction that
@@ -144,7 +170,7 @@ void prepare_and_load(SQLite::Database& db, Libraries& libs) {
         throw;
     }
 
-    std::vector<CaseLibrary> loaded = read_library_list(db);
+    std::vector<CaseLibrary> loaded = read_library_list(db, libs.database_path);
 
     std::optional<std::string> stored;
     try {
@@ -187,6 +213,21 @@ bool locked(int code) {
 std::string locked_text(const std::filesystem::path& database, const std::string& reason) {
     return "Another program holds the application database " + database.string() + " (" + reason +
            "); try again once it is done.";
+}
+
+std::string locked_at_start_text(const std::filesystem::path& database, const std::string& reason) {
+    return "Another program holds the application database " + database.string() + " (" + reason +
+           "). The file is as it was; once that program is done, open the Case libraries menu to load the libraries.";
+}
+
+// Why the start-up could not use the file, naming it, and what that means.
+std::string unusable_text(const std::filesystem::path& database, const std::exception& failure) {
+    const std::string lead = "The application database " + database.string();
+    std::string text = failure.what();
+    // The damage check and the value checks name the file themselves.
+    if (text.rfind(lead, 0) == 0) return text;
+    return lead + " cannot be used. " + document_store::failure_in_words(failure) +
+           " It was left as it is, and the case libraries cannot be changed in this run.";
 }
 
 }  // namespace
@@ -258,36 +299,94 @@ std::size_t parse_current_library(const std::optional<std::string>& text) {
 }
 
 LibraryListRow library_list_row(SQLite::Statement& row) {
-    return {row.getColumn(0).getInt64(), row.getColumn(1).getString()};
+    const StoredRow stored(row, "libraries", {0});
+    return {stored.integer(0), stored.text(1)};
 }
 
 case_::CaseRecord library_case_row(SQLite::Statement& row) {
+    const StoredRow stored(row, "cases", {9, 10});
     case_::CaseRecord c = case_::default_case_record();
-    c.preset_name = row.getColumn(0).getString();
-    c.category = row.getColumn(1).getString();
-    c.width = static_cast<float>(row.getColumn(2).getDouble());
-    c.depth = static_cast<float>(row.getColumn(3).getDouble());
-    c.height = static_cast<float>(row.getColumn(4).getDouble());
-    c.colour = colour_column(row, 5, "cases");
-    c.start_tipped = row.getColumn(6).getInt64() != 0;
+    c.preset_name = stored.text(0);
+    stored.case_kind(1, c);
+    c.start_tipped = stored.flag(6);
     c.tipped = c.start_tipped;
-    c.casters = row.getColumn(7).getInt64() != 0;
-    c.model = model_column(row, 8, "cases");
+    c.casters = stored.flag(7);
+    c.model = stored.model(8);
     return c;
 }
 
-case_::CaseColour colour_column(SQLite::Statement& row, int index, std::string_view table) {
-    const std::string colour = row.getColumn(index).getString();
-    const auto parsed = case_::case_colour_from_label(colour);
-    if (!parsed) conversion_failure(table, "invalid colour '" + colour + "'");
+std::string StoredRow::text(int index) const {
+    const auto value = row_.getColumn(index);
+    if (!value.isText()) refuse(index, "which is not text");
+    return value.getString();
+}
+
+std::optional<std::string> StoredRow::optional_text(int index) const {
+    if (row_.getColumn(index).isNull()) return std::nullopt;
+    return text(index);
+}
+
+std::int64_t StoredRow::integer(int index) const {
+    const auto value = row_.getColumn(index);
+    if (!value.isInteger()) refuse(index, "which is not a whole number");
+    return value.getInt64();
+}
+
+bool StoredRow::flag(int index) const {
+    const auto value = row_.getColumn(index);
+    if (!value.isInteger() || (value.getInt64() != 0 && value.getInt64() != 1)) refuse(index, "which is not 0 or 1");
+    return value.getInt64() == 1;
+}
+
+float StoredRow::number(int index) const {
+    const auto value = row_.getColumn(index);
+    if (!value.isInteger() && !value.isFloat()) refuse(index, "which is not a number");
+    const double stored = value.getDouble();
+    // Beyond the single-precision range the record would hold infinity.
+    if (!std::isfinite(stored) || std::fabs(stored) > std::numeric_limits<float>::max())
+        refuse(index, "which is not a finite number");
+    return static_cast<float>(stored);
+}
+
+float StoredRow::size(int index) const {
+    const float metres = number(index);
+    if (!(metres > 0.0f)) refuse(index, "which is not a size greater than 0");
+    return metres;
+}
+
+case_::CaseColour StoredRow::colour(int index) const {
+    const auto parsed = case_::case_colour_from_label(text(index));
+    if (!parsed)
+        refuse(index,
+               "which is not one of the colours Black, Brown, Grey, White, Blue, Purple, Red, Green, "
+               "Orange and Yellow");
     return *parsed;
 }
 
-case_::CaseModel model_column(SQLite::Statement& row, int index, std::string_view table) {
-    const std::int64_t model = row.getColumn(index).getInt64();
-    if (model < 0 || model >= static_cast<std::int64_t>(case_::kModelCount))
-        conversion_failure(table, "invalid model " + std::to_string(model));
-    return static_cast<case_::CaseModel>(model);
+case_::CaseModel StoredRow::model(int index) const {
+    const auto value = row_.getColumn(index);
+    const bool known =
+        value.isInteger() && value.getInt64() >= 0 && value.getInt64() < static_cast<std::int64_t>(case_::kModelCount);
+    if (!known) refuse(index, "which is not a model number from 0 to " + std::to_string(case_::kModelCount - 1));
+    return static_cast<case_::CaseModel>(value.getInt64());
+}
+
+void StoredRow::case_kind(int first, case_::CaseRecord& c) const {
+    c.category = text(first);
+    c.width = size(first + 1);
+    c.depth = size(first + 2);
+    c.height = size(first + 3);
+    c.colour = colour(first + 4);
+}
+
+void StoredRow::refuse(int index, const std::string& problem) const {
+    std::string where = "in table " + std::string(table_) + ", the row with ";
+    for (std::size_t k = 0; k < keys_.size(); ++k) {
+        if (k > 0) where += k + 1 == keys_.size() ? " and " : ", ";
+        where += std::string(row_.getColumnName(keys_[k])) + " " + shown_value(row_.getColumn(keys_[k]));
+    }
+    throw RefusedValue(where + " holds " + shown_value(row_.getColumn(index)) + " in column " +
+                       row_.getColumnName(index) + ", " + problem);
 }
 
 Libraries load_libraries_at_start(const std::optional<std::filesystem::path>& database_path, int busy_timeout_ms) {
@@ -316,7 +415,10 @@ Libraries load_libraries_at_start(const std::optional<std::filesystem::path>& da
         libs.libraries.clear();
         libs.current = 0;
         const auto* sqlite = dynamic_cast<const SQLite::Exception*>(&e);
-        libs.error = sqlite && locked(sqlite->getErrorCode()) ? locked_text(libs.database_path, e.what()) : e.what();
+        libs.damaged = sqlite && (sqlite->getErrorCode() & 0xff) == SQLITE_CORRUPT;
+        libs.retry_load = sqlite && locked(sqlite->getErrorCode());
+        libs.error =
+            libs.retry_load ? locked_at_start_text(libs.database_path, e.what()) : unusable_text(libs.database_path, e);
         return libs;
     }
     libs.database_available = true;
@@ -466,6 +568,16 @@ MergeConflict name_taken(const std::string& name) {
                 "\" meanwhile. Choose another name for this one."};
 }
 
+// Another copy renamed or removed `name` since this copy read it; this copy
+// changed it, or renamed it to `renamed_to`.
+MergeConflict gone_elsewhere(const std::string& name, const std::string* renamed_to) {
+    const std::string lost = renamed_to ? "renaming it to \"" + *renamed_to + "\" was" : "changes to it were";
+    return {MergeConflict::ChangedElsewhere, name,
+            "Another running copy of the program renamed or removed the library \"" + name +
+                "\" since this copy read it, so this copy's " + lost +
+                " not saved. Open the libraries again to see what the other copy stored."};
+}
+
 MergeConflict changed_elsewhere(const std::string& name) {
     return {MergeConflict::ChangedElsewhere, name,
             "Another running copy of the program changed the library \"" + name +
@@ -481,6 +593,10 @@ MergedLibraries merge_library_changes(const Libraries& libs, std::vector<CaseLib
     MergedLibraries out;
     out.libraries = std::move(stored);
     std::vector<bool> ours(out.libraries.size(), false);
+    // A library this copy renames that another copy renamed or removed would
+    // otherwise come back beside the other copy's as a second library.
+    if (libs.renaming && !index_of(out.libraries, libs.renaming->first))
+        throw gone_elsewhere(libs.renaming->first, &libs.renaming->second);
 
     // Libraries this copy removed (or renamed) since it last synced go; any
     // other stored library stays, whoever saved it. One another copy changed
@@ -513,6 +629,8 @@ MergedLibraries merge_library_changes(const Libraries& libs, std::vector<CaseLib
             there = library;
             continue;
         }
+        // Changed here, renamed or removed there: storing it would bring it back.
+        if (before && !stored_at) throw gone_elsewhere(library.name, nullptr);
         // A repeated name of this copy's own is left for the database to refuse.
         std::size_t at = 0;
         for (std::size_t j = k; j-- > 0;) {
@@ -537,6 +655,36 @@ MergedLibraries merge_library_changes(const Libraries& libs, std::vector<CaseLib
     return out;
 }
 
+bool retry_locked_start(Libraries& libs) {
+    if (libs.database_available) return true;
+    if (!libs.retry_load || libs.draft) return false;
+    // A menu is being opened: the lock is waited for briefly, not for the
+    // whole busy timeout of a save.
+    constexpr int kRetryWaitMs = 200;
+    Libraries loaded = load_libraries_at_start(libs.database_path, kRetryWaitMs);
+    if (!loaded.database_available) {
+        libs.retry_load = loaded.retry_load;
+        libs.damaged = loaded.damaged;
+        libs.error = std::move(loaded.error);
+        return false;
+    }
+    std::vector<CaseLibrary> list = loaded.libraries;
+    for (const CaseLibrary& own : libs.libraries)
+        if (!index_of(list, own.name)) list.push_back(own);
+    std::size_t current = loaded.current;
+    if (const std::string* own = name_at(libs.libraries, libs.current)) {
+        if (const auto at = index_of(list, *own)) current = *at;
+    }
+    libs.libraries = std::move(list);
+    libs.current = current;
+    libs.synced = std::move(loaded.synced);
+    libs.synced_current = loaded.synced_current;
+    libs.database_available = true;
+    libs.retry_load = false;
+    libs.error = std::move(loaded.error);
+    return true;
+}
+
 void reload_stored_libraries(Libraries& libs) {
     if (!libs.database_available) return;
     std::vector<CaseLibrary> stored;
@@ -545,7 +693,7 @@ void reload_stored_libraries(Libraries& libs) {
     try {
         auto db = open_connection(libs.database_path, libs.busy_timeout_ms);
         db->exec("BEGIN");
-        stored = read_library_list(*db);
+        stored = read_library_list(*db, libs.database_path);
         stored_current = read_current_library(*db);
         commit(*db);
         if (stored == libs.synced) return;
@@ -591,7 +739,7 @@ std::optional<SaveFailure> save_or_explain(Libraries& libs) {
         // another copy saves can slip in between the read and the write.
         db->exec("BEGIN IMMEDIATE");
         try {
-            merged = merge_library_changes(libs, read_library_list(*db));
+            merged = merge_library_changes(libs, read_library_list(*db, libs.database_path));
             // Every library table is emptied by name: a cascade only takes rows
             // whose library exists, and a prefab row left behind by another
             // program would be handed to whichever library next gets its id.
@@ -611,7 +759,13 @@ std::optional<SaveFailure> save_or_explain(Libraries& libs) {
     } catch (const MergeConflict& e) {
         return SaveFailure{e.what(), 0, e.kind, e.library};
     } catch (const SQLite::Exception& e) {
-        return SaveFailure{e.what(), e.getErrorCode() & 0xff, std::nullopt, {}};
+        const int code = e.getErrorCode() & 0xff;
+        // The transaction was rolled back: the file holds what it held.
+        std::string message = locked(code)
+                                  ? std::string(e.what())
+                                  : "The application database " + libs.database_path.string() + " was not written. " +
+                                        document_store::failure_in_words(e) + " It is as it was.";
+        return SaveFailure{std::move(message), code, std::nullopt, {}};
     } catch (const std::exception& e) {
         return SaveFailure{e.what()};
     }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -115,10 +116,14 @@ private:
 };
 
 struct Libraries {
-    LibraryList libraries;                 // in database id order
-    std::size_t current = 0;               // below the count whenever there is a library
-    std::filesystem::path database_path;   // empty when the app-data folder is unknown
-    bool database_available = false;       // set once, when the start-up loaded everything
+    LibraryList libraries;                // in database id order
+    std::size_t current = 0;              // below the count whenever there is a library
+    std::filesystem::path database_path;  // empty when the app-data folder is unknown
+    bool database_available = false;      // set once, when the start-up loaded everything
+    bool damaged = false;                 // the start-up found the file damaged
+    // The start-up met another program's lock on the file: opening a menu of
+    // the case libraries tries again (retry_locked_start).
+    bool retry_load = false;
     int busy_timeout_ms = kBusyTimeoutMs;  // each connection's wait for a lock; tests lower it
     std::optional<std::string> error;      // the library code's last error
     bool import_requested = false;         // one-shot, taken by import_csv_dialog
@@ -139,6 +144,9 @@ struct Libraries {
     // from this, so it never drops what that copy stored.
     std::vector<CaseLibrary> synced;
     std::size_t synced_current = 0;
+    // While the editor's Save of a renamed library runs: the name it had and
+    // its new one, so that the merge can tell a rename from a new library.
+    std::optional<std::pair<std::string, std::string>> renaming;
 
     // The exit save failed and kept the program open; the error shown then
     // offers to quit without saving the libraries, which sets the second.
@@ -168,6 +176,12 @@ Libraries open_application_database(const std::optional<std::filesystem::path>& 
 Libraries load_libraries_at_start(const std::optional<std::filesystem::path>& database_path,
                                   int busy_timeout_ms = kBusyTimeoutMs);
 
+// When the start-up met another program's lock, tries the start-up again
+// (waiting briefly for the lock) and, once it loads, takes what is stored;
+// a library only this run's memory holds (the walkthrough's starter) stays,
+// to be saved. Returns whether the libraries are available now.
+bool retry_locked_start(Libraries& libs);
+
 // Removes the first library "Default" that is an unchanged copy of the older
 // built-in list, and saves at once.
 void remove_unchanged_default_library(Libraries& libs);
@@ -186,12 +200,45 @@ struct LibraryListRow {
     std::string name;
 };
 LibraryListRow library_list_row(SQLite::Statement& row);
+// A row of "SELECT name,category,width,depth,height,colour,start_tipped,
+// casters,model,library_id,position FROM cases ...".
 case_::CaseRecord library_case_row(SQLite::Statement& row);
-// The colour label and the model integer of a case row, as both case tables
-// store them; a value the records cannot hold throws SQLite::Exception with
-// "Conversion error in <table>: ...".
-case_::CaseColour colour_column(SQLite::Statement& row, int index, std::string_view table);
-case_::CaseModel model_column(SQLite::Statement& row, int index, std::string_view table);
+
+// A stored value the records cannot hold. SQLite keeps whatever kind of
+// value a row was given, whatever its column declares, so a file another
+// program wrote may hold text where a size belongs; such a value is refused,
+// never read as some number.
+struct RefusedValue : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Reads the columns of one result row by index, checking each value's kind
+// and range. A value that fails throws RefusedValue saying the table, the
+// row (by the values of its key columns), the column and what is wrong.
+class StoredRow {
+public:
+    StoredRow(const SQLite::Statement& row, std::string_view table, std::initializer_list<int> key_columns)
+        : row_(row), table_(table), keys_(key_columns) {}
+
+    std::string text(int index) const;
+    std::optional<std::string> optional_text(int index) const;  // NULL: none
+    std::int64_t integer(int index) const;
+    bool flag(int index) const;                 // 0 or 1
+    float number(int index) const;              // finite in single precision
+    float size(int index) const;                // a number greater than 0
+    case_::CaseColour colour(int index) const;  // one of the capitalised labels, exactly
+    case_::CaseModel model(int index) const;    // 0 to 4
+    // Category, width, depth, height and colour, from column `first` on, as
+    // both case tables hold them.
+    void case_kind(int first, case_::CaseRecord& c) const;
+
+private:
+    [[noreturn]] void refuse(int index, const std::string& problem) const;
+
+    const SQLite::Statement& row_;
+    std::string_view table_;
+    std::vector<int> keys_;
+};
 
 // ---------------------------------------------------------------------------
 // Saving

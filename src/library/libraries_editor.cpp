@@ -273,11 +273,15 @@ bool save_library_draft(Libraries& libs) {
     if (replacing) {
         std::swap(libs.libraries.edit()[*libs.editing], check.cleaned);
         libs.current = *libs.editing;
+        const std::string& renamed = libs.libraries[*libs.editing].name;
+        if (renamed != check.cleaned.name) libs.renaming = {check.cleaned.name, renamed};
     } else {
         libs.libraries.push_back(std::move(check.cleaned));
         libs.current = libs.libraries.size() - 1;
     }
-    if (auto failure = save_libraries(libs)) {
+    auto failure = save_libraries(libs);
+    libs.renaming.reset();
+    if (failure) {
         if (replacing) {
             std::swap(libs.libraries.edit()[*libs.editing], check.cleaned);
         } else {

@@ -79,6 +79,7 @@ void library_menu_items(Libraries& libs) {
 }
 
 void case_options_library_items(Libraries& libs) {
+    if (ImGui::IsWindowAppearing()) retry_locked_start(libs);
     ImGui::BeginDisabled(!libs.database_available);
     if (ImGui::BeginMenu("Switch library")) {
         switch_library_menu(libs);

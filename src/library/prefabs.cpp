@@ -51,44 +51,37 @@ void create_prefab_tables(SQLite::Database& db) {
 }
 
 case_::CaseRecord prefab_case_row(SQLite::Statement& row) {
+    const libraries::StoredRow stored(row, "prefab_cases", {17, 18, 19});
     case_::CaseRecord c = case_::default_case_record();
     c.group.reset();
     c.selected = false;
-    if (row.getColumn(0).isNull()) {
-        c.preset_name.reset();
-    } else {
-        c.preset_name = row.getColumn(0).getString();
-    }
-    c.category = row.getColumn(1).getString();
-    c.width = static_cast<float>(row.getColumn(2).getDouble());
-    c.depth = static_cast<float>(row.getColumn(3).getDouble());
-    c.height = static_cast<float>(row.getColumn(4).getDouble());
-    c.colour = libraries::colour_column(row, 5, "prefab_cases");
-    c.start_tipped = row.getColumn(6).getInt64() != 0;
-    c.tipped = row.getColumn(7).getInt64() != 0;
-    c.casters = row.getColumn(8).getInt64() != 0;
-    c.position = {static_cast<float>(row.getColumn(9).getDouble()), static_cast<float>(row.getColumn(10).getDouble()),
-                  static_cast<float>(row.getColumn(11).getDouble())};
+    c.preset_name = stored.optional_text(0);
+    stored.case_kind(1, c);
+    c.start_tipped = stored.flag(6);
+    c.tipped = stored.flag(7);
+    c.casters = stored.flag(8);
+    c.position = {stored.number(9), stored.number(10), stored.number(11)};
     // glm::quat takes w first.
-    c.rotation =
-        glm::quat(static_cast<float>(row.getColumn(15).getDouble()), static_cast<float>(row.getColumn(12).getDouble()),
-                  static_cast<float>(row.getColumn(13).getDouble()), static_cast<float>(row.getColumn(14).getDouble()));
-    c.model = libraries::model_column(row, 16, "prefab_cases");
+    c.rotation = glm::quat(stored.number(15), stored.number(12), stored.number(13), stored.number(14));
+    c.model = stored.model(16);
     return c;
 }
 
 std::vector<libraries::Prefab> load_prefabs(SQLite::Database& db, std::int64_t library_id) {
     std::vector<libraries::Prefab> out;
-    SQLite::Statement list(db, "SELECT position,name,description FROM prefabs WHERE library_id=? ORDER BY position");
+    SQLite::Statement list(
+        db, "SELECT position,name,description,library_id FROM prefabs WHERE library_id=? ORDER BY position");
     list.bind(1, library_id);
+    const libraries::StoredRow prefab_row(list, "prefabs", {3, 0});
     SQLite::Statement cases(db,
                             "SELECT name,category,width,depth,height,colour,start_tipped,tipped,casters,x,y,z,qx,qy,"
-                            "qz,qw,model FROM prefab_cases WHERE library_id=? AND prefab_position=? ORDER BY position");
+                            "qz,qw,model,library_id,prefab_position,position FROM prefab_cases WHERE library_id=? AND "
+                            "prefab_position=? ORDER BY position");
     while (list.executeStep()) {
         libraries::Prefab prefab;
-        const std::int64_t position = list.getColumn(0).getInt64();
-        prefab.name = list.getColumn(1).getString();
-        prefab.description = list.getColumn(2).getString();
+        const std::int64_t position = prefab_row.integer(0);
+        prefab.name = prefab_row.text(1);
+        prefab.description = prefab_row.text(2);
         cases.reset();
         cases.clearBindings();
         cases.bind(1, library_id);

@@ -20,10 +20,12 @@ namespace prefabs {
 void create_prefab_tables(SQLite::Database& db);
 
 // The prefabs of one library in position order, each with its cases.
-// Throws SQLite::Exception, also for a colour or model the records cannot hold.
+// Throws SQLite::Exception, and libraries::RefusedValue for a stored value
+// the records cannot hold.
 std::vector<libraries::Prefab> load_prefabs(SQLite::Database& db, std::int64_t library_id);
 
-// One row of the prefab-case query as a case.
+// One row of the prefab-case query as a case (its last three columns are
+// the row's key: library_id, prefab_position, position).
 case_::CaseRecord prefab_case_row(SQLite::Statement& row);
 
 }  // namespace prefabs

@@ -114,7 +114,10 @@ std::optional<std::filesystem::path> NativeDialogs::save_file(const std::string&
                                                                GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     add_filter(chooser, filter);
-    // The program asks "Replace project?" itself, after fixing the extension.
+    // The dialog would ask about the name as typed, before the caller adds
+    // its extension: every caller asks itself about the name it writes
+    // ("Replace project?", "Replace file?"), and the drawing export never
+    // writes over a file at all.
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, FALSE);
     if (folder) gtk_file_chooser_set_current_folder(chooser, folder->c_str());
     gtk_file_chooser_set_current_name(chooser, utf8(proposed_name).c_str());

@@ -379,11 +379,19 @@ bool document_modals(Frame& f) {
     if (f.docs.error) {
         const std::string error = *f.docs.error;
         auto& libs = f.world.resource<libraries::Libraries>();
-        const char* quit = libs.exit_save_refused ? libraries::kQuitWithoutSavingLabel : nullptr;
-        if (document_error_modal_host(gui, widgets::modal_for_id(gui, "document_error"), error, f.docs.error, quit)) {
-            libraries::quit_without_saving_libraries(libs, f.docs);
-        } else if (!f.docs.error) {
+        const char* second = libs.exit_save_refused ? libraries::kQuitWithoutSavingLabel
+                             : f.docs.offer_save_as ? documents::kSaveAsLabel
+                                                    : nullptr;
+        if (document_error_modal_host(gui, widgets::modal_for_id(gui, "document_error"), error, f.docs.error, second)) {
+            if (libs.exit_save_refused) {
+                libraries::quit_without_saving_libraries(libs, f.docs);
+            } else {
+                documents::request_action(f.docs, f.scene, documents::SaveAs{});
+            }
+        }
+        if (!f.docs.error) {
             libs.exit_save_refused = false;
+            f.docs.offer_save_as = false;
         }
         return true;
     }

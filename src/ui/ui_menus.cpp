@@ -142,9 +142,20 @@ void menu_bar_ui(engine::World& world, const MenuFlags& flags, UndoRequest& undo
         close_menu_on_escape(gui);
         ImGui::EndMenu();
     }
-    const bool libraries_enabled = flags.idle() && world.resource<libraries::Libraries>().database_available;
+    auto& libs = world.resource<libraries::Libraries>();
+    // After a start-up that met another program's lock, opening the menu
+    // tries again.
+    const bool libraries_enabled = flags.idle() && (libs.database_available || libs.retry_load);
     if (ImGui::BeginMenu("Case libraries", libraries_enabled)) {
-        libraries::library_menu_items(world.resource<libraries::Libraries>());
+        if (ImGui::IsWindowAppearing()) libraries::retry_locked_start(libs);
+        if (libs.database_available) {
+            libraries::library_menu_items(libs);
+        } else {
+            // Still held: why, and what to do.
+            ImGui::PushTextWrapPos(ImGui::GetFontSize() * 28.0f);
+            ImGui::TextDisabled("%s", libs.error.value_or(libraries::kUnavailableMessage).c_str());
+            ImGui::PopTextWrapPos();
+        }
         close_menu_on_escape(gui);
         ImGui::EndMenu();
     }

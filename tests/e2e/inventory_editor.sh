@@ -4,7 +4,8 @@
 # saves them and checks that Pack mode then offers waiting cases (the side
 # panel shows its search field instead of "All inventory placed."); opens the
 # editor again on those cases and exports them, and Python's csv module reads
-# the file back: the header and one record per row.
+# the file back: the header and one record per row. An export onto an
+# existing file asks "Replace file?", and No keeps that file byte for byte.
 #   inventory_editor.sh <haulvane binary> <scratch folder>
 set -euo pipefail
 bin=$(realpath "$1")
@@ -82,6 +83,30 @@ for r in records:
 assert len({r[0] for r in records}) == 3, records
 print("csv:", len(records), "records")
 PY
+
+# Onto an existing file the dialog hands the name back at once; the export
+# asks before replacing it, and No keeps the file byte for byte.
+printf 'MY MASTER LIST\r\nRack,Audio,4\r\n' >"$work/master.csv"
+cp "$work/master.csv" "$work/master.before"
+activate
+hand_click 194 130   # Export CSV...
+await_dialog 30 || fail "no export dialog appeared the second time"
+cpu_check=0 shot export_again
+answer_dialog "$work/master.csv"
+dialog=""
+for _ in $(seq 1 120); do
+  dialog=$(xdotool search --all --onlyvisible --pid "$pid" --name '^Replace file\?$' 2>/dev/null | head -n 1 || true)
+  [ -n "$dialog" ] && break
+  sleep 0.25
+done
+[ -n "$dialog" ] || fail "the export replaced $work/master.csv without asking"
+activate "$dialog"
+cpu_check=0 shot_until replace_question picture_hash true "$dialog"
+xdotool key --clearmodifiers alt+n
+wait_until '! xwininfo -id "$dialog" 2>/dev/null | grep -q IsViewable' "the question stayed after No"
+activate
+wshot kept
+cmp "$work/master.csv" "$work/master.before" || fail "No to 'Replace file?' changed $work/master.csv"
 
 # The document has unsaved changes now, so a close request would wait for
 # the "Save changes?" prompt; nothing of it is needed any more.
