@@ -8,7 +8,11 @@
 // first); the start-up with a 100,000-row library in the application
 // database (the load alone, and the whole headless start with its first
 // three frames); and a CSV of 958,000 rows (31 MB, within the read bound)
-// imported as a library and saved from the library editor.
+// imported as a library and saved from the library editor. Then a
+// keystroke in the catalogue's search over a library of as many rows (the
+// frame after one letter is typed or taken back, alternately), and a frame
+// of a project whose one placed case is named with 50 MB of text: not
+// selected, selected (its properties shown), and being moved.
 // Left out: the GPU work of drawing the frame, and the frames in which the
 // rows are built again (a change of the library, the waiting list or the
 // search), which cost one pass of building, lowering and sorting the rows;
@@ -26,10 +30,14 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "engine/input.hpp"
+#include "interaction/snapped_move/snapped_move.hpp"
 #include "inventory/inventory.hpp"
 #include "library/libraries.hpp"
 #include "model/case_records.hpp"
+#include "support/gui_probe.hpp"
 #include "support/harness.hpp"
+#include "support/scene_builders.hpp"
 
 namespace {
 
@@ -285,5 +293,85 @@ void BM_LargeCsvLibrarySave(benchmark::State& state) {
     dir.reset();
 }
 BENCHMARK(BM_LargeCsvLibrarySave)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The library the CSV above makes, built in memory: the same names,
+// sizes, colour and categories.
+libraries::CaseLibrary csv_sized_library() {
+    libraries::CaseLibrary lib;
+    lib.name = "Warehouse";
+    lib.cases.reserve(kCsvRows);
+    for (int i = 0; i < kCsvRows; ++i) {
+        case_::CaseRecord c = case_::default_case_record();
+        c.preset_name = "C" + std::to_string(i);
+        c.category = "K" + std::to_string(i % 10);
+        c.width = 0.6f;
+        c.depth = 0.4f;
+        c.height = 0.9f;
+        c.colour = case_::CaseColour::Black;
+        c.start_tipped = false;
+        c.tipped = false;
+        lib.cases.push_back(std::move(c));
+    }
+    return lib;
+}
+
+// One keystroke in the catalogue's search: "c1" becomes "c12" (narrower)
+// or goes back to "c1" (wider), one per iteration.
+void BM_LargeLibrarySearchKeystroke(benchmark::State& state) {
+    harness::Harness h;
+    h.step(2);
+    auto& libs = h.res<libraries::Libraries>();
+    libs.libraries = {csv_sized_library()};
+    libs.current = 0;
+    h.step(2);
+    const auto at = harness::find_item(h, "case_pane", harness::id_in("case_pane", "##catalogue_search"), 60.0f);
+    if (!at) {
+        state.SkipWithError("no search field");
+        return;
+    }
+    h.click(at->x, at->y);
+    h.step(2);
+    ImGui::GetIO().AddInputCharactersUTF8("c1");
+    h.step(2);
+    bool longer = false;
+    for (auto _ : state) {
+        if (longer) {
+            h.tap(engine::Key::Backspace);
+        } else {
+            ImGui::GetIO().AddInputCharactersUTF8("2");
+        }
+        longer = !longer;
+        h.step();
+        state.PauseTiming();
+        h.step();  // the key's release
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LargeLibrarySearchKeystroke)->Unit(benchmark::kMillisecond);
+
+// A frame with one placed case named with 50 MB of text: Arg 0 not
+// selected, 1 selected, 2 being moved (M on the selection).
+void BM_HugeNamedCaseFrame(benchmark::State& state) {
+    harness::Harness h;
+    h.step(2);
+    auto& scene = h.res<case_::CaseScene>();
+    const case_::TruckRecord t = scene.truck_set.trucks[0];
+    case_::CaseRecord c = test_scene::box(0.6f, 0.6f, 0.6f, t.x, t.y, t.z);
+    c.preset_name = std::string(kHugeName, 'A');
+    c.selected = state.range(0) > 0;
+    scene.placed = {std::move(c)};
+    h.step(3);
+    if (state.range(0) == 2) {
+        h.move_pointer(640.0f, 400.0f);
+        h.tap(engine::Key::M);
+        h.step(2);
+        if (!h.res<snapped_move::SnappedMove>().moving) {
+            state.SkipWithError("the move did not start");
+            return;
+        }
+    }
+    for (auto _ : state) h.step();
+}
+BENCHMARK(BM_HugeNamedCaseFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cfloat>
 
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include "base/text.hpp"
@@ -213,6 +214,13 @@ NewPackReport new_pack_dialog(engine::GuiState& gui, PackUi& ui, const case_::Ca
     ImGui::TextUnformatted("Name");
     if (ui.focus_name) {
         ui.focus_name = false;
+        // The toolkit keeps the cursor and selection of the field it last
+        // edited and gives them back when that field takes the keyboard
+        // again; forgotten, the field selects the proposed name, as it did
+        // the first time, so typing replaces it.
+        const ImGuiID field = ImGui::GetID("##new_pack_name");
+        if (ImGuiInputTextState* state = ImGui::GetInputTextState(field); state && GImGui->ActiveId != field)
+            state->ID = 0;
         ImGui::SetKeyboardFocusHere();
     }
     ImGui::SetNextItemWidth(-FLT_MIN);
