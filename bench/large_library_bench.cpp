@@ -315,8 +315,10 @@ libraries::CaseLibrary csv_sized_library() {
     return lib;
 }
 
-// One keystroke in the catalogue's search: "c1" becomes "c12" (narrower)
-// or goes back to "c1" (wider), one per iteration.
+// One keystroke in the catalogue's search, one per iteration: Arg 0, "c1"
+// becomes "c12" (narrower) or goes back to "c1" (wider); Arg 1, a first
+// letter typed into the empty field (every row tried; another digit each
+// time) or taken back.
 void BM_LargeLibrarySearchKeystroke(benchmark::State& state) {
     harness::Harness h;
     h.step(2);
@@ -331,12 +333,18 @@ void BM_LargeLibrarySearchKeystroke(benchmark::State& state) {
     }
     h.click(at->x, at->y);
     h.step(2);
-    ImGui::GetIO().AddInputCharactersUTF8("c1");
+    const bool first_letter = state.range(0) == 1;
+    if (!first_letter) ImGui::GetIO().AddInputCharactersUTF8("c1");
     h.step(2);
     bool longer = false;
+    char digit = '0';
     for (auto _ : state) {
         if (longer) {
             h.tap(engine::Key::Backspace);
+        } else if (first_letter) {
+            // Another letter each time: one typed before is still known.
+            digit = digit == '9' ? '0' : static_cast<char>(digit + 1);
+            ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(digit));
         } else {
             ImGui::GetIO().AddInputCharactersUTF8("2");
         }
@@ -347,7 +355,7 @@ void BM_LargeLibrarySearchKeystroke(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_LargeLibrarySearchKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeLibrarySearchKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A frame with one placed case named with 50 MB of text: Arg 0 not
 // selected, 1 selected, 2 being moved (M on the selection).
