@@ -7,11 +7,13 @@
 // with one template's category 50 MB long instead (its section sorts
 // first); the start-up with a 100,000-row library in the application
 // database (the load alone, and the whole headless start with its first
-// three frames); and a CSV of 958,000 rows (31 MB, within the read bound)
-// imported as a library and saved from the library editor. Then a
-// keystroke in the catalogue's search over a library of as many rows (the
-// frame after one letter is typed or taken back, alternately), and a frame
-// of a project whose one placed case is named with 50 MB of text: not
+// three frames); a CSV of the most rows a library holds (200,000) imported
+// as a library and saved from the library editor, and the frame after the
+// library list changed to it; a CSV of 958,000 rows (31 MB, within the
+// read bound) refused at import. Then a keystroke in the catalogue's search
+// over a library of 958,000 rows (as an application database may still
+// hold; the frame after one letter is typed or taken back), and a frame of
+// a project whose one placed case is named with 50 MB of text: not
 // selected, selected (its properties shown), and being moved.
 // Left out: the GPU work of drawing the frame, and the frames in which the
 // rows are built again (a change of the library, the waiting list or the
@@ -22,6 +24,7 @@
 // the whole-start figure (about 10 MB) but not in the load's.
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -240,43 +243,54 @@ void BM_LargeLibraryStartUpWithFrames(benchmark::State& state) {
 BENCHMARK(BM_LargeLibraryStartUpWithFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 958,000 rows of 34 bytes or fewer: 31 MiB, within the 32 MiB read bound of
-// an import.
+// an import; and the first rows of it, as many as a library holds.
 constexpr int kCsvRows = 958000;
+constexpr int kLibraryRows = static_cast<int>(libraries::kMaxLibraryCases);
 
-const std::filesystem::path& large_csv() {
+std::string csv_row(int i) { return "C" + std::to_string(i) + ",600,400,900,Black,0,1,K" + std::to_string(i % 10) + "\n"; }
+
+// The CSV of `rows` rows, written once for each count.
+const std::filesystem::path& large_csv(int rows) {
     static harness::ScratchDir dir;
-    static const std::filesystem::path path = [] {
-        auto file = dir.path() / "Warehouse.csv";
+    static std::map<int, std::filesystem::path> written;
+    auto [it, added] = written.try_emplace(rows);
+    if (added) {
+        it->second = dir.path() / ("Warehouse " + std::to_string(rows) + ".csv");
         std::string text = "name,width,depth,height,colour,start_tipped,casters,category\n";
         text.reserve(32u << 20);
-        for (int i = 0; i < kCsvRows; ++i)
-            text += "C" + std::to_string(i) + ",600,400,900,Black,0,1,K" + std::to_string(i % 10) + "\n";
-        std::ofstream(file, std::ios::binary) << text;
-        return file;
-    }();
-    return path;
+        for (int i = 0; i < rows; ++i) text += csv_row(i);
+        std::ofstream(it->second, std::ios::binary) << text;
+    }
+    return it->second;
 }
 
+// Arg: the rows of the CSV. The largest library imports; the file of
+// 958,000 rows is refused once the row past the limit is read.
 void BM_LargeCsvImportAsLibrary(benchmark::State& state) {
-    const auto& csv = large_csv();
+    const int rows = static_cast<int>(state.range(0));
+    const auto& csv = large_csv(rows);
+    const bool refused = rows > kLibraryRows;
     libraries::Libraries libs;
     for (auto _ : state) {
         libraries::import_csv_file(libs, csv);
-        if (!libs.draft || libs.draft->cases.size() != kCsvRows) {
-            state.SkipWithError(libs.error.value_or("the import failed").c_str());
+        if (refused ? libs.draft.has_value() || !libs.error
+                    : !libs.draft || libs.draft->cases.size() != static_cast<std::size_t>(rows)) {
+            state.SkipWithError(libs.error.value_or("the import did not do as expected").c_str());
             break;
         }
         state.PauseTiming();
         libs.draft.reset();
+        libs.error.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_LargeCsvImportAsLibrary)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LargeCsvImportAsLibrary)->Arg(kLibraryRows)->Arg(kCsvRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The editor's Save of the imported library: the checks, the merge with what
-// is stored and the write, into a database holding the starter library.
+// The editor's Save of the largest library imported: the checks, the merge
+// with what is stored and the write, into a database holding the starter
+// library.
 void BM_LargeCsvLibrarySave(benchmark::State& state) {
-    const auto& csv = large_csv();
+    const auto& csv = large_csv(kLibraryRows);
     std::optional<harness::ScratchDir> dir;
     libraries::Libraries libs;
     for (auto _ : state) {
@@ -294,13 +308,13 @@ void BM_LargeCsvLibrarySave(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeCsvLibrarySave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The library the CSV above makes, built in memory: the same names,
-// sizes, colour and categories.
-libraries::CaseLibrary csv_sized_library() {
+// The library the CSV makes of its first `rows` rows, built in memory: the
+// same names, sizes, colour and categories.
+libraries::CaseLibrary csv_sized_library(int rows) {
     libraries::CaseLibrary lib;
     lib.name = "Warehouse";
-    lib.cases.reserve(kCsvRows);
-    for (int i = 0; i < kCsvRows; ++i) {
+    lib.cases.reserve(static_cast<std::size_t>(rows));
+    for (int i = 0; i < rows; ++i) {
         case_::CaseRecord c = case_::default_case_record();
         c.preset_name = "C" + std::to_string(i);
         c.category = "K" + std::to_string(i % 10);
@@ -315,6 +329,26 @@ libraries::CaseLibrary csv_sized_library() {
     return lib;
 }
 
+// The frame after the library list changed to hold the largest library
+// (the frame after the library editor's Save closes it): the catalogue's
+// rows built again.
+void BM_LargeLibraryFirstFrame(benchmark::State& state) {
+    harness::Harness h;
+    h.step(2);
+    auto& libs = h.res<libraries::Libraries>();
+    const libraries::CaseLibrary lib = csv_sized_library(kLibraryRows);
+    for (auto _ : state) {
+        state.PauseTiming();
+        libs.libraries = {};
+        libs.current = 0;
+        h.step();
+        libs.libraries = {lib};
+        state.ResumeTiming();
+        h.step();
+    }
+}
+BENCHMARK(BM_LargeLibraryFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // One keystroke in the catalogue's search, one per iteration: Arg 0, "c1"
 // becomes "c12" (narrower) or goes back to "c1" (wider); Arg 1, a first
 // letter typed into the empty field (every row tried; another digit each
@@ -323,7 +357,7 @@ void BM_LargeLibrarySearchKeystroke(benchmark::State& state) {
     harness::Harness h;
     h.step(2);
     auto& libs = h.res<libraries::Libraries>();
-    libs.libraries = {csv_sized_library()};
+    libs.libraries = {csv_sized_library(kCsvRows)};
     libs.current = 0;
     h.step(2);
     const auto at = harness::find_item(h, "case_pane", harness::id_in("case_pane", "##catalogue_search"), 60.0f);

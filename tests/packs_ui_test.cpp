@@ -240,6 +240,25 @@ TEST_F(PacksUi, TheDialogFromThePackSectionTypedNamesEnterAndEscape) {
     EXPECT_EQ(scene().packs.size(), 2u);
 }
 
+// Each time the dialog opens its proposed name is selected, so that what
+// is typed replaces it, the second time as the first.
+TEST_F(PacksUi, EveryNewPackDialogSelectsItsProposedName) {
+    scene().pack_mode = true;
+    h.step();
+    for (const char* typed : {"Alpha", "Bravo", "Charlie"}) {
+        SCOPED_TRACE(typed);
+        ASSERT_TRUE(click(pack_section(), "+ New pack"));
+        h.step(2);
+        ASSERT_TRUE(dialog_shown());
+        ImGui::GetIO().AddInputCharactersUTF8(typed);
+        h.step();
+        h.tap(Key::Enter);
+        h.step();
+        EXPECT_FALSE(dialog_shown());
+        EXPECT_EQ(packs::all_packs(scene())[scene().active_pack].name, typed);
+    }
+}
+
 TEST_F(PacksUi, ThePackSectionCountsOneInTheSingular) {
     scene().pack_mode = true;
     h.step(2);

@@ -155,7 +155,7 @@ RowResult parse_case_row(const std::vector<std::string>& fields, const CaseColum
     return result;
 }
 
-ParseResult parse_case_csv(std::string_view text, bool unique_names) {
+ParseResult parse_case_csv(std::string_view text, bool unique_names, std::size_t most_cases) {
     auto fail = [](std::string message) { return ParseResult{{}, std::move(message)}; };
     if (csv::semicolon_separated(text)) return fail(std::string(csv::kSemicolonMessage));
     csv::Reader reader(text);
@@ -194,7 +194,8 @@ ParseResult parse_case_csv(std::string_view text, bool unique_names) {
     // as it grows: a library may hold a million of them.
     const auto count = [&](char c) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), c)); };
     const std::size_t lines = std::max(count('\n'), count('\r')) + 1;
-    result.cases.reserve(std::min(lines, text.size() / std::max<std::size_t>(headers.size(), 1)));
+    result.cases.reserve(
+        std::min({lines, text.size() / std::max<std::size_t>(headers.size(), 1), most_cases}));
     std::unordered_set<std::string> names;
     if (unique_names) names.reserve(result.cases.capacity());
     std::size_t row = 1;
@@ -202,6 +203,11 @@ ParseResult parse_case_csv(std::string_view text, bool unique_names) {
         ++row;
         // The reader holds every record to the header's field count.
         if (record->error) return fail(row_error(row, *record->error));
+        if (result.cases.size() == most_cases) {
+            ParseResult too_many = fail("more than " + std::to_string(most_cases) + " cases");
+            too_many.too_many = true;
+            return too_many;
+        }
         if (unique_names) {
             const std::string& name = record->fields[columns.name];
             if (name.empty() || !names.insert(name).second) return fail(row_error(row, "invalid or duplicate name."));
