@@ -307,6 +307,18 @@ TEST_F(InventoryEditor, ALongNameInTheLibraryListEndsInAnEllipsis) {
     EXPECT_FALSE(painted("library_case_list", "Cover"));
 }
 
+// The library combo box cuts a name too long for it with "…", as every
+// other cut name is.
+TEST_F(InventoryEditor, TheLibraryComboCutsALongNameWithAnEllipsis) {
+    h.res<libraries::Libraries>().libraries.edit()[0].name = "Generic Starter Library of the Whole Touring Rig";
+    h.step();
+    open_from_menu();
+    h.step(2);
+    EXPECT_TRUE(painted(kModal, "GenericStarter"));
+    EXPECT_TRUE(painted(kModal, "\u2026"));
+    EXPECT_FALSE(painted(kModal, "TouringRig"));
+}
+
 // A name or category with a line break in it (a quoted CSV field may hold
 // one) shows on its cell's one line, as does a category's section title.
 TEST_F(InventoryEditor, TextWithLineBreaksShowsOnOneLine) {

@@ -259,6 +259,19 @@ TEST_F(PacksUi, EveryNewPackDialogSelectsItsProposedName) {
     }
 }
 
+// The pack selector's combo box cuts a name too long for it with "…", as
+// every other cut name is.
+TEST_F(PacksUi, TheSelectorCutsALongPackNameWithAnEllipsis) {
+    scene().pack_mode = true;
+    scene().packs = packs::all_packs(scene());
+    scene().packs[0].name = "Plan B subs in rig with the delay towers";
+    h.step(2);
+    const std::string letters = harness::without_blanks(harness::drawn_letters_of_window("pack_selector"));
+    EXPECT_NE(letters.find("Bsubsin"), std::string::npos) << letters;
+    EXPECT_NE(letters.find("\u2026"), std::string::npos) << letters;
+    EXPECT_EQ(letters.find("towers"), std::string::npos) << letters;
+}
+
 TEST_F(PacksUi, ThePackSectionCountsOneInTheSingular) {
     scene().pack_mode = true;
     h.step(2);

@@ -194,8 +194,7 @@ ParseResult parse_case_csv(std::string_view text, bool unique_names, std::size_t
     // as it grows: a library may hold a million of them.
     const auto count = [&](char c) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), c)); };
     const std::size_t lines = std::max(count('\n'), count('\r')) + 1;
-    result.cases.reserve(
-        std::min({lines, text.size() / std::max<std::size_t>(headers.size(), 1), most_cases}));
+    result.cases.reserve(std::min(lines, text.size() / std::max<std::size_t>(headers.size(), 1)));
     std::unordered_set<std::string> names;
     if (unique_names) names.reserve(result.cases.capacity());
     std::size_t row = 1;

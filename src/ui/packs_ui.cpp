@@ -102,8 +102,8 @@ std::optional<std::uint64_t> pack_tabs(PackUi& ui, engine::GuiState& gui, const 
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(9.8f, std::max(5.6f, (34.0f - font) * 0.5f)));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 13.0f);
     ImGui::SetNextItemWidth(160.0f);
-    const std::string active = name_clip::shown(active_pack_name(scene));
-    if (ImGui::BeginCombo("##pack_combo", active.c_str())) {
+    const std::string active = engine::one_line(name_clip::shown(active_pack_name(scene)));
+    if (engine::combo_with_ellipsis("##pack_combo", active)) {
         chosen = pack_list_ui(ui, scene);
         ImGui::EndCombo();
     }
