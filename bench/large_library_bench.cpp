@@ -36,6 +36,7 @@
 #include "engine/input.hpp"
 #include "interaction/snapped_move/snapped_move.hpp"
 #include "inventory/inventory.hpp"
+#include "library/catalogue.hpp"
 #include "library/libraries.hpp"
 #include "model/case_records.hpp"
 #include "support/gui_probe.hpp"
@@ -247,7 +248,14 @@ BENCHMARK(BM_LargeLibraryStartUpWithFrames)->Unit(benchmark::kMillisecond)->UseR
 constexpr int kCsvRows = 958000;
 constexpr int kLibraryRows = static_cast<int>(libraries::kMaxLibraryCases);
 
-std::string csv_row(int i) { return "C" + std::to_string(i) + ",600,400,900,Black,0,1,K" + std::to_string(i % 10) + "\n"; }
+// The CSV text of `rows` rows.
+std::string csv_text(int rows) {
+    std::string text = "name,width,depth,height,colour,start_tipped,casters,category\n";
+    text.reserve(32u << 20);
+    for (int i = 0; i < rows; ++i)
+        text += "C" + std::to_string(i) + ",600,400,900,Black,0,1,K" + std::to_string(i % 10) + "\n";
+    return text;
+}
 
 // The CSV of `rows` rows, written once for each count.
 const std::filesystem::path& large_csv(int rows) {
@@ -256,10 +264,7 @@ const std::filesystem::path& large_csv(int rows) {
     auto [it, added] = written.try_emplace(rows);
     if (added) {
         it->second = dir.path() / ("Warehouse " + std::to_string(rows) + ".csv");
-        std::string text = "name,width,depth,height,colour,start_tipped,casters,category\n";
-        text.reserve(32u << 20);
-        for (int i = 0; i < rows; ++i) text += csv_row(i);
-        std::ofstream(it->second, std::ios::binary) << text;
+        std::ofstream(it->second, std::ios::binary) << csv_text(rows);
     }
     return it->second;
 }
@@ -308,25 +313,10 @@ void BM_LargeCsvLibrarySave(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeCsvLibrarySave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The library the CSV makes of its first `rows` rows, built in memory: the
-// same names, sizes, colour and categories.
+// The library the CSV of `rows` rows makes, parsed in memory as an import
+// parses it (with no limit on its rows).
 libraries::CaseLibrary csv_sized_library(int rows) {
-    libraries::CaseLibrary lib;
-    lib.name = "Warehouse";
-    lib.cases.reserve(static_cast<std::size_t>(rows));
-    for (int i = 0; i < rows; ++i) {
-        case_::CaseRecord c = case_::default_case_record();
-        c.preset_name = "C" + std::to_string(i);
-        c.category = "K" + std::to_string(i % 10);
-        c.width = 0.6f;
-        c.depth = 0.4f;
-        c.height = 0.9f;
-        c.colour = case_::CaseColour::Black;
-        c.start_tipped = false;
-        c.tipped = false;
-        lib.cases.push_back(std::move(c));
-    }
-    return lib;
+    return {"Warehouse", catalogue::parse_case_csv(csv_text(rows), true).cases, {}};
 }
 
 // The frame after the library list changed to hold the largest library

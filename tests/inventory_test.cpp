@@ -133,10 +133,14 @@ TEST(InventoryDraft, ADraftChangesTheWaitingCasesOnlyWhenItsMergedRowsDiffer) {
     const std::vector<CaseRecord> racks_apart{rack, amp, rack};
     const Case cases[] = {
         {"untouched, equal cases apart", racks_apart, inventory::build_inventory_rows(racks_apart), false},
-        {"untouched, equal cases together", {rack, rack, amp}, inventory::build_inventory_rows({rack, rack, amp}),
+        {"untouched, equal cases together",
+         {rack, rack, amp},
+         inventory::build_inventory_rows({rack, rack, amp}),
          false},
-        {"untouched, the second case stood elsewhere", {rack, amp, moved_rack},
-         inventory::build_inventory_rows({rack, amp, moved_rack}), false},
+        {"untouched, the second case stood elsewhere",
+         {rack, amp, moved_rack},
+         inventory::build_inventory_rows({rack, amp, moved_rack}),
+         false},
         {"a row split in two merges back", racks_apart, {{rack, 1}, {amp, 1}, {rack, 1}}, false},
         {"a row of none added", racks_apart, {{rack, 2}, {amp, 1}, {named("Light"), 0}}, false},
         {"a blank category saved as it is stored", {stored_blank}, {{blank, 1}}, false},
@@ -146,8 +150,7 @@ TEST(InventoryDraft, ADraftChangesTheWaitingCasesOnlyWhenItsMergedRowsDiffer) {
         {"a row removed", racks_apart, {{rack, 2}}, true},
         {"the rows in another order", racks_apart, {{amp, 1}, {rack, 2}}, true},
         {"a row changed", racks_apart, {{named("Rack 2"), 2}, {amp, 1}}, true},
-        {"more than could ever wait", racks_apart, {{rack, std::numeric_limits<std::uint64_t>::max()}, {amp, 1}},
-         true},
+        {"more than could ever wait", racks_apart, {{rack, std::numeric_limits<std::uint64_t>::max()}, {amp, 1}}, true},
         {"everything removed", racks_apart, {}, true},
     };
     for (const Case& c : cases) {

@@ -628,8 +628,9 @@ TEST(LibraryApp, ImportHoldsALibraryToItsMostCases) {
     std::ofstream(past) << text << "Last,1,1,1,red,0,1\n";
 
     libraries::import_csv_file(libs, past);
-    EXPECT_EQ(libs.error, "Cannot import " + past.string() +
-                              ": it holds more than 200,000 cases, the most a case library holds. Nothing was imported.");
+    EXPECT_EQ(libs.error,
+              "Cannot import " + past.string() +
+                  ": it holds more than 200,000 cases, the most a case library holds. Nothing was imported.");
     EXPECT_FALSE(libs.draft);
 
     libraries::import_csv_file(libs, most);

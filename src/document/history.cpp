@@ -612,11 +612,12 @@ bool same_but_long_texts(const std::vector<case_::TruckRecord>& a, const std::ve
 bool same_but_long_texts(const CaseScene& a, const CaseScene& b) {
     const case_::TruckSet& ta = a.truck_set;
     const case_::TruckSet& tb = b.truck_set;
-    if (a.open_group != b.open_group || ta.selected_truck != tb.selected_truck || ta.frame_request != tb.frame_request ||
-        ta.current_truck != tb.current_truck || ta.focus_truck != tb.focus_truck ||
-        !same_but_long_texts(ta.trucks, tb.trucks) || a.active_pack != b.active_pack || a.bars != b.bars ||
-        a.selected_bars != b.selected_bars || a.pack_mode != b.pack_mode || a.packs.size() != b.packs.size() ||
-        !same_but_long_texts(a.placed, b.placed) || !same_but_long_texts(a.waiting, b.waiting))
+    if (a.open_group != b.open_group || ta.selected_truck != tb.selected_truck ||
+        ta.frame_request != tb.frame_request || ta.current_truck != tb.current_truck ||
+        ta.focus_truck != tb.focus_truck || !same_but_long_texts(ta.trucks, tb.trucks) ||
+        a.active_pack != b.active_pack || a.bars != b.bars || a.selected_bars != b.selected_bars ||
+        a.pack_mode != b.pack_mode || a.packs.size() != b.packs.size() || !same_but_long_texts(a.placed, b.placed) ||
+        !same_but_long_texts(a.waiting, b.waiting))
         return false;
     for (std::size_t i = 0; i < a.packs.size(); ++i) {
         const case_::PackRecord& pa = a.packs[i];

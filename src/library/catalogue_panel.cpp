@@ -343,7 +343,8 @@ void catalogue_case_button(CatalogueContext& c, const std::vector<CatalogueRow>&
                 clipper.ForceDisplayRangeByIndices(static_cast<int>(i), static_cast<int>(i) + 1);
     }
     while (clipper.Step())
-        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) catalogue_row(c, row_at(static_cast<std::size_t>(i)));
+        for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i)
+            catalogue_row(c, row_at(static_cast<std::size_t>(i)));
 }
 
 void place_prefab_button(CatalogueContext& c, const std::vector<const libraries::Prefab*>& prefabs) {

@@ -155,7 +155,8 @@ void cases_section(PaneContext& pane) {
 
     const bool editing_blocked = pane.move_active || pane.gizmo_busy;
     ImGui::BeginDisabled(editing_blocked);
-    const bool names_agree = all_agree(pane, [](const case_::CaseRecord& c) -> const auto& { return c.preset_name; });
+    const bool names_agree = all_agree(
+        pane, [](const case_::CaseRecord& c) -> const auto& { return c.preset_name; });
     // A name with line breaks shows on the field's one line; an edit stores it so.
     std::string name =
         names_agree && first.preset_name ? engine::one_line(name_clip::editable(*first.preset_name)) : std::string();
@@ -175,10 +176,12 @@ void cases_section(PaneContext& pane) {
     }
     ImGui::EndDisabled();
 
-    const bool categories_agree = all_agree(pane, [](const case_::CaseRecord& c) -> const auto& { return c.category; });
+    const bool categories_agree = all_agree(
+        pane, [](const case_::CaseRecord& c) -> const auto& { return c.category; });
     styled_text(gui, engine::TextStyle::Small,
                 "Category: " + (categories_agree ? engine::one_line(name_clip::shown(first.category)) : "Mixed"));
-    const bool tipped_agree = all_agree(pane, [](const case_::CaseRecord& c) -> const auto& { return c.start_tipped; });
+    const bool tipped_agree = all_agree(
+        pane, [](const case_::CaseRecord& c) -> const auto& { return c.start_tipped; });
     styled_text(gui, engine::TextStyle::Small,
                 std::string("Starts tipped: ") + (!tipped_agree        ? "Mixed"
                                                   : first.start_tipped ? "Yes"
@@ -186,7 +189,8 @@ void cases_section(PaneContext& pane) {
 
     ImGui::BeginDisabled(editing_blocked);
     ImGui::Separator();
-    const bool models_agree = all_agree(pane, [](const case_::CaseRecord& c) -> const auto& { return c.model; });
+    const bool models_agree = all_agree(
+        pane, [](const case_::CaseRecord& c) -> const auto& { return c.model; });
     const std::string model_text = models_agree ? std::string(models::model_name(first.model)) : "Mixed";
     if (ImGui::BeginCombo("Model", model_text.c_str())) {
         for (case_::CaseModel m = 0; m < case_::kModelCount; ++m) {
@@ -196,7 +200,8 @@ void cases_section(PaneContext& pane) {
         }
         ImGui::EndCombo();
     }
-    const bool colours_agree = all_agree(pane, [](const case_::CaseRecord& c) -> const auto& { return c.colour; });
+    const bool colours_agree = all_agree(
+        pane, [](const case_::CaseRecord& c) -> const auto& { return c.colour; });
     const std::string colour_text = colours_agree ? std::string(case_::colour_label(first.colour)) : "Mixed";
     if (ImGui::BeginCombo("Colour", colour_text.c_str())) {
         for (std::size_t i = 0; i < case_::kColourCount; ++i) {
@@ -209,7 +214,8 @@ void cases_section(PaneContext& pane) {
     }
     ImGui::Separator();
     bool casters = first.casters;
-    const bool casters_agree = all_agree(pane, [](const case_::CaseRecord& c) -> const auto& { return c.casters; });
+    const bool casters_agree = all_agree(
+        pane, [](const case_::CaseRecord& c) -> const auto& { return c.casters; });
     if (engine::checkbox_mixed("Casters", &casters, !casters_agree))
         set_on_selected(pane, [&](case_::CaseRecord& c) { c.casters = casters; });
 
