@@ -361,20 +361,20 @@ TEST_F(CatalogueUi, EachSearchShowsWhatTheWholeListFiltersTo) {
         int back = 0;       // Backspaces first
     };
     const Keys keys[] = {{"a"}, {"m"}, {"p"}, {"", 1}, {"", 2}, {"d"}, {"", 1}, {"\u00c9TUI"}};
-    std::string search;
+    std::string typed;
     for (const Keys& k : keys) {
         for (int i = 0; i < k.back; ++i) {
             h.tap(Key::Backspace);
             h.step();
-            search.pop_back();
+            typed.pop_back();
         }
         ImGui::GetIO().AddInputCharactersUTF8(k.typed);
-        search += k.typed;
+        typed += k.typed;
         h.step(2);
-        SCOPED_TRACE("\"" + search + "\"");
-        if (search.empty()) continue;  // the sections are as the user left them: closed
+        SCOPED_TRACE("\"" + typed + "\"");
+        if (typed.empty()) continue;  // the sections are as the user left them: closed
         std::vector<catalogue::CatalogueRow> expected = catalogue::build_case_rows(scene(), libs);
-        catalogue::filter_case_rows(expected, search);
+        catalogue::filter_case_rows(expected, typed);
         ImGuiWindow* body = window_named_like("catalogue_scroll");
         const std::string letters = body ? harness::drawn_letters_of_window(body->Name) : std::string();
         for (const char* name : names) {
