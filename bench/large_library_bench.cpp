@@ -16,9 +16,13 @@
 // a project whose one placed case is named with 50 MB of text: not
 // selected, selected (its properties shown), and being moved.
 // Left out: the GPU work of drawing the frame, and the frames in which the
-// rows are built again (a change of the library, the waiting list or the
-// search), which cost one pass of building, lowering and sorting the rows;
-// the window, GL and font set-up of a windowed start; the file dialogs.
+// rows are built again (a change of the library or the waiting list, or of
+// the placed cases while a library section is open), which cost one pass
+// of building, lowering, sorting and indexing the rows (measured once, for
+// the largest library); the frame that lays out the first letter of a
+// search after a paste or an edit inside it tries every row, as Arg 1 of
+// the keystroke does; the window, GL and font set-up of a windowed start;
+// the file dialogs.
 // Reading the database and the CSV comes from the page cache after the
 // first run; copying the database into each start's scratch folder is in
 // the whole-start figure (about 10 MB) but not in the load's.

@@ -314,9 +314,14 @@ TEST_F(InventoryEditor, TheLibraryComboCutsALongNameWithAnEllipsis) {
     h.step();
     open_from_menu();
     h.step(2);
-    EXPECT_TRUE(painted(kModal, "GenericStarter"));
-    EXPECT_TRUE(painted(kModal, "\u2026"));
-    EXPECT_FALSE(painted(kModal, "TouringRig"));
+    // The combo's text is painted just before the search field's hint.
+    const std::string letters = letters_of(kModal);
+    const std::size_t hint = letters.find("Searchlibrarycases");
+    ASSERT_NE(hint, std::string::npos) << letters;
+    const std::size_t name = letters.rfind("GenericStarter", hint);
+    ASSERT_NE(name, std::string::npos) << letters;
+    EXPECT_EQ(letters.substr(hint - 3, 3), "\u2026") << letters.substr(name, hint - name);
+    EXPECT_EQ(letters.substr(name, hint - name).find("TouringRig"), std::string::npos);
 }
 
 // A name or category with a line break in it (a quoted CSV field may hold
