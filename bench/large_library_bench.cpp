@@ -7,17 +7,28 @@
 // with one template's category 50 MB long instead (its section sorts
 // first); the start-up with a 100,000-row library in the application
 // database (the load alone, and the whole headless start with its first
-// three frames); and a CSV of 958,000 rows (31 MB, within the read bound)
-// imported as a library and saved from the library editor.
+// three frames); a CSV of the most rows a library holds (200,000) imported
+// as a library and saved from the library editor, and the frame after the
+// library list changed to it; a CSV of 958,000 rows (31 MB, within the
+// read bound) refused at import. Then a keystroke in the catalogue's search
+// over a library of 958,000 rows (as an application database may still
+// hold; the frame after one letter is typed or taken back), and a frame of
+// a project whose one placed case is named with 50 MB of text: not
+// selected, selected (its properties shown), and being moved.
 // Left out: the GPU work of drawing the frame, and the frames in which the
-// rows are built again (a change of the library, the waiting list or the
-// search), which cost one pass of building, lowering and sorting the rows;
-// the window, GL and font set-up of a windowed start; the file dialogs.
+// rows are built again (a change of the library or the waiting list, or of
+// the placed cases while a library section is open), which cost one pass
+// of building, lowering, sorting and indexing the rows (measured once, for
+// the largest library); the frame that lays out the first letter of a
+// search after a paste or an edit inside it tries every row, as Arg 1 of
+// the keystroke does; the window, GL and font set-up of a windowed start;
+// the file dialogs.
 // Reading the database and the CSV comes from the page cache after the
 // first run; copying the database into each start's scratch folder is in
 // the whole-start figure (about 10 MB) but not in the load's.
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -26,10 +37,15 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "engine/input.hpp"
+#include "interaction/snapped_move/snapped_move.hpp"
 #include "inventory/inventory.hpp"
+#include "library/catalogue.hpp"
 #include "library/libraries.hpp"
 #include "model/case_records.hpp"
+#include "support/gui_probe.hpp"
 #include "support/harness.hpp"
+#include "support/scene_builders.hpp"
 
 namespace {
 
@@ -232,43 +248,58 @@ void BM_LargeLibraryStartUpWithFrames(benchmark::State& state) {
 BENCHMARK(BM_LargeLibraryStartUpWithFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 958,000 rows of 34 bytes or fewer: 31 MiB, within the 32 MiB read bound of
-// an import.
+// an import; and the first rows of it, as many as a library holds.
 constexpr int kCsvRows = 958000;
+constexpr int kLibraryRows = static_cast<int>(libraries::kMaxLibraryCases);
 
-const std::filesystem::path& large_csv() {
-    static harness::ScratchDir dir;
-    static const std::filesystem::path path = [] {
-        auto file = dir.path() / "Warehouse.csv";
-        std::string text = "name,width,depth,height,colour,start_tipped,casters,category\n";
-        text.reserve(32u << 20);
-        for (int i = 0; i < kCsvRows; ++i)
-            text += "C" + std::to_string(i) + ",600,400,900,Black,0,1,K" + std::to_string(i % 10) + "\n";
-        std::ofstream(file, std::ios::binary) << text;
-        return file;
-    }();
-    return path;
+// The CSV text of `rows` rows.
+std::string csv_text(int rows) {
+    std::string text = "name,width,depth,height,colour,start_tipped,casters,category\n";
+    text.reserve(32u << 20);
+    for (int i = 0; i < rows; ++i)
+        text += "C" + std::to_string(i) + ",600,400,900,Black,0,1,K" + std::to_string(i % 10) + "\n";
+    return text;
 }
 
+// The CSV of `rows` rows, written once for each count.
+const std::filesystem::path& large_csv(int rows) {
+    static harness::ScratchDir dir;
+    static std::map<int, std::filesystem::path> written;
+    auto [it, added] = written.try_emplace(rows);
+    if (added) {
+        it->second = dir.path() / ("Warehouse " + std::to_string(rows) + ".csv");
+        std::ofstream(it->second, std::ios::binary) << csv_text(rows);
+    }
+    return it->second;
+}
+
+// Arg: the rows of the CSV. The largest library imports; the file of
+// 958,000 rows is refused once the row past the limit is read.
 void BM_LargeCsvImportAsLibrary(benchmark::State& state) {
-    const auto& csv = large_csv();
+    const int rows = static_cast<int>(state.range(0));
+    const auto& csv = large_csv(rows);
+    const bool refused = rows > kLibraryRows;
     libraries::Libraries libs;
     for (auto _ : state) {
         libraries::import_csv_file(libs, csv);
-        if (!libs.draft || libs.draft->cases.size() != kCsvRows) {
-            state.SkipWithError(libs.error.value_or("the import failed").c_str());
+        if (refused ? libs.draft.has_value() || !libs.error
+                    : !libs.draft || libs.draft->cases.size() != static_cast<std::size_t>(rows)) {
+            state.SkipWithError(libs.error.value_or("the import did not do as expected").c_str());
             break;
         }
         state.PauseTiming();
         libs.draft.reset();
+        libs.error.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_LargeCsvImportAsLibrary)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LargeCsvImportAsLibrary)->Arg(kLibraryRows)->Arg(kCsvRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The editor's Save of the imported library: the checks, the merge with what
-// is stored and the write, into a database holding the starter library.
+// The editor's Save of the largest library imported: the checks, the merge
+// with what is stored and the write, into a database holding the starter
+// library.
 void BM_LargeCsvLibrarySave(benchmark::State& state) {
-    const auto& csv = large_csv();
+    const auto& csv = large_csv(kLibraryRows);
     std::optional<harness::ScratchDir> dir;
     libraries::Libraries libs;
     for (auto _ : state) {
@@ -285,5 +316,98 @@ void BM_LargeCsvLibrarySave(benchmark::State& state) {
     dir.reset();
 }
 BENCHMARK(BM_LargeCsvLibrarySave)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The library the CSV of `rows` rows makes, parsed in memory as an import
+// parses it (with no limit on its rows).
+libraries::CaseLibrary csv_sized_library(int rows) {
+    return {"Warehouse", catalogue::parse_case_csv(csv_text(rows), true).cases, {}};
+}
+
+// The frame after the library list changed to hold the largest library
+// (the frame after the library editor's Save closes it): the catalogue's
+// rows built again.
+void BM_LargeLibraryFirstFrame(benchmark::State& state) {
+    harness::Harness h;
+    h.step(2);
+    auto& libs = h.res<libraries::Libraries>();
+    const libraries::CaseLibrary lib = csv_sized_library(kLibraryRows);
+    for (auto _ : state) {
+        state.PauseTiming();
+        libs.libraries = {};
+        libs.current = 0;
+        h.step();
+        libs.libraries = {lib};
+        state.ResumeTiming();
+        h.step();
+    }
+}
+BENCHMARK(BM_LargeLibraryFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One keystroke in the catalogue's search, one per iteration: Arg 0, "c1"
+// becomes "c12" (narrower) or goes back to "c1" (wider); Arg 1, a first
+// letter typed into the empty field (every row tried; another digit each
+// time) or taken back.
+void BM_LargeLibrarySearchKeystroke(benchmark::State& state) {
+    harness::Harness h;
+    h.step(2);
+    auto& libs = h.res<libraries::Libraries>();
+    libs.libraries = {csv_sized_library(kCsvRows)};
+    libs.current = 0;
+    h.step(2);
+    const auto at = harness::find_item(h, "case_pane", harness::id_in("case_pane", "##catalogue_search"), 60.0f);
+    if (!at) {
+        state.SkipWithError("no search field");
+        return;
+    }
+    h.click(at->x, at->y);
+    h.step(2);
+    const bool first_letter = state.range(0) == 1;
+    if (!first_letter) ImGui::GetIO().AddInputCharactersUTF8("c1");
+    h.step(2);
+    bool longer = false;
+    char digit = '0';
+    for (auto _ : state) {
+        if (longer) {
+            h.tap(engine::Key::Backspace);
+        } else if (first_letter) {
+            // Another letter each time: one typed before is still known.
+            digit = digit == '9' ? '0' : static_cast<char>(digit + 1);
+            ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(digit));
+        } else {
+            ImGui::GetIO().AddInputCharactersUTF8("2");
+        }
+        longer = !longer;
+        h.step();
+        state.PauseTiming();
+        h.step();  // the key's release
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LargeLibrarySearchKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A frame with one placed case named with 50 MB of text: Arg 0 not
+// selected, 1 selected, 2 being moved (M on the selection).
+void BM_HugeNamedCaseFrame(benchmark::State& state) {
+    harness::Harness h;
+    h.step(2);
+    auto& scene = h.res<case_::CaseScene>();
+    const case_::TruckRecord t = scene.truck_set.trucks[0];
+    case_::CaseRecord c = test_scene::box(0.6f, 0.6f, 0.6f, t.x, t.y, t.z);
+    c.preset_name = std::string(kHugeName, 'A');
+    c.selected = state.range(0) > 0;
+    scene.placed = {std::move(c)};
+    h.step(3);
+    if (state.range(0) == 2) {
+        h.move_pointer(640.0f, 400.0f);
+        h.tap(engine::Key::M);
+        h.step(2);
+        if (!h.res<snapped_move::SnappedMove>().moving) {
+            state.SkipWithError("the move did not start");
+            return;
+        }
+    }
+    for (auto _ : state) h.step();
+}
+BENCHMARK(BM_HugeNamedCaseFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

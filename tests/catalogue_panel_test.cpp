@@ -4,6 +4,7 @@
 // waiting cases' categories and is one undo step; a prefab made from a
 // selection lands as the selection stood; the sections keep their open state
 // across a search; rows do nothing while another tool runs.
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -337,6 +338,52 @@ TEST_F(CatalogueUi, SectionsKeepTheirOpenStateAcrossASearchAndRowsWaitForOtherTo
     h.step();
     EXPECT_TRUE(move().moving);
     EXPECT_EQ(scene().placed.size(), 1u);
+}
+
+// Typed letter by letter, taken back, changed at its start and in capitals
+// beyond ASCII: the search shows what filtering the whole list would.
+TEST_F(CatalogueUi, EachSearchShowsWhatTheWholeListFiltersTo) {
+    auto& libs = h.res<libraries::Libraries>();
+    libs.libraries.edit()[0].cases = {templ("Amplifier", "Audio"), templ("Ampoule", "Lighting"),
+                                      templ("Scamper", "Backline"), templ("Dimmer", "Lighting"),
+                                      templ("\u00c9tui", "Backline")};
+    h.set_display_size(1280.0f, 1600.0f);  // room for every row a search shows
+    h.step(3);
+    ImGuiWindow* pane = window_named_like("case_pane");
+    ASSERT_NE(pane, nullptr);
+    const auto at = harness::find_item(h, "case_pane", pane->GetID("##catalogue_search"), 60.0f);
+    ASSERT_TRUE(at.has_value());
+    h.click(at->x, at->y);
+    h.step(2);
+    const char* names[] = {"Amplifier", "Ampoule", "Scamper", "Dimmer", "\u00c9tui"};
+    struct Keys {
+        const char* typed;  // appended to the field
+        int back = 0;       // Backspaces first
+    };
+    const Keys keys[] = {{"a"}, {"m"}, {"p"}, {"", 1}, {"", 2}, {"d"}, {"", 1}, {"\u00c9TUI"}};
+    std::string typed;
+    for (const Keys& k : keys) {
+        for (int i = 0; i < k.back; ++i) {
+            h.tap(Key::Backspace);
+            h.step();
+            typed.pop_back();
+        }
+        ImGui::GetIO().AddInputCharactersUTF8(k.typed);
+        typed += k.typed;
+        h.step(2);
+        SCOPED_TRACE("\"" + typed + "\"");
+        if (typed.empty()) continue;  // the sections are as the user left them: closed
+        std::vector<catalogue::CatalogueRow> expected = catalogue::build_case_rows(scene(), libs);
+        catalogue::filter_case_rows(expected, typed);
+        ImGuiWindow* body = window_named_like("catalogue_scroll");
+        const std::string letters = body ? harness::drawn_letters_of_window(body->Name) : std::string();
+        for (const char* name : names) {
+            const bool listed = std::any_of(expected.begin(), expected.end(), [&](const catalogue::CatalogueRow& r) {
+                return r.case_.preset_name == name;
+            });
+            EXPECT_EQ(letters.find(name) != std::string::npos, listed) << name << " in " << letters;
+        }
+    }
 }
 
 // The walkthrough's steps that point at waiting cases hold every section

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -162,6 +163,11 @@ TEST(CsvImportFiles, RunningOutOfMemoryFailsTheImportAlone) {
     }
     for (const auto& import : imports()) {
         const std::string outcome = harness::run_in_child([&] {
+            // Memory the tests before this one freed would be taken again
+            // without growing the address space the cap bounds: given back
+            // first, an import that needs more than the cap runs out of it
+            // before any limit of its own on the rows is reached.
+            ::malloc_trim(0);
             long pages = 0;
             std::ifstream("/proc/self/statm") >> pages;
             const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (96u << 20);

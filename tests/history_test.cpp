@@ -217,6 +217,84 @@ TEST(History, ACommitWithoutDifferenceKeepsRedo) {
     EXPECT_TRUE(h.redo.empty());
 }
 
+// A pass that changes nothing of the content keeps its snapshot for the
+// next: brought up to what did change (the selection, the current truck, a
+// pack switch's lists), so that the next entry's "before" is the scene as it
+// stood just before the edit, and a change made between passes is no entry.
+TEST(History, ASnapshotThatFoundNothingChangedStandsForTheScene) {
+    CaseScene scene = base_scene();
+    scene.placed[0].category = std::string(3 * history::kLongText, 'c');  // a long text among them
+    History h;
+    history::begin_pass(h, scene);
+    history::end_pass(h, scene, false);
+    ASSERT_TRUE(h.pending.has_value());
+    EXPECT_TRUE(h.kept);
+    EXPECT_TRUE(h.undo.empty());
+
+    // Passes that select, change the current truck and switch packs: no entry,
+    // and the kept snapshot is the scene each time.
+    const std::vector<std::function<void(CaseScene&)>> passes = {
+        [](CaseScene& s) { s.placed[2].selected = true; },
+        [](CaseScene& s) { s.truck_set.current_truck = 1; },
+        [](CaseScene& s) {
+            s.packs = packs::all_packs(s);
+            s.packs.push_back({"Pack 2", s.packs[0].content});
+        },
+        [](CaseScene& s) { packs::switch_pack(s, 1); },
+        [](CaseScene& s) { s.placed[0].selected = true; },
+    };
+    std::size_t entries = 0;
+    for (std::size_t i = 0; i < passes.size(); ++i) {
+        SCOPED_TRACE(i);
+        history::begin_pass(h, scene);
+        passes[i](scene);
+        history::end_pass(h, scene, false);
+        if (i == 2) {
+            entries = h.undo.size();  // the new pack is an entry of its own
+            continue;
+        }
+        ASSERT_TRUE(h.pending.has_value());
+        EXPECT_EQ(*h.pending, scene);
+    }
+    EXPECT_EQ(h.undo.size(), entries);
+
+    // An edit: its entry's "before" holds the selection just before it.
+    history::begin_pass(h, scene);
+    scene.placed[2].position.x = 0.5f;
+    history::end_pass(h, scene, false);
+    ASSERT_EQ(h.undo.size(), entries + 1);
+    EXPECT_EQ(h.undo.back().before.scene().placed[0].selected, true);
+    EXPECT_FALSE(h.pending.has_value());
+
+    // Undo right after a kept snapshot: the scene goes back, and the next
+    // pass finds no change of its own to record.
+    history::begin_pass(h, scene);
+    history::end_pass(h, scene, false);
+    history::undo(h, scene);
+    EXPECT_EQ(scene.placed[2].position.x, 0.0f);
+    history::begin_pass(h, scene);
+    history::end_pass(h, scene, false);
+    EXPECT_EQ(h.undo.size(), entries);
+    EXPECT_EQ(h.redo.size(), 1u);
+
+    // A change between two passes is where the next pass starts, no entry;
+    // a snapshot held by a tool across passes stays its start.
+    scene.waiting.push_back(box(0.3f, 0.3f, 0.3f));
+    history::begin_pass(h, scene);
+    history::end_pass(h, scene, false);
+    EXPECT_EQ(h.undo.size(), entries);
+    EXPECT_EQ(h.redo.size(), 1u);
+    history::begin_pass(h, scene);
+    scene.placed[1].position.y = 0.25f;  // a drag in progress
+    history::end_pass(h, scene, true);
+    history::begin_pass(h, scene);
+    scene.placed[1].position.y = 0.5f;
+    history::end_pass(h, scene, false);
+    ASSERT_EQ(h.undo.size(), entries + 1);
+    EXPECT_EQ(h.undo.back().before.scene().placed[1].position.y, 0.0f);
+    EXPECT_EQ(h.undo.back().label, "Move cases");
+}
+
 TEST(History, KeepsTheNewest200Entries) {
     CaseScene scene = base_scene();
     History h;

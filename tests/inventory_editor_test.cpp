@@ -307,6 +307,23 @@ TEST_F(InventoryEditor, ALongNameInTheLibraryListEndsInAnEllipsis) {
     EXPECT_FALSE(painted("library_case_list", "Cover"));
 }
 
+// The library combo box cuts a name too long for it with "…", as every
+// other cut name is.
+TEST_F(InventoryEditor, TheLibraryComboCutsALongNameWithAnEllipsis) {
+    h.res<libraries::Libraries>().libraries.edit()[0].name = "Generic Starter Library of the Whole Touring Rig";
+    h.step();
+    open_from_menu();
+    h.step(2);
+    // The combo's text is painted just before the search field's hint.
+    const std::string letters = letters_of(kModal);
+    const std::size_t hint = letters.find("Searchlibrarycases");
+    ASSERT_NE(hint, std::string::npos) << letters;
+    const std::size_t name = letters.rfind("GenericStarter", hint);
+    ASSERT_NE(name, std::string::npos) << letters;
+    EXPECT_EQ(letters.substr(hint - 3, 3), "\u2026") << letters.substr(name, hint - name);
+    EXPECT_EQ(letters.substr(name, hint - name).find("TouringRig"), std::string::npos);
+}
+
 // A name or category with a line break in it (a quoted CSV field may hold
 // one) shows on its cell's one line, as does a category's section title.
 TEST_F(InventoryEditor, TextWithLineBreaksShowsOnOneLine) {

@@ -1,6 +1,7 @@
 // The inventory draft: which waiting cases share a row, the order and
 // quantities of the rows, what saving writes back and how it shows in the
 // undo history, and opening and cancelling the editor.
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -110,6 +111,52 @@ TEST(InventoryDraft, ExpansionRepeatsRowsAndFillsBlankCategories) {
     EXPECT_EQ(out[3].category, "  Audio ");  // the zero-quantity row added nothing
     EXPECT_EQ(out[4].category, "\xff");
     EXPECT_EQ(rows[0].case_.category, "") << "the draft itself is not changed";
+}
+
+// What the editor asks about before a draft is thrown away: whether saving
+// it would change the waiting cases as the editor merges them.
+TEST(InventoryDraft, ADraftChangesTheWaitingCasesOnlyWhenItsMergedRowsDiffer) {
+    const CaseRecord rack = named("Rack");
+    const CaseRecord amp = named("Amp");
+    CaseRecord moved_rack = rack;  // the same row: only where it stood differs
+    moved_rack.position = {2.0f, 1.0f, 0.0f};
+    CaseRecord blank = named("Blank");
+    blank.category = " ";
+    CaseRecord stored_blank = blank;
+    stored_blank.category = "Uncategorised";
+    struct Case {
+        const char* what;
+        std::vector<CaseRecord> waiting;
+        std::vector<InventoryRow> draft;
+        bool changes;
+    };
+    const std::vector<CaseRecord> racks_apart{rack, amp, rack};
+    const Case cases[] = {
+        {"untouched, equal cases apart", racks_apart, inventory::build_inventory_rows(racks_apart), false},
+        {"untouched, equal cases together",
+         {rack, rack, amp},
+         inventory::build_inventory_rows({rack, rack, amp}),
+         false},
+        {"untouched, the second case stood elsewhere",
+         {rack, amp, moved_rack},
+         inventory::build_inventory_rows({rack, amp, moved_rack}),
+         false},
+        {"a row split in two merges back", racks_apart, {{rack, 1}, {amp, 1}, {rack, 1}}, false},
+        {"a row of none added", racks_apart, {{rack, 2}, {amp, 1}, {named("Light"), 0}}, false},
+        {"a blank category saved as it is stored", {stored_blank}, {{blank, 1}}, false},
+        {"nothing waiting, nothing drafted", {}, {}, false},
+        {"one more rack", racks_apart, {{rack, 3}, {amp, 1}}, true},
+        {"one more amp in a row of its own", racks_apart, {{rack, 2}, {amp, 1}, {amp, 1}}, true},
+        {"a row removed", racks_apart, {{rack, 2}}, true},
+        {"the rows in another order", racks_apart, {{amp, 1}, {rack, 2}}, true},
+        {"a row changed", racks_apart, {{named("Rack 2"), 2}, {amp, 1}}, true},
+        {"more than could ever wait", racks_apart, {{rack, std::numeric_limits<std::uint64_t>::max()}, {amp, 1}}, true},
+        {"everything removed", racks_apart, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(inventory::draft_changes_waiting(c.draft, c.waiting), c.changes);
+    }
 }
 
 class InventorySave : public testing::Test {

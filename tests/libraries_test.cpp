@@ -726,6 +726,31 @@ TEST(LibraryApp, ImportFailuresSetTheErrorAndOpenNothing) {
     EXPECT_FALSE(libs.draft);
 }
 
+// A library holds at most kMaxLibraryCases cases: a file of one more is
+// refused with a message naming it, and nothing is opened.
+TEST(LibraryApp, ImportHoldsALibraryToItsMostCases) {
+    harness::Harness h;
+    h.step();
+    auto& libs = h.res<Libraries>();
+    std::string text = "name,width,depth,height,colour,start_tipped,casters\n";
+    for (std::size_t i = 0; i < libraries::kMaxLibraryCases; ++i) text += "C" + std::to_string(i) + ",1,1,1,red,0,1\n";
+    const fs::path most = h.scratch() / "most.csv";
+    std::ofstream(most) << text;
+    const fs::path past = h.scratch() / "past.csv";
+    std::ofstream(past) << text << "Last,1,1,1,red,0,1\n";
+
+    libraries::import_csv_file(libs, past);
+    EXPECT_EQ(libs.error,
+              "Cannot import " + past.string() +
+                  ": it holds more than 200,000 cases, the most a case library holds. Nothing was imported.");
+    EXPECT_FALSE(libs.draft);
+
+    libraries::import_csv_file(libs, most);
+    EXPECT_FALSE(libs.error);
+    ASSERT_TRUE(libs.draft);
+    EXPECT_EQ(libs.draft->cases.size(), libraries::kMaxLibraryCases);
+}
+
 TEST(LibraryApp, ImportedLibraryNamesComeFromTheFileStem) {
     const std::vector<std::pair<fs::path, std::string>> cases = {
         {"/x/Stock.csv", "Stock"}, {"/x/tour.2024.csv", "tour.2024"},     {"/x/.csv", ".csv"},

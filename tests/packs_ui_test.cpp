@@ -240,6 +240,38 @@ TEST_F(PacksUi, TheDialogFromThePackSectionTypedNamesEnterAndEscape) {
     EXPECT_EQ(scene().packs.size(), 2u);
 }
 
+// Each time the dialog opens its proposed name is selected, so that what
+// is typed replaces it, the second time as the first.
+TEST_F(PacksUi, EveryNewPackDialogSelectsItsProposedName) {
+    scene().pack_mode = true;
+    h.step();
+    for (const char* typed : {"Alpha", "Bravo", "Charlie"}) {
+        SCOPED_TRACE(typed);
+        ASSERT_TRUE(click(pack_section(), "+ New pack"));
+        h.step(2);
+        ASSERT_TRUE(dialog_shown());
+        ImGui::GetIO().AddInputCharactersUTF8(typed);
+        h.step();
+        h.tap(Key::Enter);
+        h.step();
+        EXPECT_FALSE(dialog_shown());
+        EXPECT_EQ(packs::all_packs(scene())[scene().active_pack].name, typed);
+    }
+}
+
+// The pack selector's combo box cuts a name too long for it with "…", as
+// every other cut name is.
+TEST_F(PacksUi, TheSelectorCutsALongPackNameWithAnEllipsis) {
+    scene().pack_mode = true;
+    scene().packs = packs::all_packs(scene());
+    scene().packs[0].name = "Plan B subs in rig with the delay towers";
+    h.step(2);
+    const std::string letters = harness::without_blanks(harness::drawn_letters_of_window("pack_selector"));
+    EXPECT_NE(letters.find("Bsubsin"), std::string::npos) << letters;
+    EXPECT_NE(letters.find("\u2026"), std::string::npos) << letters;
+    EXPECT_EQ(letters.find("towers"), std::string::npos) << letters;
+}
+
 TEST_F(PacksUi, ThePackSectionCountsOneInTheSingular) {
     scene().pack_mode = true;
     h.step(2);

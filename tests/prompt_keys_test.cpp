@@ -20,6 +20,7 @@
 #include "document/packs.hpp"
 #include "drawing/drawing.hpp"
 #include "engine/gui.hpp"
+#include "interaction/tools.hpp"
 #include "inventory/inventory.hpp"
 #include "library/libraries.hpp"
 #include "model/case_records.hpp"
@@ -203,6 +204,57 @@ TEST(PromptKeys, EveryPromptTakesEnterEscapeDeleteAndCtrlQ) {
             }
             EXPECT_TRUE(s.h.step());  // nothing quits while the change is unsaved
         }
+    }
+}
+
+// Enter presses the primary button of the prompts that have no Cancel to
+// share with a document action: "Delete truck", and the "OK" of "Cannot
+// delete truck" and of "Unable to complete action".
+TEST(PromptKeys, EnterPressesThePrimaryButtonOfTheOtherPrompts) {
+    struct Case {
+        const char* name;
+        const char* window;
+        std::function<void(Session&)> open;
+        std::function<void(Session&)> after_enter;
+    };
+    const auto select_truck = [](Session& s) {
+        s.scene().placed[0].selected = false;
+        s.scene().truck_set.selected_truck = 0;
+        s.h.step();
+        s.h.tap(Key::Delete);
+        s.h.step(2);
+    };
+    const Case cases[] = {
+        {"Delete truck?", "delete_truck##modal",
+         [&](Session& s) {
+             tools::add_truck(s.scene());
+             s.h.step();
+             ASSERT_EQ(s.scene().truck_set.trucks.size(), 2u);
+             select_truck(s);  // the truck holding the case: it asks
+         },
+         [](Session& s) {
+             EXPECT_EQ(s.scene().truck_set.trucks.size(), 1u);
+             EXPECT_TRUE(s.scene().placed.empty());
+         }},
+        {"Cannot delete truck", "delete_truck_error##modal", select_truck,
+         [](Session& s) { EXPECT_EQ(s.scene().truck_set.trucks.size(), 1u); }},
+        {"Unable to complete action", "document_error##modal",
+         [](Session& s) {
+             s.docs().error = "Cannot save keys.pack: the disk is full.";
+             s.h.step(2);
+         },
+         [](Session& s) { EXPECT_FALSE(s.docs().error.has_value()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session s;
+        c.open(s);
+        ASSERT_TRUE(shown(c.window));
+        s.h.tap(Key::Enter);
+        s.h.step();
+        c.after_enter(s);
+        s.h.step();
+        EXPECT_FALSE(shown(c.window));
     }
 }
 

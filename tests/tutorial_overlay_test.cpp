@@ -1,9 +1,15 @@
 // The walkthrough bubble: where it is placed beside anchors near each edge,
 // around obstacles and when nowhere is free; what it says; the anchors and
 // obstacles of a pass.
+#include <functional>
+#include <string>
+
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include "bare_gui.hpp"
+#include "model/case_records.hpp"
+#include "support/harness.hpp"
 #include "tutorial/tutorial.hpp"
 
 namespace tutorial_overlay_test {
@@ -195,6 +201,55 @@ TEST(TutorialAnchors, OnlyTheRunningStepsWidgetIsOutlined) {
     EXPECT_GT(vertices(0u, 0), 0);
     EXPECT_EQ(vertices(0u, 2), 0);
     EXPECT_EQ(vertices(std::nullopt, 0), 0);
+}
+
+// In the real pass at the default window: from the first frame of a step
+// on, each frame that shows the bubble shows it inside the window, also
+// where it stands at the bottom edge (a selected truck's step 3, step 8
+// beside a long inventory) and its height differs from the step before's.
+TEST(BubbleInTheWindow, EveryFrameOfAStepShowsItInsideTheWindow) {
+    struct Case {
+        const char* what;
+        std::size_t step;
+        std::function<void(case_::CaseScene&)> setup;
+    };
+    const Case cases[] = {
+        {"a truck selected", 3, [](case_::CaseScene& s) { s.truck_set.selected_truck = 0; }},
+        {"a long inventory", 8,
+         [](case_::CaseScene& s) {
+             s.pack_mode = true;
+             for (int i = 0; i < 30; ++i) {
+                 case_::CaseRecord c = case_::default_case_record();
+                 c.preset_name = "Waiting " + std::to_string(i);
+                 c.category = "Section " + std::to_string(i);
+                 s.waiting.push_back(c);
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        harness::Harness h;
+        h.step(2);
+        c.setup(h.res<case_::CaseScene>());
+        auto& t = h.res<tutorial::Tutorial>();
+        t.state = tutorial::TutorialState::Running;
+        t.first_step = 0;
+        t.step = 7;  // a taller bubble than either step's
+        h.step(4);
+        t.step = c.step;
+        int seen = 0;
+        for (int frame = 0; frame < 4; ++frame) {
+            h.step();
+            const ImGuiWindow* w = ImGui::FindWindowByName("##tutorial_bubble");
+            ASSERT_NE(w, nullptr);
+            if (!w->Active || w->Hidden) continue;  // laid out, not drawn
+            ++seen;
+            EXPECT_GE(w->Pos.y, 12.0f) << "frame " << frame;
+            EXPECT_LE(w->Pos.y + w->Size.y, 788.0f) << "frame " << frame;
+            EXPECT_LE(w->Pos.x + w->Size.x, 1268.0f) << "frame " << frame;
+        }
+        EXPECT_GE(seen, 3);
+    }
 }
 
 }  // namespace tutorial_overlay_test

@@ -575,12 +575,81 @@ bool StoredScene::operator==(const CaseScene& s) const {
     return true;
 }
 
+namespace {
+
+// ---- the start of a pass: whether the kept snapshot still stands for the scene
+
+bool same_text_but_long(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && (a.size() > kLongText || a == b);
+}
+
+bool same_text_but_long(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    return a.has_value() == b.has_value() && (!a || same_text_but_long(*a, *b));
+}
+
+bool long_text(const CaseRecord& c) {
+    return c.category.size() > kLongText || (c.preset_name && c.preset_name->size() > kLongText);
+}
+
+bool same_but_long_texts(const CaseRecord& a, const CaseRecord& b) {
+    if (!long_text(a) && !long_text(b)) return a == b;
+    // The fields one by one: a field added to the record must be added here.
+    static_assert(sizeof(CaseRecord) == 144, "compare every field of CaseRecord below");
+    return a.group == b.group && a.rotation == b.rotation && a.model == b.model &&
+           same_text_but_long(a.category, b.category) && same_text_but_long(a.preset_name, b.preset_name) &&
+           a.width == b.width && a.depth == b.depth && a.height == b.height && a.position == b.position &&
+           a.tipped == b.tipped && a.start_tipped == b.start_tipped && a.casters == b.casters &&
+           a.selected == b.selected && a.colour == b.colour;
+}
+
+bool same_but_long_texts(const std::vector<CaseRecord>& a, const std::vector<CaseRecord>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const CaseRecord& x, const CaseRecord& y) { return same_but_long_texts(x, y); });
+}
+
+bool same_but_long_texts(const std::vector<case_::TruckRecord>& a, const std::vector<case_::TruckRecord>& b) {
+    static_assert(sizeof(case_::TruckRecord) == 88, "compare every field of TruckRecord below");
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return same_text_but_long(x.identity, y.identity) && same_text_but_long(x.name, y.name) && x.x == y.x &&
+               x.y == y.y && x.z == y.z && x.width == y.width && x.length == y.length && x.height == y.height;
+    });
+}
+
+bool same_but_long_texts(const CaseScene& a, const CaseScene& b) {
+    const case_::TruckSet& ta = a.truck_set;
+    const case_::TruckSet& tb = b.truck_set;
+    if (a.open_group != b.open_group || ta.selected_truck != tb.selected_truck ||
+        ta.frame_request != tb.frame_request || ta.current_truck != tb.current_truck ||
+        ta.focus_truck != tb.focus_truck || !same_but_long_texts(ta.trucks, tb.trucks) ||
+        a.active_pack != b.active_pack || a.bars != b.bars || a.selected_bars != b.selected_bars ||
+        a.pack_mode != b.pack_mode || a.packs.size() != b.packs.size() || !same_but_long_texts(a.placed, b.placed) ||
+        !same_but_long_texts(a.waiting, b.waiting))
+        return false;
+    for (std::size_t i = 0; i < a.packs.size(); ++i) {
+        const case_::PackRecord& pa = a.packs[i];
+        const case_::PackRecord& pb = b.packs[i];
+        if (!same_text_but_long(pa.name, pb.name) || !same_but_long_texts(pa.content.trucks, pb.content.trucks) ||
+            pa.content.bars != pb.content.bars || !same_but_long_texts(pa.content.placed, pb.content.placed) ||
+            !same_but_long_texts(pa.content.waiting, pb.content.waiting))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void begin_pass(History& history, const CaseScene& scene) {
+    if (!history.pending || (history.kept && !same_but_long_texts(*history.pending, scene)))
+        take_snapshot(history, scene);
+}
+
 void begin(History& history, CaseScene& scene) {
     commit(history, scene, false);
-    take_snapshot(history, scene);
+    if (!history.pending) take_snapshot(history, scene);
 }
 
 void take_snapshot(History& history, const CaseScene& scene) {
+    history.kept = false;
     if (!history.pending) history.pending.swap(history.spare);
     if (history.pending) {
         *history.pending = scene;
@@ -591,10 +660,74 @@ void take_snapshot(History& history, const CaseScene& scene) {
 
 namespace {
 
-void push_entry_if_changed(History& history, const CaseScene& snapshot, CaseScene& scene) {
+// A case list of the snapshot brought up to the live one. `m` matches the
+// live list against this one: the chunks it found equal are left as they
+// are; in the others each case that differs is copied (mostly its
+// selection flag alone).
+void refresh_cases(std::vector<CaseRecord>& snapshot, const std::vector<CaseRecord>& live, const ChunkMatch& m) {
+    if (!m.known) {
+        if (!(snapshot == live)) snapshot = live;
+        return;
+    }
+    for (std::size_t j = 0; j < m.equal.size(); ++j) {
+        if (m.equal[j]) continue;
+        const std::size_t end = std::min(live.size(), (j + 1) * kChunk);
+        for (std::size_t i = j * kChunk; i < end; ++i) {
+            if (snapshot[i].selected != live[i].selected) {
+                snapshot[i].selected = live[i].selected;
+                if (snapshot[i] == live[i]) continue;
+            }
+            if (!(snapshot[i] == live[i])) snapshot[i] = live[i];
+        }
+    }
+}
+
+template <class T>
+void assign_if_different(T& snapshot, const T& live) {
+    if (!(snapshot == live)) snapshot = live;
+}
+
+// The snapshot made equal to the live scene after a commit found the same
+// content in both: what the content test leaves out (the selection, the
+// current truck, the mode, the active pack's slot) or what a pack switch
+// moved is copied, and nothing else. So a frame in which nothing changed
+// copies no case and no text, where taking the snapshot again would copy
+// the whole document.
+void refresh_snapshot(CaseScene& snapshot, const CaseScene& scene, const SceneMatch& m) {
+    snapshot.open_group = scene.open_group;
+    assign_if_different(snapshot.truck_set, scene.truck_set);
+    snapshot.active_pack = scene.active_pack;
+    assign_if_different(snapshot.bars, scene.bars);
+    assign_if_different(snapshot.selected_bars, scene.selected_bars);
+    snapshot.pack_mode = scene.pack_mode;
+    refresh_cases(snapshot.placed, scene.placed, m.placed);
+    refresh_cases(snapshot.waiting, scene.waiting, m.waiting);
+    if (snapshot.packs.size() != scene.packs.size()) {
+        snapshot.packs = scene.packs;
+        return;
+    }
+    static const ChunkMatch kUnknown;
+    for (std::size_t i = 0; i < scene.packs.size(); ++i) {
+        case_::PackRecord& to = snapshot.packs[i];
+        const case_::PackRecord& from = scene.packs[i];
+        assign_if_different(to.name, from.name);
+        assign_if_different(to.content.trucks, from.content.trucks);
+        assign_if_different(to.content.bars, from.content.bars);
+        const bool matched = i < m.pack_placed.size();
+        refresh_cases(to.content.placed, from.content.placed, matched ? m.pack_placed[i] : kUnknown);
+        refresh_cases(to.content.waiting, from.content.waiting, matched ? m.pack_waiting[i] : kUnknown);
+    }
+}
+
+// Pushes an entry when the content differs from the snapshot's and returns
+// true; otherwise brings the snapshot up to the scene and returns false.
+bool push_entry_if_changed(History& history, CaseScene& snapshot, CaseScene& scene) {
     if (carries_over(snapshot, scene)) carry_over_case_changes(snapshot, scene);
     const SceneMatch match = match_scene(scene, snapshot);
-    if (same_project_content(snapshot, scene, match)) return;
+    if (same_project_content(snapshot, scene, match)) {
+        refresh_snapshot(snapshot, scene, match);
+        return false;
+    }
 
     const char* label = label_of_change(snapshot, scene, match.placed);
     // The snapshot is mostly the newest entry's "after"; the live scene is
@@ -605,16 +738,30 @@ void push_entry_if_changed(History& history, const CaseScene& snapshot, CaseScen
     history.undo.push_back(HistoryEntry{std::move(before), std::move(after), label});
     if (history.undo.size() > kMaxUndoEntries) history.undo.erase(history.undo.begin());
     history.redo.clear();
+    return true;
+}
+
+// The snapshot is consumed; its storage waits for the next one.
+void drop_pending(History& history) {
+    if (!history.pending) return;
+    history.spare = std::move(history.pending);
+    history.pending.reset();
 }
 
 }  // namespace
 
 void commit(History& history, CaseScene& scene, bool keep_pending) {
+    // Whatever the caller does next starts from what stays pending.
+    history.kept = false;
     if (keep_pending || !history.pending) return;
-    push_entry_if_changed(history, *history.pending, scene);
-    // The snapshot is consumed; its storage waits for the next one.
-    history.spare = std::move(history.pending);
-    history.pending.reset();
+    // A snapshot that found nothing changed was made equal to the scene, and
+    // stays pending for the next edit.
+    if (push_entry_if_changed(history, *history.pending, scene)) drop_pending(history);
+}
+
+void end_pass(History& history, CaseScene& scene, bool keep_pending) {
+    commit(history, scene, keep_pending);
+    history.kept = !keep_pending && history.pending.has_value();
 }
 
 void cancel(History& history, CaseScene& scene) {
@@ -626,6 +773,7 @@ void cancel(History& history, CaseScene& scene) {
 
 void undo(History& history, CaseScene& scene) {
     commit(history, scene, false);
+    drop_pending(history);  // it no longer stands for the scene below
     if (history.undo.empty()) return;
     HistoryEntry entry = std::move(history.undo.back());
     history.undo.pop_back();
@@ -635,6 +783,7 @@ void undo(History& history, CaseScene& scene) {
 
 void redo(History& history, CaseScene& scene) {
     commit(history, scene, false);
+    drop_pending(history);  // it no longer stands for the scene below
     if (history.redo.empty()) return;
     HistoryEntry entry = std::move(history.redo.back());
     history.redo.pop_back();

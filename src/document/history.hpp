@@ -106,6 +106,10 @@ struct History {
     // copied into its storage instead of allocated anew (and the commit does
     // not spend its time freeing a whole document).
     std::optional<case_::CaseScene> spare;
+    // The pending snapshot was kept by the commit that ended the last pass
+    // (`end_pass`), which found nothing changed: it stands for the scene as
+    // that pass left it, not for the start of an edit in progress.
+    bool kept = false;
 };
 
 // The protocol: `begin` before a discrete edit and `begin` (or `commit`)
@@ -113,14 +117,31 @@ struct History {
 // while they run, so a completed interaction is one entry; `cancel` abandons
 // an unfinished interaction.
 
-// Commits, then takes a fresh snapshot of the scene.
+// Commits, then leaves a snapshot of the scene as it is pending.
 void begin(History& history, case_::CaseScene& scene);
 // Takes a snapshot of the scene as the pending one, in the storage of the
 // one the last commit consumed.
 void take_snapshot(History& history, const case_::CaseScene& scene);
-// With `keep_pending` nothing happens. Otherwise consumes the pending
-// snapshot and pushes one entry when the project content differs from it.
+// Texts longer than this are told apart by their length alone at the start
+// of a pass (below): reading them there would cost the whole document in
+// every frame.
+inline constexpr std::size_t kLongText = 4096;
+// The start of a pass: a pass begins from a snapshot of the scene as it
+// finds it. The snapshot the last pass kept stays when the scene is still the
+// same (the program edits the scene only within passes; between them a
+// document is replaced, which starts a new history, or a test sets up its
+// cases); otherwise a fresh one is taken, so that what changed in between
+// is never an entry of its own.
+void begin_pass(History& history, const case_::CaseScene& scene);
+// With `keep_pending` nothing happens. Otherwise, when the project content
+// differs from the pending snapshot, pushes one entry and consumes the
+// snapshot; when it does not, the snapshot stays pending, made equal to the
+// scene by copying only what differs (the selection, say), so that a frame
+// in which nothing changed copies nothing of the document.
 void commit(History& history, case_::CaseScene& scene, bool keep_pending);
+// The commit that ends a pass: a snapshot it keeps stands for the scene, to
+// be checked by the next `begin_pass`.
+void end_pass(History& history, case_::CaseScene& scene, bool keep_pending);
 // Drops the pending snapshot and puts it back into the scene; no entry.
 void cancel(History& history, case_::CaseScene& scene);
 // Both commit first, then move the newest entry to the other stack.

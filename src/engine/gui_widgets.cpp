@@ -255,6 +255,21 @@ std::string fit_text(std::string_view text, float width) {
     return fit_text(*ImGui::GetFont(), ImGui::GetFontSize(), text, width);
 }
 
+bool combo_with_ellipsis(const char* id, std::string_view text) {
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    const ImVec2 min = ImGui::GetCursorScreenPos();
+    const float width = ImGui::CalcItemWidth();
+    const float height = ImGui::GetFrameHeight();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const bool open = ImGui::BeginCombo(id, "");
+    // The arrow button is a square of the frame's height at the right end.
+    const ImVec2 text_min(min.x + style.FramePadding.x, min.y + style.FramePadding.y);
+    const ImVec2 text_max(min.x + width - height - style.FramePadding.x * 0.5f, min.y + height - style.FramePadding.y);
+    ImGui::RenderTextEllipsis(list, text_min, text_max, text_max.x, text_max.x, text.data(), text.data() + text.size(),
+                              nullptr);
+    return open;
+}
+
 ImGuiID kept_id(KeptId& kept, std::string_view text) {
     const ImGuiID seed = ImGui::GetCurrentWindow()->IDStack.back();
     if (!kept.known || kept.seed != seed) {

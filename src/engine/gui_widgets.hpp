@@ -98,6 +98,9 @@ std::string one_line(std::string_view text);
 std::string fit_text(const ImFont& font, float size, std::string_view text, float width);
 // The same in the current font at the current size.
 std::string fit_text(std::string_view text, float width);
+// ImGui::BeginCombo whose button shows `text` cut to its width with "…",
+// as every cut name is; the toolkit's own preview only clips.
+bool combo_with_ellipsis(const char* id, std::string_view text);
 
 // The toolkit id of a text under the current window's id stack (what
 // ImGui::PushID(begin, end) makes of it), kept with the text by its owner.

@@ -4,6 +4,7 @@
 #include "inventory/inventory.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 #include <system_error>
 
@@ -45,18 +46,37 @@ std::vector<case_::CaseRecord> expand_inventory_rows(const std::vector<Inventory
     return out;
 }
 
+namespace {
+
+// Adds `quantity` cases like `c` to `rows` as build_inventory_rows adds
+// cases: to the first row_equal row, else as a new row. The count stops at
+// the largest quantity a row holds.
+void fold_into(std::vector<InventoryRow>& rows, const case_::CaseRecord& c, std::uint64_t quantity) {
+    for (auto& row : rows) {
+        if (!case_::row_equal(row.case_, c)) continue;
+        constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+        row.quantity = quantity > kMost - row.quantity ? kMost : row.quantity + quantity;
+        return;
+    }
+    rows.push_back({c, quantity});
+}
+
+}  // namespace
+
 bool draft_changes_waiting(const std::vector<InventoryRow>& rows, const std::vector<case_::CaseRecord>& waiting) {
-    // The expansion of the rows, compared case by case without building it:
-    // a row's quantity may stand for more cases than there are waiting.
-    std::size_t next = 0;
+    // The rows the saved list would open with, made from the draft's rows
+    // without expanding them (a quantity may stand for more cases than
+    // there are waiting), against the rows the waiting list opens with:
+    // the editor merges equal cases wherever they stand in the list, so an
+    // untouched draft of [Rack, Amp, Rack] changes nothing.
+    std::vector<InventoryRow> saved;
     for (const auto& row : rows) {
+        if (row.quantity == 0) continue;
         case_::CaseRecord c = row.case_;
         if (text::blank(c.category)) c.category = "Uncategorised";
-        if (row.quantity > waiting.size() - next) return true;
-        for (std::uint64_t k = 0; k < row.quantity; ++k)
-            if (!(waiting[next++] == c)) return true;
+        fold_into(saved, c, row.quantity);
     }
-    return next != waiting.size();
+    return saved != build_inventory_rows(waiting);
 }
 
 void open_editor(InventoryUi& inventory, const case_::CaseScene& scene, std::size_t current_library) {

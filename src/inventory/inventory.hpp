@@ -55,8 +55,10 @@ std::vector<InventoryRow> build_inventory_rows(const std::vector<case_::CaseReco
 // "Uncategorised".
 std::vector<case_::CaseRecord> expand_inventory_rows(const std::vector<InventoryRow>& rows);
 
-// Whether saving `rows` would change `waiting`: what the editor asks about
-// before Escape or a click beside it throws the draft away.
+// Whether saving `rows` would change `waiting` as the editor shows it: the
+// rows the saved list would make (equal cases merged wherever they stand)
+// differ from those `waiting` makes. What the editor asks about before
+// Escape or a click beside it throws the draft away.
 bool draft_changes_waiting(const std::vector<InventoryRow>& rows, const std::vector<case_::CaseRecord>& waiting);
 
 // Opens the editor on the active pack's waiting cases, dropping any old draft.

@@ -133,9 +133,9 @@ void inventory_library_panel(EditorFrame& frame) {
     const auto& libs = frame.libraries.libraries;
     const std::size_t chosen = frame.inventory.library;
     const std::string preview =
-        chosen < libs.size() ? name_clip::shown(libs[chosen].name) : std::string("Select library");
+        chosen < libs.size() ? engine::one_line(name_clip::shown(libs[chosen].name)) : std::string("Select library");
     ImGui::SetNextItemWidth(-FLT_MIN);
-    if (ImGui::BeginCombo("##inventory_library", preview.c_str())) {
+    if (engine::combo_with_ellipsis("##inventory_library", preview)) {
         library_choice_list(frame.inventory, frame.libraries);
         ImGui::EndCombo();
     }

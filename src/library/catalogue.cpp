@@ -155,7 +155,7 @@ RowResult parse_case_row(const std::vector<std::string>& fields, const CaseColum
     return result;
 }
 
-ParseResult parse_case_csv(std::string_view text, bool unique_names) {
+ParseResult parse_case_csv(std::string_view text, bool unique_names, std::size_t most_cases) {
     auto fail = [](std::string message) { return ParseResult{{}, std::move(message)}; };
     if (csv::semicolon_separated(text)) return fail(std::string(csv::kSemicolonMessage));
     csv::Reader reader(text);
@@ -202,6 +202,11 @@ ParseResult parse_case_csv(std::string_view text, bool unique_names) {
         ++row;
         // The reader holds every record to the header's field count.
         if (record->error) return fail(row_error(row, *record->error));
+        if (result.cases.size() == most_cases) {
+            ParseResult too_many = fail("more than " + std::to_string(most_cases) + " cases");
+            too_many.too_many = true;
+            return too_many;
+        }
         if (unique_names) {
             const std::string& name = record->fields[columns.name];
             if (name.empty() || !names.insert(name).second) return fail(row_error(row, "invalid or duplicate name."));

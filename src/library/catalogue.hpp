@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,11 +19,14 @@ namespace catalogue {
 struct ParseResult {
     std::vector<case_::CaseRecord> cases;
     std::optional<std::string> error;  // set: `cases` is empty
+    bool too_many = false;             // the text holds more than `most_cases` cases (`error` says so)
 };
 
 // Parses a case-list CSV text (UTF-8, header row first). With `unique_names`
-// every name must be non-blank and differ from all earlier names.
-ParseResult parse_case_csv(std::string_view text, bool unique_names);
+// every name must be non-blank and differ from all earlier names. A text of
+// more than `most_cases` cases fails as soon as the one past it is read.
+ParseResult parse_case_csv(std::string_view text, bool unique_names,
+                           std::size_t most_cases = std::numeric_limits<std::size_t>::max());
 
 // The header that equals `column` when exactly one does; none when no header
 // or several do.

@@ -1,7 +1,7 @@
 // The catalogue panel, its case rows and prefab buttons, and what their
-// clicks do. The rows, their order and their sections are built again only
-// when the waiting list, the library, the placed cases' kinds or the search
-// change; an open section lays out only the rows in view. The open state of
+// clicks do. The rows and their order are built again only when the waiting
+// list, the library or the placed cases' kinds change; a search filters the
+// rows kept; an open section lays out only the rows in view. The open state of
 // the sections lives in the toolkit's memory.
 #include "library/catalogue_panel.hpp"
 
@@ -64,31 +64,52 @@ bool same_kinds(const std::vector<case_::CaseRecord>& a, const std::vector<case_
 }
 
 struct Section {
-    std::size_t begin = 0, end = 0;
+    std::size_t begin = 0, end = 0;  // into the shown rows
     bool waiting = false;
     std::string id;         // keeps the open state, whatever the title
     engine::KeptId id_key;  // the toolkit's id of `id`, which holds the whole category
     std::string title;      // the category on one line, clipped
 };
 
+// A search's result: the query and the rows it shows, in order.
+struct Found {
+    std::string search;
+    std::vector<std::uint32_t> rows;  // indices into RowCache::rows
+};
+
 // The rows and sections of the catalogue, and what they were built from.
-// Building the rows (copies, lowered names, the sort) costs many times a
-// pass over their inputs, so it is done only when something differs. The
+// Building the rows (copies, lowered descriptors, the sort) costs many times
+// a pass over their inputs, so it is done only when something differs. The
 // library list tells a change by its revision, whatever its size; the
 // pack's cases are compared, since they change in many places (placing,
-// undo, the inventory, documents, packs) and are as long as the pack.
+// undo, the inventory, documents, packs) and are as long as the pack. The
+// placed cases count only for the library rows' counts, so they are
+// compared only while a library section shows its rows.
+//
+// A search filters the rows kept here and never builds them again: the
+// sorted rows filtered keep their order. The results for the searches the
+// typed one extends are kept too, so a letter typed is tried only on what
+// the search before it found, and a letter taken back finds its result kept.
 struct RowCache {
     bool built = false;
     bool pack_mode = false;
     std::size_t library = 0;               // the current library index the rows were built for
     std::uint64_t libraries_revision = 0;  // of the library list they were built from
-    std::string search;                    // as typed
     std::vector<case_::CaseRecord> waiting;
     std::vector<case_::CaseRecord> placed;  // Plan mode only, compared by kind
-    // The buffer lives on across rebuilds: a row's widget is keyed by its
-    // address, and a click spans two frames.
+    // Every row, sorted. The buffer lives on across rebuilds: a row's
+    // widget is keyed by its address, and a click spans two frames.
     std::vector<CatalogueRow> rows;
+    // The lowered search descriptors of the rows, one after another.
+    std::string descriptors;
+    std::vector<std::size_t> descriptor_ends;
+    // The runs of rows of one kind (waiting or library) and category, as
+    // [begin, end) of `rows`: a search's sections are these runs cut down.
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    std::vector<Found> found;  // each entry's search extends the one before
     std::vector<Section> sections;
+    std::string sections_search;  // the search the sections were made for
+    bool sections_built = false;
 };
 
 const std::vector<case_::CaseRecord>& no_cases() {
@@ -96,38 +117,90 @@ const std::vector<case_::CaseRecord>& no_cases() {
     return none;
 }
 
-// Brings `cache` up to the scene, the library and `search`.
-void refresh_rows(RowCache& cache, const case_::CaseScene& scene, const libraries::Libraries& libs,
-                  const std::string& search) {
-    const bool library_rows = !scene.pack_mode && libs.current < libs.libraries.size();
-    const auto& placed = library_rows ? scene.placed : no_cases();
-    if (cache.built && cache.pack_mode == scene.pack_mode && cache.library == libs.current &&
-        cache.libraries_revision == libs.libraries.revision() && cache.search == search &&
-        cache.waiting == scene.waiting && same_kinds(cache.placed, placed))
-        return;
+std::string_view descriptor_of(const RowCache& cache, std::size_t row) {
+    const std::size_t begin = row == 0 ? 0 : cache.descriptor_ends[row - 1];
+    return std::string_view(cache.descriptors).substr(begin, cache.descriptor_ends[row] - begin);
+}
+
+// Rebuilds the rows from the scene and the library.
+void build_rows(RowCache& cache, const case_::CaseScene& scene, const libraries::Libraries& libs) {
     cache.built = true;
     cache.pack_mode = scene.pack_mode;
     cache.library = libs.current;
     cache.libraries_revision = libs.libraries.revision();
-    cache.search = search;
     cache.waiting = scene.waiting;
-    cache.placed = placed;
+    const bool library_rows = !scene.pack_mode && libs.current < libs.libraries.size();
+    cache.placed = library_rows ? scene.placed : no_cases();
 
     std::vector<CatalogueRow> built = build_case_rows(scene, libs);
-    filter_case_rows(built, search);
+    filter_case_rows(built, "");
     cache.rows.assign(std::make_move_iterator(built.begin()), std::make_move_iterator(built.end()));
-
-    const bool searching = !trimmed_lowered(search).empty();
-    const char* key = searching ? "case_category_search" : "case_category";
-    const auto& rows = cache.rows;
-    cache.sections.clear();
-    for (std::size_t begin = 0; begin < rows.size();) {
-        const bool waiting = rows[begin].waiting_index.has_value();
-        const std::string& category = rows[begin].case_.category;
+    cache.descriptors.clear();
+    cache.descriptor_ends.clear();
+    cache.descriptor_ends.reserve(cache.rows.size());
+    for (const CatalogueRow& row : cache.rows) {
+        cache.descriptors += lowered_descriptor(row.case_);
+        cache.descriptor_ends.push_back(cache.descriptors.size());
+    }
+    cache.runs.clear();
+    for (std::size_t begin = 0; begin < cache.rows.size();) {
+        const CatalogueRow& first = cache.rows[begin];
         std::size_t end = begin + 1;
-        while (end < rows.size() && rows[end].waiting_index.has_value() == waiting &&
-               rows[end].case_.category == category)
+        while (end < cache.rows.size() &&
+               cache.rows[end].waiting_index.has_value() == first.waiting_index.has_value() &&
+               cache.rows[end].case_.category == first.case_.category)
             ++end;
+        cache.runs.emplace_back(begin, end);
+        begin = end;
+    }
+    cache.found.clear();
+    cache.sections_built = false;
+}
+
+// The rows `search` shows: from a kept result, narrowed from the result of
+// a search it extends, or from every row.
+const std::vector<std::uint32_t>* search_rows(RowCache& cache, const std::string& search) {
+    const SearchQuery query(search);
+    if (query.empty()) return nullptr;  // every row
+    while (!cache.found.empty() && !search_narrows(cache.found.back().search, search)) cache.found.pop_back();
+    if (!cache.found.empty() && cache.found.back().search == search) return &cache.found.back().rows;
+    std::vector<std::uint32_t> rows;
+    auto take = [&](std::size_t i) {
+        if (query.matches(descriptor_of(cache, i))) rows.push_back(static_cast<std::uint32_t>(i));
+    };
+    if (cache.found.empty()) {
+        for (std::size_t i = 0; i < cache.rows.size(); ++i) take(i);
+    } else {
+        for (const std::uint32_t i : cache.found.back().rows) take(i);
+    }
+    cache.found.push_back({search, std::move(rows)});
+    return &cache.found.back().rows;
+}
+
+// The row at place `k` of what is shown.
+std::size_t shown_row(const std::vector<std::uint32_t>* shown, std::size_t k) { return shown ? (*shown)[k] : k; }
+
+void build_sections(RowCache& cache, const case_::CaseScene& scene, const std::string& search,
+                    const std::vector<std::uint32_t>* shown) {
+    cache.sections_built = true;
+    cache.sections_search = search;
+    const bool searching = shown != nullptr;
+    const char* key = searching ? "case_category_search" : "case_category";
+    cache.sections.clear();
+    for (const auto& [run_begin, run_end] : cache.runs) {
+        // The shown rows are in the order of `rows`: a run's are one stretch.
+        std::size_t begin = run_begin, end = run_end;
+        if (shown) {
+            const auto at = [&](std::size_t row) {
+                return static_cast<std::size_t>(std::lower_bound(shown->begin(), shown->end(), row) - shown->begin());
+            };
+            begin = at(run_begin);
+            end = at(run_end);
+        }
+        if (begin == end) continue;
+        const CatalogueRow& first = cache.rows[run_begin];
+        const bool waiting = first.waiting_index.has_value();
+        const std::string& category = first.case_.category;
         cache.sections.push_back(
             {begin,
              end,
@@ -135,8 +208,24 @@ void refresh_rows(RowCache& cache, const case_::CaseScene& scene, const librarie
              fmt::format("{}/{}/{}/{}", key, scene.pack_mode ? 1 : 0, waiting ? "waiting" : "library", category),
              {},
              engine::one_line(name_clip::shown(category))});
-        begin = end;
     }
+}
+
+// Brings `cache` up to the scene, the library and `search`; returns the
+// rows shown (none: every row). `library_rows_shown`: whether a library
+// section showed its rows in the last frame, so the counts are seen.
+const std::vector<std::uint32_t>* refresh_rows(RowCache& cache, const case_::CaseScene& scene,
+                                               const libraries::Libraries& libs, const std::string& search,
+                                               bool library_rows_shown) {
+    const bool library_rows = !scene.pack_mode && libs.current < libs.libraries.size();
+    const auto& placed = library_rows ? scene.placed : no_cases();
+    const bool same = cache.built && cache.pack_mode == scene.pack_mode && cache.library == libs.current &&
+                      cache.libraries_revision == libs.libraries.revision() && cache.waiting == scene.waiting &&
+                      (!library_rows_shown || same_kinds(cache.placed, placed));
+    if (!same) build_rows(cache, scene, libs);
+    const std::vector<std::uint32_t>* shown = search_rows(cache, search);
+    if (!cache.sections_built || cache.sections_search != search) build_sections(cache, scene, search, shown);
+    return shown;
 }
 
 void catalogue_row(CatalogueContext& c, const CatalogueRow& row) {
@@ -219,20 +308,23 @@ bool place_prefab(CatalogueContext& c, const libraries::Prefab& prefab) {
                                            c.gui.pass);
 }
 
-void catalogue_case_button(CatalogueContext& c, std::span<const CatalogueRow> rows) {
+void catalogue_case_button(CatalogueContext& c, const std::vector<CatalogueRow>& rows,
+                           const std::vector<std::uint32_t>* shown, std::size_t begin, std::size_t end) {
     // Only the rows in view are laid out: a section may hold a whole
     // library. The row the walkthrough asks for is laid out wherever it
     // is, so that the list can scroll to it.
+    const std::size_t count = end - begin;
+    auto row_at = [&](std::size_t k) -> const CatalogueRow& { return rows[shown_row(shown, begin + k)]; };
     ImGuiListClipper clipper;
-    clipper.Begin(static_cast<int>(std::min<std::size_t>(rows.size(), INT_MAX)));
+    clipper.Begin(static_cast<int>(std::min<std::size_t>(count, INT_MAX)));
     if (c.scene.pack_mode && is_step(c, kReplaceReturnedStep) && c.returned_case) {
-        for (std::size_t i = 0; i < rows.size() && i < INT_MAX; ++i)
-            if (is_returned_case(c, rows[i].case_))
+        for (std::size_t i = 0; i < count && i < INT_MAX; ++i)
+            if (is_returned_case(c, row_at(i).case_))
                 clipper.ForceDisplayRangeByIndices(static_cast<int>(i), static_cast<int>(i) + 1);
     }
     while (clipper.Step())
         for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i)
-            catalogue_row(c, rows[static_cast<std::size_t>(i)]);
+            catalogue_row(c, row_at(static_cast<std::size_t>(i)));
 }
 
 void place_prefab_button(CatalogueContext& c, const std::vector<const libraries::Prefab*>& prefabs) {
@@ -274,15 +366,22 @@ void catalogue_panel(CatalogueContext& c) {
         c.search.clear();
     }
     auto& cache = c.gui.memory.get_or_insert<RowCache>(kRowsId);
-    refresh_rows(cache, c.scene, c.libs, c.search);
-    if (cache.rows.empty()) {
+    const bool searching = !trimmed_lowered(c.search).empty();
+    const bool force_open =
+        searching || (c.scene.pack_mode && (is_step(c, kPlaceFromInventoryStep) || is_step(c, kReplaceReturnedStep)));
+    // A library section that shows its rows shows their counts. (One opened
+    // by a click in this frame shows them from the next frame's check on.)
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    bool library_rows_shown = false;
+    for (Section& s : cache.sections)
+        if (!s.waiting && (force_open || storage->GetInt(engine::kept_id(s.id_key, s.id), 0) != 0))
+            library_rows_shown = true;
+    const std::vector<std::uint32_t>* shown = refresh_rows(cache, c.scene, c.libs, c.search, library_rows_shown);
+    if (cache.sections.empty()) {
         if (prefab_list.empty()) ImGui::TextDisabled("No matching cases.");
         return;
     }
 
-    const bool searching = !trimmed_lowered(c.search).empty();
-    const bool force_open =
-        searching || (c.scene.pack_mode && (is_step(c, kPlaceFromInventoryStep) || is_step(c, kReplaceReturnedStep)));
     std::optional<bool> previous_kind;
     for (Section& s : cache.sections) {
         if (!c.scene.pack_mode && previous_kind != s.waiting) {
@@ -293,13 +392,12 @@ void catalogue_panel(CatalogueContext& c) {
         // A section held open keeps the state the user left it in: the
         // walkthrough's steps open the sections under their usual ids, which
         // close again as the user had them once the step is over.
-        ImGuiStorage* storage = ImGui::GetStateStorage();
         const ImGuiID section_id = engine::kept_id(s.id_key, s.id);
         const int was_open = storage->GetInt(section_id, 0);
         if (force_open) ImGui::SetNextItemOpen(true, ImGuiCond_Always);
         const bool open = section(s.title, section_id, 0);
         if (force_open) storage->SetInt(section_id, was_open);
-        if (open) catalogue_case_button(c, std::span<const CatalogueRow>(cache.rows.data() + s.begin, s.end - s.begin));
+        if (open) catalogue_case_button(c, cache.rows, shown, s.begin, s.end);
     }
 }
 

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -41,8 +40,10 @@ struct CatalogueContext {
 void catalogue_scroll_body(CatalogueContext& c);
 void catalogue_panel(CatalogueContext& c);
 
-// The rows of one category section.
-void catalogue_case_button(CatalogueContext& c, std::span<const CatalogueRow> rows);
+// The rows of one category section: places `begin` to `end` of `shown`
+// (indices into `rows`; none: `rows` themselves).
+void catalogue_case_button(CatalogueContext& c, const std::vector<CatalogueRow>& rows,
+                           const std::vector<std::uint32_t>* shown, std::size_t begin, std::size_t end);
 // One button per prefab, "{name} · {n} cases".
 void place_prefab_button(CatalogueContext& c, const std::vector<const libraries::Prefab*>& prefabs);
 

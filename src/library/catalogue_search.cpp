@@ -83,32 +83,6 @@ std::string lowered(std::string_view text) {
 
 namespace {
 
-struct Word {
-    std::vector<gunichar> chars;
-    std::string ascii;  // the same word as bytes, when it is plain ASCII
-    bool is_ascii = true;
-};
-
-// The lowered query split at Unicode white space; no words for a blank query.
-std::vector<Word> query_words(std::string_view query) {
-    const std::vector<gunichar> q = code_points(lowered(query));
-    std::vector<Word> words;
-    for (std::size_t i = 0; i < q.size();) {
-        while (i < q.size() && g_unichar_isspace(q[i])) ++i;
-        if (i == q.size()) break;
-        Word& word = words.emplace_back();
-        for (; i < q.size() && !g_unichar_isspace(q[i]); ++i) {
-            word.chars.push_back(q[i]);
-            if (q[i] < 0x80) {
-                word.ascii += static_cast<char>(q[i]);
-            } else {
-                word.is_ascii = false;
-            }
-        }
-    }
-    return words;
-}
-
 // The bytes of `word`, in order, somewhere along `text`.
 bool byte_subsequence(std::string_view text, std::string_view word) {
     std::size_t at = 0;
@@ -120,18 +94,36 @@ bool byte_subsequence(std::string_view text, std::string_view word) {
     return true;
 }
 
-bool matches_words(const std::vector<Word>& words, const case_::CaseRecord& record) {
-    if (words.empty()) return true;
-    const std::string d = lowered(search_descriptor(record));
+}  // namespace
+
+SearchQuery::SearchQuery(std::string_view query) {
+    // The lowered query split at Unicode white space; no words for a blank query.
+    const std::vector<gunichar> q = code_points(lowered(query));
+    for (std::size_t i = 0; i < q.size();) {
+        while (i < q.size() && g_unichar_isspace(q[i])) ++i;
+        if (i == q.size()) break;
+        Word& word = words_.emplace_back();
+        for (; i < q.size() && !g_unichar_isspace(q[i]); ++i) {
+            word.chars.push_back(q[i]);
+            if (q[i] < 0x80) {
+                word.ascii += static_cast<char>(q[i]);
+            } else {
+                word.is_ascii = false;
+            }
+        }
+    }
+}
+
+bool SearchQuery::matches(std::string_view d) const {
     std::optional<std::vector<gunichar>> chars;  // only for words beyond ASCII
-    for (const Word& word : words) {
+    for (const Word& word : words_) {
         // An ASCII byte never occurs inside a longer UTF-8 sequence, so an
         // ASCII word can be looked for byte by byte.
         if (word.is_ascii) {
             if (!byte_subsequence(d, word.ascii)) return false;
             continue;
         }
-        if (!chars) chars = code_points(d);
+        if (!chars) chars = code_points(std::string(d));
         std::size_t at = 0;
         for (const gunichar ch : word.chars) {
             while (at < chars->size() && (*chars)[at] != ch) ++at;
@@ -142,15 +134,24 @@ bool matches_words(const std::vector<Word>& words, const case_::CaseRecord& reco
     return true;
 }
 
-}  // namespace
+std::string lowered_descriptor(const case_::CaseRecord& record) { return lowered(search_descriptor(record)); }
+
+bool search_narrows(std::string_view before, std::string_view after) {
+    const auto ascii = [](std::string_view t) {
+        return std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    };
+    return after.size() >= before.size() && after.substr(0, before.size()) == before && ascii(after);
+}
 
 bool case_matches_search(std::string_view query, const case_::CaseRecord& record) {
-    return matches_words(query_words(query), record);
+    const SearchQuery q(query);
+    return q.empty() || q.matches(lowered_descriptor(record));
 }
 
 void filter_case_rows(std::vector<CatalogueRow>& rows, std::string_view query) {
-    const std::vector<Word> words = query_words(query);
-    if (!words.empty()) std::erase_if(rows, [&](const CatalogueRow& row) { return !matches_words(words, row.case_); });
+    const SearchQuery q(query);
+    if (!q.empty())
+        std::erase_if(rows, [&](const CatalogueRow& row) { return !q.matches(lowered_descriptor(row.case_)); });
     if (rows.size() < 2) return;
     // The categories are few: rank them once (lowered, then as stored) so
     // that most comparisons are of two numbers, not of two texts.

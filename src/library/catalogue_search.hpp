@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,31 @@ std::string lowered(std::string_view text);
 // Every word of the query (split at Unicode white space) occurs, after both
 // are lowered, as a subsequence of the descriptor. No words: everything.
 bool case_matches_search(std::string_view query, const case_::CaseRecord& record);
+
+// The lowered descriptor of a case: what a query is matched against.
+std::string lowered_descriptor(const case_::CaseRecord& record);
+
+// A query split into its lowered words once, to be matched against many
+// lowered descriptors.
+class SearchQuery {
+public:
+    explicit SearchQuery(std::string_view query);
+    bool empty() const { return words_.empty(); }
+    bool matches(std::string_view lowered_descriptor) const;
+
+private:
+    struct Word {
+        std::vector<std::uint32_t> chars;  // code points
+        std::string ascii;                 // the same word as bytes, when it is plain ASCII
+        bool is_ascii = true;
+    };
+    std::vector<Word> words_;
+};
+
+// Whether every case `after` matches is matched by `before` too, so that
+// `after` need only be tried on what `before` found: `after` is `before`
+// with text added at its end (a letter typed), both plain ASCII.
+bool search_narrows(std::string_view before, std::string_view after);
 
 // Drops the rows that do not match, then sorts what is left: waiting rows
 // first, then by lowered category, stored category, lowered name, and the

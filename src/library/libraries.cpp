@@ -860,6 +860,8 @@ void import_csv_dialog(engine::World& world) {
     import_csv_file(libs, *chosen);
 }
 
+static_assert(kMaxLibraryCases == 200'000, "the import's message names this limit");
+
 void import_csv_file(Libraries& libs, const std::filesystem::path& path) {
     // Whatever the file holds, running out of memory on it fails this
     // import alone; the libraries and the open document stay as they were.
@@ -869,7 +871,12 @@ void import_csv_file(Libraries& libs, const std::filesystem::path& path) {
             libs.error = std::move(bytes.error);
             return;
         }
-        auto parsed = catalogue::parse_case_csv(*bytes.text, true);
+        auto parsed = catalogue::parse_case_csv(*bytes.text, true, kMaxLibraryCases);
+        if (parsed.too_many) {
+            libs.error = "Cannot import " + path.string() + ": it holds more than 200,000 cases, the most a case " +
+                         "library holds. Nothing was imported.";
+            return;
+        }
         if (parsed.error) {
             libs.error = *parsed.error;
             return;

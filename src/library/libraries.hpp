@@ -384,9 +384,16 @@ void library_menu_items(Libraries& libs);
 // Takes the one-shot import request, asks for a CSV file and opens the
 // library editor on a new library holding its rows.
 void import_csv_dialog(engine::World& world);
+// The most cases an imported library holds. Saving a library writes all of
+// its cases, and the catalogue sorts and indexes them all again once the
+// list changes: with this many, an import, its save and the frame after
+// each take well under a second on one core. A list of equipment holds
+// hundreds.
+inline constexpr std::size_t kMaxLibraryCases = 200'000;
 // What the import does with the chosen file: opens the editor on a new
 // library named after it, or sets `error` (a file that cannot be read, does
-// not parse or does not fit in memory) and changes nothing else.
+// not parse, holds more than kMaxLibraryCases cases or does not fit in
+// memory) and changes nothing else.
 void import_csv_file(Libraries& libs, const std::filesystem::path& path);
 
 struct SaveOnExitLocal {

@@ -324,11 +324,23 @@ void draw(engine::World& world) {
     }
     position = clamp_into(position, safe, size);
 
-    paint_shadow(world, position, ImVec2(size.x, remembered ? *remembered : kDefaultHeight));
+    // The bubble sizes itself to its content one frame late, and it is
+    // placed by the height its content had for this step. In the first
+    // frame of a step that height is not known yet (nor is the size the
+    // toolkit would give it: the last step's), so the bubble is laid out
+    // unseen once and shows from the next frame on, placed inside the window
+    // by its real height.
+    std::size_t& shown_step = gui.memory.get_or_insert<std::size_t>(engine::ui_id("tutorial_bubble_step"), kStepCount);
+    const bool measuring = !remembered || shown_step != step;
+    shown_step = step;
+    if (!measuring) paint_shadow(world, position, size);
 
     const ImVec4 link = ImGui::GetStyle().Colors[ImGuiCol_NavHighlight];
     ImVec4 fill = ImGui::GetStyle().Colors[ImGuiCol_WindowBg];
     fill.w = 1.0f;
+    // Seen from the next frame on: laid out and measured, but not drawn.
+    if (ImGuiWindow* last = ImGui::FindWindowByName(kBubbleWindow); measuring && last)
+        last->HiddenFramesCannotSkipItems = 2;  // the toolkit counts this frame down first
     ImGui::SetNextWindowPos(position, ImGuiCond_Always);
     ImGui::SetNextWindowContentSize(ImVec2(width, 0.0f));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(kInnerMargin, kInnerMargin));
@@ -352,13 +364,16 @@ void draw(engine::World& world) {
         drag.grab = ImVec2(gui.input.pointer.x - position.x, gui.input.pointer.y - position.y);
     }
     const Rect bubble = rect_of(window->Pos, ImVec2(window->Pos.x + window->Size.x, window->Pos.y + window->Size.y));
+    // The height of what was laid out in this frame, which the bubble takes
+    // in the next; its size now is still that of the last frame's content.
+    const float height = window->DC.CursorMaxPos.y - window->DC.CursorStartPos.y + 2.0f * window->WindowPadding.y;
     ImGui::End();
-    gui.memory.insert<float>(height_id, bubble.max_y - bubble.min_y);
+    gui.memory.insert<float>(height_id, height);
     if (t.state != TutorialState::Running || t.step != step) {
         drag.active = false;
         return;  // a button changed the step: the next frame places the new bubble
     }
-    if (found) draw_connector(*found, bubble);
+    if (found && !measuring) draw_connector(*found, bubble);
 }
 
 }  // namespace tutorial

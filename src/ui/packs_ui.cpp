@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cfloat>
 
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include "base/text.hpp"
@@ -101,8 +102,8 @@ std::optional<std::uint64_t> pack_tabs(PackUi& ui, engine::GuiState& gui, const 
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(9.8f, std::max(5.6f, (34.0f - font) * 0.5f)));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 13.0f);
     ImGui::SetNextItemWidth(160.0f);
-    const std::string active = name_clip::shown(active_pack_name(scene));
-    if (ImGui::BeginCombo("##pack_combo", active.c_str())) {
+    const std::string active = engine::one_line(name_clip::shown(active_pack_name(scene)));
+    if (engine::combo_with_ellipsis("##pack_combo", active)) {
         chosen = pack_list_ui(ui, scene);
         ImGui::EndCombo();
     }
@@ -213,6 +214,13 @@ NewPackReport new_pack_dialog(engine::GuiState& gui, PackUi& ui, const case_::Ca
     ImGui::TextUnformatted("Name");
     if (ui.focus_name) {
         ui.focus_name = false;
+        // The toolkit keeps the cursor and selection of the field it last
+        // edited and gives them back when that field takes the keyboard
+        // again; forgotten, the field selects the proposed name, as it did
+        // the first time, so typing replaces it.
+        const ImGuiID field = ImGui::GetID("##new_pack_name");
+        if (ImGuiInputTextState* state = ImGui::GetInputTextState(field); state && GImGui->ActiveId != field)
+            state->ID = 0;
         ImGui::SetKeyboardFocusHere();
     }
     ImGui::SetNextItemWidth(-FLT_MIN);

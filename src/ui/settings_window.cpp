@@ -14,6 +14,7 @@
 #include "base/name_clip.hpp"
 #include "drawing/drawing.hpp"
 #include "engine/gui.hpp"
+#include "engine/gui_widgets.hpp"
 #include "kit/theme.hpp"
 #include "kit/units_ui.hpp"
 #include "library/libraries.hpp"
@@ -47,23 +48,6 @@ void wrapped_text(std::string_view text, ImU32 col, float wrap_width) {
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
-}
-
-// A combo box whose button shows `text` cut to its width with an ellipsis.
-// The toolkit's own preview only clips, so the text is drawn here.
-bool combo_with_ellipsis(const char* id, std::string_view text) {
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    const ImVec2 min = ImGui::GetCursorScreenPos();
-    const float width = ImGui::CalcItemWidth();
-    const float height = ImGui::GetFrameHeight();
-    const ImGuiStyle& style = ImGui::GetStyle();
-    const bool open = ImGui::BeginCombo(id, "");
-    // The arrow button is a square of the frame's height at the right end.
-    const ImVec2 text_min(min.x + style.FramePadding.x, min.y + style.FramePadding.y);
-    const ImVec2 text_max(min.x + width - height - style.FramePadding.x * 0.5f, min.y + height - style.FramePadding.y);
-    ImGui::RenderTextEllipsis(list, text_min, text_max, text_max.x, text_max.x, text.data(), text.data() + text.size(),
-                              nullptr);
-    return open;
 }
 
 // A selectable entry showing `text` exactly as it is.
@@ -171,7 +155,7 @@ void truck_preset_choices(case_::TruckSize& size) {
 }
 
 void truck_preset_combo(Settings& s) {
-    if (combo_with_ellipsis("##combo", truck_preset_text(s.truck))) {
+    if (engine::combo_with_ellipsis("##combo", truck_preset_text(s.truck))) {
         truck_preset_choices(s.truck);
         ImGui::EndCombo();
     }
@@ -188,7 +172,7 @@ void default_library_choices(std::string& name, const libraries::Libraries& libs
 }
 
 void default_library_combo(Settings& s, const libraries::Libraries& libs) {
-    if (combo_with_ellipsis("##combo", name_clip::shown(default_library_text(s)))) {
+    if (engine::combo_with_ellipsis("##combo", name_clip::shown(default_library_text(s)))) {
         default_library_choices(s.library, libs);
         ImGui::EndCombo();
     }
@@ -204,7 +188,7 @@ void page_size_combo(Settings& s) {
 
 void scale_combo(Settings& s) {
     const auto index = std::min<std::size_t>(static_cast<std::size_t>(s.scale), 2);
-    if (combo_with_ellipsis("##combo", drawing::kScaleNames[index])) {
+    if (engine::combo_with_ellipsis("##combo", drawing::kScaleNames[index])) {
         drawing::scale_choices(s.scale);
         ImGui::EndCombo();
     }

@@ -1,6 +1,6 @@
-// The two windows of a truck deletion: "Cannot delete truck" with its "OK"
-// and Escape, and "Delete truck?" with its wording by mode, its buttons and
-// Escape.
+// The two windows of a truck deletion: "Cannot delete truck" with its "OK",
+// Enter and Escape, and "Delete truck?" with its wording by mode, its
+// buttons, Enter and Escape.
 #include "ui/truck_delete_prompt.hpp"
 
 #include <imgui.h>
@@ -33,8 +33,11 @@ void cannot_delete_truck_body(engine::GuiState& gui, const std::string& message,
 
 void cannot_delete_truck_modal_host(engine::GuiState& gui, const engine::ModalDesc& modal, const std::string& message,
                                     std::optional<std::string>& error_slot) {
-    // A click on the backdrop does not close it: only "OK" and Escape do.
+    // A click on the backdrop does not close it: only "OK", Enter (which
+    // presses it) and Escape do.
+    const bool enter = widgets::consume_enter(gui);
     engine::show_modal(gui, modal, [&] { cannot_delete_truck_body(gui, message, error_slot); });
+    if (enter) error_slot.reset();
 }
 
 DeleteTruckReport delete_truck_buttons(engine::GuiState& gui) {
@@ -62,8 +65,11 @@ DeleteTruckReport delete_truck_modal_host(engine::GuiState& gui, const engine::M
     engine::ModalDesc desc = modal;
     desc.width = 360.0f;
     DeleteTruckReport report;
-    // A click on the backdrop does not answer the question.
+    // A click on the backdrop does not answer the question; Enter answers
+    // "Delete truck", as a click on it does.
+    const bool enter = widgets::consume_enter(gui);
     engine::show_modal(gui, desc, [&] { report = delete_truck_dialog(gui, truck, pack_mode, trucks); });
+    if (enter && !report.cancel) report.delete_truck = true;
     return report;
 }
 

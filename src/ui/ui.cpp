@@ -302,7 +302,7 @@ void start_of_pass(Frame& f, ItemUiLocal& local) {
 
     // History checkpoint: a snapshot is always pending, and a press with no
     // tool active closes any change made before it as its own undo step.
-    if (!f.history.pending) history::take_snapshot(f.history, f.scene);
+    history::begin_pass(f.history, f.scene);
     if (!f.tool_active() && gui.input.button(engine::MouseButton::Left).pressed) {
         history::commit(f.history, f.scene, false);
         if (!f.history.pending) history::take_snapshot(f.history, f.scene);
@@ -647,7 +647,7 @@ void interaction_modes(Frame& f, ItemUiLocal& local, const ViewPointers& view) {
     // End-of-frame commit: held while a tool runs, a widget has the keyboard
     // or a button is held, so a drag or a text edit is one undo step.
     const bool hold = f.focused() && (f.tool_active() || gui.wants_keyboard || ImGui::IsAnyMouseDown());
-    history::commit(f.history, f.scene, hold);
+    history::end_pass(f.history, f.scene, hold);
 }
 
 // What the camera may take this frame: the strongest of the program's

@@ -27,9 +27,12 @@ bool document_error_modal_host(engine::GuiState& gui, const engine::ModalDesc& m
                                std::optional<std::string>& error_slot, const char* second_button) {
     engine::ModalDesc desc = modal;
     desc.width = 360.0f;
-    // Neither Escape nor a backdrop click closes it: only its buttons do.
+    // Neither Escape nor a backdrop click closes it: only its buttons do,
+    // and Enter, which presses "OK".
+    const bool enter = widgets::consume_enter(gui);
     bool second = false;
     engine::show_modal(gui, desc, [&] { second = document_error_modal(gui, error, error_slot, second_button); });
+    if (enter && !second) error_slot.reset();
     return second;
 }
 

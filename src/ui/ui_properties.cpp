@@ -113,12 +113,15 @@ void truck_section(PaneContext& pane, std::uint64_t t) {
     }
 }
 
-// "Mixed" unless every selected case gives the same value.
+// "Mixed" unless every selected case gives the same value. `get` returns a
+// reference into the case, so a name is compared where it lies, never
+// copied, and a selection of one compares nothing.
 template <class Get>
 bool all_agree(const PaneContext& pane, Get get) {
     const auto& placed = pane.scene.placed;
+    const auto& first = get(placed[pane.selected.front()]);
     for (std::uint64_t i : pane.selected) {
-        if (!(get(placed[i]) == get(placed[pane.selected.front()]))) return false;
+        if (i != pane.selected.front() && !(get(placed[i]) == first)) return false;
     }
     return true;
 }
@@ -131,7 +134,10 @@ void set_on_selected(PaneContext& pane, Set set) {
 void cases_section(PaneContext& pane) {
     engine::GuiState& gui = pane.gui;
     const auto& S = pane.selected;
-    const case_::CaseRecord first = pane.scene.placed[S.front()];
+    // A reference: the pane is laid out every frame, and a case's name may
+    // be of any length. Edits write the cases in place, except the size
+    // editors, which replace the list: `first` is not read after them.
+    const case_::CaseRecord& first = pane.scene.placed[S.front()];
     const double factor = units::length_factor(pane.imperial);
     const char* unit = pane.imperial ? "ft" : "m";
 
@@ -148,7 +154,8 @@ void cases_section(PaneContext& pane) {
 
     const bool editing_blocked = pane.move_active || pane.gizmo_busy;
     ImGui::BeginDisabled(editing_blocked);
-    const bool names_agree = all_agree(pane, [](const case_::CaseRecord& c) { return c.preset_name; });
+    const bool names_agree = all_agree(
+        pane, [](const case_::CaseRecord& c) -> const auto& { return c.preset_name; });
     // A name with line breaks shows on the field's one line; an edit stores it so.
     std::string name =
         names_agree && first.preset_name ? engine::one_line(name_clip::editable(*first.preset_name)) : std::string();
@@ -168,10 +175,12 @@ void cases_section(PaneContext& pane) {
     }
     ImGui::EndDisabled();
 
-    const bool categories_agree = all_agree(pane, [](const case_::CaseRecord& c) { return c.category; });
+    const bool categories_agree = all_agree(
+        pane, [](const case_::CaseRecord& c) -> const auto& { return c.category; });
     styled_text(gui, engine::TextStyle::Small,
                 "Category: " + (categories_agree ? engine::one_line(name_clip::shown(first.category)) : "Mixed"));
-    const bool tipped_agree = all_agree(pane, [](const case_::CaseRecord& c) { return c.start_tipped; });
+    const bool tipped_agree = all_agree(
+        pane, [](const case_::CaseRecord& c) -> const auto& { return c.start_tipped; });
     styled_text(gui, engine::TextStyle::Small,
                 std::string("Starts tipped: ") + (!tipped_agree        ? "Mixed"
                                                   : first.start_tipped ? "Yes"
@@ -179,7 +188,8 @@ void cases_section(PaneContext& pane) {
 
     ImGui::BeginDisabled(editing_blocked);
     ImGui::Separator();
-    const bool models_agree = all_agree(pane, [](const case_::CaseRecord& c) { return c.model; });
+    const bool models_agree = all_agree(
+        pane, [](const case_::CaseRecord& c) -> const auto& { return c.model; });
     const std::string model_text = models_agree ? std::string(models::model_name(first.model)) : "Mixed";
     if (ImGui::BeginCombo("Model", model_text.c_str())) {
         for (case_::CaseModel m = 0; m < case_::kModelCount; ++m) {
@@ -189,7 +199,8 @@ void cases_section(PaneContext& pane) {
         }
         ImGui::EndCombo();
     }
-    const bool colours_agree = all_agree(pane, [](const case_::CaseRecord& c) { return c.colour; });
+    const bool colours_agree = all_agree(
+        pane, [](const case_::CaseRecord& c) -> const auto& { return c.colour; });
     const std::string colour_text = colours_agree ? std::string(case_::colour_label(first.colour)) : "Mixed";
     if (ImGui::BeginCombo("Colour", colour_text.c_str())) {
         for (std::size_t i = 0; i < case_::kColourCount; ++i) {
@@ -202,14 +213,16 @@ void cases_section(PaneContext& pane) {
     }
     ImGui::Separator();
     bool casters = first.casters;
-    const bool casters_agree = all_agree(pane, [](const case_::CaseRecord& c) { return c.casters; });
+    const bool casters_agree = all_agree(
+        pane, [](const case_::CaseRecord& c) -> const auto& { return c.casters; });
     if (engine::checkbox_mixed("Casters", &casters, !casters_agree))
         set_on_selected(pane, [&](case_::CaseRecord& c) { c.casters = casters; });
 
     ImGui::Text("Overall size (%s)", unit);
     const char* labels[3] = {"Width", "Depth", "Height"};
     for (int axis = 0; axis < 3; ++axis) {
-        float value = *case_::case_dimension(first, axis);
+        // Not `first`: an accepted size edit replaces the placed-case list.
+        float value = *case_::case_dimension(pane.scene.placed[S.front()], axis);
         const bool mixed = case_::dimension_mixed(pane.scene.placed, S, axis);
         ImGui::PushID(axis);
         case_::case_dimension_editor(labels[axis], value, pane.imperial, mixed, pane.dimension_error, pane.scene, axis,
