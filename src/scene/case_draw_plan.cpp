@@ -47,6 +47,34 @@ bool axis_aligned(const glm::mat3& turn) {
     return true;
 }
 
+// What of a case the covers depend on: everything but its texts (the name
+// and the category, which a user may make as long as they like). The plan
+// keeps these and compares them every frame; a new field of the record that
+// changes how a case looks belongs here too.
+CaseRecord shape_of(const CaseRecord& r) {
+    CaseRecord s;
+    s.group = r.group;
+    s.rotation = r.rotation;
+    s.model = r.model;
+    s.width = r.width;
+    s.depth = r.depth;
+    s.height = r.height;
+    s.position = r.position;
+    s.tipped = r.tipped;
+    s.start_tipped = r.start_tipped;
+    s.casters = r.casters;
+    s.selected = r.selected;
+    s.colour = r.colour;
+    return s;
+}
+
+bool same_shape(const CaseRecord& a, const CaseRecord& b) {
+    return a.group == b.group && a.rotation == b.rotation && a.model == b.model && a.width == b.width &&
+           a.depth == b.depth && a.height == b.height && a.position == b.position && a.tipped == b.tipped &&
+           a.start_tipped == b.start_tipped && a.casters == b.casters && a.selected == b.selected &&
+           a.colour == b.colour;
+}
+
 CoverBox cover_box(const CaseScene& scene, const CaseRecord& record, CaseModel kind, bool moving, bool wireframe) {
     CoverBox box;
     // A case of a move in progress is shown translucent and changes every
@@ -332,7 +360,7 @@ void update_draw_plan(CaseDrawPlan& plan, const CaseScene& scene, bool complex_m
     const std::size_t old_n = plan.seen_placed.size();
     auto same_case = [&](std::size_t old_i, std::size_t new_i) {
         return moving_at(plan.seen_moving, old_i) == moving_at(moving, new_i) &&
-               plan.seen_boxed[old_i] == plan.boxed[new_i] && plan.seen_placed[old_i] == placed[new_i];
+               plan.seen_boxed[old_i] == plan.boxed[new_i] && same_shape(plan.seen_placed[old_i], placed[new_i]);
     };
     // The cases that differ: the old list's [first, first + removed) became
     // the new list's [first, first + added), and `changed` lists every index
@@ -368,7 +396,8 @@ void update_draw_plan(CaseDrawPlan& plan, const CaseScene& scene, bool complex_m
             plan.seen_wireframe = wireframe;
             plan.seen_open_group = scene.open_group;
             plan.seen_trucks = scene.truck_set;
-            plan.seen_placed = placed;
+            plan.seen_placed.resize(n);
+            for (std::size_t i = 0; i < n; ++i) plan.seen_placed[i] = shape_of(placed[i]);
             plan.seen_moving.assign(n, false);
             for (std::size_t i = 0; i < n; ++i) plan.seen_moving[i] = moving_at(moving, i);
             plan.seen_boxed = plan.boxed;
@@ -394,7 +423,7 @@ void update_draw_plan(CaseDrawPlan& plan, const CaseScene& scene, bool complex_m
             std::vector<std::pair<std::size_t, CoverBox>> boxes;
             boxes.reserve(changed.size());
             for (const std::size_t i : changed) {
-                plan.seen_placed[i] = placed[i];
+                plan.seen_placed[i] = shape_of(placed[i]);
                 plan.seen_moving[i] = moving_at(moving, i);
                 plan.seen_boxed[i] = plan.boxed[i];
                 boxes.emplace_back(i, box_at(i));

@@ -43,9 +43,17 @@ void current_box(std::vector<engine::Line>& out, const case_::CaseRecord& record
     box_lines(out, position + glm::vec3(0.0f, 0.0f, e.z * 0.5f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f), e, colour);
 }
 
-// The case's body above its casters, in its own orientation.
-void body_box(std::vector<engine::Line>& out, case_::CaseRecord record, const glm::vec3& position,
+// The case's body above its casters, in its own orientation. Only the
+// shape is copied: the preview is drawn every frame of a move, and a name
+// may be long.
+void body_box(std::vector<engine::Line>& out, const case_::CaseRecord& of, const glm::vec3& position,
               const glm::quat& rotation, bool tipped, const glm::vec4& colour) {
+    case_::CaseRecord record;
+    record.model = of.model;
+    record.width = of.width;
+    record.depth = of.depth;
+    record.height = of.height;
+    record.casters = of.casters;
     record.rotation = rotation;
     record.tipped = tipped;
     record.position = position;
