@@ -26,9 +26,8 @@ double cross(const Point& o, const Point& a, const Point& b) {
 
 // The convex hull, counter-clockwise, by the monotone chain.
 std::vector<Point> hull_of(std::vector<Point> points) {
-    std::sort(points.begin(), points.end(), [](const Point& a, const Point& b) {
-        return a.x < b.x || (a.x == b.x && a.y < b.y);
-    });
+    std::sort(points.begin(), points.end(),
+              [](const Point& a, const Point& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
     points.erase(std::unique(points.begin(), points.end(),
                              [](const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; }),
                  points.end());
@@ -165,8 +164,12 @@ Footing footing(const PackContent& pack, std::size_t index) {
         }
     }
     auto add = [&](double x0, double y0, double x1, double y1, bool bar, std::size_t source) {
-        const Contact c{std::max(x0, me.lo[0]), std::max(y0, me.lo[1]), std::min(x1, me.hi[0]),
-                        std::min(y1, me.hi[1]), bar, source};
+        const Contact c{std::max(x0, me.lo[0]),
+                        std::max(y0, me.lo[1]),
+                        std::min(x1, me.hi[0]),
+                        std::min(y1, me.hi[1]),
+                        bar,
+                        source};
         // A sliver of a contact tips the case as if it were not there.
         if (c.max_x - c.min_x >= kMinContact - kTolerance && c.max_y - c.min_y >= kMinContact - kTolerance) {
             f.contacts.push_back(c);
@@ -221,9 +224,9 @@ Footing footing(const PackContent& pack, std::size_t index) {
         for (const Contact& c : f.contacts)
             what += fmt::format(" [{} {}: x {:.4f}..{:.4f} y {:.4f}..{:.4f}]", c.bar ? "bar slot" : "top of case",
                                 c.bar ? c.source : c.source + 1, c.min_x, c.max_x, c.min_y, c.max_y);
-        f.why = fmt::format("centre ({:.4f}, {:.4f}) lies outside the hull of its contacts{}", centre.x, centre.y,
-                            what) +
-                sliver_note();
+        f.why =
+            fmt::format("centre ({:.4f}, {:.4f}) lies outside the hull of its contacts{}", centre.x, centre.y, what) +
+            sliver_note();
         return f;
     }
     f.stands = true;
@@ -281,8 +284,8 @@ std::optional<std::string> first_fault(const PackContent& pack) {
                 return fmt::format("the bar of track {} slot {} lies outside its truck", track.track, slot);
             for (std::size_t i = 0; i < boxes.size(); ++i)
                 if (interpenetrate(boxes[i], beam))
-                    return fmt::format("{} crosses the beam of track {} slot {}: {}", case_name(i), track.track,
-                                       slot, box_text(boxes[i]));
+                    return fmt::format("{} crosses the beam of track {} slot {}: {}", case_name(i), track.track, slot,
+                                       box_text(boxes[i]));
         }
     }
     for (std::size_t a = 0; a < pack.bars.size(); ++a)

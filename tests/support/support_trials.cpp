@@ -213,8 +213,8 @@ public:
             const double o1 = rng_.uni(0.03, d1), o2 = rng_.uni(0.03, d2);
             const double lo = y1 + d1 - o1, hi = y2 + o2;
             const double lw = rng_.size(0.3, std::min(1.4, double(t_.width)));
-            const double cx = std::clamp(x + rng_.uni(-w / 2.0 + 0.03, w / 2.0 - 0.03), left() + lw / 2.0,
-                                         right() - lw / 2.0);
+            const double cx =
+                std::clamp(x + rng_.uni(-w / 2.0 + 0.03, w / 2.0 - 0.03), left() + lw / 2.0, right() - lw / 2.0);
             f.cases.push_back(
                 make_case(rng_, lw, hi - lo, rng_.size(0.3, std::min(1.0, t_.height - h)), cx, (lo + hi) / 2.0, h));
         }
@@ -350,8 +350,8 @@ public:
     Feature report_deck() {
         Feature f;
         f.bars = {{0, 0, 10}, {0, 0, 40}};
-        CaseRecord red = make_case(rng_, 0.6, 1.574, 0.5, t_.x, (slot_y(10) + slot_y(40)) / 2.0,
-                                   judge::deck_level(t_, 0));
+        CaseRecord red =
+            make_case(rng_, 0.6, 1.574, 0.5, t_.x, (slot_y(10) + slot_y(40)) / 2.0, judge::deck_level(t_, 0));
         red.colour = case_::CaseColour::Red;
         f.cases.push_back(red);
         f.cases.push_back(make_case(rng_, 0.6, 0.6, 0.6, t_.x, slot_y(40) + 1.0, t_.z));
@@ -474,8 +474,7 @@ std::string list_text(const std::vector<std::uint64_t>& v, std::uint64_t plus = 
 std::string bar_text(const std::vector<LoadBar>& bars, const std::vector<std::uint64_t>& which) {
     std::string s;
     for (const auto i : which)
-        if (i < bars.size())
-            s += fmt::format("{}[t{} s{}]", s.empty() ? "" : ",", bars[i].track, bars[i].slot);
+        if (i < bars.size()) s += fmt::format("{}[t{} s{}]", s.empty() ? "" : ",", bars[i].track, bars[i].slot);
     return s;
 }
 
@@ -1015,7 +1014,8 @@ struct Trials::State {
         if (free.empty()) return e;
         const auto unit = unit_of(rng.pick(free));
         select(unit, {});
-        e.text = fmt::format("delete cases {} with {} packs", list_text(unit), std::max<std::size_t>(1, s.packs.size()));
+        e.text =
+            fmt::format("delete cases {} with {} packs", list_text(unit), std::max<std::size_t>(1, s.packs.size()));
         const TruckRecord t = s.truck_set.trucks[0];
         if (!point_at({t.x, t.y, t.z}, 1)) return e;
         h.step();
@@ -1165,9 +1165,10 @@ std::string describe(const Tally& t) {
 }
 
 std::string describe(const Failure& f) {
-    return fmt::format("seed {} trial {} edit {} (HAULVANE_SUPPORT_SEED={} HAULVANE_SUPPORT_TRIAL={}):\n  load: {}\n  "
-                       "edits:{}\n  {}: {}",
-                       f.seed, f.trial, f.edit, f.seed, f.trial, f.scene, f.edits, f.pack, f.fault);
+    return fmt::format(
+        "seed {} trial {} edit {} (HAULVANE_SUPPORT_SEED={} HAULVANE_SUPPORT_TRIAL={}):\n  load: {}\n  "
+        "edits:{}\n  {}: {}",
+        f.seed, f.trial, f.edit, f.seed, f.trial, f.scene, f.edits, f.pack, f.fault);
 }
 
 }  // namespace support_trials

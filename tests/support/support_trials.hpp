@@ -25,19 +25,19 @@ namespace support_trials {
 struct Failure {
     std::uint64_t seed = 0;
     std::uint64_t trial = 0;
-    int edit = 0;            // the edit's number within the trial, from 1
-    std::string scene;       // what the trial built
-    std::string edits;       // the edits made before, and the one that failed
-    std::string fault;       // what the judge found
-    std::string pack;        // the pack it found it in
+    int edit = 0;       // the edit's number within the trial, from 1
+    std::string scene;  // what the trial built
+    std::string edits;  // the edits made before, and the one that failed
+    std::string fault;  // what the judge found
+    std::string pack;   // the pack it found it in
 };
 
 struct Tally {
     std::uint64_t trials = 0;
     std::uint64_t edits = 0;
     std::uint64_t accepted = 0;
-    std::uint64_t rejected_scenes = 0;  // random loads the generator built unsound and threw away
-    std::map<std::string, std::uint64_t> tried;     // edits by kind
+    std::uint64_t rejected_scenes = 0;                    // random loads the generator built unsound and threw away
+    std::map<std::string, std::uint64_t> tried;           // edits by kind
     std::map<std::string, std::uint64_t> accepted_kinds;  // accepted edits and loads by kind
 };
 
