@@ -6,7 +6,8 @@
 //
 // A failure prints the seed and trial; HAULVANE_SUPPORT_SEED and
 // HAULVANE_SUPPORT_TRIAL run that trial alone, HAULVANE_SUPPORT_TRIALS sets
-// how many trials run (bench/support_random_bench.cpp runs many more).
+// how many trials run (bench/support_random_bench.cpp runs many more) and
+// HAULVANE_SUPPORT_SHOW how many faults are shown in full (10).
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -59,7 +60,8 @@ TEST(SupportRandom, EveryAcceptedEditLeavesEveryCaseStanding) {
     const support_trials::Tally& tally = trials.tally();
     std::cout << "seed " << seed << ", " << seconds << " s\n" << support_trials::describe(tally);
 
-    for (const auto& f : trials.failures()) ADD_FAILURE() << support_trials::describe(f);
+    const std::uint64_t shown = from_environment("HAULVANE_SUPPORT_SHOW").value_or(10);
+    EXPECT_TRUE(trials.failures().empty()) << support_trials::describe(trials.failures(), shown);
     if (only) return;
 
     // A rule that refuses every load of a kind fails here: each kind must
@@ -74,19 +76,11 @@ TEST(SupportRandom, EveryAcceptedEditLeavesEveryCaseStanding) {
         std::uint64_t per_hundred;
     };
     const Minimum minimums[] = {
-        {"load: bridge", 1},
-        {"load: lid", 1},
-        {"load: deck", 2},
-        {"load: bar+top", 1},
-        {"deck moved with its bars", 1},
-        {"group move", 2},
-        {"fill row", 1},
-        {"fill flood", 1},
-        {"carried over to other packs", 1},
-        {"size", 2},
-        {"bar move", 2},
-        {"slot step", 2},
-        {"prefab", 1},
+        {"load: bridge", 5},  {"load: lid", 5},          {"load: deck", 10},
+        {"load: bar+top", 3}, {"deck with its bars", 1}, {"group move", 5},
+        {"fill row", 1},      {"fill flood", 1},         {"carried over to other packs", 3},
+        {"size", 5},          {"bar move", 5},           {"slot step", 2},
+        {"prefab", 5},
     };
     for (const Minimum& m : minimums)
         EXPECT_GE(accepted(m.kind), m.per_hundred * scale) << m.kind << " accepted too seldom";

@@ -739,6 +739,7 @@ struct Trials::State {
         std::string text;  // what was done, for a failure report
         std::string fill;  // "row" or "flood"
         bool with_bars = false;
+        bool deck_with_bars = false;  // cases moved with every bar they stand on
         bool group = false;
     };
 
@@ -764,6 +765,7 @@ struct Trials::State {
             under.erase(std::unique(under.begin(), under.end()), under.end());
             if (!under.empty() && rng.chance(0.75)) {
                 bars = rng.chance(0.6) ? under : std::vector<std::uint64_t>{rng.pick(under)};
+                e.deck_with_bars = bars == under && under.size() >= 2;
             } else {
                 bars = {static_cast<std::uint64_t>(rng.range(0, int(scene().bars.size()) - 1))};
             }
@@ -1121,6 +1123,7 @@ bool Trials::run(std::uint64_t seed, std::uint64_t trial) {
         if (e.kind.empty()) continue;
         ++st.tally.edits;
         ++st.tally.tried[e.kind];
+        if (e.deck_with_bars) ++st.tally.tried["deck with its bars"];
         done += fmt::format("\n  {}. {}", n, e.text);
         const auto after = packs::all_packs(st.scene());
         if (after == before) continue;
@@ -1142,7 +1145,7 @@ bool Trials::run(std::uint64_t seed, std::uint64_t trial) {
             ++st.tally.accepted_kinds["load: " + kind];
             on_bars = on_bars || kind == "deck" || kind == "bar+top";
         }
-        if (e.with_bars && on_bars) ++st.tally.accepted_kinds["deck moved with its bars"];
+        if (e.deck_with_bars && on_bars) ++st.tally.accepted_kinds["deck with its bars"];
         if (e.group && (e.kind == "M" || e.kind == "M with bars")) ++st.tally.accepted_kinds["group move"];
         if (!e.fill.empty() && placed.size() > placed_before + 1) ++st.tally.accepted_kinds["fill " + e.fill];
         if (e.kind == "delete" && before.size() > 1) ++st.tally.accepted_kinds["carried over to other packs"];
@@ -1156,7 +1159,7 @@ std::string describe(const Tally& t) {
     s += "edits tried (accepted):\n";
     for (const auto& [kind, n] : t.tried) {
         const auto it = t.accepted_kinds.find(kind);
-        s += fmt::format("  {:<14} {:>6} ({})\n", kind, n, it == t.accepted_kinds.end() ? 0 : it->second);
+        s += fmt::format("  {:<20} {:>6} ({})\n", kind, n, it == t.accepted_kinds.end() ? 0 : it->second);
     }
     s += "accepted loads:\n";
     for (const auto& [kind, n] : t.accepted_kinds)
@@ -1169,6 +1172,31 @@ std::string describe(const Failure& f) {
         "seed {} trial {} edit {} (HAULVANE_SUPPORT_SEED={} HAULVANE_SUPPORT_TRIAL={}):\n  load: {}\n  "
         "edits:{}\n  {}: {}",
         f.seed, f.trial, f.edit, f.seed, f.trial, f.scene, f.edits, f.pack, f.fault);
+}
+
+std::string describe(const std::vector<Failure>& failures, std::size_t shown) {
+    std::map<std::string, std::size_t> kinds;
+    for (const Failure& f : failures) {
+        // "Case 3 stands on one bar (slot 40) at z 0.3500: ..." counts as
+        // "Case N stands on one bar (slot N) at z N", with what it touched.
+        std::string kind;
+        const std::string head = f.fault.substr(0, std::min(f.fault.find(": "), f.fault.find(" [")));
+        bool number = false;
+        for (const char c : head) {
+            const bool digit = (c >= '0' && c <= '9') || c == '.' || c == '-';
+            if (digit && !number) kind += 'N';
+            number = digit;
+            if (!digit) kind += c;
+        }
+        if (f.fault.find("[top of case") != std::string::npos) kind += " [tops]";
+        if (f.fault.find("[bar slot") != std::string::npos) kind += " [bars]";
+        if (f.fault.find("sliver") != std::string::npos) kind += " [a sliver left out]";
+        ++kinds[kind];
+    }
+    std::string s = fmt::format("{} faults\n", failures.size());
+    for (const auto& [kind, n] : kinds) s += fmt::format("  {:>5}  {}\n", n, kind);
+    for (std::size_t i = 0; i < failures.size() && i < shown; ++i) s += describe(failures[i]) + "\n";
+    return s;
 }
 
 }  // namespace support_trials

@@ -10,6 +10,7 @@
 // every pack standing. Shared by the test and the benchmark.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -67,5 +68,8 @@ private:
 // The tally in lines of text.
 std::string describe(const Tally& tally);
 std::string describe(const Failure& failure);
+// The faults counted by kind (the judge's words without their numbers),
+// then the first `shown` in full.
+std::string describe(const std::vector<Failure>& failures, std::size_t shown);
 
 }  // namespace support_trials
