@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "document/history.hpp"
@@ -19,6 +20,7 @@
 #include "engine/input.hpp"
 #include "interaction/load_bar.hpp"
 #include "interaction/snapped_move/snapped_move.hpp"
+#include "interaction/translation.hpp"
 #include "library/libraries.hpp"
 #include "model/case_records.hpp"
 #include "model/groups.hpp"
@@ -908,6 +910,54 @@ struct Trials::State {
         return e;
     }
 
+    // The bar's own gizmo: a drag of its handle along the truck or up.
+    Edit bar_gizmo_edit(Rng& rng) {
+        Edit e;
+        e.kind = "bar gizmo";
+        const auto b = random_bar(rng);
+        if (!b) return e;
+        select({}, {*b});
+        const LoadBar bar = scene().bars[*b];
+        const TruckRecord t = scene().truck_set.trucks[bar.truck];
+        h.step(2);
+        const auto cam = view::find_view_camera(h.world());
+        if (!cam) return e;
+        const CaseRecord proxy = load_bar::bar_proxy_record(t, bar);
+        const glm::vec3 origin = translation::gizmo_origin(proxy);
+        const auto o = h.on_screen(origin);
+        const glm::vec3 right = glm::normalize(glm::vec3(cam->transform->matrix[0]));
+        const auto r = h.on_screen(origin + right);
+        if (!o || !r) return e;
+        const float scale = glm::length(*r - *o);
+        const std::size_t axis = rng.chance(0.7) ? 1 : 2;
+        std::optional<translation::Handle> handle;
+        for (const auto& hd : translation::handle_screen_points(
+                 load_bar::kBarAxes, origin, translation::kHandleLength / scale, *cam->camera, *cam->transform, *o))
+            if (hd.axis == axis) handle = hd;
+        e.text = fmt::format("bar gizmo: bar {} [t{} s{}] view {} axis {}", *b + 1, bar.track, bar.slot,
+                             view_name(*view), axis == 1 ? "y" : "z");
+        if (!handle) {
+            e.text += " (no handle)";
+            return e;
+        }
+        const glm::vec2 grip = handle->start + (handle->end - handle->start) * 0.7f;
+        const float points = float(rng.chance(0.5) ? rng.uni(-40.0, 40.0) : rng.uni(-200.0, 200.0));
+        const glm::vec2 to = grip + glm::normalize(handle->axis_screen) * points;
+        e.text += fmt::format(" by {:.0f} points", points);
+        h.move_pointer(grip.x, grip.y);
+        h.step(2);
+        h.press();
+        h.step();
+        for (int k = 1; k <= 4; ++k) {
+            const glm::vec2 p = grip + (to - grip) * (static_cast<float>(k) / 4.0f);
+            h.move_pointer(p.x, p.y);
+            h.step();
+        }
+        h.release();
+        h.step(2);
+        return e;
+    }
+
     // The slot steps and track choices of the properties pane.
     Edit bar_pane_edit(Rng& rng) {
         Edit e;
@@ -1111,8 +1161,10 @@ bool Trials::run(std::uint64_t seed, std::uint64_t trial) {
             e = st.size_edit(rng);
         } else if (r < 76) {
             e = st.bar_move_edit(rng);
-        } else if (r < 84) {
+        } else if (r < 80) {
             e = st.bar_pane_edit(rng);
+        } else if (r < 84) {
+            e = st.bar_gizmo_edit(rng);
         } else if (r < 90) {
             e = st.prefab_edit(rng);
         } else {

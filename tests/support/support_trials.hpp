@@ -4,10 +4,12 @@
 // closed and open groups, two or four packs), then random edits made as a
 // user makes them (N, C and M with and without load bars in the selection,
 // row and flood fills, turns and tips, the flat and the vertical drag plane,
-// size edits in the properties pane, load-bar moves, slot and track steps,
-// prefab placements, deletions carried over to the other packs). After
-// every edit the document accepted, support_judge must find every case of
-// every pack standing. Shared by the test and the benchmark.
+// size edits in the properties pane, load-bar moves, the bar gizmo, slot and
+// track steps, prefab placements, deletions carried over to the other
+// packs). After every edit the document accepted, support_judge must find
+// every case of every pack standing. Selections are set on the records, as
+// a click or a crossing box leaves them; everything else goes through the
+// input of the main pass. Shared by the test and the benchmark.
 #pragma once
 
 #include <cstddef>
