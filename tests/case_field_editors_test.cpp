@@ -14,9 +14,9 @@
 
 #include <imgui.h>
 #include <imgui_internal.h>
-#include "interaction/case_support.hpp"
 #include "kit/case_editors.hpp"
 #include "model/case_geometry.hpp"
+#include "model/case_support.hpp"
 #include "support/painted_text.hpp"
 
 #include "bare_gui.hpp"
@@ -266,8 +266,7 @@ TEST(CaseDimension, RefusesAResizeThatLeavesARestingCaseWithoutSupport) {
             ASSERT_TRUE(case_support::case_rests(before, i)) << "case " << i + 1;
         }
         std::optional<DimensionError> error;
-        const bool applied = case_::apply_case_dimension(scene, row.label, row.axis, row.value, {row.resized}, error,
-                                                         case_support::case_rests);
+        const bool applied = case_::apply_case_dimension(scene, row.label, row.axis, row.value, {row.resized}, error);
         if (row.message) {
             EXPECT_FALSE(applied);
             EXPECT_EQ(scene, before);

@@ -474,6 +474,8 @@ TEST(CarryOver, AnotherPackGivesUpACaseThatCarriesNothingElseLiftsWhatStoodOnIt)
     const CaseRecord green = cube_at(box(0.4f, 0.4f, 0.4f), 0.0f, 1.2f, case_::CaseColour::Green);
     const CaseRecord k_carrying = cube_at(k, 0.0f, 0.0f, k.colour);
     const CaseRecord k_free = cube_at(k, 2.0f, 0.0f, k.colour);
+    const CaseRecord crate = cube_at(k, 0.6f, 0.0f, case_::CaseColour::Purple);
+    const CaseRecord lid = cube_at(box(0.6f, 1.0f, 0.2f), 0.4f, 0.6f, case_::CaseColour::Green);
     auto returned = [](CaseRecord c) {
         c.group.reset();
         return c;
@@ -491,6 +493,10 @@ TEST(CarryOver, AnotherPackGivesUpACaseThatCarriesNothingElseLiftsWhatStoodOnIt)
          {k_carrying, test_scene::grouped(red, 3), green},
          {},
          {returned(red), green}},
+        {"only a carrying K: a lid that still rests on a crate beside it stays",
+         {k_carrying, crate, lid},
+         {crate, lid},
+         {}},
     };
     struct Edit {
         const char* what;

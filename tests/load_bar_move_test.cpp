@@ -15,6 +15,7 @@
 #include "interaction/translation.hpp"
 #include "kit/status.hpp"
 #include "model/case_records.hpp"
+#include "model/case_support.hpp"
 #include "scene/view.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
@@ -177,7 +178,7 @@ public:
         const float mid = (load_bar::slot_y(t, 10) + load_bar::slot_y(t, 20)) / 2.0f;
         scene().placed = {box(0.6f, 0.8f, 0.5f, t.x, mid, load_bar::deck_level(t, 0))};
         scene().selected_bars = {1};
-        ASSERT_TRUE(load_bar::case_rests_on_bars(scene(), 0));
+        ASSERT_TRUE(case_support::case_rests(scene(), 0));
     }
 
     // "New load bar" with the pointer resting over the side panel.
@@ -366,7 +367,7 @@ TEST_F(BarMoveUi, MoveSelectedCannotPlaceABarWhereItsCaseWouldRestOnOneBar) {
     h.tap(Key::Enter);
     EXPECT_FALSE(move().moving());
     EXPECT_EQ(scene().bars[1], (LoadBar{0, 0, 22}));
-    EXPECT_TRUE(load_bar::case_rests_on_bars(scene(), 0));
+    EXPECT_TRUE(case_support::case_rests(scene(), 0));
 }
 
 TEST_F(BarMoveUi, TheBarGizmoDoesNotDragADeckFromUnderItsCase) {
@@ -376,7 +377,7 @@ TEST_F(BarMoveUi, TheBarGizmoDoesNotDragADeckFromUnderItsCase) {
     drag(grip(y), grip(y) + glm::normalize(y.axis_screen) * 60.0f);  // well past the case
     h.release();
     h.step(2);
-    EXPECT_TRUE(load_bar::case_rests_on_bars(scene(), 0)) << "bar at slot " << scene().bars[1].slot;
+    EXPECT_TRUE(case_support::case_rests(scene(), 0)) << "bar at slot " << scene().bars[1].slot;
     EXPECT_LE(scene().bars[1].slot, 23u);
 
     // Dragged the other way, towards the case's centre, it moves.
@@ -385,7 +386,7 @@ TEST_F(BarMoveUi, TheBarGizmoDoesNotDragADeckFromUnderItsCase) {
     h.release();
     h.step(2);
     EXPECT_LT(scene().bars[1].slot, 20u);
-    EXPECT_TRUE(load_bar::case_rests_on_bars(scene(), 0));
+    EXPECT_TRUE(case_support::case_rests(scene(), 0));
 
     // Up to another track: the deck would keep one bar.
     const auto z = find(bar_handles(1, load_bar::kBarAxes), 2);

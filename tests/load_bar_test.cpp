@@ -14,6 +14,8 @@
 #include "interaction/load_bar.hpp"
 #include "model/case_geometry.hpp"
 #include "model/case_records.hpp"
+#include "model/case_support.hpp"
+#include "model/load_bar_rules.hpp"
 #include "scene/scene_mirror.hpp"
 #include "scene/view.hpp"
 #include "support/scene_builders.hpp"
@@ -196,21 +198,58 @@ TEST(ETrack, DeckSurfaces) {
     EXPECT_TRUE(load_bar::deck_surfaces(scene, {}).empty());
 }
 
-TEST(ETrack, SupportNeedsTwoDistinctBars) {
+TEST(ETrack, BarsCarryACaseWhenTwoOfThemSurroundItsCentre) {
     CaseScene scene = one_truck();
     const TruckRecord& t = scene.truck_set.trucks[0];
-    scene.bars = {{0, 0, 10}, {0, 0, 20}, {0, 0, 30}, {0, 0, 30}};
-    const auto deck = load_bar::deck_surfaces(scene, {}).at(0);
-    const float mid = (load_bar::slot_y(t, 10) + load_bar::slot_y(t, 20)) / 2.0f;
-    // Spans slots 10 and 20.
-    EXPECT_TRUE(load_bar::supported_by_bars(deck, scene, 0.0f, mid, 0.35f, 1.0f, 0.6f));
-    // On slot 10 only.
-    EXPECT_FALSE(load_bar::supported_by_bars(deck, scene, 0.0f, load_bar::slot_y(t, 10), 0.35f, 1.0f, 0.2f));
-    // On slot 30, recorded twice: still one bar.
-    EXPECT_FALSE(load_bar::supported_by_bars(deck, scene, 0.0f, load_bar::slot_y(t, 30), 0.35f, 1.0f, 0.2f));
-    // Wrong level, and sticking out past the deck's side.
-    EXPECT_FALSE(load_bar::supported_by_bars(deck, scene, 0.0f, mid, 0.36f, 1.0f, 0.6f));
-    EXPECT_FALSE(load_bar::supported_by_bars(deck, scene, 1.0f, mid, 0.35f, 1.0f, 0.6f));
+    const std::vector<LoadBar> spread{{0, 0, 10}, {0, 0, 20}, {0, 0, 30}, {0, 0, 30}};
+    const std::vector<LoadBar> close{{0, 0, 10}, {0, 0, 11}};
+    const float y10 = load_bar::slot_y(t, 10);
+    const float y11 = load_bar::slot_y(t, 11);
+    const float y20 = load_bar::slot_y(t, 20);
+    const float mid = (y10 + y20) / 2.0f;
+    const float level = 0.35f;
+    struct Row {
+        const char* what;
+        const std::vector<LoadBar>* bars;
+        glm::vec3 position;
+        glm::vec3 extents;
+        bool carried;
+    };
+    const Row rows[] = {
+        {"spans slots 10 and 20", &spread, {0.0f, mid, level}, {1.0f, 0.6f, 0.5f}, true},
+        {"on slot 10 only", &spread, {0.0f, y10, level}, {1.0f, 0.2f, 0.5f}, false},
+        {"on slot 30, recorded twice: still one bar",
+         &spread,
+         {0.0f, load_bar::slot_y(t, 30), level},
+         {1.0f, 0.2f, 0.5f},
+         false},
+        {"a hair above the level", &spread, {0.0f, mid, level + 0.01f}, {1.0f, 0.6f, 0.5f}, false},
+        {"sticking out past the deck's side", &spread, {1.0f, mid, level}, {1.0f, 0.6f, 0.5f}, false},
+        // A bar touched by a 0.6 mm sliver of the footprint carries nothing:
+        // slot 20 wholly under the case, slot 10 under its edge only.
+        {"knife edge on one of them",
+         &spread,
+         {0.0f, (y10 + 0.0244f + y20 + 0.05f) / 2.0f, level},
+         {1.0f, y20 + 0.05f - (y10 + 0.0244f), 0.5f},
+         false},
+        // A long case on two neighbouring bars at its door end, its centre
+        // far past both: a crew would see it tip.
+        {"two bars at one end", &close, {0.0f, y10 - 0.02f + 0.787f, level}, {0.6f, 1.574f, 0.5f}, false},
+        {"two bars around the centre", &close, {0.0f, (y10 + y11) / 2.0f, level}, {0.6f, 0.2f, 0.5f}, true},
+        {"a centimetre on each", &close, {0.0f, (y10 + y11) / 2.0f, level}, {1.0f, y11 - y10 - 0.03f, 0.5f}, true},
+        {"less than a centimetre on each",
+         &close,
+         {0.0f, (y10 + y11) / 2.0f, level},
+         {1.0f, y11 - y10 - 0.032f, 0.5f},
+         false},
+    };
+    for (const Row& row : rows) {
+        scene.bars = *row.bars;
+        const auto decks =
+            load_bar::deck_supports(scene.truck_set.trucks, scene.bars, load_bar::deck_crossings(scene, {}));
+        ASSERT_EQ(decks.size(), 1u);
+        EXPECT_EQ(case_support::bars_carry(decks[0], row.position, row.extents), row.carried) << row.what;
+    }
 }
 
 TEST(ETrack, PickingStopsAtACaseInFront) {
@@ -476,7 +515,7 @@ TEST_F(BarControls, AStepThatTakesTheDeckFromUnderACaseIsRefused) {
     const float mid = (load_bar::slot_y(t, 10) + load_bar::slot_y(t, 20)) / 2.0f;
     scene.bars = {{0, 0, 10}, {0, 0, 20}};
     scene.placed = {box(0.6f, 0.52f, 0.5f, 0.0f, mid, load_bar::deck_level(t, 0))};
-    ASSERT_TRUE(load_bar::case_rests_on_bars(scene, 0));
+    ASSERT_TRUE(case_support::case_rests(scene, 0));
 
     ASSERT_TRUE(click("\u2190 Previous slot"));
     EXPECT_EQ(scene.bars[0], (LoadBar{0, 0, 10})) << "slot 9 leaves the case on one bar";
@@ -484,7 +523,7 @@ TEST_F(BarControls, AStepThatTakesTheDeckFromUnderACaseIsRefused) {
     EXPECT_EQ(scene.bars[0], (LoadBar{0, 0, 10})) << "another track leaves the deck with one bar";
     ASSERT_TRUE(click("Next slot \u2192"));
     EXPECT_EQ(scene.bars[0], (LoadBar{0, 0, 11})) << "towards the case's centre it still carries it";
-    EXPECT_TRUE(load_bar::case_rests_on_bars(scene, 0));
+    EXPECT_TRUE(case_support::case_rests(scene, 0));
 
     // With nothing on the deck the same steps are free.
     scene.placed.clear();

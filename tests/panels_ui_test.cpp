@@ -22,6 +22,7 @@
 #include "library/libraries.hpp"
 #include "model/case_geometry.hpp"
 #include "model/case_records.hpp"
+#include "model/case_support.hpp"
 #include "model/load_bar_rules.hpp"
 #include "model/truck.hpp"
 #include "support/gui_probe.hpp"
@@ -514,14 +515,14 @@ TEST(TruckResize, ACaseOnADeckKeepsItsBars) {
     on_deck.depth = far_edge - near_edge;
     on_deck.position.z = level;
     s.placed = {on_deck};
-    ASSERT_TRUE(load_bar::case_rests_on_bars(s, 0));
+    ASSERT_TRUE(case_support::case_rests(s, 0));
     const case_::CaseScene before = s;
     EXPECT_EQ(truck::resize_truck(s, 0, {t.width, t.length - 0.75f * load_bar::kSlotPitch, t.height}), bar);
     EXPECT_EQ(s, before);
     // A whole pitch moves bars and case alike: accepted, still carried.
     EXPECT_EQ(truck::resize_truck(s, 0, {t.width, t.length - load_bar::kSlotPitch, t.height}), std::nullopt);
     EXPECT_EQ(s.bars, (std::vector<case_::LoadBar>{{0, 0, 99}, {0, 0, 109}}));
-    EXPECT_TRUE(load_bar::case_rests_on_bars(s, 0));
+    EXPECT_TRUE(case_support::case_rests(s, 0));
 }
 
 TEST_F(PanelsTest, FileMenuQueuesActionsAndIsDisabledWhileBusy) {

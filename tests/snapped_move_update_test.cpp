@@ -455,31 +455,143 @@ TEST_F(Rig, ALidIsPlacedAcrossAGapWhenItsCentreLiesBetweenItsContacts) {
 // A case moved with both bars of its deck on an upright drag plane: the
 // bars are re-slotted where the move puts them, and the case rests on them
 // there or is not placed at all.
-TEST_F(Rig, ACaseMovedWithItsBarsRestsOnThemAsTheyAreReslotted) {
+// The deck of the daily load: bars on track 0 in slots 10 and 40 and a
+// 0.6 x 1.574 x 0.5 m case standing on them (case 1), with a 0.6 m cube on
+// the floor 1 m beyond slot 40 (case 2).
+void lay_deck(case_::CaseScene& scene) {
     const case_::TruckRecord t = scene.truck_set.trucks[0];
     scene.bars = {{0, 0, 10}, {0, 0, 40}};
     const float level = load_bar::deck_level(t, 0);
-    scene.placed = {box(0.6f, 1.574f, 0.5f, 0.0f, (slot_y(t, 10) + slot_y(t, 40)) * 0.5f, level)};
+    scene.placed = {box(0.6f, 1.574f, 0.5f, 0.0f, (slot_y(t, 10) + slot_y(t, 40)) * 0.5f, level),
+                    box(0.6f, 0.6f, 0.6f, 0.0f, slot_y(t, 40) + 1.0f, 0.0f)};
+}
+
+// The deck case moved together with its bars rides on them: the bars are
+// re-slotted and the case stands on them there, however the pointer wavers
+// above or below the deck, from the side or from above; a pointer raised to
+// the next track takes bars and case up to it.
+TEST_F(Rig, ACaseMovedWithItsBarsRidesOnThemWhereverThePointerWavers) {
+    const case_::TruckRecord t = scene.truck_set.trucks[0];
+    const float level0 = load_bar::deck_level(t, 0);
+    struct Way {
+        const char* what;
+        bool from_above;
+        glm::vec3 pointer;  // from the case's centre
+        std::uint64_t track;
+        float dy;  // the case's move along the truck
+    };
+    const Way ways[] = {
+        {"across, a centimetre above the deck", false, {0.4f, 0.0f, 0.01f}, 0, 0.0f},
+        {"across, a centimetre below the deck", false, {0.4f, 0.0f, -0.01f}, 0, 0.0f},
+        {"up to the next track", false, {-0.3f, 0.0f, 0.52f}, 1, 0.0f},
+        {"from above, along the truck", true, {0.2f, 0.5f, 0.0f}, 0, 10 * load_bar::kSlotPitch},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.what);
+        scene = case_::default_scene();
+        move = {};
+        lay_deck(scene);
+        scene.placed.pop_back();
+        scene.placed[0].selected = true;
+        scene.selected_bars = {0, 1};
+        const glm::vec3 start = scene.placed[0].position;
+        const glm::vec3 centre = start + glm::vec3(0.0f, 0.0f, 0.25f);
+        if (way.from_above) {
+            look_down();
+        } else {
+            look_along_y(centre.z);
+        }
+        point_at(centre);
+        start_moving_selection();
+        point_at(centre + way.pointer);
+        place_with_enter();
+        ASSERT_EQ(scene.bars.size(), 2u);
+        EXPECT_EQ(scene.bars[0].track, way.track);
+        EXPECT_EQ(scene.bars[1].track, way.track);
+        EXPECT_EQ(scene.bars[1].slot - scene.bars[0].slot, 30u);
+        EXPECT_NEAR(scene.placed[0].position.z, load_bar::deck_level(t, way.track), 1e-4f);
+        EXPECT_NEAR(scene.placed[0].position.y - start.y, way.dy, 1e-4f);
+        EXPECT_NEAR(scene.placed[0].position.x, start.x + way.pointer.x, 1e-3f);
+        EXPECT_EQ(support::first_in_the_air(scene), "") << level0;
+    }
+}
+
+// A case on one lifted bar and a bar left in place is judged on both as the
+// lifted one is re-slotted: moved across, it still stands on the two.
+TEST_F(Rig, ACaseMovedWithOneOfItsBarsStandsOnItAndTheBarLeftInPlace) {
+    lay_deck(scene);
+    scene.placed.pop_back();
+    scene.placed[0].selected = true;
+    scene.selected_bars = {1};
+    const glm::vec3 centre = scene.placed[0].position + glm::vec3(0.0f, 0.0f, 0.25f);
+    look_along_y(centre.z);
+    point_at(centre);
+    start_moving_selection();
+    point_at(centre + glm::vec3(0.5f, 0.0f, 0.005f));
+    place_with_enter();
+    ASSERT_EQ(scene.bars.size(), 2u);
+    EXPECT_NEAR(scene.placed[0].position.x, 0.5f, 1e-3f);
+    EXPECT_EQ(support::first_in_the_air(scene), "");
+}
+
+// A move that lifts a load bar may not take it from under a case that stays:
+// the cube on the floor moved with the far bar of the deck, or with both,
+// would leave the deck case on one bar.
+TEST_F(Rig, AMoveThatLiftsABarMayNotStrandTheCaseStandingOnIt) {
+    const struct {
+        const char* what;
+        std::vector<std::uint64_t> bars;
+        float dy;
+        bool placed;
+    } moves[] = {
+        {"the far bar, 1.5 m toward the closed end", {1}, 1.5f, false},
+        {"both bars, 1.5 m toward the closed end", {0, 1}, 1.5f, false},
+        {"the far bar two slots toward the door, still under the case", {1}, -2 * load_bar::kSlotPitch, true},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.what);
+        scene = case_::default_scene();
+        move = {};
+        lay_deck(scene);
+        scene.placed[1].selected = true;
+        scene.selected_bars = m.bars;
+        look_down();
+        const glm::vec3 start = scene.placed[1].position;
+        point_at(start);
+        start_moving_selection();
+        point_at(start + glm::vec3(0.0f, m.dy, 0.0f));
+        frames(2);
+        press(engine::Key::Enter);
+        frame();
+        if (m.placed) {
+            EXPECT_FALSE(move.moving.has_value()) << status();
+            EXPECT_EQ(support::first_in_the_air(scene), "");
+        } else {
+            ASSERT_TRUE(move.moving.has_value());
+            EXPECT_TRUE(move.moving->blocked);
+            EXPECT_EQ(status(), "Move case: Case 1 would be left without support.");
+        }
+    }
+}
+
+// A group that no place carries says which member would rest on nothing,
+// not that something overlaps: its upper case stood on its lower one and on
+// a case that stays.
+TEST_F(Rig, AGroupThatWouldLeaveAMemberInTheAirNamesIt) {
+    scene.placed = {grouped(box(0.6f, 0.6f, 0.6f), 1), box(0.6f, 0.6f, 0.6f, 0.6f),
+                    grouped(box(0.6f, 0.6f, 0.6f, 0.35f, 0.0f, 0.6f), 1)};
     ASSERT_EQ(support::first_in_the_air(scene), "");
     scene.placed[0].selected = true;
-    scene.selected_bars = {0, 1};
-    look_along_y(level + 0.25f);
-    const glm::vec3 start = scene.placed[0].position;
-    point_at(start + glm::vec3(0.0f, 0.0f, 0.25f));
+    scene.placed[2].selected = true;
+    point_at({0.0f, 0.0f, 0.6f});
     start_moving_selection();
-    ASSERT_EQ(move.moving->plane_normal, glm::vec3(0.0f, 1.0f, 0.0f));
-    point_at(start + glm::vec3(0.4f, 0.0f, 0.45f));
+    point_at({0.0f, -4.0f, 0.0f});
     frames(2);
-    ASSERT_TRUE(move.moving.has_value());
     press(engine::Key::Enter);
     frame();
-    if (move.moving) {
-        EXPECT_TRUE(move.moving->blocked) << status();
-    } else {
-        EXPECT_EQ(scene.bars.size(), 2u);
-        EXPECT_EQ(support::first_in_the_air(scene), "")
-            << scene.placed[0].position.z << " over a deck at " << level << ", " << status();
-    }
+    ASSERT_TRUE(move.moving.has_value());
+    EXPECT_TRUE(move.moving->blocked);
+    EXPECT_EQ(status(), "Move group: Case 3 would be left without support.");
 }
 
 // M on the lower case of a stack: a place that would leave the upper case

@@ -20,6 +20,7 @@
 
 #include "document/packs.hpp"
 #include "model/case_geometry.hpp"
+#include "model/case_support.hpp"
 #include "model/groups.hpp"
 
 namespace history {
@@ -286,8 +287,10 @@ public:
     // Removes from a pack's placed cases up to the remaining count of every
     // kind. Of each kind it gives up the first case that carries no other
     // case; only when every case of the kind carries something does it take
-    // the first, and the cases resting on that one (and on them) return to
-    // the pack's waiting list, so that nothing is left standing in the air.
+    // the first, and the cases standing on that one (and on them) that no
+    // longer rest on what is left return to the pack's waiting list, so that
+    // nothing is left standing in the air. Whether a case still rests is the
+    // support rule's to say, as for every other edit.
     void remove_from_placed(case_::PackContent& content, std::vector<std::size_t>& remaining) const {
         std::vector<CaseRecord>& placed = content.placed;
         std::vector<bool> removed(placed.size(), false);
@@ -316,6 +319,9 @@ public:
                     lower.pop_back();
                     for (std::size_t j = 0; j < placed.size(); ++j) {
                         if (removed[j] || !case_::case_carries(placed[k], placed[j])) continue;
+                        if (case_support::box_rests(content.trucks, content.bars, placed, removed, placed[j].position,
+                                                    case_::case_footprint(placed[j])) == case_support::Failure::None)
+                            continue;
                         removed[j] = true;
                         content.waiting.push_back(case_::returned_to_waiting(placed[j]));
                         lower.push_back(j);

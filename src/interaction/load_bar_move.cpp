@@ -11,9 +11,9 @@
 #include <glm/geometric.hpp>
 
 #include "engine/render.hpp"
-#include "interaction/case_support.hpp"
 #include "kit/status.hpp"
 #include "model/case_geometry.hpp"
+#include "model/case_support.hpp"
 #include "scene/view.hpp"
 
 namespace load_bar {

@@ -6,8 +6,8 @@
 
 #include <imgui.h>
 
-#include "interaction/case_support.hpp"
 #include "interaction/load_bar.hpp"
+#include "model/case_support.hpp"
 
 namespace load_bar {
 

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,20 +43,15 @@ std::optional<std::string> resized_cases_reason(const std::vector<CaseRecord>& p
                                                 const std::vector<TruckRecord>& trucks,
                                                 const std::vector<std::uint64_t>& selected);
 
-// Whether placed case `index` of the scene rests where it stands. The rule
-// belongs to case placement, above this folder, so the caller hands it in.
-using CaseRests = std::function<bool(const CaseScene& scene, std::uint64_t index)>;
-
 // Tries one dimension for every selected case on a copy of the placed cases.
 // When every check passes the copy replaces `scene.placed` and `error` is
 // emptied; otherwise the scene stays as it was and `error` holds
 // label + " unchanged: " + the reason. Returns whether the change was made.
-// With `rests` a change that leaves a resting case in the air (the resized
-// one, or one standing on it) is refused too. Indices outside `placed` are
-// ignored; an axis other than 0, 1, 2 changes nothing.
+// A change that leaves a resting case in the air (the resized one, or one
+// standing on it) is refused too. Indices outside `placed` are ignored; an
+// axis other than 0, 1, 2 changes nothing.
 bool apply_case_dimension(CaseScene& scene, std::string_view label, int axis, float value,
-                          const std::vector<std::uint64_t>& selected, std::optional<DimensionError>& error,
-                          const CaseRests& rests = {});
+                          const std::vector<std::uint64_t>& selected, std::optional<DimensionError>& error);
 
 // One dimension row in the current window: the label and a drag value over
 // `value` (metres, shown in feet with `imperial`, "Mixed" with `mixed`),
@@ -66,7 +60,7 @@ bool apply_case_dimension(CaseScene& scene, std::string_view label, int axis, fl
 // cancelled with Escape. A change goes through apply_case_dimension.
 void case_dimension_editor(const char* label, float& value, bool imperial, bool mixed,
                            std::optional<DimensionError>& error, CaseScene& scene, int axis,
-                           const std::vector<std::uint64_t>& selected, const CaseRests& rests = {});
+                           const std::vector<std::uint64_t>& selected);
 
 // The popup content of a colour combo box: one entry per colour, by label.
 void case_colour_choices(CaseColour& colour);

@@ -16,6 +16,7 @@
 #include "kit/case_editors.hpp"
 #include "model/case_geometry.hpp"
 #include "model/case_records.hpp"
+#include "model/case_support.hpp"
 
 namespace case_ {
 namespace {
@@ -116,8 +117,8 @@ namespace {
 // would not once `resized` replaced its placed cases. `scene` is handed back
 // as it came.
 std::optional<std::string> unsupported_reason(CaseScene& scene, std::vector<CaseRecord>& resized,
-                                              const std::vector<std::uint64_t>& selected, const CaseRests& rests) {
-    if (!rests || resized.size() != scene.placed.size()) return std::nullopt;
+                                              const std::vector<std::uint64_t>& selected) {
+    if (resized.size() != scene.placed.size()) return std::nullopt;
     const std::vector<std::uint64_t> chosen = valid_selection(selected, scene.placed.size());
     // A resize changes the case itself and the tops it offers: only the
     // resized cases and the cases standing on them can lose their support.
@@ -130,7 +131,7 @@ std::optional<std::string> unsupported_reason(CaseScene& scene, std::vector<Case
 
     std::vector<bool> rested;
     rested.reserve(candidates.size());
-    for (const std::uint64_t i : candidates) rested.push_back(rests(scene, i));
+    for (const std::uint64_t i : candidates) rested.push_back(case_support::case_rests(scene, i));
     // The trial is the scene with the resized list swapped in, rather than a
     // copy of the whole document once per dragged frame.
     struct SwapBack {
@@ -140,7 +141,7 @@ std::optional<std::string> unsupported_reason(CaseScene& scene, std::vector<Case
     } swap_back{scene.placed, resized};
     scene.placed.swap(resized);
     for (std::size_t k = 0; k < candidates.size(); ++k) {
-        if (rested[k] && !rests(scene, candidates[k]))
+        if (rested[k] && !case_support::case_rests(scene, candidates[k]))
             return fmt::format("Case {} would be left without support.", candidates[k] + 1);
     }
     return std::nullopt;
@@ -149,8 +150,7 @@ std::optional<std::string> unsupported_reason(CaseScene& scene, std::vector<Case
 }  // namespace
 
 bool apply_case_dimension(CaseScene& scene, std::string_view label, int axis, float value,
-                          const std::vector<std::uint64_t>& selected, std::optional<DimensionError>& error,
-                          const CaseRests& rests) {
+                          const std::vector<std::uint64_t>& selected, std::optional<DimensionError>& error) {
     if (axis < 0 || axis > 2) return false;
     std::optional<std::string> reason;
     std::vector<CaseRecord> resized = scene.placed;
@@ -161,7 +161,7 @@ bool apply_case_dimension(CaseScene& scene, std::string_view label, int axis, fl
             if (float* slot = dimension_slot(resized[i], axis)) *slot = value;
         }
         reason = resized_cases_reason(resized, scene.truck_set.trucks, selected);
-        if (!reason) reason = unsupported_reason(scene, resized, selected, rests);
+        if (!reason) reason = unsupported_reason(scene, resized, selected);
     }
     if (reason) {
         error = DimensionError{selected, fmt::format("{} unchanged: {}", label, *reason)};
@@ -174,7 +174,7 @@ bool apply_case_dimension(CaseScene& scene, std::string_view label, int axis, fl
 
 void case_dimension_editor(const char* label, float& value, bool imperial, bool mixed,
                            std::optional<DimensionError>& error, CaseScene& scene, int axis,
-                           const std::vector<std::uint64_t>& selected, const CaseRests& rests) {
+                           const std::vector<std::uint64_t>& selected) {
     const float factor = units::length_factor(imperial);
     ImGui::PushID(label);
     ImGui::AlignTextToFramePadding();
@@ -206,7 +206,7 @@ void case_dimension_editor(const char* label, float& value, bool imperial, bool 
 
     if (!changed) return;
     value = shown / factor;
-    apply_case_dimension(scene, label, axis, value, selected, error, rests);
+    apply_case_dimension(scene, label, axis, value, selected, error);
 }
 
 void case_colour_choices(CaseColour& colour) {

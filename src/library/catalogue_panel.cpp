@@ -215,28 +215,8 @@ bool place_prefab(CatalogueContext& c, const libraries::Prefab& prefab) {
         if (ids.empty()) return false;
         group = ids.front();
     }
-    const auto& trucks = c.scene.truck_set.trucks;
-    const case_::TruckRecord& truck = trucks[std::min<std::size_t>(c.scene.truck_set.current_truck, trucks.size() - 1)];
-    const glm::vec3 floor_centre(truck.x, truck.y, truck.z);
-
-    snapped_move::begin_new_case_move(c.move, c.scene, c.camera, cases.front(), c.gui.pass);
-    if (!c.move.moving) return false;
-    snapped_move::MovingSet& moving = *c.move.moving;
-    const std::uint64_t lead = moving.lead;
-    c.scene.placed[lead].group = group;
-    const glm::vec3 lead_position = c.scene.placed[lead].position;
-    for (std::size_t i = 1; i < cases.size(); ++i) {
-        case_::CaseRecord follower = cases[i];
-        follower.position += floor_centre;
-        follower.group = group;
-        follower.selected = true;
-        moving.followers.push_back({c.scene.placed.size(), follower.position - lead_position});
-        c.scene.placed.push_back(std::move(follower));
-    }
-    moving.taken_waiting = std::move(taken);
-    const snapped_move::SnapContext context = snapped_move::collect_snap_context(lead, moving.followers, c.scene);
-    moving.blocked = !snapped_move::moving_set_fits(context, lead_position.x, lead_position.y, lead_position.z);
-    return true;
+    return snapped_move::begin_prefab_move(c.move, c.scene, c.camera, std::move(cases), group, std::move(taken),
+                                           c.gui.pass);
 }
 
 void catalogue_case_button(CatalogueContext& c, std::span<const CatalogueRow> rows) {

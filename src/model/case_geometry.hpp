@@ -33,6 +33,16 @@ struct CaseBox {
     glm::vec3 extents{0.0f};  // full sizes along X, Y, Z
 };
 
+// An axis-aligned rectangle in the XY plane: a footprint, a top, a contact.
+struct Rect {
+    float min_x = 0.0f;
+    float min_y = 0.0f;
+    float max_x = 0.0f;
+    float max_y = 0.0f;
+
+    bool operator==(const Rect&) const = default;
+};
+
 // What the mesh mirror applies to a case's mesh.
 struct CaseTransform {
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <tuple>
 
 #include "model/case_geometry.hpp"
 
@@ -145,9 +144,7 @@ std::vector<LoadBar> free_slots(const CaseScene& scene, std::uint64_t truck, std
 
 namespace {
 
-struct Rect {
-    float min_x, min_y, max_x, max_y;
-};
+using case_::Rect;
 
 std::optional<BarDeck> free_deck_area(const Rect& deck, float level, const std::vector<Rect>& obstacles) {
     std::vector<float> xs{deck.min_x, deck.max_x};
@@ -187,16 +184,49 @@ std::optional<BarDeck> free_deck_area(const Rect& deck, float level, const std::
 
 }  // namespace
 
-std::vector<BarDeck> deck_surfaces(const CaseScene& scene, const std::vector<std::uint64_t>& excluded) {
-    std::vector<BarDeck> out;
-    const auto& trucks = scene.truck_set.trucks;
+DeckCrossings deck_crossings(const CaseScene& scene, const std::vector<std::uint64_t>& excluded) {
+    std::vector<bool> skip(scene.placed.size(), false);
+    for (const std::uint64_t i : excluded)
+        if (i < skip.size()) skip[i] = true;
+    return deck_crossings(scene.truck_set.trucks, scene.placed, skip);
+}
+
+DeckCrossings deck_crossings(const std::vector<TruckRecord>& trucks, const std::vector<case_::CaseRecord>& placed,
+                             const std::vector<bool>& skip) {
+    DeckCrossings out;
+    out.by_truck.resize(trucks.size());
+    for (std::uint64_t ci = 0; ci < placed.size(); ++ci) {
+        if (ci < skip.size() && skip[ci]) continue;
+        const case_::CaseBox box = case_::case_box(placed[ci]);
+        const float bottom = box.centre.z - box.extents.z / 2.0f;
+        const float top = box.centre.z + box.extents.z / 2.0f;
+        const Rect footprint{box.centre.x - box.extents.x / 2.0f, box.centre.y - box.extents.y / 2.0f,
+                             box.centre.x + box.extents.x / 2.0f, box.centre.y + box.extents.y / 2.0f};
+        for (std::uint64_t ti = 0; ti < trucks.size(); ++ti) {
+            const TruckRecord& t = trucks[ti];
+            if (!(footprint.max_x > t.x - t.width / 2.0f && footprint.min_x < t.x + t.width / 2.0f &&
+                  footprint.max_y > t.y - t.length / 2.0f && footprint.min_y < t.y + t.length / 2.0f))
+                continue;
+            for (std::uint64_t track = 0; track < kTrackCount; ++track) {
+                const float level = deck_level(t, track);
+                if (bottom < level - kTolerance && top > level + kTolerance)
+                    out.by_truck[ti][track].push_back(footprint);
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<DeckSupport> deck_supports(const std::vector<TruckRecord>& trucks, const std::vector<LoadBar>& bars,
+                                       const DeckCrossings& crossings) {
+    std::vector<DeckSupport> out;
     std::vector<std::uint64_t> slots;
     std::vector<Rect> obstacles;
     for (std::uint64_t ti = 0; ti < trucks.size(); ++ti) {
         const TruckRecord& t = trucks[ti];
         for (std::uint64_t track = 0; track < kTrackCount; ++track) {
             slots.clear();
-            for (const LoadBar& bar : scene.bars)
+            for (const LoadBar& bar : bars)
                 if (bar.truck == ti && bar.track == track) slots.push_back(bar.slot);
             std::sort(slots.begin(), slots.end());
             slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
@@ -206,53 +236,34 @@ std::vector<BarDeck> deck_surfaces(const CaseScene& scene, const std::vector<std
                             slot_y(t, slots.back()) + kBarDepth / 2.0f};
             const float level = deck_level(t, track);
             obstacles.clear();
-            for (std::uint64_t ci = 0; ci < scene.placed.size(); ++ci) {
-                if (std::find(excluded.begin(), excluded.end(), ci) != excluded.end()) continue;
-                const case_::CaseBox box = case_::case_box(scene.placed[ci]);
-                const float bottom = box.centre.z - box.extents.z / 2.0f;
-                const float top = box.centre.z + box.extents.z / 2.0f;
-                if (!(bottom < level - kTolerance && top > level + kTolerance)) continue;
-                const Rect clipped{std::max(deck.min_x, box.centre.x - box.extents.x / 2.0f),
-                                   std::max(deck.min_y, box.centre.y - box.extents.y / 2.0f),
-                                   std::min(deck.max_x, box.centre.x + box.extents.x / 2.0f),
-                                   std::min(deck.max_y, box.centre.y + box.extents.y / 2.0f)};
-                if (clipped.min_x < clipped.max_x && clipped.min_y < clipped.max_y) obstacles.push_back(clipped);
+            if (ti < crossings.by_truck.size()) {
+                for (const Rect& r : crossings.by_truck[ti][track]) {
+                    const Rect clipped{std::max(deck.min_x, r.min_x), std::max(deck.min_y, r.min_y),
+                                       std::min(deck.max_x, r.max_x), std::min(deck.max_y, r.max_y)};
+                    if (clipped.min_x < clipped.max_x && clipped.min_y < clipped.max_y) obstacles.push_back(clipped);
+                }
             }
-            if (auto area = free_deck_area(deck, level, obstacles)) out.push_back(*area);
+            const auto area = free_deck_area(deck, level, obstacles);
+            if (!area) continue;
+            DeckSupport support;
+            support.truck = ti;
+            support.track = track;
+            support.area = *area;
+            support.span_min_x = deck.min_x;
+            support.span_max_x = deck.max_x;
+            support.bar_y.reserve(slots.size());
+            for (const std::uint64_t slot : slots) support.bar_y.push_back(slot_y(t, slot));
+            out.push_back(std::move(support));
         }
     }
     return out;
 }
 
-bool supported_by_bars(const BarDeck& deck, const CaseScene& scene, float centre_x, float centre_y, float bottom_z,
-                       float width, float depth) {
-    if (!(std::fabs(bottom_z - deck.min_z) <= kTolerance)) return false;
-    if (!(centre_x - width / 2.0f >= deck.min_x - kTolerance && centre_x + width / 2.0f <= deck.max_x + kTolerance))
-        return false;
-    const auto& trucks = scene.truck_set.trucks;
-    std::vector<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>> carrying;
-    for (const LoadBar& bar : scene.bars) {
-        if (bar.truck >= trucks.size()) continue;
-        const TruckRecord& t = trucks[bar.truck];
-        if (!(std::fabs(deck_level(t, bar.track) - bottom_z) <= kTolerance)) continue;
-        if (!(std::fabs(centre_x - t.x) < t.width / 2.0f + width / 2.0f - kTolerance)) continue;
-        if (!(std::fabs(centre_y - slot_y(t, bar.slot)) < depth / 2.0f + kBarDepth / 2.0f - kTolerance)) continue;
-        const auto key = std::make_tuple(bar.truck, bar.track, bar.slot);
-        if (std::find(carrying.begin(), carrying.end(), key) == carrying.end()) carrying.push_back(key);
-        if (carrying.size() >= 2) return true;
-    }
-    return false;
-}
-
-bool case_rests_on_bars(const CaseScene& scene, std::uint64_t case_index) {
-    if (case_index >= scene.placed.size()) return false;
-    const case_::CaseBox box = case_::case_box(scene.placed[case_index]);
-    const float bottom = box.centre.z - box.extents.z / 2.0f;
-    for (const BarDeck& deck : deck_surfaces(scene, {case_index})) {
-        if (supported_by_bars(deck, scene, box.centre.x, box.centre.y, bottom, box.extents.x, box.extents.y))
-            return true;
-    }
-    return false;
+std::vector<BarDeck> deck_surfaces(const CaseScene& scene, const std::vector<std::uint64_t>& excluded) {
+    std::vector<BarDeck> out;
+    for (const DeckSupport& deck : deck_supports(scene.truck_set.trucks, scene.bars, deck_crossings(scene, excluded)))
+        out.push_back(deck.area);
+    return out;
 }
 
 std::optional<std::uint64_t> pick_bar(const CaseScene& scene, const case_::Ray& ray) {

@@ -84,14 +84,38 @@ std::vector<case_::LoadBar> free_slots(const case_::CaseScene& scene, std::uint6
 // Whether a bar could stand at `candidate` in place of the bar at `index`
 // (none: a new bar): valid, no other bar at that slot, clear of cases.
 bool bar_placeable(const case_::CaseScene& scene, const case_::LoadBar& candidate, std::optional<std::uint64_t> index);
+// The footprints of the cases that pass through each track's deck level,
+// per truck and track: what can block a deck there, whichever bars form it.
+struct DeckCrossings {
+    std::vector<std::array<std::vector<case_::Rect>, kTrackCount>> by_truck;
+};
+// Built from the placed cases less the excluded ones.
+DeckCrossings deck_crossings(const case_::CaseScene& scene, const std::vector<std::uint64_t>& excluded);
+// The same over a list of cases, those marked in `skip` left out.
+DeckCrossings deck_crossings(const std::vector<case_::TruckRecord>& trucks,
+                             const std::vector<case_::CaseRecord>& placed, const std::vector<bool>& skip);
+
+// One deck as something to stand on: two or more bars at distinct slots of
+// one track of one truck, and the largest rectangle of it that no case
+// crosses.
+struct DeckSupport {
+    std::uint64_t truck = 0;
+    std::uint64_t track = 0;
+    BarDeck area;             // the free rectangle, flat at the deck level
+    float span_min_x = 0.0f;  // the bars' span across the truck
+    float span_max_x = 0.0f;
+    std::vector<float> bar_y;  // each bar's centre along the truck, ascending
+
+    bool operator==(const DeckSupport&) const = default;
+};
+// The decks that `bars` form in the trucks, by truck then track; a deck
+// with no free area is left out.
+std::vector<DeckSupport> deck_supports(const std::vector<case_::TruckRecord>& trucks,
+                                       const std::vector<case_::LoadBar>& bars, const DeckCrossings& crossings);
+
 // The largest free rectangle of each deck, by truck then track; the
 // excluded placed cases never block a deck.
 std::vector<BarDeck> deck_surfaces(const case_::CaseScene& scene, const std::vector<std::uint64_t>& excluded);
-// Whether a footprint standing on the deck rests on at least two distinct bars.
-bool supported_by_bars(const BarDeck& deck, const case_::CaseScene& scene, float centre_x, float centre_y,
-                       float bottom_z, float width, float depth);
-// Whether the placed case stands on a deck, carried by two of its bars.
-bool case_rests_on_bars(const case_::CaseScene& scene, std::uint64_t case_index);
 // The bar a pointer ray designates, unless a case is hit in front of it.
 std::optional<std::uint64_t> pick_bar(const case_::CaseScene& scene, const case_::Ray& ray);
 

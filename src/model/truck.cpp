@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "model/case_geometry.hpp"
+#include "model/case_support.hpp"
 #include "model/load_bar_rules.hpp"
 
 namespace truck {
@@ -186,10 +187,16 @@ std::optional<std::string> resize_truck(case_::CaseScene& scene, std::uint64_t t
         if (slot < 0.0) return bar_reason;
         bar.slot = static_cast<std::uint64_t>(slot);
     }
+    // The cases that can lose a deck: those standing at the level of a
+    // track that holds bars of this truck.
     std::vector<std::uint64_t> on_bars;
-    for (std::uint64_t i = 0; i < scene.placed.size(); ++i)
-        if (case_::case_in_truck(scene.placed[i], old_truck) && load_bar::case_rests_on_bars(scene, i))
-            on_bars.push_back(i);
+    for (const case_::LoadBar& bar : scene.bars) {
+        if (bar.truck != t) continue;
+        for (const std::uint64_t i : case_support::cases_at_bar_level(scene, bar))
+            if (case_support::case_rests(scene, i)) on_bars.push_back(i);
+    }
+    std::sort(on_bars.begin(), on_bars.end());
+    on_bars.erase(std::unique(on_bars.begin(), on_bars.end()), on_bars.end());
     truck::arrange_trucks(trial, scene.truck_set.trucks);
     for (std::size_t b = 0; b < trial.bars.size(); ++b) {
         if (trial.bars[b].truck != t) continue;
@@ -200,7 +207,7 @@ std::optional<std::string> resize_truck(case_::CaseScene& scene, std::uint64_t t
     // A whole pitch is the finest step a bar can take, so a case standing
     // on a deck may end up beside a bar it rested on.
     for (const std::uint64_t i : on_bars)
-        if (!load_bar::case_rests_on_bars(trial, i)) return bar_reason;
+        if (!case_support::case_rests(trial, i)) return bar_reason;
     scene.truck_set.trucks = std::move(trial.truck_set.trucks);
     scene.placed = std::move(trial.placed);
     scene.bars = std::move(trial.bars);

@@ -13,7 +13,6 @@
 
 #include "base/name_clip.hpp"
 #include "base/units.hpp"
-#include "interaction/case_support.hpp"
 #include "interaction/load_bar.hpp"
 #include "kit/case_editors.hpp"
 #include "kit/theme.hpp"
@@ -214,7 +213,7 @@ void cases_section(PaneContext& pane) {
         const bool mixed = case_::dimension_mixed(pane.scene.placed, S, axis);
         ImGui::PushID(axis);
         case_::case_dimension_editor(labels[axis], value, pane.imperial, mixed, pane.dimension_error, pane.scene, axis,
-                                     S, case_support::case_rests);
+                                     S);
         ImGui::PopID();
     }
     if (pane.dimension_error) error_label(pane, pane.dimension_error->message);

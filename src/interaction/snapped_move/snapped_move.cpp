@@ -13,6 +13,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "model/case_geometry.hpp"
+#include "model/case_support.hpp"
 #include "model/groups.hpp"
 
 namespace snapped_move {
@@ -223,15 +224,28 @@ void begin_move_selection(SnappedMove& move, case_::CaseScene& scene, const engi
     if (selected.empty()) return;
     const std::uint64_t lead = selected.front();
 
-    // Judged before the selected bars are lifted, with the document as it
-    // stands when the move begins.
-    std::vector<std::uint64_t> resting = cases_resting_on(scene, selected);
-
     std::vector<std::uint64_t> prior_bars = scene.selected_bars;
-    scene.selected_bars.clear();
     std::vector<std::uint64_t> lift = prior_bars;
     std::sort(lift.begin(), lift.end());
     lift.erase(std::unique(lift.begin(), lift.end()), lift.end());
+
+    // Judged before the selected bars are lifted, with the document as it
+    // stands when the move begins: the cases that rest on a moving case, and
+    // those standing on a lifted bar, which must still stand wherever the
+    // bars go. The moving cases on a lifted bar ride on the bars instead.
+    std::vector<std::uint64_t> resting = cases_resting_on(scene, selected);
+    std::vector<std::uint64_t> riders;
+    for (const std::uint64_t i : case_support::cases_on_bars(scene, lift)) {
+        if (std::binary_search(selected.begin(), selected.end(), i)) {
+            riders.push_back(i);
+        } else if (case_support::case_rests(scene, i)) {
+            resting.push_back(i);
+        }
+    }
+    std::sort(resting.begin(), resting.end());
+    resting.erase(std::unique(resting.begin(), resting.end()), resting.end());
+
+    scene.selected_bars.clear();
     std::vector<LiftedBar> lifted;
     for (const auto index : lift) {
         if (index < scene.bars.size()) lifted.push_back({index, scene.bars[index]});
@@ -245,10 +259,42 @@ void begin_move_selection(SnappedMove& move, case_::CaseScene& scene, const engi
     moving.prior_bar_selection = std::move(prior_bars);
     moving.lifted_bars = std::move(lifted);
     moving.resting_on_set = std::move(resting);
+    moving.bar_riders = std::move(riders);
     moving.blocked = false;
     moving.creates_cases = false;
     move.moving = std::move(moving);
     move.busy = true;
+}
+
+bool begin_prefab_move(SnappedMove& move, case_::CaseScene& scene, const engine::GlobalTransform* camera,
+                       std::vector<case_::CaseRecord> cases, std::uint64_t group, std::vector<TakenWaiting> taken,
+                       std::uint64_t pass) {
+    if (move.moving || cases.empty() || scene.truck_set.trucks.empty()) return false;
+    const auto& trucks = scene.truck_set.trucks;
+    const case_::TruckRecord& truck = trucks[std::min<std::size_t>(scene.truck_set.current_truck, trucks.size() - 1)];
+    const glm::vec3 floor_centre(truck.x, truck.y, truck.z);
+
+    begin_new_case_move(move, scene, camera, cases.front(), pass);
+    if (!move.moving) return false;
+    MovingSet& moving = *move.moving;
+    const std::uint64_t lead = moving.lead;
+    scene.placed[lead].group = group;
+    const glm::vec3 lead_position = scene.placed[lead].position;
+    for (std::size_t i = 1; i < cases.size(); ++i) {
+        case_::CaseRecord follower = std::move(cases[i]);
+        follower.position += floor_centre;
+        follower.group = group;
+        follower.selected = true;
+        moving.followers.push_back({scene.placed.size(), follower.position - lead_position});
+        scene.placed.push_back(std::move(follower));
+    }
+    moving.taken_waiting = std::move(taken);
+    // Where the prefab first appears only its fit is known; the first frame
+    // of the move judges the support of every member and says which one
+    // would rest on nothing.
+    const SnapContext context = collect_snap_context(lead, moving.followers, scene);
+    moving.blocked = !moving_set_fits(context, lead_position.x, lead_position.y, lead_position.z);
+    return true;
 }
 
 }  // namespace snapped_move

@@ -77,6 +77,9 @@ struct MovingSet {
     // Cases outside the set that rested on a moving case when the move
     // began; a placement may not leave one of them without support.
     std::vector<std::uint64_t> resting_on_set;
+    // Moving cases that stood on a lifted bar when the move began: the set
+    // rides on its bars, moving as the bars step from slot to slot.
+    std::vector<std::uint64_t> bar_riders;
     std::optional<std::uint64_t> left_unsupported;  // the first such case the current place would leave
     std::uint64_t lead = 0;
     glm::vec3 origin_position{0.0f};
@@ -124,6 +127,15 @@ void begin_copy_selection(SnappedMove& move, case_::CaseScene& scene, const engi
                           std::uint64_t pass);
 void begin_move_selection(SnappedMove& move, case_::CaseScene& scene, const engine::GlobalTransform* camera,
                           std::uint64_t pass);
+
+// A prefab placed as a group: `cases` relative to the current truck's floor
+// centre, the first the lead, all given `group`; `taken` are the waiting
+// cases the prefab claimed (already removed from the waiting list, ascending
+// by index), put back if the move is cancelled. False when a move runs or
+// there is nothing to place.
+bool begin_prefab_move(SnappedMove& move, case_::CaseScene& scene, const engine::GlobalTransform* camera,
+                       std::vector<case_::CaseRecord> cases, std::uint64_t group, std::vector<TakenWaiting> taken,
+                       std::uint64_t pass);
 
 // Two cases are of one kind for the move (copies and fills consuming waiting
 // cases) when model, preset name, sizes, colour, casters and start_tipped are

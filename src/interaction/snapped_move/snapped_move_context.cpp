@@ -13,6 +13,7 @@
 
 #include "interaction/snapped_move/snapped_move_geometry.hpp"
 #include "model/case_geometry.hpp"
+#include "model/case_support.hpp"
 #include "model/groups.hpp"
 #include "model/truck.hpp"
 
@@ -96,6 +97,12 @@ BoxGrid build_grid(const std::vector<CaseBox>& boxes) {
         for (std::uint32_t y = r.y0; y <= r.y1; ++y)
             for (std::uint32_t x = r.x0; x <= r.x1; ++x) ++counts[static_cast<std::size_t>(y) * grid.nx + x + 1];
     }
+    grid.first_x.resize(boxes.size(), 0);
+    grid.first_y.resize(boxes.size(), 0);
+    for (std::uint32_t i = 0; i < boxes.size(); ++i) {
+        grid.first_x[i] = ranges[i].x0;
+        grid.first_y[i] = ranges[i].y0;
+    }
     for (std::size_t c = 1; c < counts.size(); ++c) counts[c] += counts[c - 1];
     grid.starts = counts;
     grid.items.resize(counts.back());
@@ -105,134 +112,30 @@ BoxGrid build_grid(const std::vector<CaseBox>& boxes) {
             for (std::uint32_t x = r.x0; x <= r.x1; ++x)
                 grid.items[counts[static_cast<std::size_t>(y) * grid.nx + x]++] = i;
     }
+    // The same cells again, each sorted by the height of its boxes' tops,
+    // for the support test: it wants the tops at one level only, and a cell
+    // under a tall load holds every layer of it.
+    grid.by_top = grid.items;
+    grid.top_levels.resize(grid.by_top.size());
+    for (std::size_t c = 0; c + 1 < grid.starts.size(); ++c) {
+        const auto first = grid.by_top.begin() + grid.starts[c];
+        const auto last = grid.by_top.begin() + grid.starts[c + 1];
+        std::sort(first, last, [&](std::uint32_t a, std::uint32_t b) {
+            const float ta = boxes[a].centre.z + boxes[a].extents.z * 0.5f;
+            const float tb = boxes[b].centre.z + boxes[b].extents.z * 0.5f;
+            return ta < tb || (ta == tb && a < b);
+        });
+    }
+    for (std::size_t k = 0; k < grid.by_top.size(); ++k) {
+        const CaseBox& b = boxes[grid.by_top[k]];
+        grid.top_levels[k] = b.centre.z + b.extents.z * 0.5f;
+    }
     return grid;
 }
 
-// The area where a top at `level` touches a footprint whose bottom stands
-// at that level: the overlap of the two rectangles, when it is more than the
-// tolerance wide on both axes (a top that meets the footprint along an edge
-// only carries nothing).
-std::optional<Rect> contact(const Rect& footprint, float bottom, const Rect& top, float level) {
-    if (!(std::fabs(level - bottom) <= kTolerance)) return std::nullopt;
-    const Rect r{std::max(footprint.min_x, top.min_x), std::max(footprint.min_y, top.min_y),
-                 std::min(footprint.max_x, top.max_x), std::min(footprint.max_y, top.max_y)};
-    if (!(r.max_x - r.min_x > kTolerance && r.max_y - r.min_y > kTolerance)) return std::nullopt;
-    return r;
-}
-
-Rect footprint_of(const glm::vec3& position, const glm::vec3& extents) {
-    return {position.x - extents.x * 0.5f, position.y - extents.y * 0.5f, position.x + extents.x * 0.5f,
-            position.y + extents.y * 0.5f};
-}
-
-Rect top_of(const CaseBox& box) { return footprint_of(box.centre, box.extents); }
-float top_level(const CaseBox& box) { return box.centre.z + box.extents.z * 0.5f; }
-
-bool holds(const Rect& r, const glm::vec2& p) {
-    return p.x >= r.min_x - kTolerance && p.x <= r.max_x + kTolerance && p.y >= r.min_y - kTolerance &&
-           p.y <= r.max_y + kTolerance;
-}
-
-// Whether `p` lies within the convex hull of the rectangles' corners, the
-// tolerance included. Contacts are few, so a monotone-chain hull per call
-// is cheap.
-bool in_hull(const glm::vec2& p, const std::vector<Rect>& rects) {
-    for (const Rect& r : rects)
-        if (holds(r, p)) return true;
-    if (rects.size() < 2) return false;
-    std::vector<glm::dvec2> pts;
-    pts.reserve(rects.size() * 4);
-    for (const Rect& r : rects) {
-        pts.emplace_back(r.min_x, r.min_y);
-        pts.emplace_back(r.max_x, r.min_y);
-        pts.emplace_back(r.min_x, r.max_y);
-        pts.emplace_back(r.max_x, r.max_y);
-    }
-    std::sort(pts.begin(), pts.end(),
-              [](const glm::dvec2& a, const glm::dvec2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-    auto cross = [](const glm::dvec2& o, const glm::dvec2& a, const glm::dvec2& b) {
-        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
-    };
-    std::vector<glm::dvec2> hull(pts.size() * 2);
-    std::size_t k = 0;
-    for (const auto& q : pts) {
-        while (k >= 2 && cross(hull[k - 2], hull[k - 1], q) <= 0.0) --k;
-        hull[k++] = q;
-    }
-    for (std::size_t i = pts.size() - 1, lower = k + 1; i-- > 0;) {
-        while (k >= lower && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0.0) --k;
-        hull[k++] = pts[i];
-    }
-    hull.resize(k - 1);  // counter-clockwise, the first point not repeated
-    const glm::dvec2 q(p.x, p.y);
-    for (std::size_t i = 0; i < hull.size(); ++i) {
-        const glm::dvec2& a = hull[i];
-        const glm::dvec2& b = hull[(i + 1) % hull.size()];
-        const double length = std::hypot(b.x - a.x, b.y - a.y);
-        if (cross(a, b, q) < -static_cast<double>(kTolerance) * length) return false;
-    }
-    return true;
-}
-
-// The floor of a truck that holds the box, or a deck carried by two bars.
-bool rests_on_floor_or_deck(const Obstacles& obstacles, const glm::vec3& position, const glm::vec3& extents) {
-    const CaseScene& scene = *obstacles.document;
-    for (const TruckRecord& t : scene.truck_set.trucks)
-        if (std::fabs(position.z - t.z) <= kTolerance && box_in_truck(t, position, extents)) return true;
-    for (const load_bar::BarDeck& deck : obstacles.decks)
-        if (load_bar::supported_by_bars(deck, scene, position.x, position.y, position.z, extents.x, extents.y))
-            return true;
-    return false;
-}
-
-// Whether the obstacles' tops at the box's bottom level, with `extra`
-// contacts (already at that level), carry the centre of its footprint.
-// The usual case, one top under the centre, needs no allocation.
-bool rests_on_tops(const Obstacles& obstacles, const glm::vec3& position, const glm::vec3& extents,
-                   std::vector<Rect> extra) {
-    const Rect footprint = footprint_of(position, extents);
-    const glm::vec2 centre(position.x, position.y);
-    for (const Rect& r : extra)
-        if (holds(r, centre)) return true;
-    const CaseBox area = box_at(position, glm::vec3(extents.x, extents.y, 0.0f));
-    bool carried = false;
-    std::size_t touching = 0;
-    for_each_case_near(obstacles, area, 0.0f, [&](std::uint32_t i) {
-        const CaseBox& b = obstacles.case_boxes[i];
-        const auto c = contact(footprint, position.z, top_of(b), top_level(b));
-        if (!c) return false;
-        ++touching;
-        carried = holds(*c, centre);
-        return carried;
-    });
-    if (carried) return true;
-    if (touching + extra.size() < 2) return false;
-    for_each_case_near(obstacles, area, 0.0f, [&](std::uint32_t i) {
-        const CaseBox& b = obstacles.case_boxes[i];
-        if (const auto c = contact(footprint, position.z, top_of(b), top_level(b))) extra.push_back(*c);
-        return false;
-    });
-    return in_hull(centre, extra);
-}
-
-// Whether two distinct bars of `bars` carry a footprint standing at their
-// deck level.
-bool bars_carry(const std::vector<TruckRecord>& trucks, const std::vector<case_::LoadBar>& bars,
-                const glm::vec3& position, const glm::vec3& extents) {
-    std::vector<case_::LoadBar> carrying;
-    for (const case_::LoadBar& bar : bars) {
-        if (bar.truck >= trucks.size() || bar.track >= load_bar::kTrackCount) continue;
-        const TruckRecord& t = trucks[bar.truck];
-        if (!(std::fabs(load_bar::deck_level(t, bar.track) - position.z) <= kTolerance)) continue;
-        if (!(std::fabs(position.x - t.x) < (t.width + extents.x) * 0.5f - kTolerance)) continue;
-        if (!(std::fabs(position.y - load_bar::slot_y(t, bar.slot)) <
-              (extents.y + load_bar::kBarDepth) * 0.5f - kTolerance))
-            continue;
-        if (std::find(carrying.begin(), carrying.end(), bar) == carrying.end()) carrying.push_back(bar);
-        if (carrying.size() >= 2) return true;
-    }
-    return false;
-}
+using case_support::footprint_of;
+using case_support::top_level;
+using case_support::top_of;
 
 }  // namespace
 
@@ -267,13 +170,7 @@ bool boxes_collide(const glm::vec3& centre_a, const glm::vec3& size_a, const glm
 }
 
 bool box_in_truck(const TruckRecord& truck, const glm::vec3& position, const glm::vec3& extents) {
-    // A NaN on either side makes a comparison false, so such a box lies in no truck.
-    return position.x - extents.x * 0.5f >= truck.x - truck.width * 0.5f - kTolerance &&
-           position.y - extents.y * 0.5f >= truck.y - truck.length * 0.5f - kTolerance &&
-           position.z >= truck.z - kTolerance &&
-           position.x + extents.x * 0.5f <= truck.x + truck.width * 0.5f + kTolerance &&
-           position.y + extents.y * 0.5f <= truck.y + truck.length * 0.5f + kTolerance &&
-           position.z + extents.z <= truck.z + truck.height + kTolerance;
+    return case_support::box_in_truck(truck, position, extents);
 }
 
 std::optional<std::uint64_t> containing_truck(const CaseScene& scene, const glm::vec3& position,
@@ -289,16 +186,14 @@ bool footprint_over_rect(float x, float y, float ex, float ey, const Rect& rect)
            y + ey * 0.5f > rect.min_y + kTolerance && y - ey * 0.5f < rect.max_y - kTolerance;
 }
 
-bool deck_blocks(const load_bar::BarDeck& deck, const CaseScene& scene, const glm::vec3& position,
-                 const glm::vec3& extents) {
-    const Rect rect{deck.min_x, deck.min_y, deck.max_x, deck.max_y};
+bool deck_blocks(const load_bar::DeckSupport& deck, const glm::vec3& position, const glm::vec3& extents) {
+    const Rect rect{deck.area.min_x, deck.area.min_y, deck.area.max_x, deck.area.max_y};
     if (!footprint_over_rect(position.x, position.y, extents.x, extents.y, rect)) return false;
-    const float level = deck.min_z;
+    const float level = deck.area.min_z;
     const float bottom = position.z;
     const float top = position.z + extents.z;
     if (bottom < level - kTolerance && top > level + kTolerance) return true;
-    if (std::fabs(bottom - level) <= kTolerance)
-        return !load_bar::supported_by_bars(deck, scene, position.x, position.y, bottom, extents.x, extents.y);
+    if (std::fabs(bottom - level) <= kTolerance) return !case_support::bars_carry(deck, position, extents);
     return false;
 }
 
@@ -355,7 +250,9 @@ Obstacles collect_obstacles(const CaseScene& scene, const std::vector<std::uint6
         const load_bar::BarBox b = load_bar::bar_box(scene, bar);
         o.bar_boxes.push_back({b.centre, b.size});
     }
-    o.decks = load_bar::deck_surfaces(scene, excluded);
+    o.supports = load_bar::deck_supports(scene.truck_set.trucks, scene.bars, load_bar::deck_crossings(scene, excluded));
+    o.decks.reserve(o.supports.size());
+    for (const load_bar::DeckSupport& deck : o.supports) o.decks.push_back(deck.area);
     o.grid = build_grid(o.case_boxes);
     return o;
 }
@@ -410,8 +307,11 @@ SnapContext collect_snap_context(std::uint64_t lead, const std::vector<Follower>
     for (const MovementUnit& unit : movement_units(lead, followers, scene))
         context.units.push_back({case_::case_footprint(unit.record), unit.offset});
     context.case_boxes.push_back({case_::case_footprint(scene.placed[lead]), glm::vec3(0.0f)});
-    for (const Follower& f : followers)
+    context.case_indices.push_back(lead);
+    for (const Follower& f : followers) {
         context.case_boxes.push_back({case_::case_footprint(scene.placed[f.index]), f.offset});
+        context.case_indices.push_back(f.index);
+    }
     // The moving cases keep their places among themselves, so where one
     // stands on another does not depend on where the set goes.
     const auto& boxes = context.case_boxes;
@@ -419,15 +319,50 @@ SnapContext collect_snap_context(std::uint64_t lead, const std::vector<Follower>
     context.carried_in_set.resize(boxes.size(), false);
     for (std::size_t k = 0; k < boxes.size(); ++k) {
         const Rect footprint = footprint_of(boxes[k].offset, boxes[k].extents);
+        case_support::Contacts contacts(boxes[k].offset, boxes[k].extents);
         for (std::size_t j = 0; j < boxes.size(); ++j) {
             if (j == k) continue;
             const CaseBox other = box_at(boxes[j].offset, boxes[j].extents);
-            if (const auto c = contact(footprint, boxes[k].offset.z, top_of(other), top_level(other)))
+            if (const auto c = case_support::contact(footprint, boxes[k].offset.z, top_of(other), top_level(other))) {
                 context.set_contacts[k].push_back(*c);
+                contacts.add_top_contact(*c);
+            }
         }
-        context.carried_in_set[k] = in_hull(glm::vec2(boxes[k].offset.x, boxes[k].offset.y), context.set_contacts[k]);
+        context.carried_in_set[k] = contacts.verdict() == case_support::Failure::None;
     }
     return context;
+}
+
+void carry_bars(SnapContext& context, const std::vector<case_::LoadBar>& bars, const glm::vec3& origin) {
+    context.carried_bars = bars;
+    context.bars_origin = origin;
+    if (bars.empty()) return;
+    const CaseScene& scene = *context.document;
+    std::vector<std::uint64_t> excluded(context.case_indices.begin(), context.case_indices.end());
+    context.crossings = load_bar::deck_crossings(scene, excluded);
+    // A bar left in place beside a carried one is a beam of their deck, not
+    // a wall across the truck: the carried bar comes back with the move.
+    std::vector<case_::LoadBar> all = scene.bars;
+    all.insert(all.end(), bars.begin(), bars.end());
+    const auto& trucks = scene.truck_set.trucks;
+    context.obstacles.bar_boxes.clear();
+    for (const case_::LoadBar& bar : scene.bars) {
+        const bool deck = std::any_of(all.begin(), all.end(), [&](const case_::LoadBar& other) {
+            return other.truck == bar.truck && other.track == bar.track && other.slot != bar.slot;
+        });
+        const load_bar::BarBox b = deck ? load_bar::beam_box(trucks[bar.truck], bar) : load_bar::bar_box(scene, bar);
+        context.obstacles.bar_boxes.push_back({b.centre, b.size});
+    }
+}
+
+std::optional<std::vector<load_bar::DeckSupport>> carried_decks(const SnapContext& context, const glm::vec3& lead) {
+    if (context.carried_bars.empty()) return std::nullopt;
+    const CaseScene& scene = *context.document;
+    std::vector<case_::LoadBar> bars = scene.bars;
+    for (const case_::LoadBar& bar : context.carried_bars)
+        if (const auto moved = moved_bar(scene.truck_set.trucks, bar, lead - context.bars_origin))
+            bars.push_back(*moved);
+    return load_bar::deck_supports(scene.truck_set.trucks, bars, context.crossings);
 }
 
 bool moving_set_fits(const SnapContext& context, float x, float y, float z) {
@@ -442,47 +377,70 @@ bool moving_set_fits(const SnapContext& context, float x, float y, float z) {
     return true;
 }
 
+case_support::Failure box_support(const Obstacles& obstacles, const glm::vec3& position, const glm::vec3& extents,
+                                  const ExtraSupport& extra) {
+    const CaseScene& scene = *obstacles.document;
+    if (case_support::on_floor(scene.truck_set.trucks, position, extents)) return case_support::Failure::None;
+    case_support::Contacts contacts(position, extents);
+    for (const Rect& r : extra.contacts) contacts.add_top_contact(r);
+    for (const CaseBox& b : extra.tops) contacts.add_top(b);
+    // Only a top at the bottom level carries anything, and the grid knows
+    // the highest top: most positions a search rejects are in the air above
+    // every case.
+    const BoxGrid& g = obstacles.grid;
+    const bool tops_can_touch =
+        !g.loose.empty() || (g.nx != 0 && position.z >= g.min_z - kTolerance && position.z <= g.max_z + kTolerance);
+    if (!contacts.centre_held() && tops_can_touch) {
+        const CaseBox area = box_at(position, glm::vec3(extents.x, extents.y, 0.0f));
+        for_each_top_near(obstacles, area, position.z, [&](std::uint32_t i) {
+            contacts.add_top(obstacles.case_boxes[i]);
+            return contacts.centre_held();
+        });
+    }
+    if (contacts.centre_held()) return case_support::Failure::None;
+    for (const load_bar::DeckSupport& deck : extra.decks ? *extra.decks : obstacles.supports) contacts.add_deck(deck);
+    return contacts.verdict();
+}
+
 bool box_supported(const Obstacles& obstacles, const glm::vec3& position, const glm::vec3& extents) {
-    return rests_on_floor_or_deck(obstacles, position, extents) || rests_on_tops(obstacles, position, extents, {});
+    return box_support(obstacles, position, extents) == case_support::Failure::None;
 }
 
 bool box_supported(const Obstacles& obstacles, const glm::vec3& position, const glm::vec3& extents,
                    const std::vector<CaseBox>& extra_tops) {
-    if (rests_on_floor_or_deck(obstacles, position, extents)) return true;
-    const Rect footprint = footprint_of(position, extents);
-    std::vector<Rect> extra;
-    for (const CaseBox& b : extra_tops)
-        if (const auto c = contact(footprint, position.z, top_of(b), top_level(b))) extra.push_back(*c);
-    return rests_on_tops(obstacles, position, extents, std::move(extra));
+    ExtraSupport extra;
+    extra.tops = extra_tops;
+    return box_support(obstacles, position, extents, extra) == case_support::Failure::None;
+}
+
+std::optional<std::uint64_t> first_unsupported_in_set(const SnapContext& context, float x, float y, float z) {
+    const glm::vec3 lead(x, y, z);
+    std::optional<std::vector<load_bar::DeckSupport>> decks;  // as the carried bars make them, when needed
+    bool decks_made = false;
+    std::vector<Rect> in_set;
+    for (std::size_t k = 0; k < context.case_boxes.size(); ++k) {
+        if (k < context.carried_in_set.size() && context.carried_in_set[k]) continue;
+        if (!decks_made) {
+            decks_made = true;
+            decks = carried_decks(context, lead);
+        }
+        const OffsetBox& box = context.case_boxes[k];
+        in_set.clear();
+        if (k < context.set_contacts.size()) {
+            for (const Rect& r : context.set_contacts[k])
+                in_set.push_back({r.min_x + x, r.min_y + y, r.max_x + x, r.max_y + y});
+        }
+        ExtraSupport extra;
+        extra.contacts = in_set;
+        if (decks) extra.decks = &*decks;
+        if (box_support(context.obstacles, lead + box.offset, box.extents, extra) != case_support::Failure::None)
+            return k < context.case_indices.size() ? context.case_indices[k] : 0;
+    }
+    return std::nullopt;
 }
 
 bool moving_set_supported(const SnapContext& context, float x, float y, float z) {
-    const glm::vec3 lead(x, y, z);
-    const CaseScene& scene = *context.obstacles.document;
-    std::vector<case_::LoadBar> bars;  // the carried bars as re-slotted for this lead, when needed
-    bool bars_moved = false;
-    for (std::size_t k = 0; k < context.case_boxes.size(); ++k) {
-        if (k < context.carried_in_set.size() && context.carried_in_set[k]) continue;
-        const OffsetBox& box = context.case_boxes[k];
-        const glm::vec3 p = lead + box.offset;
-        if (rests_on_floor_or_deck(context.obstacles, p, box.extents)) continue;
-        if (context.carried_bars.size() >= 2) {
-            if (!bars_moved) {
-                bars_moved = true;
-                for (const case_::LoadBar& bar : context.carried_bars)
-                    if (const auto moved = moved_bar(scene.truck_set.trucks, bar, lead - context.bars_origin))
-                        bars.push_back(*moved);
-            }
-            if (bars_carry(scene.truck_set.trucks, bars, p, box.extents)) continue;
-        }
-        std::vector<Rect> in_set;
-        if (k < context.set_contacts.size()) {
-            in_set = context.set_contacts[k];
-            for (Rect& r : in_set) r = {r.min_x + x, r.min_y + y, r.max_x + x, r.max_y + y};
-        }
-        if (!rests_on_tops(context.obstacles, p, box.extents, std::move(in_set))) return false;
-    }
-    return true;
+    return !first_unsupported_in_set(context, x, y, z).has_value();
 }
 
 std::vector<std::uint64_t> cases_resting_on(const CaseScene& scene, const std::vector<std::uint64_t>& moving) {
@@ -497,7 +455,8 @@ std::vector<std::uint64_t> cases_resting_on(const CaseScene& scene, const std::v
             if (is_moving[index] || std::find(out.begin(), out.end(), index) != out.end()) return false;
             const CaseBox& b = all.case_boxes[i];
             const glm::vec3 bottom = b.centre - glm::vec3(0.0f, 0.0f, b.extents.z * 0.5f);
-            if (!contact(footprint_of(bottom, b.extents), bottom.z, top_of(below), top_level(below))) return false;
+            if (!case_support::contact(footprint_of(bottom, b.extents), bottom.z, top_of(below), top_level(below)))
+                return false;
             if (box_supported(all, bottom, b.extents)) out.push_back(index);
             return false;
         });
@@ -512,10 +471,16 @@ std::optional<std::uint64_t> first_left_unsupported(const SnapContext& context, 
     std::vector<CaseBox> moving;
     moving.reserve(context.case_boxes.size());
     for (const OffsetBox& box : context.case_boxes) moving.push_back(box_at(lead + box.offset, box.extents));
+    const std::optional<std::vector<load_bar::DeckSupport>> decks = carried_decks(context, lead);
+    ExtraSupport extra;
+    extra.tops = moving;
+    if (decks) extra.decks = &*decks;
     const CaseScene& scene = *context.obstacles.document;
     for (const std::uint64_t index : resting) {
         const CaseRecord& record = scene.placed.at(index);
-        if (!box_supported(context.obstacles, record.position, case_::case_footprint(record), moving)) return index;
+        if (box_support(context.obstacles, record.position, case_::case_footprint(record), extra) !=
+            case_support::Failure::None)
+            return index;
     }
     return std::nullopt;
 }
@@ -547,8 +512,8 @@ bool blocked_by_bars(const Obstacles& obstacles, const glm::vec3& position, cons
     const CaseBox box = box_at(position, extents);
     for (const CaseBox& bar : obstacles.bar_boxes)
         if (boxes_collide(box.centre, box.extents, bar.centre, bar.extents)) return true;
-    for (const auto& deck : obstacles.decks)
-        if (deck_blocks(deck, *obstacles.document, position, extents)) return true;
+    for (const auto& deck : obstacles.supports)
+        if (deck_blocks(deck, position, extents)) return true;
     return false;
 }
 

@@ -78,9 +78,8 @@ bool fill_copy_fits(const case_::TruckRecord& truck, const glm::vec3& extents, c
     const CaseScene& scene = *obstacles.document;
     for (const auto& t : scene.truck_set.trucks)
         if (std::fabs(position.z - t.z) <= kTolerance && box_in_truck(t, position, extents)) return true;
-    for (const auto& deck : obstacles.decks)
-        if (load_bar::supported_by_bars(deck, scene, position.x, position.y, position.z, extents.x, extents.y))
-            return true;
+    for (const auto& deck : obstacles.supports)
+        if (case_support::bars_carry(deck, position, extents)) return true;
     // A copy may not overhang, even partly, unless bars carry it.
     return covered_by_tops(obstacles, position, extents);
 }

@@ -18,10 +18,13 @@
 //   fills ........................ fill_row_preview, fill_copy_fits, uncovered_pieces
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,7 @@
 
 #include "model/case_geometry.hpp"
 #include "model/case_records.hpp"
+#include "model/case_support.hpp"
 #include "model/load_bar_rules.hpp"
 
 namespace snapped_move {
@@ -110,15 +114,7 @@ struct MovementUnit {
     bool operator==(const MovementUnit&) const = default;
 };
 
-// An axis-aligned rectangle in the XY plane.
-struct Rect {
-    float min_x = 0.0f;
-    float min_y = 0.0f;
-    float max_x = 0.0f;
-    float max_y = 0.0f;
-
-    bool operator==(const Rect&) const = default;
-};
+using case_::Rect;
 
 // ---- obstacle data
 
@@ -133,25 +129,37 @@ struct BoxGrid {
     std::vector<std::uint32_t> starts;  // nx * ny + 1 offsets into `items`
     std::vector<std::uint32_t> items;   // case-box numbers, ascending within a cell
     std::vector<std::uint32_t> loose;
+    // Per case box, the first cell it covers along X and Y: a box spanning
+    // several cells is reported from one of them only, and a query should
+    // not work out each box's cells again.
+    std::vector<std::uint32_t> first_x;
+    std::vector<std::uint32_t> first_y;
+    // `items` again with each cell sorted by the top of its boxes, and those
+    // tops: the boxes of a cell whose top lies at one level, found by a
+    // binary search.
+    std::vector<std::uint32_t> by_top;
+    std::vector<float> top_levels;
     float min_z = 0.0f;  // lowest bottom and highest top of the gridded boxes
     float max_z = 0.0f;
 };
 
 // Everything a moving case may collide with, built once per frame.
 struct Obstacles {
-    std::vector<case_::CaseBox> case_boxes;      // world box of every placed case not excluded, placed order
-    std::vector<std::uint64_t> case_indices;     // the placed index of each case box
-    std::vector<case_::CaseBox> bar_boxes;       // load_bar::bar_box of every bar, bar order
-    std::vector<load_bar::BarDeck> decks;        // load_bar::deck_surfaces with the same exclusions
-    const case_::CaseScene* document = nullptr;  // the document the lists were built from
-    BoxGrid grid;                                // spatial index over case_boxes
+    std::vector<case_::CaseBox> case_boxes;       // world box of every placed case not excluded, placed order
+    std::vector<std::uint64_t> case_indices;      // the placed index of each case box
+    std::vector<case_::CaseBox> bar_boxes;        // load_bar::bar_box of every bar, bar order
+    std::vector<load_bar::BarDeck> decks;         // load_bar::deck_surfaces with the same exclusions
+    std::vector<load_bar::DeckSupport> supports;  // the same decks with their bars, as support
+    const case_::CaseScene* document = nullptr;   // the document the lists were built from
+    BoxGrid grid;                                 // spatial index over case_boxes
 };
 
 // The moving set prepared for whole-set tests.
 struct SnapContext {
-    std::vector<OffsetBox> units;       // rigid units, the lead's first
-    Obstacles obstacles;                // built with the lead and every follower excluded
-    std::vector<OffsetBox> case_boxes;  // one per moving case: the lead (offset 0), then the followers
+    std::vector<OffsetBox> units;             // rigid units, the lead's first
+    Obstacles obstacles;                      // built with the lead and every follower excluded
+    std::vector<OffsetBox> case_boxes;        // one per moving case: the lead (offset 0), then the followers
+    std::vector<std::uint64_t> case_indices;  // the placed index of each case box
     const case_::CaseScene* document = nullptr;
     // Per case box: where the tops of the other moving cases touch its
     // bottom (relative to the lead's x and y), and whether those contacts
@@ -160,9 +168,11 @@ struct SnapContext {
     std::vector<std::vector<Rect>> set_contacts;
     std::vector<bool> carried_in_set;
     // Load bars that travel with the set and the lead's position where they
-    // were lifted: a case rests on them as they will be re-slotted.
+    // were lifted: a case rests on them as they will be re-slotted (set by
+    // carry_bars, with what blocks a deck wherever they go).
     std::vector<case_::LoadBar> carried_bars;
     glm::vec3 bars_origin{0.0f};
+    load_bar::DeckCrossings crossings;
 };
 
 // The surface the pointer designates in a placement under the pointer.
@@ -205,11 +215,44 @@ void for_each_case_near(const Obstacles& obstacles, const case_::CaseBox& box, f
             const std::size_t c = static_cast<std::size_t>(y) * g.nx + x;
             for (std::uint32_t k = g.starts[c]; k < g.starts[c + 1]; ++k) {
                 const std::uint32_t i = g.items[k];
-                const case_::CaseBox& b = obstacles.case_boxes[i];
                 // A box spanning several cells is reported from the first
                 // cell it shares with the query only.
-                const std::uint32_t bx0 = grid_cell(b.centre.x - b.extents.x * 0.5f, g.origin.x, g.cell, g.nx);
-                const std::uint32_t by0 = grid_cell(b.centre.y - b.extents.y * 0.5f, g.origin.y, g.cell, g.ny);
+                const std::uint32_t bx0 = g.first_x[i];
+                const std::uint32_t by0 = g.first_y[i];
+                if ((bx0 > qx0 ? bx0 : qx0) != x || (by0 > qy0 ? by0 : qy0) != y) continue;
+                if (visit(i)) return;
+            }
+        }
+    }
+}
+
+// The same for the case boxes whose top lies at `level` (within the
+// tolerance): the tops a box standing at that level may rest on.
+template <typename Visit>
+void for_each_top_near(const Obstacles& obstacles, const case_::CaseBox& box, float level, Visit&& visit) {
+    const BoxGrid& g = obstacles.grid;
+    for (const std::uint32_t i : g.loose) {
+        const case_::CaseBox& b = obstacles.case_boxes[i];
+        if (!(std::fabs(b.centre.z + b.extents.z * 0.5f - level) <= kTolerance)) continue;
+        if (visit(i)) return;
+    }
+    if (g.nx == 0 || !(level >= g.min_z - kTolerance && level <= g.max_z + kTolerance)) return;
+    const float hx = box.extents.x * 0.5f;
+    const float hy = box.extents.y * 0.5f;
+    const std::uint32_t qx0 = grid_cell(box.centre.x - hx, g.origin.x, g.cell, g.nx);
+    const std::uint32_t qx1 = grid_cell(box.centre.x + hx, g.origin.x, g.cell, g.nx);
+    const std::uint32_t qy0 = grid_cell(box.centre.y - hy, g.origin.y, g.cell, g.ny);
+    const std::uint32_t qy1 = grid_cell(box.centre.y + hy, g.origin.y, g.cell, g.ny);
+    const float low = level - kTolerance;
+    for (std::uint32_t y = qy0; y <= qy1; ++y) {
+        for (std::uint32_t x = qx0; x <= qx1; ++x) {
+            const std::size_t c = static_cast<std::size_t>(y) * g.nx + x;
+            const auto first = g.top_levels.begin() + g.starts[c];
+            const auto last = g.top_levels.begin() + g.starts[c + 1];
+            for (auto it = std::lower_bound(first, last, low); it != last && *it <= level + kTolerance; ++it) {
+                const std::uint32_t i = g.by_top[static_cast<std::size_t>(it - g.top_levels.begin())];
+                const std::uint32_t bx0 = g.first_x[i];
+                const std::uint32_t by0 = g.first_y[i];
                 if ((bx0 > qx0 ? bx0 : qx0) != x || (by0 > qy0 ? by0 : qy0) != y) continue;
                 if (visit(i)) return;
             }
@@ -241,9 +284,9 @@ std::optional<std::uint64_t> containing_truck(const case_::CaseScene& scene, con
 bool footprint_over_rect(float x, float y, float ex, float ey, const Rect& rect);
 
 // The deck rule: the box passes through the deck level inside its free
-// rectangle, or stands at that level there without two bars under it.
-bool deck_blocks(const load_bar::BarDeck& deck, const case_::CaseScene& scene, const glm::vec3& position,
-                 const glm::vec3& extents);
+// rectangle, or stands at that level there without the deck's bars
+// carrying it (case_support::bars_carry).
+bool deck_blocks(const load_bar::DeckSupport& deck, const glm::vec3& position, const glm::vec3& extents);
 
 // The truck a snap or fill works in: truck::placement_truck of (x, y).
 std::uint64_t snap_truck(const case_::CaseScene& scene, float x, float y);
@@ -276,21 +319,37 @@ SnapContext collect_snap_context(std::uint64_t lead, const std::vector<Follower>
 // trucks and collides with nothing. Support from below is not tested.
 bool moving_set_fits(const SnapContext& context, float x, float y, float z);
 
-// Whether a box of `extents` at `position` rests on something: its bottom on
-// the floor of a truck that holds it, on a deck carried by two bars, or on
-// the tops of the obstacles' cases at its bottom level where the centre of
-// its footprint lies within the convex hull of the areas it touches (an
-// overhang or a bridge over a gap is fine, a centre past every contact is
-// not).
+// What a box may stand on besides the obstacles' tops and decks.
+struct ExtraSupport {
+    std::span<const Rect> contacts;        // contacts already known to lie at its bottom level
+    std::span<const case_::CaseBox> tops;  // world boxes that are not among the obstacles (moving cases)
+    const std::vector<load_bar::DeckSupport>* decks = nullptr;  // in place of the obstacles' decks
+};
+
+// Whether a box of `extents` at `position` rests, and if not why: the
+// support rule (case_support) with the tops found through the obstacles'
+// grid, the extra contacts and tops, and the obstacles' decks (or the
+// extra ones).
+case_support::Failure box_support(const Obstacles& obstacles, const glm::vec3& position, const glm::vec3& extents,
+                                  const ExtraSupport& extra = {});
 bool box_supported(const Obstacles& obstacles, const glm::vec3& position, const glm::vec3& extents);
-// The same, with `extra_tops` (world boxes that are not among the
-// obstacles, such as moving cases) counted as tops too.
+// The same, with `extra_tops` counted as tops too.
 bool box_supported(const Obstacles& obstacles, const glm::vec3& position, const glm::vec3& extents,
                    const std::vector<case_::CaseBox>& extra_tops);
 
-// Whether every moving case, the lead at (x, y) with bottom z, rests on
-// something: box_supported, the tops of other moving cases, or the load
-// bars the set carries. A closed group is judged member by member.
+// Hands the context the load bars the set carries, lifted when the lead
+// stood at `origin`: they carry moving cases as they will be re-slotted, and
+// a bar left in place beside one of them stays a beam of their deck.
+void carry_bars(SnapContext& context, const std::vector<case_::LoadBar>& bars, const glm::vec3& origin);
+// The decks of the bars left in place and the carried ones moved with the
+// lead to `lead`; none when the set carries no bars.
+std::optional<std::vector<load_bar::DeckSupport>> carried_decks(const SnapContext& context, const glm::vec3& lead);
+
+// The first moving case (placed index) that would rest on nothing with the
+// lead at (x, y) with bottom z: not on a floor, the tops of cases (moving
+// ones included) or a deck (the carried bars re-slotted). A closed group is
+// judged member by member.
+std::optional<std::uint64_t> first_unsupported_in_set(const SnapContext& context, float x, float y, float z);
 bool moving_set_supported(const SnapContext& context, float x, float y, float z);
 
 // The placed cases outside `moving` that rest on a moving case now (they

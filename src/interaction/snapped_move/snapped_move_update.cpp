@@ -256,20 +256,19 @@ void apply_candidate(MovingSet& moving, case_::CaseScene& scene, const SnapResul
     for (const auto& f : moving.followers) scene.placed.at(f.index).position = r.position + f.offset;
 }
 
-bool placement_blocked(const case_::CaseScene& scene, const MovingSet& moving, const SnapContext& context) {
+// Whether the set, where it stands now, leaves a truck, collides with a
+// case or a load bar, or is blocked by a deck. `reslotted` are the carried
+// bars where they would go: beside them a bar left in place may be a beam
+// or a wall, so the moving cases are tested against the bars as they will
+// stand.
+bool placement_overlaps(const case_::CaseScene& scene, const MovingSet& moving, const SnapContext& context,
+                        const std::optional<std::vector<case_::LoadBar>>& reslotted) {
     const glm::vec3 lead = scene.placed.at(moving.lead).position;
     for (const auto& unit : context.units) {
         const glm::vec3 p = lead + unit.offset;
         if (!containing_truck(scene, p, unit.extents)) return true;
         if (blocked_by_bars(context.obstacles, p, unit.extents)) return true;
-        if (moving.snap_kind != SnapKind::FollowingCursor &&
-            moving.surface.kind == SupportSurface::Kind::DetectedFloor &&
-            std::fabs(p.z - moving.surface.deck.min_z) <= kTolerance &&
-            !load_bar::supported_by_bars(moving.surface.deck, scene, p.x, p.y, p.z, unit.extents.x, unit.extents.y))
-            return true;
     }
-    // Nothing may be left in the air, whichever search put it there.
-    if (!moving_set_supported(context, lead.x, lead.y, lead.z)) return true;
     // Every moving case against the cases that stay, through the obstacles'
     // grid, and against the other moving cases: the test of
     // case_overlaps_any for each of them, without a pass over the whole load
@@ -282,7 +281,45 @@ bool placement_blocked(const case_::CaseScene& scene, const MovingSet& moving, c
         for (std::size_t b = a + 1; b < boxes.size(); ++b)
             if (collide(mine, box_at(lead + boxes[b].offset, boxes[b].extents))) return true;
     }
+    if (reslotted && !reslotted->empty()) {
+        case_::CaseScene bars_only;
+        bars_only.truck_set.trucks = scene.truck_set.trucks;
+        bars_only.bars = scene.bars;
+        bars_only.bars.insert(bars_only.bars.end(), reslotted->begin(), reslotted->end());
+        for (const case_::LoadBar& bar : bars_only.bars) {
+            const load_bar::BarBox b = load_bar::bar_box(bars_only, bar);
+            for (const auto& box : boxes) {
+                const case_::CaseBox mine = box_at(lead + box.offset, box.extents);
+                if (boxes_collide(mine.centre, mine.extents, b.centre, b.size)) return true;
+            }
+        }
+    }
     return false;
+}
+
+// A set that stands on the load bars it carries moves with them: the bars
+// take the slots nearest to where the pointer takes them, and the set
+// follows the bars' own step, so its cases stay on the deck however the
+// pointer wavers above or below it. Across the truck the bars span it all,
+// so there the set follows the pointer. From above the bars keep their
+// track. None when the bars find no slot there.
+std::optional<SnapResult> ride_bars(const case_::CaseScene& scene, const MovingSet& moving, const glm::vec3& target,
+                                    bool horizontal) {
+    glm::vec3 delta = target - moving.origin_position;
+    if (horizontal) delta.z = 0.0f;
+    const auto& trucks = scene.truck_set.trucks;
+    const case_::LoadBar& from = moving.lifted_bars.front().bar;
+    const auto to = moved_bar(trucks, from, delta);
+    if (!to || !load_bar::bar_is_valid(*to, trucks) || from.truck >= trucks.size()) return std::nullopt;
+    const case_::TruckRecord& a = trucks[from.truck];
+    const case_::TruckRecord& b = trucks[to->truck];
+    const glm::vec3 step(b.x - a.x, load_bar::slot_y(b, to->slot) - load_bar::slot_y(a, from.slot),
+                         load_bar::deck_level(b, to->track) - load_bar::deck_level(a, from.track));
+    SnapResult r;
+    r.kind = SnapKind::FollowingCursor;
+    r.position = moving.origin_position + step;
+    r.position.x = target.x;
+    return r;
 }
 
 void place_move(SnappedMove& move, engine::GuiState& gui, case_::CaseScene& scene,
@@ -509,10 +546,18 @@ void update_snapped_move(SnappedMove& move, engine::GuiState& gui, case_::CaseSc
 
     // 12. Candidate.
     SnapContext context = collect_snap_context(moving.lead, moving.followers, scene);
-    for (const auto& lifted : moving.lifted_bars) context.carried_bars.push_back(lifted.bar);
-    context.bars_origin = moving.origin_position;
+    if (!moving.lifted_bars.empty()) {
+        std::vector<case_::LoadBar> carried;
+        for (const auto& lifted : moving.lifted_bars) carried.push_back(lifted.bar);
+        carry_bars(context, carried, moving.origin_position);
+    }
+    const bool riding = !moving.bar_riders.empty() && !moving.lifted_bars.empty();
     SnapResult candidate;
-    if (moving.followers.empty()) {
+    if (riding) {
+        candidate.kind = SnapKind::FollowingCursor;
+        candidate.position = target;
+        if (const auto on_bars = ride_bars(scene, moving, target, horizontal)) candidate = *on_bars;
+    } else if (moving.followers.empty()) {
         candidate = place_under_cursor(context.obstacles, moving.lead, *ray);
         if (candidate.kind == SnapKind::FollowingCursor)
             candidate = find_snap_position(context.obstacles, moving.lead, target);
@@ -526,20 +571,21 @@ void update_snapped_move(SnappedMove& move, engine::GuiState& gui, case_::CaseSc
     std::vector<case_::CaseBox> boxes;
     boxes.reserve(scene.placed.size());
     for (const auto& record : scene.placed) boxes.push_back(case_::case_box(record));
+    // A set riding on its bars goes where the bars go, or nowhere: no raise
+    // and no nearest fit takes it off them.
     glm::vec3 raised = candidate.position;
-    if (const auto raiser = settle_raise(scene, moving, is_moving, boxes, raised)) {
-        if (moving_set_placeable(context, raised.x, raised.y, raised.z)) {
-            candidate.position = raised;
-            candidate.kind = SnapKind::Face;
-            candidate.surface = SupportSurface::placed_case(*raiser);
-            candidate.axis = 2;
-            candidate.sign = 1.0f;
-        }
+    const auto raiser = riding ? std::nullopt : settle_raise(scene, moving, is_moving, boxes, raised);
+    if (raiser && moving_set_placeable(context, raised.x, raised.y, raised.z)) {
+        candidate.position = raised;
+        candidate.kind = SnapKind::Face;
+        candidate.surface = SupportSurface::placed_case(*raiser);
+        candidate.axis = 2;
+        candidate.sign = 1.0f;
     }
 
     // 14. Settle: the whole set must fit and rest on something, else the
     // nearest place where it does.
-    if (!moving_set_placeable(context, candidate.position.x, candidate.position.y, candidate.position.z)) {
+    if (!riding && !moving_set_placeable(context, candidate.position.x, candidate.position.y, candidate.position.z)) {
         const std::uint64_t key = nearest_fit_key(scene, moving, is_moving, boxes, candidate.position);
         if (!move.nearest_fit.valid || move.nearest_fit.key != key) {
             move.nearest_fit.answer = nearest_fit(scene, moving, context, candidate.position);
@@ -555,21 +601,25 @@ void update_snapped_move(SnappedMove& move, engine::GuiState& gui, case_::CaseSc
     // 15. Apply.
     apply_candidate(moving, scene, candidate);
 
-    // 16. Blocked.
-    moving.blocked = placement_blocked(scene, moving, context);
+    // 16. Blocked, and why: overlapping or outside a truck; a carried bar
+    // with no slot; a moving case resting on nothing; or a case that stood
+    // on the set or on a lifted bar left without support.
+    std::optional<std::vector<case_::LoadBar>> reslotted;
+    if (!moving.lifted_bars.empty())
+        reslotted = reslot_lifted_bars(scene, moving.lifted_bars, candidate.position - moving.origin_position);
     moving.slot_blocked = false;
     moving.left_unsupported.reset();
-    if (!moving.blocked) {
-        moving.left_unsupported = first_left_unsupported(context, candidate.position, moving.resting_on_set);
-        moving.blocked = moving.left_unsupported.has_value();
+    moving.blocked = placement_overlaps(scene, moving, context, reslotted);
+    if (!moving.blocked && !moving.lifted_bars.empty() && !reslotted) {
+        moving.blocked = true;
+        moving.slot_blocked = true;
     }
-    std::optional<std::vector<case_::LoadBar>> reslotted;
-    if (!moving.lifted_bars.empty()) {
-        reslotted = reslot_lifted_bars(scene, moving.lifted_bars, candidate.position - moving.origin_position);
-        if (!reslotted && !moving.blocked) {
-            moving.blocked = true;
-            moving.slot_blocked = true;
-        }
+    if (!moving.blocked) {
+        moving.left_unsupported =
+            first_unsupported_in_set(context, candidate.position.x, candidate.position.y, candidate.position.z);
+        if (!moving.left_unsupported)
+            moving.left_unsupported = first_left_unsupported(context, candidate.position, moving.resting_on_set);
+        moving.blocked = moving.left_unsupported.has_value();
     }
 
     // 17. Fill.
