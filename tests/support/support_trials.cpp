@@ -907,6 +907,8 @@ struct Trials::State {
         tap(Key::Enter);
         if (bar_move().moving()) e.text += " (still moving: refused)";
         escape_if_moving();
+        if (*b < scene().bars.size())
+            e.text += fmt::format(" -> now [t{} s{}]", scene().bars[*b].track, scene().bars[*b].slot);
         return e;
     }
 
@@ -955,6 +957,8 @@ struct Trials::State {
         }
         h.release();
         h.step(2);
+        if (*b < scene().bars.size())
+            e.text += fmt::format(" -> now [t{} s{}]", scene().bars[*b].track, scene().bars[*b].slot);
         return e;
     }
 
@@ -986,6 +990,8 @@ struct Trials::State {
         }
         for (int k = 0; k < clicks; ++k) h.click(at->x, at->y);
         h.step();
+        if (*b < scene().bars.size())
+            e.text += fmt::format(" -> now [t{} s{}]", scene().bars[*b].track, scene().bars[*b].slot);
         return e;
     }
 
