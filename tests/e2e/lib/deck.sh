@@ -130,12 +130,13 @@ crossing_box() {
   input_handled "the program did not settle after the box" xdotool mouseup 1
 }
 
-# A picture of the window's status line as NAME.png (its last 40 rows).
+# A picture of the window's status line as NAME.png (its last 64 rows:
+# the message and the hint below it).
 #   status_line NAME
 status_line() {
   eval "$(xdotool getwindowgeometry --shell "$wid")"
   shot_until "$1" picture_hash true "$wid"
-  convert "$work/$1.png" -crop "${WIDTH}x40+0+$((HEIGHT - 40))" +repage "$work/$1.png"
+  convert "$work/$1.png" -crop "${WIDTH}x64+0+$((HEIGHT - 64))" +repage "$work/$1.png"
 }
 
 # Moves the pointer onto the world point (A, Z), from a few points beside
