@@ -16,12 +16,7 @@ work=$2
 source "$(dirname "$0")/lib/session.sh"
 source "$(dirname "$0")/lib/deck.sh"
 start_session "$@"
-skip_walkthrough
-
-doc=$work/docs/deck.pack
-write_deck_pack "$doc"
-start_program
-open_project_or_fail "$doc" "deck.pack — Haulvane"
+open_deck
 
 # The Left view (key 3): y runs across the screen (+y to the left), z up it.
 # The deck right of the middle: the move goes to the left.

@@ -874,6 +874,13 @@ struct Trials::State {
         return static_cast<std::uint64_t>(rng.range(0, int(scene().bars.size()) - 1));
     }
 
+    // The edit's text with the slot bar `b` ended in.
+    Edit ended_at(Edit e, std::uint64_t b) {
+        if (b < scene().bars.size())
+            e.text += fmt::format(" -> now [t{} s{}]", scene().bars[b].track, scene().bars[b].slot);
+        return e;
+    }
+
     // "Move selected" on one bar: it follows the pointer from slot to slot.
     Edit bar_move_edit(Rng& rng) {
         Edit e;
@@ -907,9 +914,7 @@ struct Trials::State {
         tap(Key::Enter);
         if (bar_move().moving()) e.text += " (still moving: refused)";
         escape_if_moving();
-        if (*b < scene().bars.size())
-            e.text += fmt::format(" -> now [t{} s{}]", scene().bars[*b].track, scene().bars[*b].slot);
-        return e;
+        return ended_at(e, *b);
     }
 
     // The bar's own gizmo: a drag of its handle along the truck or up.
@@ -957,9 +962,7 @@ struct Trials::State {
         }
         h.release();
         h.step(2);
-        if (*b < scene().bars.size())
-            e.text += fmt::format(" -> now [t{} s{}]", scene().bars[*b].track, scene().bars[*b].slot);
-        return e;
+        return ended_at(e, *b);
     }
 
     // The slot steps and track choices of the properties pane.
@@ -990,9 +993,7 @@ struct Trials::State {
         }
         for (int k = 0; k < clicks; ++k) h.click(at->x, at->y);
         h.step();
-        if (*b < scene().bars.size())
-            e.text += fmt::format(" -> now [t{} s{}]", scene().bars[*b].track, scene().bars[*b].slot);
-        return e;
+        return ended_at(e, *b);
     }
 
     Edit prefab_edit(Rng& rng) {

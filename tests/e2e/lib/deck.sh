@@ -3,6 +3,16 @@
 
 blocked='#FF5050'  # the preview of a placement that may not be placed
 
+# Writes the deck's project file as docs/deck.pack (in doc), starts the
+# program without the walkthrough and opens it.
+open_deck() {
+  skip_walkthrough
+  doc=$work/docs/deck.pack
+  write_deck_pack "$doc"
+  start_program
+  open_project_or_fail "$doc" "deck.pack — Haulvane"
+}
+
 # Project file DOC: the default truck, bars on track 0 in slots 10 and 40,
 # the red 0.6 x 1.574 x 0.5 m case standing on them (Case 1) and a yellow
 # 0.6 m cube on the floor 1 m beyond slot 40 (Case 2). Slot s lies
