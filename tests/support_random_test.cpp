@@ -46,7 +46,7 @@ constexpr std::uint64_t kDefaultSeed = 20261217;
 TEST(SupportRandom, EveryAcceptedEditLeavesEveryCaseStanding) {
     const std::uint64_t seed = from_environment("HAULVANE_SUPPORT_SEED").value_or(kDefaultSeed);
     const std::optional<std::uint64_t> only = from_environment("HAULVANE_SUPPORT_TRIAL");
-    const std::uint64_t count = from_environment("HAULVANE_SUPPORT_TRIALS").value_or(kSanitized ? 150 : 1000);
+    const std::uint64_t count = from_environment("HAULVANE_SUPPORT_TRIALS").value_or(kSanitized ? 200 : 1000);
 
     harness::Harness h;
     support_trials::Trials trials(h);
