@@ -235,8 +235,10 @@ public:
         const int skip = rng_.chance(0.3) ? rng_.range(0, 3) : -1;
         for (int k = 0; k < 4; ++k) {
             if (k == skip) continue;
-            const double x = x0 + (k % 2) * (w + gx) + w / 2.0;
-            const double y = y0 + (k / 2) * (d + gy) + d / 2.0;
+            const int row_index = k / 2;
+            const auto column = static_cast<double>(k % 2), row = static_cast<double>(row_index);
+            const double x = x0 + column * (w + gx) + w / 2.0;
+            const double y = y0 + row * (d + gy) + d / 2.0;
             f.cases.push_back(make_case(rng_, w, d, h, x, y, t_.z));
         }
         const double ox = rng_.uni(0.03, w), oy = rng_.uni(0.03, d);
