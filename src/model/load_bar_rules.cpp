@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "model/case_geometry.hpp"
+#include "model/case_support.hpp"
 
 namespace load_bar {
 
@@ -257,6 +258,35 @@ std::vector<DeckSupport> deck_supports(const std::vector<TruckRecord>& trucks, c
         }
     }
     return out;
+}
+
+bool supported_by_bars(const BarDeck& deck, const CaseScene& scene, float centre_x, float centre_y, float bottom_z,
+                       float width, float depth) {
+    // The deck's own bars: those of the truck under it on the track whose
+    // deck level it lies at. Whether they carry the footprint is the
+    // support rule's to say.
+    const auto& trucks = scene.truck_set.trucks;
+    const float mid_x = (deck.min_x + deck.max_x) / 2.0f;
+    const float mid_y = (deck.min_y + deck.max_y) / 2.0f;
+    for (std::uint64_t ti = 0; ti < trucks.size(); ++ti) {
+        const TruckRecord& t = trucks[ti];
+        if (!(std::fabs(mid_x - t.x) <= t.width / 2.0f && std::fabs(mid_y - t.y) <= t.length / 2.0f)) continue;
+        for (std::uint64_t track = 0; track < kTrackCount; ++track) {
+            if (!(std::fabs(deck_level(t, track) - deck.min_z) <= kTolerance)) continue;
+            DeckSupport support;
+            support.truck = ti;
+            support.track = track;
+            support.area = deck;
+            support.span_min_x = t.x - t.width / 2.0f;
+            support.span_max_x = t.x + t.width / 2.0f;
+            for (const LoadBar& bar : scene.bars)
+                if (bar.truck == ti && bar.track == track) support.bar_y.push_back(slot_y(t, bar.slot));
+            std::sort(support.bar_y.begin(), support.bar_y.end());
+            support.bar_y.erase(std::unique(support.bar_y.begin(), support.bar_y.end()), support.bar_y.end());
+            return case_support::bars_carry(support, {centre_x, centre_y, bottom_z}, {width, depth, 0.0f});
+        }
+    }
+    return false;
 }
 
 std::vector<BarDeck> deck_surfaces(const CaseScene& scene, const std::vector<std::uint64_t>& excluded) {

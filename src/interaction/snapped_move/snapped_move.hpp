@@ -103,6 +103,13 @@ struct NearestFitMemo {
     std::optional<glm::vec3> answer;
 };
 
+// The snap context of the running move and the fingerprint of what it was
+// built from: rebuilt only when that changes, not every frame.
+struct SnapContextMemo {
+    std::uint64_t key = 0;
+    SnapContext context;
+};
+
 struct SnappedMove {
     std::optional<MovingSet> moving;
     std::optional<std::uint64_t> ended_pass;  // the UI pass in which the last move ended
@@ -113,6 +120,7 @@ struct SnappedMove {
     bool busy = false;
     bool from_library = false;  // placing signals the library walkthrough event
     NearestFitMemo nearest_fit;
+    std::optional<SnapContextMemo> context_memo;
 };
 
 // ---- starts (snapped_move.cpp)

@@ -250,7 +250,10 @@ Obstacles collect_obstacles(const CaseScene& scene, const std::vector<std::uint6
         const load_bar::BarBox b = load_bar::bar_box(scene, bar);
         o.bar_boxes.push_back({b.centre, b.size});
     }
-    o.supports = load_bar::deck_supports(scene.truck_set.trucks, scene.bars, load_bar::deck_crossings(scene, excluded));
+    // Without two bars there is no deck, and no case need be looked at for one.
+    if (scene.bars.size() >= 2)
+        o.supports =
+            load_bar::deck_supports(scene.truck_set.trucks, scene.bars, load_bar::deck_crossings(scene, excluded));
     o.decks.reserve(o.supports.size());
     for (const load_bar::DeckSupport& deck : o.supports) o.decks.push_back(deck.area);
     o.grid = build_grid(o.case_boxes);

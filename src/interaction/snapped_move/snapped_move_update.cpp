@@ -64,6 +64,7 @@ void cancel_move(SnappedMove& move, case_::CaseScene& scene, std::uint64_t pass)
     MovingSet moving = std::move(*move.moving);
     move.moving.reset();
     move.nearest_fit = {};
+    move.context_memo.reset();
     if (moving.creates_cases) {
         if (moving.lead < scene.placed.size())
             scene.placed.erase(scene.placed.begin() + static_cast<std::ptrdiff_t>(moving.lead), scene.placed.end());
@@ -190,11 +191,15 @@ std::optional<std::uint64_t> settle_raise(const case_::CaseScene& scene, const M
 // document. Hashing is linear in the document but far cheaper than a search.
 class Fingerprint {
 public:
+    // One word at a time through SplitMix64's finaliser: every bit of the
+    // word reaches every bit of the state, at a few operations a word (the
+    // document is hashed every frame of a move).
     void add(std::uint64_t v) {
-        for (int i = 0; i < 8; ++i) {
-            h_ ^= (v >> (i * 8)) & 0xffu;
-            h_ *= 1099511628211ull;
-        }
+        std::uint64_t z = v + 0x9e3779b97f4a7c15ull;
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        z ^= z >> 31;
+        h_ = (h_ ^ z) * 0x100000001b3ull + 0x9e3779b97f4a7c15ull;
     }
     void add(float f) {
         std::uint32_t bits = 0;
@@ -212,11 +217,19 @@ private:
     std::uint64_t h_ = 1469598103934665603ull;
 };
 
-std::uint64_t nearest_fit_key(const case_::CaseScene& scene, const MovingSet& moving,
-                              const std::vector<bool>& is_moving, const std::vector<case_::CaseBox>& boxes,
-                              const glm::vec3& candidate) {
+// A fingerprint of everything the snap context depends on: the moving
+// cases' shapes and offsets, the bars they carry, and the rest of the
+// document. During a move only the pointer changes, so the context is built
+// once and kept.
+std::uint64_t context_key(const case_::CaseScene& scene, const MovingSet& moving, const std::vector<bool>& is_moving,
+                          const std::vector<case_::CaseBox>& boxes) {
     Fingerprint fp;
-    fp.add(candidate);
+    fp.add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&scene)));
+    for (const auto& lifted : moving.lifted_bars) {
+        fp.add(lifted.bar.truck);
+        fp.add(lifted.bar.track);
+        fp.add(lifted.bar.slot);
+    }
     fp.add(static_cast<std::uint64_t>(moving.lead));
     fp.add(case_::case_footprint(scene.placed[moving.lead]));
     for (const auto& f : moving.followers) {
@@ -243,6 +256,13 @@ std::uint64_t nearest_fit_key(const case_::CaseScene& scene, const MovingSet& mo
     fp.add(static_cast<std::uint64_t>(scene.truck_set.focus_truck ? 1 : 0));
     fp.add(scene.truck_set.current_truck);
     fp.add(static_cast<std::uint64_t>(scene.open_group.value_or(~0ull)));
+    return fp.value();
+}
+
+std::uint64_t nearest_fit_key(std::uint64_t context, const glm::vec3& candidate) {
+    Fingerprint fp;
+    fp.add(context);
+    fp.add(candidate);
     return fp.value();
 }
 
@@ -360,6 +380,7 @@ void place_move(SnappedMove& move, engine::GuiState& gui, case_::CaseScene& scen
     }
     move.moving.reset();
     move.nearest_fit = {};
+    move.context_memo.reset();
     move.ended_pass = gui.pass;
 }
 
@@ -545,12 +566,21 @@ void update_snapped_move(SnappedMove& move, engine::GuiState& gui, case_::CaseSc
     }
 
     // 12. Candidate.
-    SnapContext context = collect_snap_context(moving.lead, moving.followers, scene);
-    if (!moving.lifted_bars.empty()) {
-        std::vector<case_::LoadBar> carried;
-        for (const auto& lifted : moving.lifted_bars) carried.push_back(lifted.bar);
-        carry_bars(context, carried, moving.origin_position);
+    std::vector<bool> is_moving(scene.placed.size(), false);
+    for (const auto i : indices) is_moving[i] = true;
+    std::vector<case_::CaseBox> boxes;
+    boxes.reserve(scene.placed.size());
+    for (const auto& record : scene.placed) boxes.push_back(case_::case_box(record));
+    const std::uint64_t key = context_key(scene, moving, is_moving, boxes);
+    if (!move.context_memo || move.context_memo->key != key) {
+        move.context_memo = SnapContextMemo{key, collect_snap_context(moving.lead, moving.followers, scene)};
+        if (!moving.lifted_bars.empty()) {
+            std::vector<case_::LoadBar> carried;
+            for (const auto& lifted : moving.lifted_bars) carried.push_back(lifted.bar);
+            carry_bars(move.context_memo->context, carried, moving.origin_position);
+        }
     }
+    const SnapContext& context = move.context_memo->context;
     const bool riding = !moving.bar_riders.empty() && !moving.lifted_bars.empty();
     SnapResult candidate;
     if (riding) {
@@ -566,11 +596,6 @@ void update_snapped_move(SnappedMove& move, engine::GuiState& gui, case_::CaseSc
     }
 
     // 13. Settle: raise out of other cases.
-    std::vector<bool> is_moving(scene.placed.size(), false);
-    for (const auto i : indices) is_moving[i] = true;
-    std::vector<case_::CaseBox> boxes;
-    boxes.reserve(scene.placed.size());
-    for (const auto& record : scene.placed) boxes.push_back(case_::case_box(record));
     // A set riding on its bars goes where the bars go, or nowhere: no raise
     // and no nearest fit takes it off them.
     glm::vec3 raised = candidate.position;
@@ -586,10 +611,10 @@ void update_snapped_move(SnappedMove& move, engine::GuiState& gui, case_::CaseSc
     // 14. Settle: the whole set must fit and rest on something, else the
     // nearest place where it does.
     if (!riding && !moving_set_placeable(context, candidate.position.x, candidate.position.y, candidate.position.z)) {
-        const std::uint64_t key = nearest_fit_key(scene, moving, is_moving, boxes, candidate.position);
-        if (!move.nearest_fit.valid || move.nearest_fit.key != key) {
+        const std::uint64_t fit_key = nearest_fit_key(key, candidate.position);
+        if (!move.nearest_fit.valid || move.nearest_fit.key != fit_key) {
             move.nearest_fit.answer = nearest_fit(scene, moving, context, candidate.position);
-            move.nearest_fit.key = key;
+            move.nearest_fit.key = fit_key;
             move.nearest_fit.valid = true;
         }
         if (const auto fit = move.nearest_fit.answer) {
