@@ -21,6 +21,7 @@
 #include "interaction/load_bar.hpp"
 #include "interaction/snapped_move/snapped_move.hpp"
 #include "interaction/translation.hpp"
+#include "kit/status.hpp"
 #include "library/libraries.hpp"
 #include "model/case_records.hpp"
 #include "model/groups.hpp"
@@ -567,6 +568,11 @@ struct Trials::State {
 
     void tap(Key key) { h.tap(key); }
 
+    std::string status_text() {
+        const auto* line = status::current_status_line(h.res<engine::GuiState>());
+        return line ? line->title + ": " + line->message : std::string("no status");
+    }
+
     // Ends whatever move is still running; true when one was.
     bool escape_if_moving() {
         bool was = false;
@@ -731,7 +737,7 @@ struct Trials::State {
             h.step();
         }
         refused = move().moving.has_value();
-        if (refused) out += " (still moving: refused)";
+        if (refused) out += " (refused: " + status_text() + ")";
         escape_if_moving();
         return out;
     }
@@ -744,6 +750,7 @@ struct Trials::State {
         std::string fill;  // "row" or "flood"
         bool with_bars = false;
         bool deck_with_bars = false;  // cases moved with every bar they stand on
+        bool refused = false;         // the move was still running after Enter or the click
         bool group = false;
     };
 
@@ -791,9 +798,8 @@ struct Trials::State {
             e.text += " (no move started)";
             return e;
         }
-        bool refused = false;
         const bool lone = move().moving->followers.empty();
-        e.text += follow_and_place(rng, copy && lone, refused, e.fill);
+        e.text += follow_and_place(rng, copy && lone, e.refused, e.fill);
         return e;
     }
 
@@ -809,8 +815,7 @@ struct Trials::State {
             e.text += " (no move started)";
             return e;
         }
-        bool refused = false;
-        e.text += follow_and_place(rng, true, refused, e.fill);
+        e.text += follow_and_place(rng, true, e.refused, e.fill);
         return e;
     }
 
@@ -914,7 +919,8 @@ struct Trials::State {
         }
         h.step();
         tap(Key::Enter);
-        if (bar_move().moving()) e.text += " (still moving: refused)";
+        e.refused = bar_move().moving();
+        if (e.refused) e.text += " (refused: " + status_text() + ")";
         escape_if_moving();
         return ended_at(e, *b);
     }
@@ -1017,8 +1023,7 @@ struct Trials::State {
             return e;
         }
         e.group = true;
-        bool refused = false;
-        e.text += follow_and_place(rng, false, refused, e.fill);
+        e.text += follow_and_place(rng, false, e.refused, e.fill);
         return e;
     }
 
@@ -1188,12 +1193,18 @@ bool Trials::run(std::uint64_t seed, std::uint64_t trial) {
         done += fmt::format("\n  {}. {}", n, e.text);
         const auto after = packs::all_packs(st.scene());
         if (after == before) continue;
-        ++st.tally.accepted;
-        ++st.tally.accepted_kinds[e.kind];
+        // A move refused and cancelled that still changed the document is
+        // judged all the same, but not counted as a load accepted.
         if (auto f = st.fault()) {
             st.failures.push_back({seed, trial, n, scene_text, done, f->second, f->first});
             return false;
         }
+        if (e.refused) {
+            ++st.tally.cancelled_yet_changed;
+            continue;
+        }
+        ++st.tally.accepted;
+        ++st.tally.accepted_kinds[e.kind];
         // What the accepted edit left standing where: the loads counted.
         const auto& placed = st.scene().placed;
         const PackContent live{st.scene().truck_set.trucks, placed, {}, st.scene().bars};
@@ -1217,6 +1228,8 @@ bool Trials::run(std::uint64_t seed, std::uint64_t trial) {
 std::string describe(const Tally& t) {
     std::string s = fmt::format("{} trials, {} edits, {} accepted, {} random loads thrown away\n", t.trials, t.edits,
                                 t.accepted, t.rejected_scenes);
+    if (t.cancelled_yet_changed)
+        s += fmt::format("{} moves refused and cancelled that still changed the document\n", t.cancelled_yet_changed);
     s += "edits tried (accepted):\n";
     for (const auto& [kind, n] : t.tried) {
         const auto it = t.accepted_kinds.find(kind);

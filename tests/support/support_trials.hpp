@@ -39,7 +39,10 @@ struct Tally {
     std::uint64_t trials = 0;
     std::uint64_t edits = 0;
     std::uint64_t accepted = 0;
-    std::uint64_t rejected_scenes = 0;                    // random loads the generator built unsound and threw away
+    std::uint64_t rejected_scenes = 0;  // random loads the generator built unsound and threw away
+    // Moves refused (still running after Enter or a click) and cancelled
+    // with Escape whose document was not the one they started from.
+    std::uint64_t cancelled_yet_changed = 0;
     std::map<std::string, std::uint64_t> tried;           // edits by kind
     std::map<std::string, std::uint64_t> accepted_kinds;  // accepted edits and loads by kind
 };
