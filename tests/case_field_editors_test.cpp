@@ -211,6 +211,13 @@ TEST(CaseDimension, RefusesAResizeThatLeavesARestingCaseWithoutSupport) {
         scene.bars = {{0, 0, 10}, {0, 0, 20}};
         return scene;
     };
+    // The same deck over a case on the floor between its bars.
+    auto under_deck = [&](CaseRecord c) {
+        c.position = {0.0f, -5.9772f, 0.0f};
+        CaseScene scene = after_five({c});
+        scene.bars = {{0, 0, 10}, {0, 0, 20}};
+        return scene;
+    };
     CaseRecord turned = box(0.6f, 0.8f, 0.9f);
     turned.rotation = test_scene::turn_z(1);  // its width runs along the truck
     turned.width = 0.8f;
@@ -244,7 +251,11 @@ TEST(CaseDimension, RefusesAResizeThatLeavesARestingCaseWithoutSupport) {
          "Width unchanged: Case 6 would be left without support."},
         {"a case on a deck, tipped, made lower than its bars", on_deck(tipped), 5, "Height", 2, 0.3f,
          "Height unchanged: Case 6 would be left without support."},
+        {"a case under a deck made deeper into the beams of its bars", under_deck(box(0.6f, 0.3f, 0.3f)), 5, "Depth", 1,
+         0.6f, "Depth unchanged: Case 6 and load bar 1 would overlap."},
         // What stays allowed.
+        {"a case under a deck made deeper between its bars", under_deck(box(0.6f, 0.3f, 0.3f)), 5, "Depth", 1, 0.4f,
+         std::nullopt},
         {"the top case of a stack lowered",
          after_five({box(0.6f, 0.6f, 0.85f), box(0.6f, 0.6f, 0.4f, 0.0f, 0.0f, 0.85f)}), 6, "Height", 2, 0.3f,
          std::nullopt},

@@ -574,6 +574,31 @@ TEST_F(Rig, AMoveThatLiftsABarMayNotStrandTheCaseStandingOnIt) {
     }
 }
 
+// Lifting one bar of a deck takes the deck from under a case on its other
+// bar too: the cube moved onto a pedestal carries the bar up to the next
+// track, and the case that stood on the bar left behind and on a top beside
+// it would be left on the top alone, its centre past it.
+TEST_F(Rig, LiftingOneBarOfADeckMayNotStrandACaseOnItsOtherBar) {
+    const case_::TruckRecord t = scene.truck_set.trucks[0];
+    const float y40 = slot_y(t, 40);
+    scene.bars = {{0, 0, 10}, {0, 0, 40}};
+    scene.placed = {box(0.6f, 0.6f, 0.35f, 0.0f, y40 + 0.4f), box(0.6f, 0.3f, 0.3f, 0.0f, y40 + 0.06f, 0.35f),
+                    box(0.6f, 0.6f, 0.6f, 0.0f, y40 + 1.5f), box(0.6f, 0.6f, 0.6f, 0.0f, y40 + 2.5f)};
+    ASSERT_EQ(support::first_in_the_air(scene), "");
+    scene.placed[2].selected = true;
+    scene.selected_bars = {0};
+    point_at(scene.placed[2].position);
+    start_moving_selection();
+    point_at({0.0f, y40 + 2.5f, 0.6f});
+    frames(2);
+    ASSERT_TRUE(move.moving.has_value());
+    EXPECT_NEAR(scene.placed[2].position.z, 0.6f, 1e-4f) << "the cube is on the pedestal";
+    press(engine::Key::Enter);
+    frame();
+    ASSERT_TRUE(move.moving.has_value());
+    EXPECT_EQ(status(), "Move case: Case 2 would be left without support.");
+}
+
 // A group that no place carries says which member would rest on nothing,
 // not that something overlaps: its upper case stood on its lower one and on
 // a case that stays.

@@ -17,6 +17,7 @@
 #include "model/case_geometry.hpp"
 #include "model/case_records.hpp"
 #include "model/case_support.hpp"
+#include "model/load_bar_rules.hpp"
 
 namespace case_ {
 namespace {
@@ -112,6 +113,24 @@ std::optional<std::string> resized_cases_reason(const std::vector<CaseRecord>& p
 
 namespace {
 
+// Why the resized cases would cross a load bar: the first selected case
+// that overlaps a bar's beam (or, for a bar alone on its track, the wall it
+// makes across the truck).
+std::optional<std::string> bar_overlap_reason(const CaseScene& scene, const std::vector<CaseRecord>& resized,
+                                              const std::vector<std::uint64_t>& selected) {
+    const auto& trucks = scene.truck_set.trucks;
+    for (std::uint64_t i : valid_selection(selected, resized.size())) {
+        const CaseBox box = case_box(resized[i]);
+        for (std::size_t b = 0; b < scene.bars.size(); ++b) {
+            if (scene.bars[b].truck >= trucks.size()) continue;
+            const load_bar::BarBox bar = load_bar::bar_box(scene, scene.bars[b]);
+            if (boxes_overlap(box, CaseBox{bar.centre, bar.size}))
+                return fmt::format("Case {} and load bar {} would overlap.", i + 1, b + 1);
+        }
+    }
+    return std::nullopt;
+}
+
 // Why the resized cases would leave a case without support: the first of the
 // selected cases and the cases standing on them that rests in `scene` and
 // would not once `resized` replaced its placed cases. `scene` is handed back
@@ -161,6 +180,7 @@ bool apply_case_dimension(CaseScene& scene, std::string_view label, int axis, fl
             if (float* slot = dimension_slot(resized[i], axis)) *slot = value;
         }
         reason = resized_cases_reason(resized, scene.truck_set.trucks, selected);
+        if (!reason) reason = bar_overlap_reason(scene, resized, selected);
         if (!reason) reason = unsupported_reason(scene, resized, selected);
     }
     if (reason) {

@@ -134,9 +134,11 @@ void Contacts::add_top_contact(const Rect& contact) {
 
 void Contacts::add_deck(const load_bar::DeckSupport& deck) {
     if (!(std::fabs(deck.area.min_z - bottom_) <= kTolerance)) return;
-    // The deck's free area bounds where a case may stand across it: past it
-    // a case crossing the deck level stands in the way.
-    if (!(footprint_.min_x >= deck.area.min_x - kTolerance && footprint_.max_x <= deck.area.max_x + kTolerance)) return;
+    // A case on a deck lies across it within the bars' span. The deck's free
+    // area is no bound here: a case that crosses the deck level elsewhere on
+    // the deck takes nothing from the bars under this one (and one in its
+    // way would overlap it, which the fit tests refuse).
+    if (!(footprint_.min_x >= deck.span_min_x - kTolerance && footprint_.max_x <= deck.span_max_x + kTolerance)) return;
     for (const float y : deck.bar_y) {
         const Rect strip{deck.span_min_x, y - load_bar::kBarDepth * 0.5f, deck.span_max_x,
                          y + load_bar::kBarDepth * 0.5f};

@@ -245,11 +245,12 @@ std::vector<DeckSupport> deck_supports(const std::vector<TruckRecord>& trucks, c
                 }
             }
             const auto area = free_deck_area(deck, level, obstacles);
-            if (!area) continue;
             DeckSupport support;
             support.truck = ti;
             support.track = track;
-            support.area = *area;
+            // A deck crossed all over still carries what stands on its bars.
+            support.free = area.has_value();
+            support.area = area.value_or(BarDeck{deck.min_x, deck.min_y, level, deck.min_x, deck.min_y, level});
             support.span_min_x = deck.min_x;
             support.span_max_x = deck.max_x;
             support.bar_y.reserve(slots.size());
@@ -292,7 +293,7 @@ bool supported_by_bars(const BarDeck& deck, const CaseScene& scene, float centre
 std::vector<BarDeck> deck_surfaces(const CaseScene& scene, const std::vector<std::uint64_t>& excluded) {
     std::vector<BarDeck> out;
     for (const DeckSupport& deck : deck_supports(scene.truck_set.trucks, scene.bars, deck_crossings(scene, excluded)))
-        out.push_back(deck.area);
+        if (deck.free) out.push_back(deck.area);
     return out;
 }
 

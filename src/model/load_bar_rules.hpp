@@ -101,7 +101,8 @@ DeckCrossings deck_crossings(const std::vector<case_::TruckRecord>& trucks,
 struct DeckSupport {
     std::uint64_t truck = 0;
     std::uint64_t track = 0;
-    BarDeck area;             // the free rectangle, flat at the deck level
+    BarDeck area;             // the free rectangle, flat at the deck level (empty without one)
+    bool free = true;         // whether the deck has a free rectangle at all
     float span_min_x = 0.0f;  // the bars' span across the truck
     float span_max_x = 0.0f;
     std::vector<float> bar_y;  // each bar's centre along the truck, ascending
@@ -109,7 +110,8 @@ struct DeckSupport {
     bool operator==(const DeckSupport&) const = default;
 };
 // The decks that `bars` form in the trucks, by truck then track; a deck
-// with no free area is left out.
+// that cases cross all over is kept without a free area, since its bars
+// still carry what stands on them.
 std::vector<DeckSupport> deck_supports(const std::vector<case_::TruckRecord>& trucks,
                                        const std::vector<case_::LoadBar>& bars, const DeckCrossings& crossings);
 

@@ -231,17 +231,19 @@ void begin_move_selection(SnappedMove& move, case_::CaseScene& scene, const engi
 
     // Judged before the selected bars are lifted, with the document as it
     // stands when the move begins: the cases that rest on a moving case, and
-    // those standing on a lifted bar, which must still stand wherever the
-    // bars go. The moving cases on a lifted bar ride on the bars instead.
+    // those at the deck level of a lifted bar (on it, or on a bar it made a
+    // deck with), which must still stand wherever the bars go. The moving
+    // cases on a lifted bar ride on the bars instead.
     std::vector<std::uint64_t> resting = cases_resting_on(scene, selected);
-    std::vector<std::uint64_t> riders;
-    for (const std::uint64_t i : case_support::cases_on_bars(scene, lift)) {
-        if (std::binary_search(selected.begin(), selected.end(), i)) {
-            riders.push_back(i);
-        } else if (case_support::case_rests(scene, i)) {
-            resting.push_back(i);
-        }
+    auto moving_case = [&](std::uint64_t i) { return std::binary_search(selected.begin(), selected.end(), i); };
+    for (const std::uint64_t b : lift) {
+        if (b >= scene.bars.size()) continue;
+        for (const std::uint64_t i : case_support::cases_at_bar_level(scene, scene.bars[b]))
+            if (!moving_case(i) && case_support::case_rests(scene, i)) resting.push_back(i);
     }
+    std::vector<std::uint64_t> riders;
+    for (const std::uint64_t i : case_support::cases_on_bars(scene, lift))
+        if (moving_case(i)) riders.push_back(i);
     std::sort(resting.begin(), resting.end());
     resting.erase(std::unique(resting.begin(), resting.end()), resting.end());
 

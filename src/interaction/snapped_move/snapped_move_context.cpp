@@ -255,7 +255,8 @@ Obstacles collect_obstacles(const CaseScene& scene, const std::vector<std::uint6
         o.supports =
             load_bar::deck_supports(scene.truck_set.trucks, scene.bars, load_bar::deck_crossings(scene, excluded));
     o.decks.reserve(o.supports.size());
-    for (const load_bar::DeckSupport& deck : o.supports) o.decks.push_back(deck.area);
+    for (const load_bar::DeckSupport& deck : o.supports)
+        if (deck.free) o.decks.push_back(deck.area);
     o.grid = build_grid(o.case_boxes);
     return o;
 }
