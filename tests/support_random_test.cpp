@@ -1,8 +1,9 @@
 // Random sound loads and random edits through the real main UI pass: after
 // every edit the document accepted, every case of every pack must stand by
 // a judge written apart from the program's support rule, and nothing may
-// overlap, leave its truck or cross a beam. The loads accepted are counted
-// by kind, so that a rule refusing everything fails too.
+// overlap, leave its truck or cross a beam; a move held where it began may
+// not be refused. The loads accepted are counted by kind, so that a rule
+// refusing everything fails too.
 //
 // A failure prints the seed and trial; HAULVANE_SUPPORT_SEED and
 // HAULVANE_SUPPORT_TRIAL run that trial alone, HAULVANE_SUPPORT_TRIALS sets

@@ -685,6 +685,18 @@ struct Trials::State {
         return p;
     }
 
+    // Back where it began, the moving set (and the bars it carries, in
+    // their own slots again) is the load the trial started from, which
+    // stood: a move must be placeable there. The status when it is not.
+    std::string refused_at_home() {
+        if (!move().moving || move().moving->creates_cases) return {};
+        const snapped_move::MovingSet& m = *move().moving;
+        const CaseRecord& now = scene().placed.at(m.lead);
+        const bool home =
+            now.position == m.origin_position && now.rotation == m.origin_rotation && now.tipped == m.origin_tipped;
+        return home && m.blocked ? status_text() : std::string();
+    }
+
     // Turns and tips of a lone lead during a move.
     std::string turns(Rng& rng) {
         static const Key kKeys[] = {Key::A, Key::D, Key::Q, Key::E, Key::W, Key::S};
@@ -701,9 +713,9 @@ struct Trials::State {
     // Follows the pointer to a target and places: Enter or a click, with
     // Alt (row) or Alt+Shift (flood) held for a fill. Returns the text of
     // what was done; `refused` when the move was still running after it.
-    std::string follow_and_place(Rng& rng, bool may_fill, bool& refused, std::string& fill) {
+    std::string follow_and_place(Rng& rng, bool may_fill, bool& refused, std::string& fill,
+                                 std::string* home_refused = nullptr) {
         const std::uint64_t lead_index = move().moving->lead;
-        const CaseRecord lead = scene().placed.at(lead_index);
         std::string out = turns(rng);
         std::string where;
         bool pointed = false;
@@ -715,7 +727,7 @@ struct Trials::State {
             return out + " (no target on screen)";
         }
         out += " " + where;
-        (void)lead;
+        if (home_refused && home_refused->empty()) *home_refused = refused_at_home();
         if (may_fill && rng.chance(0.3)) {
             fill = rng.chance(0.5) ? "flood" : "row";
             h.key_down(Key::LeftAlt);
@@ -751,6 +763,7 @@ struct Trials::State {
         bool with_bars = false;
         bool deck_with_bars = false;  // cases moved with every bar they stand on
         bool refused = false;         // the move was still running after Enter or the click
+        std::string home_refused;     // the status of a move refused where it began
         bool group = false;
     };
 
@@ -799,7 +812,17 @@ struct Trials::State {
             return e;
         }
         const bool lone = move().moving->followers.empty();
-        e.text += follow_and_place(rng, copy && lone, e.refused, e.fill);
+        if (!copy) {
+            // The pointer held still on the lead first: a hand's tremor of a
+            // point and back, the set where it began.
+            const glm::vec2 at = h.res<engine::MouseInput>().position;
+            h.move_pointer(at.x + 1.0f, at.y);
+            h.step();
+            h.move_pointer(at.x, at.y);
+            h.step();
+            e.home_refused = refused_at_home();
+        }
+        e.text += follow_and_place(rng, copy && lone, e.refused, e.fill, copy ? nullptr : &e.home_refused);
         return e;
     }
 
@@ -1192,6 +1215,13 @@ bool Trials::run(std::uint64_t seed, std::uint64_t trial) {
         if (e.deck_with_bars) ++st.tally.tried["deck with its bars"];
         done += fmt::format("\n  {}. {}", n, e.text);
         const auto after = packs::all_packs(st.scene());
+        if (!e.home_refused.empty()) {
+            st.failures.push_back(
+                {seed, trial, n, scene_text, done,
+                 "the move is refused where it began (\"" + e.home_refused + "\"), though the load stood there",
+                 "Pack " + std::to_string(st.scene().active_pack + 1)});
+            return false;
+        }
         if (after == before) continue;
         // A move refused and cancelled that still changed the document is
         // judged all the same, but not counted as a load accepted.
