@@ -8,9 +8,10 @@
 // track steps, prefab placements, deletions carried over to the other
 // packs). After every edit the document accepted, support_judge must find
 // every case of every pack standing; and a move held where it began (the
-// load it started from, which stood) must not be refused. Selections are set on the records, as
-// a click or a crossing box leaves them; everything else goes through the
-// input of the main pass. Shared by the test and the benchmark.
+// load it started from, which stood) must not be refused. Selections are
+// set on the records, as a click or a crossing box leaves them; everything
+// else goes through the input of the main pass. Shared by the test and the
+// benchmark.
 #pragma once
 
 #include <cstddef>
