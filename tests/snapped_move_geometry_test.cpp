@@ -134,7 +134,9 @@ TEST(SnapContext, ObstaclesLeaveOutTheExcludedCasesAndListBarsInOrder) {
     EXPECT_NEAR(boxes[3].extents.z, 2.936f, kNear);
 }
 
-TEST(SnapContext, DeckRuleBlocksPassingThroughOrStandingWithoutTwoBars) {
+// The deck blocks a box passing through its level; one standing at the
+// level is the support rule's to judge, as every placement asks it.
+TEST(SnapContext, DeckRuleBlocksPassingThroughAndSupportJudgesStanding) {
     CaseScene scene = scene_with({});
     add_deck(scene);
     scene.bars.push_back({0, 2, 200});  // a barrier at y = slot_y(200)
@@ -144,19 +146,21 @@ TEST(SnapContext, DeckRuleBlocksPassingThroughOrStandingWithoutTwoBars) {
         glm::vec3 position;
         glm::vec3 extents;
         bool blocked;
+        bool rests;
         const char* what;
     };
     for (const Row& r : {
-             Row{{0.0f, mid, 0.35f}, {0.6f, 1.2f, 0.5f}, false, "standing on both bars"},
-             Row{{0.0f, slot_y(kDeckSlotA) + 0.1f, 0.35f}, {0.6f, 0.4f, 0.5f}, true, "standing over one bar"},
-             Row{{0.0f, mid, 0.35f}, {0.6f, 0.4f, 0.5f}, true, "standing between the bars"},
-             Row{{0.0f, mid, 0.0f}, {0.6f, 0.4f, 0.9f}, true, "tall case through the deck level"},
-             Row{{0.0f, mid, 0.0f}, {0.6f, 0.4f, 0.2f}, false, "wholly below the deck"},
-             Row{{0.0f, mid, 0.5f}, {0.6f, 0.4f, 0.5f}, false, "wholly above the deck"},
-             Row{{0.0f, 0.0f, 0.0f}, {0.6f, 0.4f, 0.9f}, false, "through the level outside the deck"},
-             Row{{0.0f, slot_y(200), 1.0f}, {0.6f, 0.4f, 0.5f}, true, "across the barrier"},
+             Row{{0.0f, mid, 0.35f}, {0.6f, 1.2f, 0.5f}, false, true, "standing on both bars"},
+             Row{{0.0f, slot_y(kDeckSlotA) + 0.1f, 0.35f}, {0.6f, 0.4f, 0.5f}, false, false, "standing over one bar"},
+             Row{{0.0f, mid, 0.35f}, {0.6f, 0.4f, 0.5f}, false, false, "standing between the bars"},
+             Row{{0.0f, mid, 0.0f}, {0.6f, 0.4f, 0.9f}, true, true, "tall case through the deck level"},
+             Row{{0.0f, mid, 0.0f}, {0.6f, 0.4f, 0.2f}, false, true, "wholly below the deck"},
+             Row{{0.0f, mid, 0.5f}, {0.6f, 0.4f, 0.5f}, false, false, "wholly above the deck"},
+             Row{{0.0f, 0.0f, 0.0f}, {0.6f, 0.4f, 0.9f}, false, true, "through the level outside the deck"},
+             Row{{0.0f, slot_y(200), 1.0f}, {0.6f, 0.4f, 0.5f}, true, false, "across the barrier"},
          }) {
         EXPECT_EQ(snapped_move::blocked_by_bars(obstacles, r.position, r.extents), r.blocked) << r.what;
+        EXPECT_EQ(snapped_move::box_supported(obstacles, r.position, r.extents), r.rests) << r.what;
     }
 }
 

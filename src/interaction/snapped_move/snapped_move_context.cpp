@@ -192,9 +192,10 @@ bool deck_blocks(const load_bar::DeckSupport& deck, const glm::vec3& position, c
     const float level = deck.area.min_z;
     const float bottom = position.z;
     const float top = position.z + extents.z;
-    if (bottom < level - kTolerance && top > level + kTolerance) return true;
-    if (std::fabs(bottom - level) <= kTolerance) return !case_support::bars_carry(deck, position, extents);
-    return false;
+    // A box standing at the level is not the deck's to refuse: whether its
+    // bars, the tops beside them or both carry it is the support rule's,
+    // which every placement asks.
+    return bottom < level - kTolerance && top > level + kTolerance;
 }
 
 std::uint64_t snap_truck(const CaseScene& scene, float x, float y) {

@@ -284,8 +284,8 @@ std::optional<std::uint64_t> containing_truck(const case_::CaseScene& scene, con
 bool footprint_over_rect(float x, float y, float ex, float ey, const Rect& rect);
 
 // The deck rule: the box passes through the deck level inside its free
-// rectangle, or stands at that level there without the deck's bars
-// carrying it (case_support::bars_carry).
+// rectangle. A box standing at the level is judged by the support rule
+// (bars and tops together), which every placement asks.
 bool deck_blocks(const load_bar::DeckSupport& deck, const glm::vec3& position, const glm::vec3& extents);
 
 // The truck a snap or fill works in: truck::placement_truck of (x, y).
