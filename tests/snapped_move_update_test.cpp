@@ -516,6 +516,46 @@ TEST_F(Rig, ACaseMovedWithItsBarsRidesOnThemWhereverThePointerWavers) {
     }
 }
 
+// A move held where it began places what stood there: the deck case with
+// one of its bars while a third bar stays on the track, and a tall case
+// standing through the level of a deck made over it.
+TEST_F(Rig, AMoveHeldWhereItBeganPlacesTheLoadAsItStood) {
+    const case_::TruckRecord t = scene.truck_set.trucks[0];
+    struct Load {
+        const char* what;
+        std::vector<case_::LoadBar> bars;
+        std::vector<std::uint64_t> lifted;
+        case_::CaseRecord moving;
+    };
+    const Load loads[] = {
+        {"the deck case with bar 40, bar 200 staying",
+         {{0, 0, 10}, {0, 0, 40}, {0, 0, 200}},
+         {1},
+         box(0.6f, 1.574f, 0.5f, 0.0f, (slot_y(t, 10) + slot_y(t, 40)) * 0.5f, load_bar::deck_level(t, 0))},
+        {"a tall case between the bars of a deck",
+         {{0, 0, 10}, {0, 0, 40}},
+         {},
+         box(0.6f, 0.6f, 0.9f, 0.0f, 0.0f, 0.0f)},
+    };
+    for (const Load& load : loads) {
+        SCOPED_TRACE(load.what);
+        scene = case_::default_scene();
+        move = {};
+        scene.bars = load.bars;
+        scene.placed = {load.moving};
+        if (load.moving.position.z == 0.0f) scene.placed[0].position.y = (slot_y(t, 10) + slot_y(t, 40)) * 0.5f;
+        ASSERT_EQ(support::first_in_the_air(scene), "");
+        const case_::CaseScene before = scene;
+        scene.placed[0].selected = true;
+        scene.selected_bars = load.lifted;
+        point_at(scene.placed[0].position);
+        start_moving_selection();
+        place_with_enter();
+        for (int k = 0; k < 3; ++k) EXPECT_NEAR(scene.placed[0].position[k], before.placed[0].position[k], 1e-4f);
+        EXPECT_EQ(scene.bars.size(), before.bars.size());
+    }
+}
+
 // A case on one lifted bar and a bar left in place is judged on both as the
 // lifted one is re-slotted: moved across, it still stands on the two.
 TEST_F(Rig, ACaseMovedWithOneOfItsBarsStandsOnItAndTheBarLeftInPlace) {

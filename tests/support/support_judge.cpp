@@ -64,8 +64,12 @@ bool inside_hull(const std::vector<Point>& hull, const Point& p, double slack) {
 bool in_truck(const Box& box, const TruckRecord& t) {
     const double lo[3] = {t.x - t.width / 2.0, t.y - t.length / 2.0, t.z};
     const double hi[3] = {t.x + t.width / 2.0, t.y + t.length / 2.0, static_cast<double>(t.z) + t.height};
+    // A wall allows the tolerance beyond it, and positions are stored in
+    // single precision: a case snapped exactly that far out lies a rounding
+    // (well under a micrometre) past it in double.
+    const double slack = kTolerance + 1e-6;
     for (int a = 0; a < 3; ++a)
-        if (!(box.lo[a] >= lo[a] - kTolerance && box.hi[a] <= hi[a] + kTolerance)) return false;
+        if (!(box.lo[a] >= lo[a] - slack && box.hi[a] <= hi[a] + slack)) return false;
     return true;
 }
 

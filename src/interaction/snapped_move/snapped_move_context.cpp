@@ -360,6 +360,37 @@ void carry_bars(SnapContext& context, const std::vector<case_::LoadBar>& bars, c
     }
 }
 
+void keep_origin_off_decks(SnapContext& context, const glm::vec3& origin) {
+    const CaseScene& scene = *context.document;
+    if (scene.bars.size() < 2) return;
+    std::vector<bool> skip(scene.placed.size(), false);
+    for (const std::uint64_t i : context.case_indices)
+        if (i < skip.size()) skip[i] = true;
+    load_bar::DeckCrossings crossings = load_bar::deck_crossings(scene.truck_set.trucks, scene.placed, skip);
+    // The moving cases where they stood, as plain boxes: only their place
+    // and size count.
+    std::vector<CaseRecord> at_origin;
+    for (const OffsetBox& box : context.case_boxes) {
+        CaseRecord r;
+        r.tipped = false;
+        r.width = box.extents.x;
+        r.depth = box.extents.y;
+        r.height = box.extents.z;
+        r.position = origin + box.offset;
+        at_origin.push_back(r);
+    }
+    const load_bar::DeckCrossings held = load_bar::deck_crossings(scene.truck_set.trucks, at_origin, {});
+    for (std::size_t t = 0; t < crossings.by_truck.size() && t < held.by_truck.size(); ++t)
+        for (std::size_t track = 0; track < load_bar::kTrackCount; ++track)
+            crossings.by_truck[t][track].insert(crossings.by_truck[t][track].end(), held.by_truck[t][track].begin(),
+                                                held.by_truck[t][track].end());
+    Obstacles& o = context.obstacles;
+    o.supports = load_bar::deck_supports(scene.truck_set.trucks, scene.bars, crossings);
+    o.decks.clear();
+    for (const load_bar::DeckSupport& deck : o.supports)
+        if (deck.free) o.decks.push_back(deck.area);
+}
+
 std::optional<std::vector<load_bar::DeckSupport>> carried_decks(const SnapContext& context, const glm::vec3& lead) {
     if (context.carried_bars.empty()) return std::nullopt;
     const CaseScene& scene = *context.document;
@@ -372,13 +403,16 @@ std::optional<std::vector<load_bar::DeckSupport>> carried_decks(const SnapContex
 
 bool moving_set_fits(const SnapContext& context, float x, float y, float z) {
     const glm::vec3 lead(x, y, z);
-    for (const OffsetBox& unit : context.units) {
-        const glm::vec3 p = lead + unit.offset;
-        if (!containing_truck(*context.document, p, unit.extents)) return false;
-        if (blocked_by_bars(context.obstacles, p, unit.extents)) return false;
+    for (const OffsetBox& unit : context.units)
+        if (!containing_truck(*context.document, lead + unit.offset, unit.extents)) return false;
+    // Bars and decks meet the cases themselves, not a group's bounding box:
+    // a group of a case on a deck and one on the floor beside it stands
+    // across the deck level without any of its cases crossing it.
+    for (const OffsetBox& box : context.case_boxes) {
+        const glm::vec3 p = lead + box.offset;
+        if (blocked_by_bars(context.obstacles, p, box.extents)) return false;
+        if (collides_with_cases(context.obstacles, p, box.extents)) return false;
     }
-    for (const OffsetBox& box : context.case_boxes)
-        if (collides_with_cases(context.obstacles, lead + box.offset, box.extents)) return false;
     return true;
 }
 

@@ -341,6 +341,11 @@ bool box_supported(const Obstacles& obstacles, const glm::vec3& position, const 
 // stood at `origin`: they carry moving cases as they will be re-slotted, and
 // a bar left in place beside one of them stays a beam of their deck.
 void carry_bars(SnapContext& context, const std::vector<case_::LoadBar>& bars, const glm::vec3& origin);
+// Counts the moving cases, where they stood when the move began (the lead
+// at `origin`), among what crosses the decks: a case that stood through a
+// deck's level may be put back there, while the rest of that deck stays
+// closed to it.
+void keep_origin_off_decks(SnapContext& context, const glm::vec3& origin);
 // The decks of the bars left in place and the carried ones moved with the
 // lead to `lead`; none when the set carries no bars.
 std::optional<std::vector<load_bar::DeckSupport>> carried_decks(const SnapContext& context, const glm::vec3& lead);

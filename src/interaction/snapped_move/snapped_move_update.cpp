@@ -284,11 +284,11 @@ void apply_candidate(MovingSet& moving, case_::CaseScene& scene, const SnapResul
 bool placement_overlaps(const case_::CaseScene& scene, const MovingSet& moving, const SnapContext& context,
                         const std::optional<std::vector<case_::LoadBar>>& reslotted) {
     const glm::vec3 lead = scene.placed.at(moving.lead).position;
-    for (const auto& unit : context.units) {
-        const glm::vec3 p = lead + unit.offset;
-        if (!containing_truck(scene, p, unit.extents)) return true;
-        if (blocked_by_bars(context.obstacles, p, unit.extents)) return true;
-    }
+    for (const auto& unit : context.units)
+        if (!containing_truck(scene, lead + unit.offset, unit.extents)) return true;
+    // Bars and decks meet the cases themselves, not a group's bounding box.
+    for (const auto& box : context.case_boxes)
+        if (blocked_by_bars(context.obstacles, lead + box.offset, box.extents)) return true;
     // Every moving case against the cases that stay, through the obstacles'
     // grid, and against the other moving cases: the test of
     // case_overlaps_any for each of them, without a pass over the whole load
@@ -574,6 +574,7 @@ void update_snapped_move(SnappedMove& move, engine::GuiState& gui, case_::CaseSc
     const std::uint64_t key = context_key(scene, moving, is_moving, boxes);
     if (!move.context_memo || move.context_memo->key != key) {
         move.context_memo = SnapContextMemo{key, collect_snap_context(moving.lead, moving.followers, scene)};
+        if (!moving.creates_cases) keep_origin_off_decks(move.context_memo->context, moving.origin_position);
         if (!moving.lifted_bars.empty()) {
             std::vector<case_::LoadBar> carried;
             for (const auto& lifted : moving.lifted_bars) carried.push_back(lifted.bar);
