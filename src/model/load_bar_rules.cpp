@@ -269,23 +269,12 @@ bool supported_by_bars(const BarDeck& deck, const CaseScene& scene, float centre
     const auto& trucks = scene.truck_set.trucks;
     const float mid_x = (deck.min_x + deck.max_x) / 2.0f;
     const float mid_y = (deck.min_y + deck.max_y) / 2.0f;
-    for (std::uint64_t ti = 0; ti < trucks.size(); ++ti) {
-        const TruckRecord& t = trucks[ti];
+    for (DeckSupport support : deck_supports(trucks, scene.bars, DeckCrossings{})) {
+        const TruckRecord& t = trucks[support.truck];
         if (!(std::fabs(mid_x - t.x) <= t.width / 2.0f && std::fabs(mid_y - t.y) <= t.length / 2.0f)) continue;
-        for (std::uint64_t track = 0; track < kTrackCount; ++track) {
-            if (!(std::fabs(deck_level(t, track) - deck.min_z) <= kTolerance)) continue;
-            DeckSupport support;
-            support.truck = ti;
-            support.track = track;
-            support.area = deck;
-            support.span_min_x = t.x - t.width / 2.0f;
-            support.span_max_x = t.x + t.width / 2.0f;
-            for (const LoadBar& bar : scene.bars)
-                if (bar.truck == ti && bar.track == track) support.bar_y.push_back(slot_y(t, bar.slot));
-            std::sort(support.bar_y.begin(), support.bar_y.end());
-            support.bar_y.erase(std::unique(support.bar_y.begin(), support.bar_y.end()), support.bar_y.end());
-            return case_support::bars_carry(support, {centre_x, centre_y, bottom_z}, {width, depth, 0.0f});
-        }
+        if (!(std::fabs(support.area.min_z - deck.min_z) <= kTolerance)) continue;
+        support.area = deck;
+        return case_support::bars_carry(support, {centre_x, centre_y, bottom_z}, {width, depth, 0.0f});
     }
     return false;
 }

@@ -225,6 +225,19 @@ std::string support_surface_label(const SupportSurface& surface) {
     return "Truck";
 }
 
+namespace {
+
+// The decks the scene's bars form, blocked by the obstacles' crossings: as
+// support, and their free areas for the deck rule.
+void make_decks(Obstacles& o, const CaseScene& scene) {
+    o.supports = load_bar::deck_supports(scene.truck_set.trucks, scene.bars, o.crossings);
+    o.decks.clear();
+    for (const load_bar::DeckSupport& deck : o.supports)
+        if (deck.free) o.decks.push_back(deck.area);
+}
+
+}  // namespace
+
 Obstacles collect_obstacles(const CaseScene& scene, const std::vector<std::uint64_t>& excluded) {
     Obstacles o;
     o.document = &scene;
@@ -252,12 +265,10 @@ Obstacles collect_obstacles(const CaseScene& scene, const std::vector<std::uint6
         o.bar_boxes.push_back({b.centre, b.size});
     }
     // Without two bars there is no deck, and no case need be looked at for one.
-    if (scene.bars.size() >= 2)
-        o.supports =
-            load_bar::deck_supports(scene.truck_set.trucks, scene.bars, load_bar::deck_crossings(scene, excluded));
-    o.decks.reserve(o.supports.size());
-    for (const load_bar::DeckSupport& deck : o.supports)
-        if (deck.free) o.decks.push_back(deck.area);
+    if (scene.bars.size() >= 2) {
+        o.crossings = load_bar::deck_crossings(scene, excluded);
+        make_decks(o, scene);
+    }
     o.grid = build_grid(o.case_boxes);
     return o;
 }
@@ -343,8 +354,10 @@ void carry_bars(SnapContext& context, const std::vector<case_::LoadBar>& bars, c
     context.bars_origin = origin;
     if (bars.empty()) return;
     const CaseScene& scene = *context.document;
-    std::vector<std::uint64_t> excluded(context.case_indices.begin(), context.case_indices.end());
-    context.crossings = load_bar::deck_crossings(scene, excluded);
+    // Wherever the carried bars go they may form a deck; what crosses it
+    // was gathered with the obstacles unless the scene had no deck then.
+    if (context.obstacles.crossings.by_truck.empty())
+        context.obstacles.crossings = load_bar::deck_crossings(scene, context.case_indices);
     // A bar left in place beside a carried one is a beam of their deck, not
     // a wall across the truck: the carried bar comes back with the move.
     std::vector<case_::LoadBar> all = scene.bars;
@@ -363,10 +376,6 @@ void carry_bars(SnapContext& context, const std::vector<case_::LoadBar>& bars, c
 void keep_origin_off_decks(SnapContext& context, const glm::vec3& origin) {
     const CaseScene& scene = *context.document;
     if (scene.bars.size() < 2) return;
-    std::vector<bool> skip(scene.placed.size(), false);
-    for (const std::uint64_t i : context.case_indices)
-        if (i < skip.size()) skip[i] = true;
-    load_bar::DeckCrossings crossings = load_bar::deck_crossings(scene.truck_set.trucks, scene.placed, skip);
     // The moving cases where they stood, as plain boxes: only their place
     // and size count.
     std::vector<CaseRecord> at_origin;
@@ -379,16 +388,13 @@ void keep_origin_off_decks(SnapContext& context, const glm::vec3& origin) {
         r.position = origin + box.offset;
         at_origin.push_back(r);
     }
-    const load_bar::DeckCrossings held = load_bar::deck_crossings(scene.truck_set.trucks, at_origin, {});
-    for (std::size_t t = 0; t < crossings.by_truck.size() && t < held.by_truck.size(); ++t)
-        for (std::size_t track = 0; track < load_bar::kTrackCount; ++track)
-            crossings.by_truck[t][track].insert(crossings.by_truck[t][track].end(), held.by_truck[t][track].begin(),
-                                                held.by_truck[t][track].end());
     Obstacles& o = context.obstacles;
-    o.supports = load_bar::deck_supports(scene.truck_set.trucks, scene.bars, crossings);
-    o.decks.clear();
-    for (const load_bar::DeckSupport& deck : o.supports)
-        if (deck.free) o.decks.push_back(deck.area);
+    const load_bar::DeckCrossings held = load_bar::deck_crossings(scene.truck_set.trucks, at_origin, {});
+    for (std::size_t t = 0; t < o.crossings.by_truck.size() && t < held.by_truck.size(); ++t)
+        for (std::size_t track = 0; track < load_bar::kTrackCount; ++track)
+            o.crossings.by_truck[t][track].insert(o.crossings.by_truck[t][track].end(), held.by_truck[t][track].begin(),
+                                                  held.by_truck[t][track].end());
+    make_decks(o, scene);
 }
 
 std::optional<std::vector<load_bar::DeckSupport>> carried_decks(const SnapContext& context, const glm::vec3& lead) {
@@ -398,7 +404,7 @@ std::optional<std::vector<load_bar::DeckSupport>> carried_decks(const SnapContex
     for (const case_::LoadBar& bar : context.carried_bars)
         if (const auto moved = moved_bar(scene.truck_set.trucks, bar, lead - context.bars_origin))
             bars.push_back(*moved);
-    return load_bar::deck_supports(scene.truck_set.trucks, bars, context.crossings);
+    return load_bar::deck_supports(scene.truck_set.trucks, bars, context.obstacles.crossings);
 }
 
 bool moving_set_fits(const SnapContext& context, float x, float y, float z) {
@@ -423,13 +429,10 @@ case_support::Failure box_support(const Obstacles& obstacles, const glm::vec3& p
     case_support::Contacts contacts(position, extents);
     for (const Rect& r : extra.contacts) contacts.add_top_contact(r);
     for (const CaseBox& b : extra.tops) contacts.add_top(b);
-    // Only a top at the bottom level carries anything, and the grid knows
-    // the highest top: most positions a search rejects are in the air above
-    // every case.
-    const BoxGrid& g = obstacles.grid;
-    const bool tops_can_touch =
-        !g.loose.empty() || (g.nx != 0 && position.z >= g.min_z - kTolerance && position.z <= g.max_z + kTolerance);
-    if (!contacts.centre_held() && tops_can_touch) {
+    // Only the tops at the bottom level: the grid finds them by a binary
+    // search, and none at all for the many positions a search rejects in
+    // the air above every case.
+    if (!contacts.centre_held()) {
         const CaseBox area = box_at(position, glm::vec3(extents.x, extents.y, 0.0f));
         for_each_top_near(obstacles, area, position.z, [&](std::uint32_t i) {
             contacts.add_top(obstacles.case_boxes[i]);

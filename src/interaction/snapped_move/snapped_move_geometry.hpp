@@ -150,6 +150,7 @@ struct Obstacles {
     std::vector<case_::CaseBox> bar_boxes;        // load_bar::bar_box of every bar, bar order
     std::vector<load_bar::BarDeck> decks;         // load_bar::deck_surfaces with the same exclusions
     std::vector<load_bar::DeckSupport> supports;  // the same decks with their bars, as support
+    load_bar::DeckCrossings crossings;            // what crosses each deck level (none made without a deck)
     const case_::CaseScene* document = nullptr;   // the document the lists were built from
     BoxGrid grid;                                 // spatial index over case_boxes
 };
@@ -169,10 +170,9 @@ struct SnapContext {
     std::vector<bool> carried_in_set;
     // Load bars that travel with the set and the lead's position where they
     // were lifted: a case rests on them as they will be re-slotted (set by
-    // carry_bars, with what blocks a deck wherever they go).
+    // carry_bars).
     std::vector<case_::LoadBar> carried_bars;
     glm::vec3 bars_origin{0.0f};
-    load_bar::DeckCrossings crossings;
 };
 
 // The surface the pointer designates in a placement under the pointer.
