@@ -140,6 +140,8 @@ bool search_narrows(std::string_view before, std::string_view after) {
     const auto ascii = [](std::string_view t) {
         return std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     };
+    // The same text finds the same cases, whatever its letters.
+    if (before == after) return true;
     return after.size() >= before.size() && after.substr(0, before.size()) == before && ascii(after);
 }
 

@@ -58,7 +58,8 @@ private:
 
 // Whether every case `after` matches is matched by `before` too, so that
 // `after` need only be tried on what `before` found: `after` is `before`
-// with text added at its end (a letter typed), both plain ASCII.
+// itself, or `before` with text added at its end (a letter typed), both
+// plain ASCII.
 bool search_narrows(std::string_view before, std::string_view after);
 
 // Drops the rows that do not match, then sorts what is left: waiting rows
