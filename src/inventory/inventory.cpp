@@ -20,19 +20,26 @@
 #include "model/case_geometry.hpp"
 
 namespace inventory {
+namespace {
+
+// Adds `quantity` cases like `c` to `rows` as the editor merges them: to
+// the first row_equal row, else as a new row. The count stops at the
+// largest quantity a row holds.
+void fold_into(std::vector<InventoryRow>& rows, const case_::CaseRecord& c, std::uint64_t quantity) {
+    for (auto& row : rows) {
+        if (!case_::row_equal(row.case_, c)) continue;
+        constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+        row.quantity = quantity > kMost - row.quantity ? kMost : row.quantity + quantity;
+        return;
+    }
+    rows.push_back({c, quantity});
+}
+
+}  // namespace
+
 std::vector<InventoryRow> build_inventory_rows(const std::vector<case_::CaseRecord>& waiting) {
     std::vector<InventoryRow> rows;
-    for (const auto& c : waiting) {
-        bool merged = false;
-        for (auto& row : rows) {
-            if (case_::row_equal(row.case_, c)) {
-                ++row.quantity;
-                merged = true;
-                break;
-            }
-        }
-        if (!merged) rows.push_back({c, 1});
-    }
+    for (const auto& c : waiting) fold_into(rows, c, 1);
     return rows;
 }
 
@@ -45,23 +52,6 @@ std::vector<case_::CaseRecord> expand_inventory_rows(const std::vector<Inventory
     }
     return out;
 }
-
-namespace {
-
-// Adds `quantity` cases like `c` to `rows` as build_inventory_rows adds
-// cases: to the first row_equal row, else as a new row. The count stops at
-// the largest quantity a row holds.
-void fold_into(std::vector<InventoryRow>& rows, const case_::CaseRecord& c, std::uint64_t quantity) {
-    for (auto& row : rows) {
-        if (!case_::row_equal(row.case_, c)) continue;
-        constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
-        row.quantity = quantity > kMost - row.quantity ? kMost : row.quantity + quantity;
-        return;
-    }
-    rows.push_back({c, quantity});
-}
-
-}  // namespace
 
 bool draft_changes_waiting(const std::vector<InventoryRow>& rows, const std::vector<case_::CaseRecord>& waiting) {
     // The rows the saved list would open with, made from the draft's rows
