@@ -33,15 +33,21 @@ bool InputFrame::key_pressed_plain(Key key) const {
     return false;
 }
 
+Modifiers modifiers_of(const Keyboard& keys) {
+    Modifiers m;
+    m.shift = keys.pressed(Key::LeftShift) || keys.pressed(Key::RightShift);
+    m.ctrl = keys.pressed(Key::LeftCtrl) || keys.pressed(Key::RightCtrl);
+    m.alt = keys.pressed(Key::LeftAlt) || keys.pressed(Key::RightAlt);
+    m.command = m.ctrl;
+    m.super = keys.pressed(Key::LeftSuper) || keys.pressed(Key::RightSuper);
+    return m;
+}
+
 InputFrame InputFrame::build(const InputFrame& previous, const Keyboard& keyboard, const MouseButtons& mouse_buttons,
                              const MouseInput& mouse, const KeyEvents& events, bool focused, double now) {
     InputFrame f;
     f.keys = events.events;
-    f.modifiers.shift = keyboard.pressed(Key::LeftShift) || keyboard.pressed(Key::RightShift);
-    f.modifiers.ctrl = keyboard.pressed(Key::LeftCtrl) || keyboard.pressed(Key::RightCtrl);
-    f.modifiers.alt = keyboard.pressed(Key::LeftAlt) || keyboard.pressed(Key::RightAlt);
-    f.modifiers.command = f.modifiers.ctrl;
-    f.modifiers.super = keyboard.pressed(Key::LeftSuper) || keyboard.pressed(Key::RightSuper);
+    f.modifiers = modifiers_of(keyboard);
     f.pointer = mouse.position;
     f.pointer_inside = mouse.inside;
     f.pointer_delta = mouse.motion;

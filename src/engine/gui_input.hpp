@@ -21,6 +21,9 @@ struct Modifiers {
     bool operator==(const Modifiers&) const = default;
 };
 
+// The modifiers the keys held make.
+Modifiers modifiers_of(const Keyboard& keys);
+
 struct KeyEvent {
     Key key = Key::Unknown;
     bool pressed = true;

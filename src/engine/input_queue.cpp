@@ -42,18 +42,8 @@ bool is_modifier(KeyClass c) { return c == KeyClass::Shift || c == KeyClass::Mod
 
 // Ctrl, Alt or the logo key held: a character key then makes a shortcut.
 bool shortcut_modifier_held(const Keyboard& keys) {
-    return keys.pressed(Key::LeftCtrl) || keys.pressed(Key::RightCtrl) || keys.pressed(Key::LeftAlt) ||
-           keys.pressed(Key::RightAlt) || keys.pressed(Key::LeftSuper) || keys.pressed(Key::RightSuper);
-}
-
-Modifiers modifiers_of(const Keyboard& keys) {
-    Modifiers m;
-    m.shift = keys.pressed(Key::LeftShift) || keys.pressed(Key::RightShift);
-    m.ctrl = keys.pressed(Key::LeftCtrl) || keys.pressed(Key::RightCtrl);
-    m.alt = keys.pressed(Key::LeftAlt) || keys.pressed(Key::RightAlt);
-    m.command = m.ctrl;
-    m.super = keys.pressed(Key::LeftSuper) || keys.pressed(Key::RightSuper);
-    return m;
+    const Modifiers m = modifiers_of(keys);
+    return m.ctrl || m.alt || m.super;
 }
 
 }  // namespace
@@ -161,18 +151,19 @@ void InputQueue::give(const Event& e, Frame& frame, ImGuiIO& io, const InputTarg
             if (!e.down) std::erase(down_, e.toolkit_key);
             if (e.toolkit_key >= 0 && e.toolkit_key < IM_ARRAYSIZE(io.KeysDown)) io.KeysDown[e.toolkit_key] = e.down;
             if (e.key != Key::Unknown) {
-                if (e.down) {
+                if (e.down)
                     targets.keys.press(e.key);
-                    KeyEvent k;
-                    k.key = e.key;
-                    k.repeat = e.repeat;
-                    k.modifiers = modifiers_of(targets.keys);
-                    targets.events.events.push_back(k);
-                } else {
+                else
                     targets.keys.release(e.key);
-                }
             }
             const Modifiers held = modifiers_of(targets.keys);
+            if (e.key != Key::Unknown && e.down) {
+                KeyEvent k;
+                k.key = e.key;
+                k.repeat = e.repeat;
+                k.modifiers = held;
+                targets.events.events.push_back(k);
+            }
             io.KeyShift = held.shift;
             io.KeyCtrl = held.ctrl;
             io.KeyAlt = held.alt;
