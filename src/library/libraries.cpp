@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <fmt/format.h>
 #include <sqlite3.h>
 
 #include "base/file_io.hpp"
@@ -30,6 +31,7 @@
 #include "document/documents.hpp"
 #include "engine/services.hpp"
 #include "library/prefabs.hpp"
+#include "model/case_limits.hpp"
 #include "model/models.hpp"
 
 namespace libraries {
@@ -350,8 +352,28 @@ float StoredRow::number(int index) const {
 
 float StoredRow::size(int index) const {
     const float metres = number(index);
-    if (!(metres > 0.0f)) refuse(index, "which is not a size greater than 0");
+    if (!case_limits::size_ok(metres))
+        refuse(index, fmt::format("which is not a size greater than 0 and at most {} m", case_limits::kMaxCaseSize));
     return metres;
+}
+
+float StoredRow::coordinate(int index) const {
+    const float metres = number(index);
+    if (!case_limits::coordinate_ok(metres))
+        refuse(index, fmt::format("which is more than {} m from 0", case_limits::kMaxCoordinate));
+    return metres;
+}
+
+glm::quat StoredRow::rotation(int first) const {
+    // Read in column order, so that the first bad column is the one named.
+    const float x = number(first);
+    const float y = number(first + 1);
+    const float z = number(first + 2);
+    const float w = number(first + 3);
+    const glm::quat q(w, x, y, z);  // w first
+    if (!case_limits::rotation_ok(q))
+        refuse({first, first + 1, first + 2, first + 3}, "which are not a unit quaternion");
+    return q;
 }
 
 case_::CaseColour StoredRow::colour(int index) const {
@@ -379,14 +401,32 @@ void StoredRow::case_kind(int first, case_::CaseRecord& c) const {
     c.colour = colour(first + 4);
 }
 
-void StoredRow::refuse(int index, const std::string& problem) const {
+std::string StoredRow::which_row() const {
     std::string where = "in table " + std::string(table_) + ", the row with ";
     for (std::size_t k = 0; k < keys_.size(); ++k) {
         if (k > 0) where += k + 1 == keys_.size() ? " and " : ", ";
         where += std::string(row_.getColumnName(keys_[k])) + " " + shown_value(row_.getColumn(keys_[k]));
     }
-    throw RefusedValue(where + " holds " + shown_value(row_.getColumn(index)) + " in column " +
+    return where;
+}
+
+void StoredRow::refuse(int index, const std::string& problem) const {
+    throw RefusedValue(which_row() + " holds " + shown_value(row_.getColumn(index)) + " in column " +
                        row_.getColumnName(index) + ", " + problem);
+}
+
+void StoredRow::refuse(std::initializer_list<int> columns, const std::string& problem) const {
+    // "holds 0, 0, 0 and 2 in columns qx, qy, qz and qw, which are ..."
+    std::string values;
+    std::string names;
+    std::size_t k = 0;
+    for (const int index : columns) {
+        const char* joint = k == 0 ? "" : k + 1 == columns.size() ? " and " : ", ";
+        values += joint + shown_value(row_.getColumn(index));
+        names += joint + std::string(row_.getColumnName(index));
+        ++k;
+    }
+    throw RefusedValue(which_row() + " holds " + values + " in columns " + names + ", " + problem);
 }
 
 Libraries load_libraries_at_start(const std::optional<std::filesystem::path>& database_path, int busy_timeout_ms) {
