@@ -353,6 +353,55 @@ TEST(LibraryStartup, ADamagedDatabaseIsRefusedOnceAndLeftAsItWas) {
     }
 }
 
+// A file refused for a value it holds is left as it was, as the refusal
+// says, for the whole run: the start-up's own upgrades (here the marker of
+// a migration an older version never ran) are not kept, and no save of a
+// project records it among the recent projects, which stay listed as read.
+TEST(LibraryStartup, ARefusedDatabaseIsNotWrittenToForTheRestOfTheRun) {
+    fs::path database;
+    std::string before;
+    harness::Config config;
+    config.prepare = [&](const fs::path&, const fs::path& local) {
+        database = libraries::application_database_path(local);
+        Libraries libs = libraries::load_libraries_at_start(database);
+        ASSERT_TRUE(libs.database_available) << libs.error.value_or("");
+        libs.libraries = {{"A", {template_case("a"), template_case("b")}, {}}};
+        ASSERT_EQ(libraries::save_libraries(libs), std::nullopt);
+        SQLite::Database raw(database, SQLite::OPEN_READWRITE);
+        raw.exec(
+            "UPDATE cases SET width='wide' WHERE position=1;"
+            "DELETE FROM settings WHERE key='video_dolly_presets_v1';"
+            "CREATE TABLE recent_projects (path TEXT PRIMARY KEY, opened_at INTEGER NOT NULL);"
+            "INSERT INTO recent_projects VALUES ('/shows/a.pack', 2);");
+        before = file_bytes(database);
+    };
+    harness::Harness h(config);
+    auto& libs = h.res<Libraries>();
+    ASSERT_FALSE(libs.database_available);
+    ASSERT_TRUE(libs.error);
+    EXPECT_NE(libs.error->find("holds a value this program cannot use"), std::string::npos) << *libs.error;
+    EXPECT_TRUE(file_bytes(database) == before) << "the start-up wrote into the refused file";
+
+    auto& docs = h.res<documents::Documents>();
+    EXPECT_EQ(docs.recent, std::vector<fs::path>{"/shows/a.pack"});
+    const fs::path project = h.scratch() / "show.pack";
+    h.dialogs().file_answers.push_back(project);
+    docs.pending = documents::SaveAs{};
+    h.step();
+    ASSERT_TRUE(fs::exists(project));
+    EXPECT_FALSE(docs.error) << *docs.error;
+    docs.pending = documents::Save{};
+    h.step();
+    EXPECT_FALSE(docs.error) << *docs.error;
+    EXPECT_TRUE(file_bytes(database) == before) << "a save of the project recorded it in the refused file";
+
+    documents::clear_recent_projects(docs);
+    EXPECT_EQ(docs.recent, std::vector<fs::path>{"/shows/a.pack"});
+    docs.pending = documents::Quit{};
+    h.step(2);
+    EXPECT_TRUE(file_bytes(database) == before) << "clearing or quitting wrote into the refused file";
+}
+
 TEST(LibraryStartup, AFailureBeforeTheCommitLeavesTheFileAsItWas) {
     // A view where the prefab cases table belongs: its model column cannot be
     // added, after the schema batch already made the other tables.

@@ -131,8 +131,10 @@ std::vector<CaseLibrary> read_library_list(SQLite::Database& db, const std::file
 }
 
 // Steps 5 to 17 of the start-up on an open connection: the transaction that
-// creates, seeds and migrates, then the load.
+// creates, seeds, migrates and loads.
 void prepare_and_load(SQLite::Database& db, Libraries& libs) {
+    std::vector<CaseLibrary> loaded;
+    std::optional<std::string> stored;
     db.exec("BEGIN IMMEDIATE");
     try {
         // A save into a damaged file could lose what it claims to keep.
@@ -166,21 +168,22 @@ void prepare_and_load(SQLite::Database& db, Libraries& libs) {
                 if (row.model == case_::kVideoDolly) update_video_dolly_presets(db, kStarterLibraryName, row);
             db.exec("INSERT INTO settings(key,value) VALUES ('video_dolly_presets_v1','1')");
         }
+        // The load comes before the commit: a value it refuses then leaves the
+        // file as it was, as its message says, without the tables, the
+        // model column or the marker this start-up would have added.
+        loaded = read_library_list(db, libs.database_path);
+        try {
+            stored = read_current_library(db);
+        } catch (const std::exception&) {
+            // An unreadable key is the first library, not a failed start.
+            stored.reset();
+        }
         commit(db);
     } catch (...) {
         roll_back(db);
         throw;
     }
 
-    std::vector<CaseLibrary> loaded = read_library_list(db, libs.database_path);
-
-    std::optional<std::string> stored;
-    try {
-        stored = read_current_library(db);
-    } catch (const std::exception&) {
-        // An unreadable key is the first library, not a failed start.
-        stored.reset();
-    }
     libs.libraries = std::move(loaded);
     const std::size_t wanted = parse_current_library(stored);
     libs.current = libs.libraries.empty() ? 0 : std::min(wanted, libs.libraries.size() - 1);
