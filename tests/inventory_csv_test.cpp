@@ -442,7 +442,7 @@ TEST_F(InventoryCsvDialog, ExportAsksBeforeReplacingAnExistingFile) {
         EXPECT_EQ(h.dialogs().calls[1].text, "Replace " + existing.string() + "?");
         EXPECT_EQ(contents(existing), "MY MASTER LIST\r\n");
         EXPECT_EQ(ui().csv_exports, 0u);
-        EXPECT_FALSE(ui().status) << "No is no failure";
+        EXPECT_EQ(ui().status, "Nothing was exported; " + existing.string() + " was left as it was.");
     }
 
     h.dialogs().yes_no_answers.push_back(true);
@@ -454,6 +454,13 @@ TEST_F(InventoryCsvDialog, ExportAsksBeforeReplacingAnExistingFile) {
     h.dialogs().calls.clear();
     export_to(h.scratch() / "fresh.csv");
     EXPECT_EQ(h.dialogs().calls.size(), 1u);
+    EXPECT_EQ(ui().csv_exports, 2u);
+
+    // No after an export that went through: the earlier outcome no longer
+    // stands as this one's.
+    h.dialogs().yes_no_answers.push_back(false);
+    export_to(existing);
+    EXPECT_EQ(ui().status, "Nothing was exported; " + existing.string() + " was left as it was.");
     EXPECT_EQ(ui().csv_exports, 2u);
 }
 

@@ -464,6 +464,9 @@ TEST(LibraryStartup, AStoredValueOfTheWrongKindOrRangeIsRefusedSayingWhereItIs) 
          prefab_case + "0, 0, 0 and 2 in columns qx, qy, qz and qw, which are not a unit quaternion"},
         {"UPDATE prefab_cases SET qx=0.02 WHERE position=1",
          prefab_case + "0.02, 0, 0 and 1 in columns qx, qy, qz and qw, which are not a unit quaternion"},
+        // A long text is cut at a character, never inside one.
+        {"UPDATE cases SET colour='" + std::string(59, 'a') + "\u00e9xyz' WHERE position=0",
+         first_case + "'" + std::string(59, 'a') + "\u00e9\u2026' in column colour, which is not one of the colours"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.change);
@@ -654,6 +657,11 @@ TEST(LibrarySave, AFailedSaveLeavesTheFileAsItWas) {
         EXPECT_NE(error->find(constraint), std::string::npos) << *error;
         EXPECT_EQ(db.start().libraries, before);
     }
+    // SQLite's words end without a full stop; the sentence after them needs one.
+    libs.libraries = {{"Dup", {template_case("same"), template_case("same")}, {}}};
+    EXPECT_EQ(libraries::save_libraries(libs), "The application database " + db.path.string() +
+                                                   " was not written. UNIQUE constraint failed: cases.library_id, "
+                                                   "cases.name. It is as it was.");
 }
 
 // ---------------------------------------------------------------------------

@@ -25,6 +25,7 @@
 
 #include "base/file_io.hpp"
 #include "base/logging.hpp"
+#include "base/name_clip.hpp"
 #include "base/text.hpp"
 #include "base/utf8.hpp"
 #include "document/document_store.hpp"
@@ -90,11 +91,9 @@ std::string shown_value(const SQLite::Column& value) {
         return number;
     }
     if (value.isBlob()) return "binary data";
-    constexpr std::size_t kShown = 60;
-    std::string text = value.getString();
-    const bool cut = text.size() > kShown;
-    if (cut) text.resize(kShown);
-    return "'" + utf8::lossy(text) + (cut ? "\u2026'" : "'");
+    // Cut at a character, never inside one, which would show as U+FFFD.
+    constexpr std::size_t kShownCharacters = 60;
+    return "'" + utf8::lossy(name_clip::shown(value.getString(), kShownCharacters)) + "'";
 }
 
 // Every stored library with its template cases and prefabs, in id order. A
@@ -231,7 +230,7 @@ std::string unusable_text(const std::filesystem::path& database, const std::exce
     std::string text = failure.what();
     // The damage check and the value checks name the file themselves.
     if (text.rfind(lead, 0) == 0) return text;
-    return lead + " cannot be used. " + document_store::failure_in_words(failure) +
+    return lead + " cannot be used. " + text::with_full_stop(document_store::failure_in_words(failure)) +
            " It was left as it is, and the case libraries cannot be changed in this run.";
 }
 
@@ -807,7 +806,7 @@ std::optional<SaveFailure> save_or_explain(Libraries& libs) {
         std::string message = locked(code)
                                   ? std::string(e.what())
                                   : "The application database " + libs.database_path.string() + " was not written. " +
-                                        document_store::failure_in_words(e) + " It is as it was.";
+                                        text::with_full_stop(document_store::failure_in_words(e)) + " It is as it was.";
         return SaveFailure{std::move(message), code, std::nullopt, {}};
     } catch (const std::exception& e) {
         return SaveFailure{e.what()};
