@@ -82,6 +82,15 @@ TEST(CaseCsv, RulesAndMessages) {
         {"hex", csv({"A,0x10,600,700,red,0,1,C,0"}), true, "CSV row 2: invalid width."},
         {"overflow", csv({"A,1e39,600,700,red,0,1,C,0"}), true, "CSV row 2: invalid width."},
         {"vanishes after the division", csv({"A,1e-45,600,700,red,0,1,C,0"}), true, "CSV row 2: invalid width."},
+        {"a kilometre each way, the most a case measures", csv({"A,1000000,1e6,1000000.0,red,0,1,C,0"}), true, "",
+         [](auto& v) {
+             EXPECT_EQ(v.at(0).width, 1000.0f);
+             EXPECT_EQ(v.at(0).depth, 1000.0f);
+             EXPECT_EQ(v.at(0).height, 1000.0f);
+         }},
+        {"width past a kilometre", csv({"A,1000001,600,700,red,0,1,C,0"}), true, "CSV row 2: invalid width."},
+        {"depth of a spreadsheet slip", csv({"A,600,2000000,700,red,0,1,C,0"}), true, "CSV row 2: invalid depth."},
+        {"height past a kilometre", csv({"A,600,600,1.0001e6,red,0,1,C,0"}), true, "CSV row 2: invalid height."},
         {"bad depth", csv({"A,600,,700,red,0,1,C,0"}), true, "CSV row 2: invalid depth."},
         {"bad height", csv({"A,600,600,-1,red,0,1,C,0"}), true, "CSV row 2: invalid height."},
         {"width before colour", csv({"A,0,600,700,gray,0,1,C,0"}), true, "CSV row 2: invalid width."},

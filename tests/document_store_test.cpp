@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <limits>
 
@@ -368,6 +369,13 @@ TEST(DocumentStore, ValidationTakesTheRulesInOrder) {
     const char* kTrucks = "Project must contain trucks with finite coordinates and valid internal dimensions.";
     const char* kIdentities = "Truck identities must be nonempty and unique within each pack.";
     const char* kCases = "Invalid case dimensions, coordinates or group identifier.";
+    // The case rule names the case and what is wrong with it.
+    std::deque<std::string> named_texts;
+    auto named = [&](const std::string& which) {
+        return named_texts.emplace_back(std::string(kCases) + " " + which + ".").c_str();
+    };
+    const std::string sizes = "; a case measures more than 0 m and at most 1000 m";
+    const std::string far = "; a placed case stands within 10000 m of the origin";
     const char* kBars = "Invalid load bar reference or position.";
     const char* kNames = "Pack names must be non-empty and unique.";
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -424,8 +432,10 @@ TEST(DocumentStore, ValidationTakesTheRulesInOrder) {
         {"height above 5", [&](P& p) { first(p).trucks[0].height = 5.01f; }, kTrucks},
         {"truck at NaN", [&](P& p) { first(p).trucks[0].y = nan; }, kTrucks},
         {"truck floor at infinity", [&](P& p) { first(p).trucks[0].z = inf; }, kTrucks},
-        {"negative depth", [&](P& p) { first(p).placed[0].depth = -0.5f; }, kCases},
-        {"NaN height", [&](P& p) { first(p).waiting[0].height = nan; }, kCases},
+        {"negative depth", [&](P& p) { first(p).placed[0].depth = -0.5f; },
+         named("Placed case 1 (Custom case): its depth is -0.5 m" + sizes)},
+        {"NaN height", [&](P& p) { first(p).waiting[0].height = nan; },
+         named("Waiting case 1 (Custom case): its height is nan m" + sizes)},
         {"waiting case far away is fine",
          [&](P& p) {
              first(p).waiting[0].position = {1e30f, -1e30f, 0};
@@ -435,20 +445,36 @@ TEST(DocumentStore, ValidationTakesTheRulesInOrder) {
          [&](P& p) {
              first(p).placed[0].position = {1e30f, -1e30f, 0};
          },
-         kCases},
+         named("Placed case 1 (Custom case): it stands at 1e+30, -1e+30, 0 m" + far)},
         {"placed case at 10 km",
          [&](P& p) {
              first(p).placed[0].position = {10000.0f, -10000.0f, 0};
          },
          nullptr},
-        {"waiting case over a kilometre", [&](P& p) { first(p).waiting[0].width = 1000.01f; }, kCases},
+        {"waiting case over a kilometre",
+         [&](P& p) {
+             first(p).waiting[0].width = 1000.01f;
+             first(p).waiting[0].preset_name = "Slip";
+         },
+         named("Waiting case 1 (\"Slip\"): its width is 1000.01 m" + sizes)},
         {"case of a kilometre", [&](P& p) { first(p).placed[0].height = 1000.0f; }, nullptr},
-        {"position at infinity", [&](P& p) { first(p).placed[1].position.z = -inf; }, kCases},
-        {"rotation 1.001", [&](P& p) { first(p).placed[0].rotation = glm::quat(1.001f, 0, 0, 0); }, kCases},
+        {"position at infinity", [&](P& p) { first(p).placed[1].position.z = -inf; },
+         named("Placed case 2 (Custom case): it stands at 0, 2, -inf m" + far)},
+        {"rotation 1.001", [&](P& p) { first(p).placed[0].rotation = glm::quat(1.001f, 0, 0, 0); },
+         named("Placed case 1 (Custom case): its rotation 0, 0, 0, 1.001 is not a unit quaternion")},
         {"rotation within tolerance", [&](P& p) { first(p).placed[0].rotation = glm::quat(1.00009f, 0, 0, 0); },
          nullptr},
-        {"rotation NaN", [&](P& p) { first(p).placed[0].rotation.x = nan; }, kCases},
-        {"largest group", [&](P& p) { first(p).placed[0].group = std::numeric_limits<std::uint64_t>::max(); }, kCases},
+        {"rotation NaN", [&](P& p) { first(p).placed[0].rotation.x = nan; },
+         named("Placed case 1 (Custom case): its rotation nan, 0, 0, 1 is not a unit quaternion")},
+        {"largest group", [&](P& p) { first(p).placed[0].group = std::numeric_limits<std::uint64_t>::max(); },
+         named("Placed case 1 (Custom case): its group identifier 18446744073709551615 is kept back for new groups")},
+        {"a case of a later pack is named with its pack",
+         [&](P& p) {
+             p.push_back(p[0]);
+             p[1].name = "B";
+             p[1].content.placed[1].position.y = 10000.5f;
+         },
+         named("Placed case 2 (Custom case) of pack \"B\": it stands at 0, 10000.5, 0 m" + far)},
         {"bar on a missing truck", [&](P& p) { first(p).bars[0].truck = 1; }, kBars},
         {"track 4", [&](P& p) { first(p).bars[0].track = 4; }, kBars},
         {"slot 265 of 13.58 m", [&](P& p) { first(p).bars[0].slot = 265; }, nullptr},

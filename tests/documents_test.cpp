@@ -824,6 +824,19 @@ TEST(DocumentActions, AFailedSaveAsLeavesTheTargetAndNoTemporaryFile) {
          },
          "Project must contain trucks with finite coordinates and valid internal dimensions.",
          {"plan.pack"}},
+        // A case beyond the limits (as an import once let one in) is named,
+        // so that it can be found and put right.
+        {"a case the project cannot hold",
+         "plan.pack",
+         [](const fs::path&, case_::CaseScene& scene) {
+             case_::CaseRecord slip = case_::default_case_record();
+             slip.preset_name = "Slip";
+             slip.width = 2000.0f;
+             scene.waiting.push_back(slip);
+         },
+         "Invalid case dimensions, coordinates or group identifier. Waiting case 2 (\"Slip\"): its width is 2000 m; "
+         "a case measures more than 0 m and at most 1000 m.",
+         {}},
     };
     for (const Row& row : rows) {
         Session s;

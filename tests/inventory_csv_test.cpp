@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "base/file_io.hpp"
+#include "document/document_store.hpp"
+#include "document/documents.hpp"
+#include "document/history.hpp"
 #include "inventory/inventory.hpp"
 #include "inventory/inventory_csv.hpp"
 #include "library/libraries.hpp"
@@ -439,7 +442,7 @@ TEST_F(InventoryCsvDialog, ExportAsksBeforeReplacingAnExistingFile) {
         EXPECT_EQ(h.dialogs().calls[1].text, "Replace " + existing.string() + "?");
         EXPECT_EQ(contents(existing), "MY MASTER LIST\r\n");
         EXPECT_EQ(ui().csv_exports, 0u);
-        EXPECT_FALSE(ui().status) << "No is no failure";
+        EXPECT_EQ(ui().status, "Nothing was exported; " + existing.string() + " was left as it was.");
     }
 
     h.dialogs().yes_no_answers.push_back(true);
@@ -452,6 +455,59 @@ TEST_F(InventoryCsvDialog, ExportAsksBeforeReplacingAnExistingFile) {
     export_to(h.scratch() / "fresh.csv");
     EXPECT_EQ(h.dialogs().calls.size(), 1u);
     EXPECT_EQ(ui().csv_exports, 2u);
+
+    // No after an export that went through: the earlier outcome no longer
+    // stands as this one's.
+    h.dialogs().yes_no_answers.push_back(false);
+    export_to(existing);
+    EXPECT_EQ(ui().status, "Nothing was exported; " + existing.string() + " was left as it was.");
+    EXPECT_EQ(ui().csv_exports, 2u);
+}
+
+// A spreadsheet slip (2,000,000 mm for 2,000) used to come in without a word
+// and make every later save of the project fail: a size beyond the case
+// limits is refused where its row and column can be named, and a size at
+// them comes in, goes into the pack and is saved with the project.
+TEST_F(InventoryCsvDialog, SizesBeyondTheCaseLimitsAreRefusedAndOnesAtThemAreSaved) {
+    const std::string header = "name,quantity,width,depth,height,colour,start_tipped,casters\n";
+    open_with({});
+    import(file("slip.csv", header + "Rack,2,600,400,900,Black,0,1\nRiser,1,2000000,1000,400,Grey,0,0\n"));
+    EXPECT_EQ(ui().status, "CSV row 3: invalid width.");
+    EXPECT_TRUE(ui().draft->empty());
+    EXPECT_TRUE(ui().csv_page);
+
+    struct Row {
+        const char* sizes;  // width, depth, height in millimetres
+        const char* message;
+    };
+    const Row rows[] = {
+        {"1000001,1000,1000", "CSV row 2: invalid width."},
+        {"1000,1000001,1000", "CSV row 2: invalid depth."},
+        {"1000,1000,1e7", "CSV row 2: invalid height."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sizes);
+        const auto got = inventory_csv::import_rows(header + "Riser,1," + row.sizes + ",Grey,0,0\n");
+        EXPECT_FALSE(got.value);
+        EXPECT_EQ(got.error, row.message);
+    }
+
+    import(file("stage.csv", header + "Stage,2,1000000,1e6,1000000.0,Grey,0,0\n"));
+    EXPECT_EQ(ui().status, "Imported 2 waiting cases. Review and Save inventory to apply.");
+    auto& scene = h.res<case_::CaseScene>();
+    ASSERT_TRUE(inventory::save_inventory(ui(), scene, h.res<history::History>()));
+    ASSERT_EQ(scene.waiting.size(), 2u);
+    EXPECT_EQ(scene.waiting[0].width, 1000.0f);
+    EXPECT_EQ(scene.waiting[0].height, 1000.0f);
+
+    const auto project = h.scratch() / "stage.pack";
+    h.dialogs().file_answers.push_back(project);
+    h.res<documents::Documents>().pending = documents::SaveAs{};
+    h.step();
+    EXPECT_FALSE(h.res<documents::Documents>().error) << *h.res<documents::Documents>().error;
+    const auto read = document_store::read_project(project);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read.value().at(0).content.waiting, scene.waiting);
 }
 
 TEST_F(InventoryCsvDialog, RequestsWithoutADraftAreDroppedAndImportWins) {

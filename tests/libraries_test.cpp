@@ -135,7 +135,7 @@ TEST(LibraryStartup, AnOlderFileIsUpgradedMigratedAndLoaded) {
             "KEY(library_id, prefab_position) REFERENCES prefabs(library_id, position) ON DELETE CASCADE);"
             "INSERT INTO libraries VALUES (0,'Generic Starter Library'),(1,'Copy'),(2,'Other');"
             "INSERT INTO prefabs VALUES (2,0,'Pair','two racks');"
-            "INSERT INTO prefab_cases VALUES (2,0,0,NULL,'Audio',0.5,0.5,0.5,'Black',1,0,1,0.25,0,0,0,0,0.5,0.5);"
+            "INSERT INTO prefab_cases VALUES (2,0,0,NULL,'Audio',0.5,0.5,0.5,'Black',1,0,1,0.25,0,0,0,0,0.6,0.8);"
             "INSERT INTO settings VALUES ('current_library','7');");
         SQLite::Statement insert(raw, "INSERT INTO cases VALUES (?,?,?,?,?,?,?,?,?,?,?)");
         auto put = [&](int library, int position, const CaseRecord& c, float height) {
@@ -179,7 +179,7 @@ TEST(LibraryStartup, AnOlderFileIsUpgradedMigratedAndLoaded) {
     EXPECT_TRUE(prefab.cases[0].start_tipped);
     EXPECT_FALSE(prefab.cases[0].tipped);
     EXPECT_EQ(prefab.cases[0].position.x, 0.25f);
-    EXPECT_EQ(prefab.cases[0].rotation, glm::quat(0.5f, 0.0f, 0.0f, 0.5f));
+    EXPECT_EQ(prefab.cases[0].rotation, glm::quat(0.8f, 0.0f, 0.0f, 0.6f));
 
     EXPECT_EQ(query_text(db.path, "SELECT value FROM settings WHERE key='video_dolly_presets_v1'"), "1");
     EXPECT_EQ(query_text(db.path, "SELECT instr(sql,'BETWEEN 0 AND 4')>0 FROM sqlite_master WHERE name='cases'"), "1");
@@ -353,6 +353,55 @@ TEST(LibraryStartup, ADamagedDatabaseIsRefusedOnceAndLeftAsItWas) {
     }
 }
 
+// A file refused for a value it holds is left as it was, as the refusal
+// says, for the whole run: the start-up's own upgrades (here the marker of
+// a migration an older version never ran) are not kept, and no save of a
+// project records it among the recent projects, which stay listed as read.
+TEST(LibraryStartup, ARefusedDatabaseIsNotWrittenToForTheRestOfTheRun) {
+    fs::path database;
+    std::string before;
+    harness::Config config;
+    config.prepare = [&](const fs::path&, const fs::path& local) {
+        database = libraries::application_database_path(local);
+        Libraries libs = libraries::load_libraries_at_start(database);
+        ASSERT_TRUE(libs.database_available) << libs.error.value_or("");
+        libs.libraries = {{"A", {template_case("a"), template_case("b")}, {}}};
+        ASSERT_EQ(libraries::save_libraries(libs), std::nullopt);
+        SQLite::Database raw(database, SQLite::OPEN_READWRITE);
+        raw.exec(
+            "UPDATE cases SET width='wide' WHERE position=1;"
+            "DELETE FROM settings WHERE key='video_dolly_presets_v1';"
+            "CREATE TABLE recent_projects (path TEXT PRIMARY KEY, opened_at INTEGER NOT NULL);"
+            "INSERT INTO recent_projects VALUES ('/shows/a.pack', 2);");
+        before = file_bytes(database);
+    };
+    harness::Harness h(config);
+    auto& libs = h.res<Libraries>();
+    ASSERT_FALSE(libs.database_available);
+    ASSERT_TRUE(libs.error);
+    EXPECT_NE(libs.error->find("holds a value this program cannot use"), std::string::npos) << *libs.error;
+    EXPECT_TRUE(file_bytes(database) == before) << "the start-up wrote into the refused file";
+
+    auto& docs = h.res<documents::Documents>();
+    EXPECT_EQ(docs.recent, std::vector<fs::path>{"/shows/a.pack"});
+    const fs::path project = h.scratch() / "show.pack";
+    h.dialogs().file_answers.push_back(project);
+    docs.pending = documents::SaveAs{};
+    h.step();
+    ASSERT_TRUE(fs::exists(project));
+    EXPECT_FALSE(docs.error) << *docs.error;
+    docs.pending = documents::Save{};
+    h.step();
+    EXPECT_FALSE(docs.error) << *docs.error;
+    EXPECT_TRUE(file_bytes(database) == before) << "a save of the project recorded it in the refused file";
+
+    documents::clear_recent_projects(docs);
+    EXPECT_EQ(docs.recent, std::vector<fs::path>{"/shows/a.pack"});
+    docs.pending = documents::Quit{};
+    h.step(2);
+    EXPECT_TRUE(file_bytes(database) == before) << "clearing or quitting wrote into the refused file";
+}
+
 TEST(LibraryStartup, AFailureBeforeTheCommitLeavesTheFileAsItWas) {
     // A view where the prefab cases table belongs: its model column cannot be
     // added, after the schema batch already made the other tables.
@@ -374,7 +423,7 @@ TEST(LibraryStartup, AFailureBeforeTheCommitLeavesTheFileAsItWas) {
 // file is left as it was, and nothing is saved into it in that run.
 TEST(LibraryStartup, AStoredValueOfTheWrongKindOrRangeIsRefusedSayingWhereItIs) {
     struct Row {
-        const char* change;  // no change a check of the schema refuses: that is damage
+        std::string change;  // no change a check of the schema refuses: that is damage
         std::string where;
     };
     const std::string first_case = "in table cases, the row with library_id 0 and position 0 holds ";
@@ -401,6 +450,23 @@ TEST(LibraryStartup, AStoredValueOfTheWrongKindOrRangeIsRefusedSayingWhereItIs) 
         {"UPDATE prefabs SET description=x'07'",
          "in table prefabs, the row with library_id 0 and position 0 holds binary data in column description, which "
          "is not text"},
+        // Beyond the limits every project holds its cases to: placed from the
+        // catalogue, such a case would make every save of the project fail.
+        {"UPDATE cases SET depth=1000.001 WHERE position=0",
+         first_case + "1000.001 in column depth, which is not a size greater than 0 and at most 1000 m"},
+        {"UPDATE prefab_cases SET height=2000 WHERE position=1",
+         prefab_case + "2000 in column height, which is not a size greater than 0 and at most 1000 m"},
+        {"UPDATE prefab_cases SET x=1e30 WHERE position=1",
+         prefab_case + "1e+30 in column x, which is more than 10000 m from 0"},
+        {"UPDATE prefab_cases SET y=-10000.5 WHERE position=1",
+         prefab_case + "-10000.5 in column y, which is more than 10000 m from 0"},
+        {"UPDATE prefab_cases SET qw=2 WHERE position=1",
+         prefab_case + "0, 0, 0 and 2 in columns qx, qy, qz and qw, which are not a unit quaternion"},
+        {"UPDATE prefab_cases SET qx=0.02 WHERE position=1",
+         prefab_case + "0.02, 0, 0 and 1 in columns qx, qy, qz and qw, which are not a unit quaternion"},
+        // A long text is cut at a character, never inside one.
+        {"UPDATE cases SET colour='" + std::string(59, 'a') + "\u00e9xyz' WHERE position=0",
+         first_case + "'" + std::string(59, 'a') + "\u00e9\u2026' in column colour, which is not one of the colours"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.change);
@@ -531,6 +597,23 @@ TEST(LibrarySave, EverythingRoundTripsWithFreshIds) {
     EXPECT_EQ(query_text(db.path, "SELECT value FROM settings WHERE key='current_library'"), "0");
 }
 
+// The limits are no narrower than what a project holds: a template of a
+// kilometre each way and a prefab case 10 km from its corner, turned by a
+// rotation a little off unit length, are saved and load back as they were.
+TEST(LibrarySave, ValuesAtTheCaseLimitsRoundTrip) {
+    CaseRecord huge = template_case("huge");
+    huge.width = huge.depth = huge.height = 1000.0f;
+    CaseRecord far = template_case("far");
+    far.position = {10000.0f, -10000.0f, 10000.0f};
+    far.rotation = glm::quat(1.00009f, 0.0f, 0.0f, 0.0f);  // squared length 1.00018
+    const std::vector<CaseLibrary> content = {{"Limits", {huge}, {{"P", "", {huge, far}}}}};
+    Db db;
+    db.write(content);
+    const Libraries libs = db.start();
+    ASSERT_TRUE(libs.database_available) << libs.error.value_or("");
+    EXPECT_EQ(libs.libraries, content);
+}
+
 TEST(LibrarySave, RowsOfALibraryThatIsNotStoredAreNotHandedToANewOne) {
     Db db;
     db.write({{"Kept", {}, {}}});
@@ -574,6 +657,11 @@ TEST(LibrarySave, AFailedSaveLeavesTheFileAsItWas) {
         EXPECT_NE(error->find(constraint), std::string::npos) << *error;
         EXPECT_EQ(db.start().libraries, before);
     }
+    // SQLite's words end without a full stop; the sentence after them needs one.
+    libs.libraries = {{"Dup", {template_case("same"), template_case("same")}, {}}};
+    EXPECT_EQ(libraries::save_libraries(libs), "The application database " + db.path.string() +
+                                                   " was not written. UNIQUE constraint failed: cases.library_id, "
+                                                   "cases.name. It is as it was.");
 }
 
 // ---------------------------------------------------------------------------

@@ -112,6 +112,9 @@ void assemble(engine::App& app, const Options& options, const engine::Services& 
     choose_current_library(libs, prefs, options.first_launch);
     // The libraries' start-up is the one that checks the whole file.
     if (libs.damaged && libs.error) documents::give_up_recent_projects(docs, *libs.error);
+    // A file it refused for another reason it also promised to leave as it
+    // was; only a lock of another program's may lift later in the run.
+    docs.database_refused = !libs.database_available && !libs.retry_load && !libs.database_path.empty();
 
     // 8. The application exists already; its services go in first.
     app.insert_resource(services);

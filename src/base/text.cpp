@@ -65,4 +65,10 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
+std::string with_full_stop(std::string_view text) {
+    std::string out(text);
+    if (!out.empty() && out.back() != '.') out += '.';
+    return out;
+}
+
 }  // namespace text

@@ -3,6 +3,7 @@
 // names compared with the ASCII letters folded.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace text {
@@ -30,5 +31,10 @@ std::string_view trim_name(std::string_view text);
 std::string_view trim_ascii_space(std::string_view text);
 
 bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
+
+// `text` ending in a full stop: one is added unless it ends in one already
+// (or is empty).
+// For a message of another library's (SQLite's) followed by a sentence.
+std::string with_full_stop(std::string_view text);
 
 }  // namespace text

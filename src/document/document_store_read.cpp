@@ -18,8 +18,12 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <fmt/format.h>
+
+#include "base/name_clip.hpp"
 #include "base/text.hpp"
 #include "base/utf8.hpp"
+#include "model/case_limits.hpp"
 #include "model/load_bar_rules.hpp"
 
 namespace document_store {
@@ -219,31 +223,62 @@ bool finite(float value) { return std::isfinite(value); }
 
 bool within(float value, float low, float high) { return value >= low && value <= high; }
 
-// Far beyond any row of trucks and any case, yet small enough that the
-// view, the snapping grid and the drawings still work in single precision:
-// a position near 1e30 m opens into a view nothing can be placed in.
-constexpr float kMaxCoordinate = 10000.0f;  // metres from the origin
-constexpr float kMaxCaseSize = 1000.0f;     // metres, what the size editors allow
-
-bool coordinate(float value) { return finite(value) && std::fabs(value) <= kMaxCoordinate; }
-
 bool truck_is_valid(const TruckRecord& t) {
-    return coordinate(t.x) && coordinate(t.y) && coordinate(t.z) && finite(t.width) && finite(t.length) &&
+    using case_limits::coordinate_ok;
+    return coordinate_ok(t.x) && coordinate_ok(t.y) && coordinate_ok(t.z) && finite(t.width) && finite(t.length) &&
            finite(t.height) && within(t.width, 0.5f, 5.0f) && within(t.height, 0.5f, 5.0f) &&
            within(t.length, 1.0f, 30.0f);
 }
 
-// A waiting case's position is never shown or used (placing it gives it a
-// new one), so only a placed case's position is held to kMaxCoordinate.
-bool case_is_valid(const CaseRecord& c, bool placed) {
+// The first case of a pack beyond the case limits, placed cases first.
+struct CaseFault {
+    bool placed = true;
+    std::size_t index = 0;
+    case_limits::Fault fault{};
+};
+std::optional<CaseFault> first_case_fault(const PackContent& content) {
+    for (const bool placed : {true, false}) {
+        const auto& cases = placed ? content.placed : content.waiting;
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            if (const auto fault = case_limits::case_fault(cases[i], placed)) return CaseFault{placed, i, *fault};
+        }
+    }
+    return std::nullopt;
+}
+
+// A case named as the user finds it: its place in the placed or waiting
+// list (numbered from 1, as every other message numbers cases), its name,
+// and its pack when the project has more than one.
+std::string named_case(const PackRecord& pack, bool several_packs, const CaseRecord& c, bool placed,
+                       std::size_t index) {
+    std::string text = fmt::format("{} case {} ({})", placed ? "Placed" : "Waiting", index + 1,
+                                   c.preset_name ? "\"" + name_clip::shown(*c.preset_name) + "\"" : "Custom case");
+    if (several_packs) text += " of pack \"" + name_clip::shown(pack.name) + "\"";
+    return text;
+}
+
+// What is wrong with the case, in words.
+std::string fault_words(const CaseRecord& c, bool placed, case_limits::Fault fault) {
+    using case_limits::Fault;
+    const auto size = [](const char* what, float value) {
+        return fmt::format("its {} is {} m; a case measures more than 0 m and at most {} m", what, value,
+                           case_limits::kMaxCaseSize);
+    };
+    const auto& p = c.position;
     const auto& q = c.rotation;
-    const float squared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
-    auto position = placed ? coordinate : finite;
-    return finite(c.width) && finite(c.depth) && finite(c.height) && c.width > 0.0f && c.depth > 0.0f &&
-           c.height > 0.0f && c.width <= kMaxCaseSize && c.depth <= kMaxCaseSize && c.height <= kMaxCaseSize &&
-           position(c.position.x) && position(c.position.y) && position(c.position.z) && finite(q.x) && finite(q.y) &&
-           finite(q.z) && finite(q.w) && std::fabs(squared - 1.0f) <= 0.0002f &&
-           c.group != std::numeric_limits<std::uint64_t>::max();
+    switch (fault) {
+        case Fault::Width: return size("width", c.width);
+        case Fault::Depth: return size("depth", c.depth);
+        case Fault::Height: return size("height", c.height);
+        case Fault::Position:
+            if (!placed) return fmt::format("its position {}, {}, {} m is not finite", p.x, p.y, p.z);
+            return fmt::format("it stands at {}, {}, {} m; a placed case stands within {} m of the origin", p.x, p.y,
+                               p.z, case_limits::kMaxCoordinate);
+        case Fault::Rotation:
+            return fmt::format("its rotation {}, {}, {}, {} is not a unit quaternion", q.x, q.y, q.z, q.w);
+        case Fault::Group: return fmt::format("its group identifier {} is kept back for new groups", *c.group);
+    }
+    return {};
 }
 
 // Rows whose pack_id names no pack. The writer replaces every table whole, so
@@ -338,11 +373,7 @@ MaybeError validate_pack(const PackContent& content) {
     for (const auto& truck : content.trucks) {
         if (!truck_is_valid(truck)) return kTruckRule;
     }
-    for (const auto* cases : {&content.placed, &content.waiting}) {
-        for (const auto& c : *cases) {
-            if (!case_is_valid(c, cases == &content.placed)) return kCaseRule;
-        }
-    }
+    if (first_case_fault(content)) return kCaseRule;
     for (const auto& bar : content.bars) {
         if (!load_bar::bar_is_valid(bar, content.trucks)) return kBarRule;
     }
@@ -354,7 +385,20 @@ MaybeError validate_project(const std::vector<PackRecord>& packs) {
     std::unordered_set<std::string> names;
     for (const auto& pack : packs) {
         if (text::blank(pack.name) || !names.insert(ascii_lower(pack.name)).second) return kPackNameRule;
-        if (auto problem = validate_pack(pack.content)) return problem;
+        auto problem = validate_pack(pack.content);
+        if (!problem) continue;
+        // A save refused for a case says which one and why, so that it can be
+        // put right; the rule's own words stay first. (Reading checks each
+        // pack on its own as it is read, with the rule alone.)
+        if (*problem == kCaseRule) {
+            if (const auto found = first_case_fault(pack.content)) {
+                const auto& c = found->placed ? pack.content.placed[found->index] : pack.content.waiting[found->index];
+                return std::string(kCaseRule) + " " +
+                       named_case(pack, packs.size() > 1, c, found->placed, found->index) + ": " +
+                       fault_words(c, found->placed, found->fault) + ".";
+            }
+        }
+        return problem;
     }
     return std::nullopt;
 }

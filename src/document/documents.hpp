@@ -67,6 +67,11 @@ struct Documents {
     // The application database is damaged: the recent projects are neither
     // shown nor recorded for the rest of the run, which was said once.
     bool recent_unavailable = false;
+    // The case libraries' start-up refused the application database (a value
+    // it cannot use, a failed preparation) and said it leaves the file as it
+    // was: the recent list read from it is shown, but nothing is recorded in
+    // it or cleared from it for the rest of the run.
+    bool database_refused = false;
 
     // The document owns the window: an action is queued or waiting for its
     // prompt, an error is shown, or the window is closing. Shortcuts, the rest
@@ -139,10 +144,10 @@ inline constexpr std::size_t kRecentLimit = 20;
 // libraries both refuse it.
 std::optional<std::string> application_database_damage(SQLite::Database& db, const std::filesystem::path& path);
 
-// The application database with the recent_projects table in it. A caller
-// that will write says so: a damaged file is then refused, as it is when
-// the table must first be made, so that nothing is written into one. Reading
-// the list needs no check, which would read the whole file at every start.
+// The application database. A caller that will write says so: a damaged
+// file is then refused, so that nothing is written into one, and the
+// recent_projects table is made when it is missing. Reading writes nothing
+// and needs no check, which would read the whole file at every start.
 document_store::Result<SQLite::Database> open_recent_db(const Documents& docs, bool writing);
 
 struct RecentResult {
@@ -156,9 +161,9 @@ RecentResult load_recent_projects(const Documents& docs);
 void give_up_recent_projects(Documents& docs, const std::string& damage);
 // Moves the file just opened or saved to the top of the list. A failure only
 // sets the document error; the open or save stays done. Nothing is done
-// while the recent projects are unavailable.
+// while the recent projects are unavailable or the database is refused.
 void record_recent_project(Documents& docs, const std::filesystem::path& path);
-// "Clear Recent Projects".
+// "Clear Recent Projects"; nothing while the database is refused.
 void clear_recent_projects(Documents& docs);
 
 }  // namespace documents

@@ -48,15 +48,14 @@ document_store::Result<SQLite::Database> open_checked(const Documents& docs, boo
         SQLite::Database db(*docs.database_path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
                             document_store::kBusyTimeoutMs);
         document_store::defend_connection(db);
-        const bool made = db.tableExists("recent_projects");
-        if (writing || !made) {
-            if (auto damage = application_database_damage(db, *docs.database_path)) {
-                damaged = true;
-                return document_store::Error{*damage};
-            }
+        // Reading writes nothing, not even the table: the file may yet be
+        // refused by the case libraries' start-up, which reads it next.
+        if (!writing) return db;
+        if (auto damage = application_database_damage(db, *docs.database_path)) {
+            damaged = true;
+            return document_store::Error{*damage};
         }
-        if (!made)
-            db.exec("CREATE TABLE IF NOT EXISTS recent_projects (path TEXT PRIMARY KEY, opened_at INTEGER NOT NULL);");
+        db.exec("CREATE TABLE IF NOT EXISTS recent_projects (path TEXT PRIMARY KEY, opened_at INTEGER NOT NULL);");
         return db;
     } catch (const std::exception& e) {
         return document_store::Error{"The application database " + docs.database_path->string() + " cannot be used. " +
@@ -85,6 +84,7 @@ RecentResult load_recent_projects(const Documents& docs) {
     if (!db) return {{}, db.error()};
     RecentResult result;
     try {
+        if (!db.value().tableExists("recent_projects")) return result;
         SQLite::Statement query(db.value(),
                                 "SELECT path FROM recent_projects ORDER BY opened_at DESC, rowid DESC LIMIT 20");
         // A row of anything but a path is no entry of the menu.
@@ -107,7 +107,7 @@ void record_recent_project(Documents& docs, const std::filesystem::path& path) {
     const std::string text = resolved->string();
     if (!utf8::valid(text)) return fail("This filename cannot be stored in recent projects");
 
-    if (docs.recent_unavailable) return;
+    if (docs.recent_unavailable || docs.database_refused) return;
     bool damaged = false;
     auto db = open_checked(docs, true, damaged);
     if (damaged) return give_up_recent_projects(docs, db.error());
@@ -140,6 +140,7 @@ void record_recent_project(Documents& docs, const std::filesystem::path& path) {
 }
 
 void clear_recent_projects(Documents& docs) {
+    if (docs.recent_unavailable || docs.database_refused) return;
     auto db = open_recent_db(docs, true);
     if (!db) {
         docs.error = db.error();

@@ -176,6 +176,8 @@ void run_export(InventoryUi& inventory, engine::DialogProvider& dialogs,
     std::error_code ec;
     if (std::filesystem::symlink_status(target, ec).type() != std::filesystem::file_type::not_found &&
         !dialogs.yes_no("Replace file?", "Replace " + target.string() + "?")) {
+        // What an earlier export said would read as this one's outcome.
+        inventory.status = "Nothing was exported; " + target.string() + " was left as it was.";
         return;
     }
     if (auto error = file_io::replace_file(target, inventory_csv::write_inventory_csv(*inventory.draft))) {

@@ -15,6 +15,7 @@
 #include "kit/case_editors.hpp"
 #include "kit/model_choices.hpp"
 #include "kit/widgets.hpp"
+#include "model/case_limits.hpp"
 #include "model/models.hpp"
 
 namespace inventory {
@@ -58,7 +59,7 @@ void size_cell(const char* id, float& metres, bool imperial) {
     const float factor = units::case_size_factor(imperial);
     float shown = metres * factor;
     ImGui::SetNextItemWidth(-FLT_MIN);
-    if (ImGui::DragFloat(id, &shown, 0.001f * factor, 0.001f * factor, 1000.0f * factor,
+    if (ImGui::DragFloat(id, &shown, 0.001f * factor, 0.001f * factor, case_limits::kMaxCaseSize * factor,
                          units::case_size_format(imperial), ImGuiSliderFlags_AlwaysClamp)) {
         metres = shown / factor;
     }

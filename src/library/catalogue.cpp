@@ -3,11 +3,11 @@
 
 #include "base/csv.hpp"
 #include "base/text.hpp"
+#include "model/case_limits.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <span>
 #include <unordered_set>
@@ -54,12 +54,14 @@ std::optional<float> decimal_float(std::string_view s) {
     return value;
 }
 
-// A size in millimetres as metres, when finite and greater than 0.
+// A size in millimetres as metres, when within the case limits: a size a
+// project could not be saved with is refused here, where the row is named,
+// not at every later save.
 std::optional<float> size_in_metres(std::string_view s) {
     const auto mm = decimal_float(s);
     if (!mm) return std::nullopt;
     const float metres = *mm / 1000.0f;
-    if (!std::isfinite(metres) || !(metres > 0.0f)) return std::nullopt;
+    if (!case_limits::size_ok(metres)) return std::nullopt;
     return metres;
 }
 

@@ -20,16 +20,19 @@
 #include <unistd.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <fmt/format.h>
 #include <sqlite3.h>
 
 #include "base/file_io.hpp"
 #include "base/logging.hpp"
+#include "base/name_clip.hpp"
 #include "base/text.hpp"
 #include "base/utf8.hpp"
 #include "document/document_store.hpp"
 #include "document/documents.hpp"
 #include "engine/services.hpp"
 #include "library/prefabs.hpp"
+#include "model/case_limits.hpp"
 #include "model/models.hpp"
 
 namespace libraries {
@@ -88,11 +91,9 @@ std::string shown_value(const SQLite::Column& value) {
         return number;
     }
     if (value.isBlob()) return "binary data";
-    constexpr std::size_t kShown = 60;
-    std::string text = value.getString();
-    const bool cut = text.size() > kShown;
-    if (cut) text.resize(kShown);
-    return "'" + utf8::lossy(text) + (cut ? "\u2026'" : "'");
+    // Cut at a character, never inside one, which would show as U+FFFD.
+    constexpr std::size_t kShownCharacters = 60;
+    return "'" + utf8::lossy(name_clip::shown(value.getString(), kShownCharacters)) + "'";
 }
 
 // Every stored library with its template cases and prefabs, in id order. A
@@ -129,8 +130,10 @@ std::vector<CaseLibrary> read_library_list(SQLite::Database& db, const std::file
 }
 
 // Steps 5 to 17 of the start-up on an open connection: the transaction that
-// creates, seeds and migrates, then the load.
+// creates, seeds, migrates and loads.
 void prepare_and_load(SQLite::Database& db, Libraries& libs) {
+    std::vector<CaseLibrary> loaded;
+    std::optional<std::string> stored;
     db.exec("BEGIN IMMEDIATE");
     try {
         // A save into a damaged file could lose what it claims to keep.
@@ -164,21 +167,22 @@ void prepare_and_load(SQLite::Database& db, Libraries& libs) {
                 if (row.model == case_::kVideoDolly) update_video_dolly_presets(db, kStarterLibraryName, row);
             db.exec("INSERT INTO settings(key,value) VALUES ('video_dolly_presets_v1','1')");
         }
+        // The load comes before the commit: a value it refuses then leaves the
+        // file as it was, as its message says, without the tables, the
+        // model column or the marker this start-up would have added.
+        loaded = read_library_list(db, libs.database_path);
+        try {
+            stored = read_current_library(db);
+        } catch (const std::exception&) {
+            // An unreadable key is the first library, not a failed start.
+            stored.reset();
+        }
         commit(db);
     } catch (...) {
         roll_back(db);
         throw;
     }
 
-    std::vector<CaseLibrary> loaded = read_library_list(db, libs.database_path);
-
-    std::optional<std::string> stored;
-    try {
-        stored = read_current_library(db);
-    } catch (const std::exception&) {
-        // An unreadable key is the first library, not a failed start.
-        stored.reset();
-    }
     libs.libraries = std::move(loaded);
     const std::size_t wanted = parse_current_library(stored);
     libs.current = libs.libraries.empty() ? 0 : std::min(wanted, libs.libraries.size() - 1);
@@ -226,7 +230,7 @@ std::string unusable_text(const std::filesystem::path& database, const std::exce
     std::string text = failure.what();
     // The damage check and the value checks name the file themselves.
     if (text.rfind(lead, 0) == 0) return text;
-    return lead + " cannot be used. " + document_store::failure_in_words(failure) +
+    return lead + " cannot be used. " + text::with_full_stop(document_store::failure_in_words(failure)) +
            " It was left as it is, and the case libraries cannot be changed in this run.";
 }
 
@@ -350,8 +354,28 @@ float StoredRow::number(int index) const {
 
 float StoredRow::size(int index) const {
     const float metres = number(index);
-    if (!(metres > 0.0f)) refuse(index, "which is not a size greater than 0");
+    if (!case_limits::size_ok(metres))
+        refuse(index, fmt::format("which is not a size greater than 0 and at most {} m", case_limits::kMaxCaseSize));
     return metres;
+}
+
+float StoredRow::coordinate(int index) const {
+    const float metres = number(index);
+    if (!case_limits::coordinate_ok(metres))
+        refuse(index, fmt::format("which is more than {} m from 0", case_limits::kMaxCoordinate));
+    return metres;
+}
+
+glm::quat StoredRow::rotation(int first) const {
+    // Read in column order, so that the first bad column is the one named.
+    const float x = number(first);
+    const float y = number(first + 1);
+    const float z = number(first + 2);
+    const float w = number(first + 3);
+    const glm::quat q(w, x, y, z);  // w first
+    if (!case_limits::rotation_ok(q))
+        refuse({first, first + 1, first + 2, first + 3}, "which are not a unit quaternion");
+    return q;
 }
 
 case_::CaseColour StoredRow::colour(int index) const {
@@ -379,14 +403,32 @@ void StoredRow::case_kind(int first, case_::CaseRecord& c) const {
     c.colour = colour(first + 4);
 }
 
-void StoredRow::refuse(int index, const std::string& problem) const {
+std::string StoredRow::which_row() const {
     std::string where = "in table " + std::string(table_) + ", the row with ";
     for (std::size_t k = 0; k < keys_.size(); ++k) {
         if (k > 0) where += k + 1 == keys_.size() ? " and " : ", ";
         where += std::string(row_.getColumnName(keys_[k])) + " " + shown_value(row_.getColumn(keys_[k]));
     }
-    throw RefusedValue(where + " holds " + shown_value(row_.getColumn(index)) + " in column " +
+    return where;
+}
+
+void StoredRow::refuse(int index, const std::string& problem) const {
+    throw RefusedValue(which_row() + " holds " + shown_value(row_.getColumn(index)) + " in column " +
                        row_.getColumnName(index) + ", " + problem);
+}
+
+void StoredRow::refuse(std::initializer_list<int> columns, const std::string& problem) const {
+    // "holds 0, 0, 0 and 2 in columns qx, qy, qz and qw, which are ..."
+    std::string values;
+    std::string names;
+    std::size_t k = 0;
+    for (const int index : columns) {
+        const char* joint = k == 0 ? "" : k + 1 == columns.size() ? " and " : ", ";
+        values += joint + shown_value(row_.getColumn(index));
+        names += joint + std::string(row_.getColumnName(index));
+        ++k;
+    }
+    throw RefusedValue(which_row() + " holds " + values + " in columns " + names + ", " + problem);
 }
 
 Libraries load_libraries_at_start(const std::optional<std::filesystem::path>& database_path, int busy_timeout_ms) {
@@ -764,7 +806,7 @@ std::optional<SaveFailure> save_or_explain(Libraries& libs) {
         std::string message = locked(code)
                                   ? std::string(e.what())
                                   : "The application database " + libs.database_path.string() + " was not written. " +
-                                        document_store::failure_in_words(e) + " It is as it was.";
+                                        text::with_full_stop(document_store::failure_in_words(e)) + " It is as it was.";
         return SaveFailure{std::move(message), code, std::nullopt, {}};
     } catch (const std::exception& e) {
         return SaveFailure{e.what()};

@@ -225,15 +225,20 @@ public:
     std::int64_t integer(int index) const;
     bool flag(int index) const;                 // 0 or 1
     float number(int index) const;              // finite in single precision
-    float size(int index) const;                // a number greater than 0
+    float size(int index) const;                // within the case limits (model/case_limits.hpp)
+    float coordinate(int index) const;          // within the case limits' distance of 0
     case_::CaseColour colour(int index) const;  // one of the capitalised labels, exactly
     case_::CaseModel model(int index) const;    // 0 to 4
     // Category, width, depth, height and colour, from column `first` on, as
     // both case tables hold them.
     void case_kind(int first, case_::CaseRecord& c) const;
+    // A unit quaternion from the columns x, y, z and w, from `first` on.
+    glm::quat rotation(int first) const;
 
 private:
+    std::string which_row() const;  // "in table t, the row with k 1 and l 2"
     [[noreturn]] void refuse(int index, const std::string& problem) const;
+    [[noreturn]] void refuse(std::initializer_list<int> columns, const std::string& problem) const;
 
     const SQLite::Statement& row_;
     std::string_view table_;

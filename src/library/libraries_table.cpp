@@ -19,6 +19,7 @@
 #include "kit/model_choices.hpp"
 #include "kit/widgets.hpp"
 #include "library/libraries.hpp"
+#include "model/case_limits.hpp"
 #include "model/models.hpp"
 
 namespace libraries {
@@ -144,7 +145,7 @@ void library_table_rows(std::vector<case_::CaseRecord>& cases, std::optional<std
         const float factor = units::case_size_factor(imperial);
         float shown = *sizes[axis] * factor;
         const float lowest = 0.001f * factor;
-        const float highest = 1000.0f * factor;
+        const float highest = case_limits::kMaxCaseSize * factor;
         // A stored size outside the range is brought into it as soon as it is
         // shown; that counts as an edit, so it is written back.
         bool changed = false;

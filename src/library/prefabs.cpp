@@ -60,9 +60,10 @@ case_::CaseRecord prefab_case_row(SQLite::Statement& row) {
     c.start_tipped = stored.flag(6);
     c.tipped = stored.flag(7);
     c.casters = stored.flag(8);
-    c.position = {stored.number(9), stored.number(10), stored.number(11)};
-    // glm::quat takes w first.
-    c.rotation = glm::quat(stored.number(15), stored.number(12), stored.number(13), stored.number(14));
+    // Within the limits a project holds its cases to: placed from the
+    // catalogue, a prefab case beyond them would make every save fail.
+    c.position = {stored.coordinate(9), stored.coordinate(10), stored.coordinate(11)};
+    c.rotation = stored.rotation(12);
     c.model = stored.model(16);
     return c;
 }

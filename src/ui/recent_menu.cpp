@@ -102,7 +102,8 @@ void open_recent_menu(documents::Documents& docs, const case_::CaseScene& scene)
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 3.0f));
     ImGui::Separator();
     ImGui::PopStyleVar();
-    if (ImGui::MenuItem("Clear Recent Projects", nullptr, false, !docs.recent.empty()))
+    // A refused application database is not written to, so there is nothing to clear it with.
+    if (ImGui::MenuItem("Clear Recent Projects", nullptr, false, !docs.recent.empty() && !docs.database_refused))
         documents::clear_recent_projects(docs);
 }
 
