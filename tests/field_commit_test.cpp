@@ -190,6 +190,42 @@ void library_editor(Harness& h) {
                                    {"Tour kit", {library_row("Amp"), library_row("Desk")}, {prefab}}, std::nullopt);
     h.step(2);
 }
+// The editor on a library of forty rows, more than its table shows.
+void long_library_editor(Harness& h) {
+    h.step(2);
+    libraries::CaseLibrary library{"Long", {}, {}};
+    for (int i = 1; i <= 40; ++i) library.cases.push_back(library_row(("Row " + std::to_string(i)).c_str()));
+    libraries::open_library_editor(h.res<libraries::Libraries>(), library, std::nullopt);
+    h.step(2);
+}
+// The last row the table shows whole.
+int last_row_in_view() {
+    for (int i = 0; i < GImGui->Tables.GetMapSize(); ++i) {
+        const ImGuiTable* t = GImGui->Tables.TryGetMapData(i);
+        if (!t || t->ColumnsCount != 10 || t->LastFrameActive != GImGui->FrameCount) continue;
+        const float body = t->InnerClipRect.Max.y - (t->OuterRect.Min.y + libraries::kLibraryTableHeaderHeight);
+        return static_cast<int>(body / libraries::kLibraryTableRowHeight) - 1;
+    }
+    ADD_FAILURE() << "no library table";
+    return 0;
+}
+// What was changed, told by row, counted from the first changed one.
+std::string changed_rows_text(Harness& h) {
+    const auto& cases = h.res<libraries::Libraries>().draft->cases;
+    std::string out;
+    std::optional<std::size_t> first;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const bool renamed = cases[i].preset_name != "Row " + std::to_string(i + 1);
+        const bool resized = cases[i].height != 0.9f;
+        if (!renamed && !resized) continue;
+        if (!first) first = i;
+        out += "row " + std::to_string(i - *first) +
+               (renamed ? " named \"" + cases[i].preset_name.value_or("") + "\"" : "") +
+               (resized ? " " + number(cases[i].height) + " high" : "") + ", ";
+    }
+    return out + (first && *first > 0 ? "below an unchanged one" : "");
+}
+
 std::string library_text(Harness& h) {
     const auto& libs = h.res<libraries::Libraries>();
     if (!libs.draft) return "no draft";
@@ -445,6 +481,22 @@ const ClickRow kClickRows[] = {
      library_text,
      "\"Tour kit\", \"Amp\" \"Uncategorised\" 0.6 1.22 0.222 casters, \"Mixer\" \"Uncategorised\" 0.6 "
      "1.22 0.9 casters, prefab \"Stage left\""},
+    {"library editor: the last row's Height clicked, digits, Tab, a name", library_editor,
+     [](Harness&) { return clicked(library_cell(1, kHeight)) + typed("333") + tapped(Key::Tab) + typed("Oops"); },
+     library_text,
+     "\"Tour kit\", \"Amp\" \"Uncategorised\" 0.6 1.22 0.9 casters, \"Desk\" \"Uncategorised\" 0.6 1.22 0.333 "
+     "casters, prefab \"Stage left\""},
+    {"library editor: the Height of the last row in view clicked, digits, Tab, a name", long_library_editor,
+     [](Harness&) {
+         return clicked(library_cell(last_row_in_view(), kHeight)) + typed("333") + tapped(Key::Tab) + typed("Zed") +
+                tapped(Key::Enter);
+     },
+     changed_rows_text, "row 0 0.333 high, row 1 named \"Zed\", below an unchanged one"},
+    {"library editor: the first row's Name clicked, Shift+Tab, a digit", library_editor,
+     [](Harness&) { return clicked(library_cell(0, kName)) + chord({Key::LeftShift}, Key::Tab) + typed("9"); },
+     library_text,
+     "\"Tour kit\", \"Amp9\" \"Uncategorised\" 0.6 1.22 0.9 casters, \"Desk\" \"Uncategorised\" 0.6 1.22 0.9 "
+     "casters, prefab \"Stage left\""},
     {"library editor: Casters clicked, Tab, a name", library_editor,
      [](Harness&) { return clicked(library_cell(0, kCasters)) + tapped(Key::Tab) + typed("Oops"); }, library_text,
      "\"Tour kit\", \"Amp\" \"Uncategorised\" 0.6 1.22 0.9, \"Desk\" \"Uncategorised\" 0.6 1.22 "

@@ -153,8 +153,7 @@ void gui_begin_frame(World& world) {
     state.input = InputFrame::build(state.input, world.resource<Keyboard>(), world.resource<MouseButtons>(),
                                     world.resource<MouseInput>(), events ? *events : kNoEvents,
                                     window ? window->focused : true, time ? time->elapsed_seconds : 0.0);
-    ImGui::NewFrame();
-    tab_from_focused_field();
+    new_gui_frame();
     state.in_frame = true;
     state.repaint = false;
     state.pass = static_cast<std::uint64_t>(ImGui::GetFrameCount());

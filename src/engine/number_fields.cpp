@@ -172,20 +172,47 @@ bool drag_number(const char* label, float& value, float speed, float min, float 
     return drag_number(label, ImGuiDataType_Float, &value, speed, &min, &max, format, flags, typed);
 }
 
+namespace {
+
+bool tab_request(const ImGuiContext& g) {
+    return (g.NavMoveFlags & ImGuiNavMoveFlags_Tabbing) != 0 && (g.NavMoveFlags & ImGuiNavMoveFlags_FocusApi) == 0;
+}
+
+// Before the toolkit's new frame: a Tab request of the last frame that
+// went past the window's last field, or Shift+Tab past its first, would
+// wrap round to the other end; it goes nowhere instead. Forward, the count
+// was left at one by the field in focus with no field after it; backward,
+// the field in focus stops the search unless it came first, so a search
+// still going was not stopped.
+void keep_tab_within_the_fields() {
+    ImGuiContext& g = *GImGui;
+    if (!tab_request(g) || !g.NavMoveScoringItems) return;
+    if (g.NavTabbingDir > 0 && g.NavTabbingCounter == 1) g.NavTabbingResultFirst.Clear();
+    if (g.NavTabbingDir < 0) {
+        g.NavMoveResultLocal.Clear();
+        g.NavMoveResultOther.Clear();
+    }
+}
+
+// After it: Tab with nothing in use counts from the focused item. The
+// toolkit means by it "the first field of the window", which is right only
+// when nothing has the focus. Forward from an item that is no field (a
+// button, a check box), which no count includes, it finds nothing; backward
+// it would go to the window's last field, so it goes nowhere. The field
+// last typed into still holds the text state.
 void tab_from_focused_field() {
     ImGuiContext& g = *GImGui;
-    const bool tabbing = (g.NavMoveFlags & ImGuiNavMoveFlags_Tabbing) != 0 &&
-                         (g.NavMoveFlags & ImGuiNavMoveFlags_FocusApi) == 0 && g.NavMoveScoringItems;
-    if (!tabbing || g.ActiveId != 0 || g.NavId == 0) return;
-    // The toolkit has just made a Tab request with nothing in use. Forward
-    // it means "the first field of the window"; count from the focused item
-    // instead, which finds the next field when the item is one (it finds
-    // nothing after a button or a check box, which no count includes).
+    if (!tab_request(g) || !g.NavMoveScoringItems || g.ActiveId != 0 || g.NavId == 0) return;
     if (g.NavTabbingDir == 0) g.NavTabbingDir = +1;
-    // Backward it counts back from the focused item only when that is a
-    // field, and would land on the window's last field otherwise. The field
-    // last typed into still holds the text state.
     if (g.NavTabbingDir < 0 && g.InputTextState.ID != g.NavId) ImGui::NavMoveRequestCancel();
+}
+
+}  // namespace
+
+void new_gui_frame() {
+    keep_tab_within_the_fields();
+    ImGui::NewFrame();
+    tab_from_focused_field();
 }
 
 }  // namespace engine

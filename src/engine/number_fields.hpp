@@ -1,5 +1,6 @@
 // Number fields whose typed value counts once the typing is left, and the
-// Tab key that moves on from the field last used.
+// Tab key that moves on from the field last used and stays among the
+// window's fields.
 //
 // The toolkit turns a drag value into a text entry on a click, a Ctrl+click,
 // a double-click or Tab, and writes every keystroke's number into the value;
@@ -43,12 +44,13 @@ bool drag_number(const char* label, ImGuiDataType type, void* value, float speed
 bool drag_number(const char* label, float& value, float speed, float min, float max, const char* format,
                  ImGuiSliderFlags flags = 0, TypedNumber typed = TypedNumber::OnLeave);
 
-// Called right after the toolkit's new frame. Tab with no field in use moves
-// on from the field last used (the keyboard focus a click or an ended entry
-// leaves) to the next one, as Shift+Tab goes back from it; the toolkit would
-// go to the first field of the window instead. After a click on something
-// that is no field (a button, a check box) neither goes anywhere: the
-// toolkit would go to the window's first or last field.
-void tab_from_focused_field();
+// ImGui::NewFrame with the program's Tab. Tab and Shift+Tab with no field
+// in use go on from the field last used (the focus a click or an ended
+// entry leaves) to the next or previous one, as they do from a field that
+// types; the toolkit would go to the first field of the window. After a
+// click on something that is no field (a button, a check box) they go
+// nowhere, and past the window's last field, or before its first, they
+// stop there; the toolkit would go round to the other end.
+void new_gui_frame();
 
 }  // namespace engine
