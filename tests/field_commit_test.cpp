@@ -430,7 +430,7 @@ TEST_P(TypedAndLeft, ByTabShiftTabEnterOrAClickIsTakenAndEscapeGivesTheOldValueB
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryField, TypedAndLeft, ::testing::Range<std::size_t>(0, std::size(kFields)),
-                         [](const ::testing::TestParamInfo<std::size_t>& info) { return kFields[info.param].name; });
+                         [](const ::testing::TestParamInfo<std::size_t>& field) { return kFields[field.param].name; });
 
 // ---- a single click, then Tab
 
