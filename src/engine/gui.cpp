@@ -9,6 +9,7 @@
 #include "engine/fonts.hpp"
 #include "engine/input.hpp"
 #include "engine/input_queue.hpp"
+#include "engine/number_fields.hpp"
 
 namespace engine {
 
@@ -108,6 +109,9 @@ void gui_setup_context(GuiState& state) {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
+    // A click on a number field (press and release without moving) types
+    // into it, its text selected, as in any form; a drag still drags.
+    io.ConfigDragClickToInputText = true;
     configure_key_map();
 
     constexpr float kSizes[] = {14.0f, 16.0f, 16.0f, 19.0f, 15.0f};
@@ -149,7 +153,7 @@ void gui_begin_frame(World& world) {
     state.input = InputFrame::build(state.input, world.resource<Keyboard>(), world.resource<MouseButtons>(),
                                     world.resource<MouseInput>(), events ? *events : kNoEvents,
                                     window ? window->focused : true, time ? time->elapsed_seconds : 0.0);
-    ImGui::NewFrame();
+    new_gui_frame();
     state.in_frame = true;
     state.repaint = false;
     state.pass = static_cast<std::uint64_t>(ImGui::GetFrameCount());

@@ -11,6 +11,7 @@
 #include "base/text.hpp"
 #include "base/units.hpp"
 #include "engine/gui_widgets.hpp"
+#include "engine/number_fields.hpp"
 #include "inventory/inventory.hpp"
 #include "kit/case_editors.hpp"
 #include "kit/model_choices.hpp"
@@ -47,9 +48,11 @@ void quantity_cell(std::uint64_t& quantity) {
     std::int64_t shown = static_cast<std::int64_t>(
         std::min<std::uint64_t>(quantity, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
     ImGui::SetNextItemWidth(-FLT_MIN);
-    if (ImGui::DragScalar("##quantity", ImGuiDataType_S64, &shown, 0.25f, &kLeastQuantity, &kMostQuantity, "%lld",
-                          ImGuiSliderFlags_AlwaysClamp)) {
-        quantity = static_cast<std::uint64_t>(std::clamp(shown, kLeastQuantity, kMostQuantity));
+    if (engine::drag_number("##quantity", ImGuiDataType_S64, &shown, 0.25f, &kLeastQuantity, &kMostQuantity, "%lld",
+                            ImGuiSliderFlags_AlwaysClamp, engine::TypedNumber::Live)) {
+        // The field clamps what is typed or dragged; Escape may put back a
+        // quantity above its range, which stays as it was.
+        quantity = static_cast<std::uint64_t>(std::max(shown, kLeastQuantity));
     }
 }
 
@@ -59,8 +62,11 @@ void size_cell(const char* id, float& metres, bool imperial) {
     const float factor = units::case_size_factor(imperial);
     float shown = metres * factor;
     ImGui::SetNextItemWidth(-FLT_MIN);
-    if (ImGui::DragFloat(id, &shown, 0.001f * factor, 0.001f * factor, case_limits::kMaxCaseSize * factor,
-                         units::case_size_format(imperial), ImGuiSliderFlags_AlwaysClamp)) {
+    // Escape puts the shown number back: that is no edit.
+    if (engine::drag_number(id, shown, 0.001f * factor, 0.001f * factor, case_limits::kMaxCaseSize * factor,
+                            units::case_size_format(imperial), ImGuiSliderFlags_AlwaysClamp,
+                            engine::TypedNumber::Live) &&
+        shown != metres * factor) {
         metres = shown / factor;
     }
 }

@@ -56,8 +56,9 @@ bool apply_case_dimension(CaseScene& scene, std::string_view label, int axis, fl
 // One dimension row in the current window: the label and a drag value over
 // `value` (metres, shown in feet with `imperial`, "Mixed" with `mixed`),
 // laid out over the available width. A dragged number applies at once; a
-// typed one when the entry is confirmed or left, and not when it is
-// cancelled with Escape. A change goes through apply_case_dimension.
+// typed one when the entry is left by Enter, Tab, Shift+Tab or a click
+// elsewhere, and not when it is cancelled with Escape. A change goes
+// through apply_case_dimension.
 void case_dimension_editor(const char* label, float& value, bool imperial, bool mixed,
                            std::optional<DimensionError>& error, CaseScene& scene, int axis,
                            const std::vector<std::uint64_t>& selected);

@@ -10,9 +10,9 @@
 
 #include <fmt/format.h>
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include "base/units.hpp"
+#include "engine/number_fields.hpp"
 #include "kit/case_editors.hpp"
 #include "model/case_geometry.hpp"
 #include "model/case_records.hpp"
@@ -52,20 +52,6 @@ bool boxes_overlap(const CaseBox& a, const CaseBox& b) {
 }
 
 std::string limit_reason() { return fmt::format("Enter a finite dimension of at least {:.2f} m.", kMinCaseDimension); }
-
-// The number in the row's text field when the entry ends, read the way the
-// toolkit reads it (a leading +, * or / applies to the number shown when the
-// entry began). None when the text holds no number.
-std::optional<float> entered_number(ImGuiID id) {
-    const ImGuiInputTextState* state = ImGui::GetInputTextState(id);
-    if (state == nullptr || state->TextA.Data == nullptr || state->InitialTextA.Data == nullptr) return std::nullopt;
-    // The toolkit only writes the result when it has parsed one; no text it
-    // accepts parses to NaN, so a NaN left in place means "no number".
-    float number = std::nanf("");
-    ImGui::DataTypeApplyOpFromText(state->TextA.Data, state->InitialTextA.Data, ImGuiDataType_Float, &number, nullptr);
-    if (std::isnan(number)) return std::nullopt;
-    return number;
-}
 
 }  // namespace
 
@@ -202,26 +188,12 @@ void case_dimension_editor(const char* label, float& value, bool imperial, bool 
     ImGui::SameLine();
     ImGui::SetNextItemWidth(-FLT_MIN);
 
-    const ImGuiID id = ImGui::GetID("##value");
-    const bool was_typing = ImGui::TempInputIsActive(id);
     float shown = value * factor;
     // 0.01 display units per point of pointer travel, no limits, no suffix.
-    bool changed = ImGui::DragFloat("##value", &shown, 0.01f, 0.0f, 0.0f, mixed ? "Mixed" : "%.2f");
-    const bool typing = ImGui::TempInputIsActive(id);
-    if (was_typing || typing) {
-        // The toolkit applies a typed number with every keystroke. Here each
-        // attempt is checked against the scene, so the partial numbers on the
-        // way to the intended one (the 1 of 12) would resize the cases or fill
-        // the error; only the number the user confirms counts.
-        changed = false;
-        const bool cancelled = ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
-        if (was_typing && !typing && ImGui::IsItemDeactivatedAfterEdit() && !cancelled) {
-            if (const std::optional<float> number = entered_number(id)) {
-                shown = *number;
-                changed = true;
-            }
-        }
-    }
+    // Each value is checked against the scene, so a typed one counts only
+    // once the typing is left: the partial numbers on the way to the
+    // intended one (the 1 of 12) would resize the cases or fill the error.
+    const bool changed = engine::drag_number("##value", shown, 0.01f, 0.0f, 0.0f, mixed ? "Mixed" : "%.2f");
     ImGui::PopID();
 
     if (!changed) return;

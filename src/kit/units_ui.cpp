@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include "base/units.hpp"
+#include "engine/number_fields.hpp"
 
 namespace units {
 
@@ -28,7 +29,7 @@ bool length_drag_value(const engine::GuiState& gui, const char* id, float& metre
     // displayed decimals; the value must only change by what the user did.
     const ImGuiSliderFlags flags = ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoRoundToFormat;
     const bool changed =
-        ImGui::DragFloat(id, &shown, speed, min * factor, max * factor, imperial ? "%.3f ft" : "%.3f m", flags);
+        engine::drag_number(id, shown, speed, min * factor, max * factor, imperial ? "%.3f ft" : "%.3f m", flags);
     if (changed) metres = shown / factor;
     return changed;
 }

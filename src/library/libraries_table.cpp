@@ -15,6 +15,7 @@
 #include "base/name_clip.hpp"
 #include "base/units.hpp"
 #include "engine/gui_widgets.hpp"
+#include "engine/number_fields.hpp"
 #include "kit/case_editors.hpp"
 #include "kit/model_choices.hpp"
 #include "kit/widgets.hpp"
@@ -157,11 +158,12 @@ void library_table_rows(std::vector<case_::CaseRecord>& cases, std::optional<std
             changed = true;
         }
         ImGui::SetNextItemWidth(-FLT_MIN);
-        changed |= ImGui::DragFloat(size_ids[axis], &shown, 0.001f * factor, lowest, highest,
-                                    units::case_size_format(imperial), ImGuiSliderFlags_AlwaysClamp);
+        changed |= engine::drag_number(size_ids[axis], shown, 0.001f * factor, lowest, highest,
+                                       units::case_size_format(imperial), ImGuiSliderFlags_AlwaysClamp,
+                                       engine::TypedNumber::Live);
         // Only an edited cell writes back, so an untouched size never drifts
-        // through the unit conversion.
-        if (changed) *sizes[axis] = shown / factor;
+        // through the unit conversion; Escape puts the shown number back.
+        if (changed && shown != *sizes[axis] * factor) *sizes[axis] = shown / factor;
     }
 
     ImGui::TableNextColumn();

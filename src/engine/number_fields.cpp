@@ -1,0 +1,218 @@
+// Number fields that hand over a typed value when the typing is left.
+//
+// While a field's entry is in progress, what its text reads is kept in the
+// window's storage at the end of each frame, under keys made from the
+// field's id, with the frame it was kept in. The frame in which the field
+// is no longer typing (or types again from a fresh start) is the end of the
+// entry: its text is read from the toolkit's text state while that still
+// belongs to the field, or else taken from what was kept, since a field
+// drawn earlier in the frame (Shift+Tab, a click on an earlier field) may
+// have taken the text state over.
+#include "engine/number_fields.hpp"
+
+#include <cstring>
+#include <string>
+
+#include <imgui_internal.h>
+
+namespace engine {
+namespace {
+
+// Where a field's entry is kept, in the storage of the field's window.
+struct EntryKeys {
+    ImGuiID frame;   // the frame the entry was last kept in
+    ImGuiID number;  // 1 when the value below is a number to hand over, else 0
+    ImGuiID low;     // the value's bytes 0-3
+    ImGuiID high;    // the value's bytes 4-7
+};
+
+EntryKeys entry_keys(ImGuiID id) {
+    return {ImHashStr("number_field/frame", 0, id), ImHashStr("number_field/number", 0, id),
+            ImHashStr("number_field/low", 0, id), ImHashStr("number_field/high", 0, id)};
+}
+
+// What an entry's text reads: a number, or nothing to change. A live field
+// keeps the value its entry began with the same way.
+struct Reading {
+    bool number = false;
+    ImGuiDataTypeTempStorage value{};
+};
+
+void keep(ImGuiStorage& storage, const EntryKeys& keys, const Reading& reading, int frame) {
+    int words[2] = {0, 0};
+    static_assert(sizeof(words) == sizeof(reading.value.Data));
+    std::memcpy(words, reading.value.Data, sizeof(words));
+    storage.SetInt(keys.frame, frame);
+    storage.SetInt(keys.number, reading.number ? 1 : 0);
+    storage.SetInt(keys.low, words[0]);
+    storage.SetInt(keys.high, words[1]);
+}
+
+Reading kept(const ImGuiStorage& storage, const EntryKeys& keys) {
+    Reading reading;
+    reading.number = storage.GetInt(keys.number, 0) == 1;
+    const int words[2] = {storage.GetInt(keys.low, 0), storage.GetInt(keys.high, 0)};
+    std::memcpy(reading.value.Data, words, sizeof(words));
+    return reading;
+}
+
+// The entry's text as it stands now. The wide text is the one the toolkit
+// keeps up to date in every frame of the entry.
+std::string entry_text(const ImGuiInputTextState& state) {
+    if (state.TextW.Data == nullptr || state.CurLenW <= 0) return {};
+    const ImWchar* begin = state.TextW.Data;
+    const ImWchar* end = begin + state.CurLenW;
+    std::string text(static_cast<std::size_t>(ImTextCountUtf8BytesFromStr(begin, end)) + 1, '\0');
+    const int written = ImTextStrToUtf8(text.data(), static_cast<int>(text.size()), begin, end);
+    text.resize(static_cast<std::size_t>(written));
+    return text;
+}
+
+// Reads the entry's text as the toolkit reads a typed number. The toolkit
+// writes a result only when it read one, so the text is read onto two
+// different values: a number read leaves both the same.
+Reading read_entry(const ImGuiInputTextState& state, ImGuiDataType type, const void* min, const void* max,
+                   ImGuiSliderFlags flags) {
+    const std::string text = entry_text(state);
+    const char* initial = state.InitialTextA.Data != nullptr ? state.InitialTextA.Data : "";
+    // Passing through a field leaves it as it was: the text it began with
+    // shows the value rounded to the field's format.
+    if (text == initial) return {};
+    const std::size_t size = ImGui::DataTypeGetInfo(type)->Size;
+    ImGuiDataTypeTempStorage zero{};
+    ImGuiDataTypeTempStorage one{};
+    ImGui::DataTypeApplyOpFromText("1", "", type, one.Data, nullptr);
+    ImGui::DataTypeApplyOpFromText(text.c_str(), initial, type, zero.Data, nullptr);
+    ImGui::DataTypeApplyOpFromText(text.c_str(), initial, type, one.Data, nullptr);
+    if (std::memcmp(zero.Data, one.Data, size) != 0) return {};
+    Reading reading{true, zero};
+    // As the toolkit clamps a typed number.
+    if ((flags & ImGuiSliderFlags_AlwaysClamp) != 0 && min != nullptr && max != nullptr &&
+        ImGui::DataTypeCompare(type, min, max) < 0)
+        ImGui::DataTypeClamp(type, reading.value.Data, min, max);
+    return reading;
+}
+
+}  // namespace
+
+bool drag_number(const char* label, ImGuiDataType type, void* value, float speed, const void* min, const void* max,
+                 const char* format, ImGuiSliderFlags flags, TypedNumber typed) {
+    const ImGuiContext& g = *GImGui;
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImGuiID id = window->GetID(label);
+    ImGuiStorage& storage = *ImGui::GetStateStorage();
+    const EntryKeys keys = entry_keys(id);
+    const std::size_t size = ImGui::DataTypeGetInfo(type)->Size;
+
+    // An entry of this field was in progress when it was drawn last frame.
+    const bool entering = storage.GetInt(keys.frame, -1) == g.FrameCount - 1;
+    const bool was_typing = ImGui::TempInputIsActive(id);
+    Reading before{true, {}};
+    std::memcpy(before.value.Data, value, size);
+    ImGuiDataTypeTempStorage shown = before.value;
+    const bool dragged = ImGui::DragScalar(label, type, shown.Data, speed, min, max, format, flags);
+    const bool typing = ImGui::TempInputIsActive(id);
+    auto set = [&](const ImGuiDataTypeTempStorage& to) {
+        if (std::memcmp(to.Data, value, size) == 0) return false;
+        std::memcpy(value, to.Data, size);
+        return true;
+    };
+    if (!entering && !was_typing && !typing) return dragged && set(shown);
+
+    const ImGuiInputTextState* state = ImGui::GetInputTextState(id);
+    // The same field typing from a fresh start (Tab from a field alone in
+    // its window lands on it again) ends the entry before.
+    const bool began_again = typing && g.ActiveIdIsJustActivated;
+    const bool ended = entering && (!typing || began_again);
+    // Escape reaches the field only while it still types as the frame
+    // begins; after Tab it belongs to the next field.
+    const bool cancelled = was_typing && !typing && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
+    bool changed = false;
+    if (typed == TypedNumber::Live) {
+        // The toolkit's own way, each keystroke's number at once; Escape
+        // puts back the value the entry began with, not the number its
+        // rounded text reads.
+        if (cancelled && entering) {
+            changed = set(kept(storage, keys).value);
+        } else if (dragged) {
+            changed = set(shown);
+        }
+        if (typing && (!entering || began_again)) {
+            keep(storage, keys, before, g.FrameCount);
+        } else if (typing) {
+            storage.SetInt(keys.frame, g.FrameCount);
+        }
+    } else {
+        // Within the entry the toolkit has written each keystroke's number
+        // into `shown`; the value waits for the entry's end. Tab leaves a
+        // field at once, even when it finds no other field in the window and
+        // the same one goes on typing.
+        const ImGuiIO& io = ImGui::GetIO();
+        const bool tabbed = was_typing && typing && !io.KeyCtrl && !io.KeyAlt &&
+                            ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Tab), true);
+        if (!typing || began_again || tabbed) {
+            Reading reading;
+            if (cancelled) {
+                reading = {};
+            } else if (state != nullptr && !began_again) {
+                reading = read_entry(*state, type, min, max, flags);
+            } else if (ended) {
+                reading = kept(storage, keys);
+            }
+            if (reading.number) changed = set(reading.value);
+        }
+        if (typing && state != nullptr) keep(storage, keys, read_entry(*state, type, min, max, flags), g.FrameCount);
+    }
+    if (!typing) storage.SetInt(keys.frame, -1);
+    return changed;
+}
+
+bool drag_number(const char* label, float& value, float speed, float min, float max, const char* format,
+                 ImGuiSliderFlags flags, TypedNumber typed) {
+    return drag_number(label, ImGuiDataType_Float, &value, speed, &min, &max, format, flags, typed);
+}
+
+namespace {
+
+bool tab_request(const ImGuiContext& g) {
+    return (g.NavMoveFlags & ImGuiNavMoveFlags_Tabbing) != 0 && (g.NavMoveFlags & ImGuiNavMoveFlags_FocusApi) == 0;
+}
+
+// Before the toolkit's new frame: a Tab request of the last frame that
+// went past the window's last field, or Shift+Tab past its first, would
+// wrap round to the other end; it goes nowhere instead. Forward, the count
+// was left at one by the field in focus with no field after it; backward,
+// the field in focus stops the search unless it came first, so a search
+// still going was not stopped.
+void keep_tab_within_the_fields() {
+    ImGuiContext& g = *GImGui;
+    if (!tab_request(g) || !g.NavMoveScoringItems) return;
+    if (g.NavTabbingDir > 0 && g.NavTabbingCounter == 1) g.NavTabbingResultFirst.Clear();
+    if (g.NavTabbingDir < 0) {
+        g.NavMoveResultLocal.Clear();
+        g.NavMoveResultOther.Clear();
+    }
+}
+
+// After it: Tab with nothing in use counts from the focused item. The
+// toolkit means by it "the first field of the window", which is right only
+// when nothing has the focus. Forward from an item that is no field (a
+// button, a check box), which no count includes, it finds nothing; backward
+// it would go to the window's last field, so it goes nowhere. The field
+// last typed into still holds the text state.
+void tab_from_focused_field() {
+    ImGuiContext& g = *GImGui;
+    if (!tab_request(g) || !g.NavMoveScoringItems || g.ActiveId != 0 || g.NavId == 0) return;
+    if (g.NavTabbingDir == 0) g.NavTabbingDir = +1;
+    if (g.NavTabbingDir < 0 && g.InputTextState.ID != g.NavId) ImGui::NavMoveRequestCancel();
+}
+
+}  // namespace
+
+void new_gui_frame() {
+    keep_tab_within_the_fields();
+    ImGui::NewFrame();
+    tab_from_focused_field();
+}
+
+}  // namespace engine

@@ -1,0 +1,56 @@
+// Number fields whose typed value counts once the typing is left, and the
+// Tab key that moves on from the field last used and stays among the
+// window's fields.
+//
+// The toolkit turns a drag value into a text entry on a click, a Ctrl+click,
+// a double-click or Tab, and writes every keystroke's number into the value;
+// how the entry ends it tells only in the frame it ends in, and when Tab or
+// Shift+Tab moves on, the next field may take the entry's text before the
+// field that was left is drawn again. A field whose value is checked (a
+// case's size against the truck) would judge the 1 of a 12 on its way, and
+// one that applies only on Enter would lose what Tab leaves. These fields
+// keep the value as it was while the user types and hand over the typed
+// number when the entry is left, whichever way it is left; or, for a
+// draft's fields, take each keystroke's number as the toolkit does and give
+// the old value back exactly on Escape.
+#pragma once
+
+#include <imgui.h>
+
+namespace engine {
+
+// When a typed number reaches the value.
+enum class TypedNumber {
+    // When the typing is left, for a value that is checked or acted on.
+    OnLeave,
+    // With each keystroke, as the toolkit does, for a draft's field.
+    Live,
+};
+
+// ImGui::DragScalar over `value` (of `type`) with the same arguments. A drag
+// changes the value as it goes. A typed entry leaves the value as it was
+// until it is left: by Enter, Tab, Shift+Tab or a click elsewhere its text
+// is read as the toolkit reads a typed number (a leading +, * or / works on
+// the number shown when the entry began; ImGuiSliderFlags_AlwaysClamp
+// clamps it into [min, max]) and becomes the value. Escape, a text that
+// holds no number, or the text the entry began with leave the value exactly
+// as it was, bit for bit. With TypedNumber::Live each keystroke's number
+// goes into the value at once instead (clamped the same way), and Escape
+// puts back, bit for bit, the value the entry began with. Returns whether
+// the value changed in this frame.
+bool drag_number(const char* label, ImGuiDataType type, void* value, float speed, const void* min, const void* max,
+                 const char* format, ImGuiSliderFlags flags = 0, TypedNumber typed = TypedNumber::OnLeave);
+// The same over a float; min == max means no limits, as for ImGui::DragFloat.
+bool drag_number(const char* label, float& value, float speed, float min, float max, const char* format,
+                 ImGuiSliderFlags flags = 0, TypedNumber typed = TypedNumber::OnLeave);
+
+// ImGui::NewFrame with the program's Tab. Tab and Shift+Tab with no field
+// in use go on from the field last used (the focus a click or an ended
+// entry leaves) to the next or previous one, as they do from a field that
+// types; the toolkit would go to the first field of the window. After a
+// click on something that is no field (a button, a check box) they go
+// nowhere, and past the window's last field, or before its first, they
+// stop there; the toolkit would go round to the other end.
+void new_gui_frame();
+
+}  // namespace engine

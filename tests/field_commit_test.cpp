@@ -1,0 +1,581 @@
+// Numbers typed into the fields of the panes, tables, editors, the Settings
+// window and the export dialog, through the real main UI pass and the input
+// queue, at several frame rates and however the events fall into frames: a
+// typed value left by Tab, Shift+Tab, Enter or a click elsewhere is taken
+// (and checked) as Enter takes it, Escape gives the old value back; a single
+// click on a size starts typing into it, and Tab and Shift+Tab go on from
+// the field used to its neighbours in the same row, never to the first
+// field of the table or pane.
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "drawing/drawing.hpp"
+#include "engine/gui.hpp"
+#include "engine/ui_memory.hpp"
+#include "inventory/inventory.hpp"
+#include "library/libraries.hpp"
+#include "model/case_records.hpp"
+#include "model/prefab_records.hpp"
+#include "support/gui_probe.hpp"
+#include "support/harness.hpp"
+#include "support/painted_text.hpp"
+#include "support/queued_events.hpp"
+#include "support/scene_builders.hpp"
+#include "ui/settings.hpp"
+
+namespace field_commit_test {
+
+using engine::Key;
+using harness::chord;
+using harness::clicked;
+using harness::Harness;
+using harness::QueuedEvents;
+using harness::tapped;
+using harness::typed;
+
+// ---- finding the fields
+
+// An id scope: a text, or a number pushed with ImGui::PushID(int).
+using Scope = std::variant<const char*, int>;
+
+// The id of a widget whose label is the last scope, under the other scopes,
+// in the window named like `window`; 0 without that window.
+ImGuiID widget_id(const char* window, std::initializer_list<Scope> scopes) {
+    ImGuiWindow* w = harness::window_named_like(window);
+    if (w == nullptr) return 0;
+    ImGuiID id = w->ID;
+    for (const Scope& s : scopes) {
+        if (const char* const* text = std::get_if<const char*>(&s)) {
+            id = ImHashStr(*text, 0, id);
+        } else {
+            const int n = std::get<int>(s);
+            id = ImHashData(&n, sizeof n, id);
+        }
+    }
+    return id;
+}
+
+// Where a widget is, found once by the pointer and kept: each test builds
+// the same window at the same size. The pointer goes down columns 40
+// points apart from `dx` points inside the window's left edge (right edge
+// when negative) until the widget is hovered.
+glm::vec2 where(Harness& h, const char* window, std::initializer_list<Scope> scopes, float dx) {
+    static std::map<std::string, glm::vec2> found;
+    std::string key = window;
+    for (const Scope& s : scopes)
+        key += "/" + (std::holds_alternative<int>(s) ? std::to_string(std::get<int>(s)) : std::get<const char*>(s));
+    if (const auto it = found.find(key); it != found.end()) return it->second;
+    const ImGuiID id = widget_id(window, scopes);
+    if (const ImGuiWindow* w = harness::window_named_like(window)) {
+        const ImRect r = w->Rect();
+        for (float x = dx >= 0.0f ? r.Min.x + dx : r.Max.x + dx; x < r.Max.x; x += 40.0f) {
+            for (float y = r.Min.y + 2.0f; y < r.Max.y; y += 4.0f) {
+                h.move_pointer(x, y);
+                h.step();
+                if (GImGui->HoveredId == id) return found[key] = {x, y};
+            }
+        }
+    }
+    ADD_FAILURE() << "no " << key;
+    return {};
+}
+
+// The centre of a cell of the table with `columns` columns that was drawn
+// in the last frame, or the point `dx` inside its left edge.
+glm::vec2 cell(int columns, float header, float row_height, int row, int column, float dx = -1.0f) {
+    for (int i = 0; i < GImGui->Tables.GetMapSize(); ++i) {
+        const ImGuiTable* t = GImGui->Tables.TryGetMapData(i);
+        if (!t || t->ColumnsCount != columns || t->LastFrameActive != GImGui->FrameCount) continue;
+        const ImGuiTableColumn& c = t->Columns[column];
+        return {dx < 0.0f ? (c.MinX + c.MaxX) * 0.5f : c.MinX + dx,
+                t->OuterRect.Min.y + header + row_height * (static_cast<float>(row) + 0.5f)};
+    }
+    ADD_FAILURE() << "no table of " << columns << " columns";
+    return {};
+}
+
+enum LibraryColumn { kName = 0, kCategory = 1, kWidth = 3, kDepth = 4, kHeight = 5, kCasters = 8 };
+
+glm::vec2 library_cell(int row, int column) {
+    // The check boxes stand at the left of their cells.
+    const float dx = column == kCasters ? 14.0f : -1.0f;
+    return cell(10, libraries::kLibraryTableHeaderHeight, libraries::kLibraryTableRowHeight, row, column, dx);
+}
+// The inventory table puts Qty before the sizes: one column further on.
+glm::vec2 inventory_cell(int row, int column) { return cell(11, 44.0f, 30.0f, row, column); }
+
+// A point of the window that holds the field being typed into where a
+// click meets no widget.
+glm::vec2 beside_the_field() {
+    const ImGuiWindow* w = GImGui->ActiveIdWindow ? GImGui->ActiveIdWindow->RootWindow : nullptr;
+    EXPECT_NE(w, nullptr) << "no field is typing";
+    return w ? glm::vec2(w->Pos.x + 20.0f, w->Pos.y + 8.0f) : glm::vec2(0.0f);
+}
+
+// The shortest text that reads back as `v`: two values that differ in any
+// bit read differently.
+std::string number(float v) { return fmt::format("{}", v); }
+
+// ---- the places
+
+case_::CaseScene& scene(Harness& h) { return h.res<case_::CaseScene>(); }
+
+// The side panel's properties region as tall as the window allows, so that
+// a message under the size rows is in view.
+void tall_properties(Harness& h) {
+    h.res<engine::GuiState>().memory.insert(engine::ui_id("properties_region_height"), 2000.0f);
+}
+
+// The main window with one case selected in the middle of the truck.
+void one_selected_case(Harness& h) {
+    tall_properties(h);
+    h.step(2);
+    const case_::TruckRecord& t = scene(h).truck_set.trucks[0];
+    scene(h).placed = {test_scene::box(0.6f, 0.6f, 0.6f, t.x, t.y - 4.0f, t.z)};
+    scene(h).placed[0].preset_name = "Amp";
+    scene(h).placed[0].selected = true;
+    h.step(2);
+}
+glm::vec2 case_field(Harness& h, const char* label) {
+    const int axis = std::string(label) == "Width" ? 0 : std::string(label) == "Depth" ? 1 : 2;
+    return where(h, "properties_scroll", {"selection/0", axis, label, "##value"}, 150.0f);
+}
+// The first case's name and size, and the pane's refusal of a size when
+// one is shown.
+std::string case_text(Harness& h) {
+    const case_::CaseRecord& c = scene(h).placed[0];
+    std::string out = "\"" + c.preset_name.value_or("") + "\" " + number(c.width) + " " + number(c.depth) + " " +
+                      number(c.height) + (c.casters ? " casters" : "");
+    const ImGuiWindow* pane = harness::window_named_like("properties_scroll");
+    const std::string painted = pane ? harness::drawn_letters(*pane->DrawList) : std::string();
+    for (const char* refusal : {"Width unchanged: Case 1 would extend outside the truck."})
+        if (painted.find(harness::without_blanks(refusal)) != std::string::npos) out += std::string(", ") + refusal;
+    return out;
+}
+
+// The main window with the truck selected.
+void selected_truck(Harness& h) {
+    tall_properties(h);
+    h.step(2);
+    scene(h).truck_set.selected_truck = 0;
+    h.step(2);
+}
+glm::vec2 truck_field(Harness& h, const char* label) {
+    return where(h, "properties_scroll", {"truck_size", 0, label, "##value"}, 150.0f);
+}
+std::string truck_text(Harness& h) {
+    const case_::TruckRecord& t = scene(h).truck_set.trucks[0];
+    return "\"" + t.name + "\" " + number(t.length) + " " + number(t.width) + " " + number(t.height);
+}
+
+case_::CaseRecord library_row(const char* name) {
+    case_::CaseRecord c = libraries::new_library_row();
+    c.preset_name = name;
+    return c;
+}
+// The case library editor on a library of two rows and a prefab.
+void library_editor(Harness& h) {
+    h.step(2);
+    libraries::Prefab prefab{"Stage left", "", {library_row("Amp")}};
+    libraries::open_library_editor(h.res<libraries::Libraries>(),
+                                   {"Tour kit", {library_row("Amp"), library_row("Desk")}, {prefab}}, std::nullopt);
+    h.step(2);
+}
+// The editor on a library of forty rows, more than its table shows.
+void long_library_editor(Harness& h) {
+    h.step(2);
+    libraries::CaseLibrary library{"Long", {}, {}};
+    for (int i = 1; i <= 40; ++i) library.cases.push_back(library_row(("Row " + std::to_string(i)).c_str()));
+    libraries::open_library_editor(h.res<libraries::Libraries>(), library, std::nullopt);
+    h.step(2);
+}
+// The last row the table shows whole.
+int last_row_in_view() {
+    for (int i = 0; i < GImGui->Tables.GetMapSize(); ++i) {
+        const ImGuiTable* t = GImGui->Tables.TryGetMapData(i);
+        if (!t || t->ColumnsCount != 10 || t->LastFrameActive != GImGui->FrameCount) continue;
+        const float body = t->InnerClipRect.Max.y - (t->OuterRect.Min.y + libraries::kLibraryTableHeaderHeight);
+        return static_cast<int>(body / libraries::kLibraryTableRowHeight) - 1;
+    }
+    ADD_FAILURE() << "no library table";
+    return 0;
+}
+// What was changed, told by row, counted from the first changed one.
+std::string changed_rows_text(Harness& h) {
+    const auto& cases = h.res<libraries::Libraries>().draft->cases;
+    std::string out;
+    std::optional<std::size_t> first;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const bool renamed = cases[i].preset_name != "Row " + std::to_string(i + 1);
+        const bool resized = cases[i].height != 0.9f;
+        if (!renamed && !resized) continue;
+        if (!first) first = i;
+        out += "row " + std::to_string(i - *first) +
+               (renamed ? " named \"" + cases[i].preset_name.value_or("") + "\"" : "") +
+               (resized ? " " + number(cases[i].height) + " high" : "") + ", ";
+    }
+    return out + (first && *first > 0 ? "below an unchanged one" : "");
+}
+
+std::string library_text(Harness& h) {
+    const auto& libs = h.res<libraries::Libraries>();
+    if (!libs.draft) return "no draft";
+    std::string out = "\"" + libs.draft->name + "\"";
+    for (const case_::CaseRecord& c : libs.draft->cases)
+        out += ", \"" + c.preset_name.value_or("") + "\" \"" + c.category + "\" " + number(c.width) + " " +
+               number(c.depth) + " " + number(c.height) + (c.casters ? " casters" : "");
+    for (const libraries::Prefab& p : libs.draft->prefabs) out += ", prefab \"" + p.name + "\"";
+    return out;
+}
+
+// The inventory editor on two waiting cases of different kinds.
+void inventory_editor(Harness& h) {
+    h.step(2);
+    scene(h).waiting = {library_row("Amp"), library_row("Desk")};
+    inventory::open_editor(h.res<inventory::InventoryUi>(), scene(h), 0);
+    h.step(3);
+}
+std::string inventory_text(Harness& h) {
+    const auto& inv = h.res<inventory::InventoryUi>();
+    if (!inv.draft) return "no draft";
+    std::string out;
+    for (const inventory::InventoryRow& r : *inv.draft)
+        out += "\"" + r.case_.preset_name.value_or("") + "\" \"" + r.case_.category + "\" " +
+               std::to_string(r.quantity) + " " + number(r.case_.width) + " " + number(r.case_.depth) + " " +
+               number(r.case_.height) + ", ";
+    return out;
+}
+
+// Escape closes the window as well, as it closes any modal window.
+void settings_window(Harness& h) {
+    h.step(2);
+    h.res<settings::Settings>().open = true;
+    h.res<settings::Settings>().section = settings::SettingsSection::NewFiles;
+    h.step(3);
+}
+std::string settings_text(Harness& h) {
+    const auto& truck = h.res<settings::Settings>().truck;
+    return number(truck.length) + " " + number(truck.width) + " " + number(truck.height);
+}
+
+void export_dialog(Harness& h) {
+    h.step(2);
+    h.res<drawing::DrawingExport>().open = true;
+    h.step(3);
+}
+std::string export_text(Harness& h) {
+    const auto& e = h.res<drawing::DrawingExport>();
+    return number(e.split);
+}
+
+// ---- frames
+
+// One event a frame at 60 frames a second, the reference; then all at once
+// at 5 frames a second, and in random frames of one to four events at 10
+// frames a second.
+struct Frames {
+    std::string what;
+    std::vector<std::size_t> sizes;
+    double seconds;
+};
+std::vector<Frames> frame_variants(std::size_t events, unsigned seed) {
+    std::mt19937 rng(seed);
+    auto random_sizes = [&] {
+        std::vector<std::size_t> sizes;
+        for (std::size_t n = 0; n < events; n += sizes.back()) sizes.push_back(1 + rng() % 4);
+        return sizes;
+    };
+    return {{"one a frame at 60 a second", {}, 1.0 / 60.0},
+            {"all at once at 5 a second", {events}, 0.2},
+            {"random frames at 10 a second", random_sizes(), 0.1}};
+}
+
+// ---- a value typed and left
+
+struct Field {
+    const char* name;  // of the test
+    const char* what;
+    void (*open)(Harness&);
+    // Starts typing into the field as a user would without a single click,
+    // which started nothing before: Tab from the field before it, or a
+    // double-click.
+    QueuedEvents (*start)(Harness&);
+    QueuedEvents typing;
+    std::string (*read)(Harness&);
+    std::string left;  // what the typing gives once left by anything but Escape
+};
+
+QueuedEvents double_click(glm::vec2 at) { return clicked(at) + clicked(at); }
+
+// The starting values are ones the fields' texts round (0.61234 m shows as
+// 612.3 mm), so that a value put back from the text would differ.
+const Field kFields[] = {
+    {"CasePaneWidth", "the Selected case pane's Width", one_selected_case,
+     [](Harness& h) {
+         return clicked(where(h, "properties_scroll", {"selection/0", "##name"}, 150.0f)) + tapped(Key::Tab);
+     },
+     chord({Key::LeftCtrl}, Key::A) + typed("0.85"), case_text, "\"Amp\" 0.85 0.6 0.6 casters"},
+    {"CasePaneWidthRefused", "the Selected case pane's Width, with a width the truck refuses", one_selected_case,
+     [](Harness& h) {
+         return clicked(where(h, "properties_scroll", {"selection/0", "##name"}, 150.0f)) + tapped(Key::Tab);
+     },
+     typed("5"), case_text, "\"Amp\" 0.6 0.6 0.6 casters, Width unchanged: Case 1 would extend outside the truck."},
+    {"CasePaneWidthPassedThrough",
+     "the Selected case pane's Width, entered and left without typing",
+     [](Harness& h) {
+         one_selected_case(h);
+         scene(h).placed[0].width = 0.61234f;
+         h.step();
+     },
+     [](Harness& h) {
+         return clicked(where(h, "properties_scroll", {"selection/0", "##name"}, 150.0f)) + tapped(Key::Tab);
+     },
+     {},
+     case_text,
+     "\"Amp\" 0.61234 0.6 0.6 casters"},
+    {"TruckPaneLength", "the Selected truck pane's Length",
+     [](Harness& h) {
+         selected_truck(h);
+         scene(h).truck_set.trucks[0].length = 13.5805f;
+         h.step();
+     },
+     [](Harness& h) {
+         return clicked(where(h, "properties_scroll", {0, "##truck_name"}, 150.0f)) + tapped(Key::Tab);
+     },
+     typed("8.5"), truck_text, "\"Truck 1\" 8.5 2.472 2.936"},
+    {"LibraryEditorWidth", "the library editor's Width",
+     [](Harness& h) {
+         library_editor(h);
+         h.res<libraries::Libraries>().draft->cases[0].width = 0.61234f;
+     },
+     [](Harness&) { return clicked(library_cell(0, kCategory)) + tapped(Key::Tab); }, typed("700"), library_text,
+     "\"Tour kit\", \"Amp\" \"Uncategorised\" 0.7 1.22 0.9 casters, \"Desk\" \"Uncategorised\" 0.6 1.22 "
+     "0.9 casters, prefab \"Stage left\""},
+    {"InventoryEditorWidth", "the inventory editor's Width",
+     [](Harness& h) {
+         inventory_editor(h);
+         (*h.res<inventory::InventoryUi>().draft)[0].case_.width = 0.61234f;
+     },
+     [](Harness&) { return clicked(inventory_cell(0, kCategory)) + tapped(Key::Tab) + tapped(Key::Tab); }, typed("700"),
+     inventory_text, "\"Amp\" \"Uncategorised\" 1 0.7 1.22 0.9, \"Desk\" \"Uncategorised\" 1 0.6 1.22 0.9, "},
+    {"SettingsTruckLength", "the Settings window's Truck length",
+     [](Harness& h) {
+         h.res<settings::Settings>().truck.length = 13.5805f;
+         settings_window(h);
+     },
+     [](Harness& h) {
+         return double_click(where(h, "settings_page_1", {"Truck length", "##length"}, -200.0f));
+     },
+     typed("8.5"), settings_text, "8.5 2.472 2.936"},
+    {"ExportDialogSplit", "the export dialog's Split",
+     [](Harness& h) {
+         h.res<settings::Settings>().split = 0.1234f;
+         export_dialog(h);
+     },
+     [](Harness& h) { return double_click(where(h, "export_options", {"##split"}, 12.0f)); }, typed("1.2"), export_text,
+     "1.2"},
+};
+
+struct Leave {
+    const char* what;
+    QueuedEvents (*events)(glm::vec2 beside);
+    bool keeps;  // the typed value stays
+};
+
+const Leave kLeaves[] = {
+    {"Tab", [](glm::vec2) { return tapped(Key::Tab); }, true},
+    {"Shift+Tab", [](glm::vec2) { return chord({Key::LeftShift}, Key::Tab); }, true},
+    {"Enter", [](glm::vec2) { return tapped(Key::Enter); }, true},
+    {"a click elsewhere", [](glm::vec2 beside) { return clicked(beside); }, true},
+    {"Escape", [](glm::vec2) { return tapped(Key::Escape); }, false},
+};
+
+// What the field holds after it was opened, typed into and left.
+std::string typed_and_left(const Field& field, const Leave& leave, const Frames& frames, std::string& before) {
+    Harness h;
+    field.open(h);
+    before = field.read(h);
+    harness::deliver(h, field.start(h), {});
+    if (!GImGui->ActiveIdWindow) return "the field does not type";
+    const QueuedEvents events = field.typing + leave.events(beside_the_field());
+    harness::deliver(h, events, frames.sizes, frames.seconds);
+    return field.read(h);
+}
+
+// One test for each field, so that they run side by side.
+class TypedAndLeft : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(TypedAndLeft, ByTabShiftTabEnterOrAClickIsTakenAndEscapeGivesTheOldValueBack) {
+    const Field& field = kFields[GetParam()];
+    unsigned seed = 1;
+    for (const Leave& leave : kLeaves) {
+        SCOPED_TRACE(std::string(field.what) + ", left by " + leave.what);
+        const std::size_t count = field.typing.size() + leave.events({}).size();
+        for (const Frames& frames : frame_variants(count, seed++)) {
+            SCOPED_TRACE(frames.what);
+            std::string before;
+            const std::string after = typed_and_left(field, leave, frames, before);
+            EXPECT_EQ(after, leave.keeps ? field.left : before);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryField, TypedAndLeft, ::testing::Range<std::size_t>(0, std::size(kFields)),
+                         [](const ::testing::TestParamInfo<std::size_t>& field) { return kFields[field.param].name; });
+
+// ---- a single click, then Tab
+
+struct ClickRow {
+    const char* what;
+    void (*open)(Harness&);
+    QueuedEvents (*events)(Harness&);
+    std::string (*read)(Harness&);
+    std::string expected;
+};
+
+void prefabs_tab(Harness& h) {
+    library_editor(h);
+    h.res<libraries::Libraries>().editor_tab = libraries::LibraryEditorTab::Prefabs;
+    h.step(2);
+}
+
+const ClickRow kClickRows[] = {
+    {"library editor: Width clicked, digits, Tab, digits, Tab, digits, Enter", library_editor,
+     [](Harness&) {
+         return clicked(library_cell(0, kWidth)) + typed("700") + tapped(Key::Tab) + typed("1111") + tapped(Key::Tab) +
+                typed("222") + tapped(Key::Enter);
+     },
+     library_text,
+     "\"Tour kit\", \"Amp\" \"Uncategorised\" 0.7 1.111 0.222 casters, \"Desk\" \"Uncategorised\" 0.6 1.22 "
+     "0.9 casters, prefab \"Stage left\""},
+    {"library editor: Width clicked, digits, Enter, digits that go nowhere, Tab, digits, Enter", library_editor,
+     [](Harness&) {
+         return clicked(library_cell(0, kWidth)) + typed("700") + tapped(Key::Enter) + typed("99") + tapped(Key::Tab) +
+                typed("1111") + tapped(Key::Enter);
+     },
+     library_text,
+     "\"Tour kit\", \"Amp\" \"Uncategorised\" 0.7 1.111 0.9 casters, \"Desk\" \"Uncategorised\" 0.6 1.22 "
+     "0.9 casters, prefab \"Stage left\""},
+    {"library editor: Depth clicked, Shift+Tab, digits, Enter", library_editor,
+     [](Harness&) {
+         return clicked(library_cell(0, kDepth)) + chord({Key::LeftShift}, Key::Tab) + typed("555") +
+                tapped(Key::Enter);
+     },
+     library_text,
+     "\"Tour kit\", \"Amp\" \"Uncategorised\" 0.555 1.22 0.9 casters, \"Desk\" \"Uncategorised\" 0.6 1.22 "
+     "0.9 casters, prefab \"Stage left\""},
+    {"library editor: the first row's Height clicked, digits, Tab, a name", library_editor,
+     [](Harness&) {
+         return clicked(library_cell(0, kHeight)) + typed("222") + tapped(Key::Tab) + typed("Mixer") +
+                tapped(Key::Enter);
+     },
+     library_text,
+     "\"Tour kit\", \"Amp\" \"Uncategorised\" 0.6 1.22 0.222 casters, \"Mixer\" \"Uncategorised\" 0.6 "
+     "1.22 0.9 casters, prefab \"Stage left\""},
+    {"library editor: the last row's Height clicked, digits, Tab, a name", library_editor,
+     [](Harness&) { return clicked(library_cell(1, kHeight)) + typed("333") + tapped(Key::Tab) + typed("Oops"); },
+     library_text,
+     "\"Tour kit\", \"Amp\" \"Uncategorised\" 0.6 1.22 0.9 casters, \"Desk\" \"Uncategorised\" 0.6 1.22 0.333 "
+     "casters, prefab \"Stage left\""},
+    {"library editor: the Height of the last row in view clicked, digits, Tab, a name", long_library_editor,
+     [](Harness&) {
+         return clicked(library_cell(last_row_in_view(), kHeight)) + typed("333") + tapped(Key::Tab) + typed("Zed") +
+                tapped(Key::Enter);
+     },
+     changed_rows_text, "row 0 0.333 high, row 1 named \"Zed\", below an unchanged one"},
+    {"library editor: the first row's Name clicked, Shift+Tab, a digit", library_editor,
+     [](Harness&) { return clicked(library_cell(0, kName)) + chord({Key::LeftShift}, Key::Tab) + typed("9"); },
+     library_text,
+     "\"Tour kit\", \"Amp9\" \"Uncategorised\" 0.6 1.22 0.9 casters, \"Desk\" \"Uncategorised\" 0.6 1.22 0.9 "
+     "casters, prefab \"Stage left\""},
+    {"library editor: Casters clicked, Tab, a name", library_editor,
+     [](Harness&) { return clicked(library_cell(0, kCasters)) + tapped(Key::Tab) + typed("Oops"); }, library_text,
+     "\"Tour kit\", \"Amp\" \"Uncategorised\" 0.6 1.22 0.9, \"Desk\" \"Uncategorised\" 0.6 1.22 "
+     "0.9 casters, prefab \"Stage left\""},
+    {"library editor: Casters clicked, Shift+Tab, a name", library_editor,
+     [](Harness&) { return clicked(library_cell(1, kCasters)) + chord({Key::LeftShift}, Key::Tab) + typed("Oops"); },
+     library_text,
+     "\"Tour kit\", \"Amp\" \"Uncategorised\" 0.6 1.22 0.9 casters, \"Desk\" \"Uncategorised\" 0.6 "
+     "1.22 0.9, prefab \"Stage left\""},
+    {"inventory editor: Width clicked, digits, Tab, digits, Tab, digits, Enter", inventory_editor,
+     [](Harness&) {
+         return clicked(inventory_cell(0, kWidth + 1)) + typed("700") + tapped(Key::Tab) + typed("1111") +
+                tapped(Key::Tab) + typed("222") + tapped(Key::Enter);
+     },
+     inventory_text, "\"Amp\" \"Uncategorised\" 1 0.7 1.111 0.222, \"Desk\" \"Uncategorised\" 1 0.6 1.22 0.9, "},
+    {"Selected case pane: Width clicked, digits, Tab, digits, Tab, digits, Enter", one_selected_case,
+     [](Harness& h) {
+         return clicked(case_field(h, "Width")) + typed("0.7") + tapped(Key::Tab) + typed("0.8") + tapped(Key::Tab) +
+                typed("0.5") + tapped(Key::Enter);
+     },
+     case_text, "\"Amp\" 0.7 0.8 0.5 casters"},
+    {"Selected case pane: Casters clicked, Tab, letters", one_selected_case,
+     [](Harness& h) {
+         return clicked(where(h, "properties_scroll", {"selection/0", "Casters"}, 12.0f)) + tapped(Key::Tab) +
+                typed("XYZ");
+     },
+     case_text, "\"Amp\" 0.6 0.6 0.6"},
+    {"Selected truck pane: Length clicked, digits, Tab, letters, Enter", selected_truck,
+     [](Harness& h) {
+         return clicked(truck_field(h, "Length")) + typed("8.5") + tapped(Key::Tab) + typed("Oops") +
+                tapped(Key::Enter);
+     },
+     truck_text, "\"Truck 1\" 8.5 2.472 2.936"},
+    {"prefab editor: Rotate preview clicked, Tab, letters", prefabs_tab,
+     [](Harness& h) {
+         return clicked(where(h, "prefab_panel", {"Rotate preview"}, 12.0f)) + tapped(Key::Tab) + typed("Oops");
+     },
+     library_text,
+     "\"Tour kit\", \"Amp\" \"Uncategorised\" 0.6 1.22 0.9 casters, \"Desk\" \"Uncategorised\" 0.6 "
+     "1.22 0.9 casters, prefab \"Stage left\""},
+};
+
+TEST(FieldCommit, ASingleClickTypesIntoASizeAndTabGoesOnInTheSameRow) {
+    unsigned seed = 100;
+    for (const ClickRow& row : kClickRows) {
+        SCOPED_TRACE(row.what);
+        // The places to click are found as the row's window is first shown.
+        std::vector<Frames> variants = frame_variants(0, seed++);
+        for (std::size_t v = 0; v < variants.size(); ++v) {
+            SCOPED_TRACE(variants[v].what);
+            Harness h;
+            row.open(h);
+            const QueuedEvents events = row.events(h);
+            if (v == 0) variants = frame_variants(events.size(), seed);
+            harness::deliver(h, events, variants[v].sizes, variants[v].seconds);
+            EXPECT_EQ(row.read(h), row.expected);
+        }
+    }
+}
+
+TEST(FieldCommit, ADragStillDragsAndADoubleClickStillTypes) {
+    {
+        Harness h;
+        library_editor(h);
+        const glm::vec2 at = library_cell(0, kWidth);
+        h.drag_right(at.x, at.y, 20);
+        h.step(2);
+        const float width = h.res<libraries::Libraries>().draft->cases[0].width;
+        EXPECT_GT(width, 0.61f) << "a drag of 20 points at 1 mm a point";
+        EXPECT_LE(width, 0.62f);
+        EXPECT_FALSE(ImGui::GetIO().WantTextInput) << "a drag starts no typing";
+    }
+    for (const std::vector<std::size_t>& sizes : {std::vector<std::size_t>{}, std::vector<std::size_t>{20}}) {
+        Harness h;
+        library_editor(h);
+        const glm::vec2 at = library_cell(0, kWidth);
+        harness::deliver(h, double_click(at) + typed("650") + tapped(Key::Enter), sizes);
+        EXPECT_EQ(h.res<libraries::Libraries>().draft->cases[0].width, 0.65f);
+    }
+}
+
+}  // namespace field_commit_test
