@@ -21,6 +21,7 @@
 #include "engine/input.hpp"
 #include "engine/input_queue.hpp"
 #include "support/painted_text.hpp"
+#include "support/window_repeats.hpp"
 
 namespace input_queue_test {
 
@@ -332,15 +333,16 @@ TEST(InputQueue, AFrameStopsAtTheFirstEventThatWouldMeetItsOwnKeyOrTheWrongModif
 }
 
 // A key held as the window sends it: the press arriving at `at`, the
-// window's repeats from 660 ms after it on, 25 a second, while the key stays
-// down, and the release `seconds` after the press.
+// window's repeats (unless `repeats` is false), and the release `seconds`
+// after the press.
 struct Arrival {
     double at = 0.0;
     Ev ev;
 };
 std::vector<Arrival> hold(Key k, double at, double seconds, bool repeats) {
     std::vector<Arrival> out = {{at, down(k)}};
-    for (int i = 0; repeats && 0.66 + 0.04 * i < seconds; ++i) out.push_back({at + 0.66 + 0.04 * i, again(k)});
+    if (repeats)
+        for (const double t : harness::window_repeats(at, at + seconds)) out.push_back({t, again(k)});
     out.push_back({at + seconds, up(k)});
     return out;
 }

@@ -24,6 +24,7 @@
 #include "support/gui_probe.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
+#include "support/window_repeats.hpp"
 #include "tutorial/tutorial.hpp"
 
 namespace typed_input_test {
@@ -288,12 +289,12 @@ struct Arrival {
     glm::vec2 place{0.0f};
 };
 
-// Key held `seconds` from `at` on: the window repeats it from 660 ms after
-// the press, 25 a second, unless `repeats` is false.
+// Key held `seconds` from `at` on, with the window's repeats unless
+// `repeats` is false.
 std::vector<Arrival> hold(Key key, double at, double seconds, bool repeats) {
     std::vector<Arrival> out = {{at, Arrival::Down, key}};
-    for (int i = 0; repeats && 0.66 + 0.04 * i < seconds; ++i)
-        out.push_back({at + 0.66 + 0.04 * i, Arrival::Repeat, key});
+    if (repeats)
+        for (const double t : harness::window_repeats(at, at + seconds)) out.push_back({t, Arrival::Repeat, key});
     out.push_back({at + seconds, Arrival::Up, key});
     return out;
 }
