@@ -2,7 +2,10 @@
 // fields: chords tapped within a frame keep their modifiers, text typed
 // after them meets the keys it came after, and whatever the frames a burst
 // of keys and text falls into, the fields and a shortcut end as they do when
-// every event has a frame of its own.
+// every event has a frame of its own; and a key held with the window's
+// repeats stops in the frame after its release, whatever the frame rate.
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <random>
 #include <sstream>
@@ -18,20 +21,24 @@
 #include "engine/input.hpp"
 #include "engine/input_queue.hpp"
 #include "support/painted_text.hpp"
+#include "support/window_repeats.hpp"
 
 namespace input_queue_test {
 
 using engine::Key;
 
-// An input event as the window reads it: a key going down or up, or text.
+// An input event as the window reads it: a key going down or up, one of the
+// window's repeats of a held key, or text.
 struct Ev {
     bool is_text = false;
     Key key = Key::Unknown;
     bool down = false;
     std::string text;
+    bool repeat = false;
 };
 Ev down(Key k) { return {false, k, true, {}}; }
 Ev up(Key k) { return {false, k, false, {}}; }
+Ev again(Key k) { return {false, k, true, {}, true}; }
 Ev text(std::string t) { return {true, Key::Unknown, false, std::move(t)}; }
 
 std::string describe(const std::vector<Ev>& events) {
@@ -40,7 +47,7 @@ std::string describe(const std::vector<Ev>& events) {
         if (e.is_text)
             out << '"' << e.text << "\" ";
         else
-            out << static_cast<int>(e.key) << (e.down ? "v " : "^ ");
+            out << static_cast<int>(e.key) << (e.repeat ? "r " : e.down ? "v " : "^ ");
     }
     return out.str();
 }
@@ -114,12 +121,17 @@ public:
             if (e.is_text)
                 queue_.text(e.text);
             else
-                queue_.key(e.key, static_cast<int>(e.key), e.down);
+                queue_.key(e.key, static_cast<int>(e.key), e.down, e.repeat);
         }
-        queue_.hand_over(ImGui::GetIO(), {keys_, buttons_, mouse_, events_}, engine::text_field_edits());
+        handed_.push_back(
+            queue_.hand_over(ImGui::GetIO(), {keys_, buttons_, mouse_, events_}, engine::text_field_edits()));
         run_ui();
     }
     bool settled() const { return queue_.empty(); }
+    // How many events each frame took, from the first `frame` on.
+    const std::vector<std::size_t>& handed() const { return handed_; }
+    // The toolkit's time between frames, as the window's frame rate gives it.
+    static void frame_time(float seconds) { ImGui::GetIO().DeltaTime = seconds; }
 
     // Runs `events` split into frames of `sizes` events each (then one
     // frame each for what is left), then frames until nothing waits.
@@ -150,6 +162,11 @@ public:
     }
     void clear_selection() {
         if (ImGuiInputTextState* state = ImGui::GetInputTextState(first_id_)) state->ClearSelection();
+    }
+    // Where the first field's cursor stands, in characters from its start.
+    int first_cursor() const {
+        const ImGuiInputTextState* state = ImGui::GetInputTextState(first_id_);
+        return state ? state->GetCursorPos() : -1;
     }
     const engine::Keyboard& keys() const { return keys_; }
 
@@ -190,6 +207,7 @@ private:
     bool focus_ = false;
     bool wants_keyboard_ = false;
     int undo_ = 0, redo_ = 0;
+    std::vector<std::size_t> handed_;
 };
 
 TEST(InputQueue, ACtrlATappedWithinAFrameSelectsTheWholeText) {
@@ -314,10 +332,98 @@ TEST(InputQueue, AFrameStopsAtTheFirstEventThatWouldMeetItsOwnKeyOrTheWrongModif
     }
 }
 
+// A key held as the window sends it: the press arriving at `at`, the
+// window's repeats (unless `repeats` is false), and the release `seconds`
+// after the press.
+struct Arrival {
+    double at = 0.0;
+    Ev ev;
+};
+std::vector<Arrival> hold(Key k, double at, double seconds, bool repeats) {
+    std::vector<Arrival> out = {{at, down(k)}};
+    if (repeats)
+        for (const double t : harness::window_repeats(at, at + seconds)) out.push_back({t, again(k)});
+    out.push_back({at + seconds, up(k)});
+    return out;
+}
+
+// What a hold did to the first field: the characters it deleted or the
+// places the cursor went back, by the frame the release went in and by
+// the end; and that frame.
+struct HoldEnd {
+    int by_release = 0;
+    int by_end = 0;
+    int release_frame = 0;
+    bool operator==(const HoldEnd&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const HoldEnd& e) {
+    return out << e.by_release << " by the release, " << e.by_end << " by the end, released in frame "
+               << e.release_frame;
+}
+
+// Frames `1 / fps` apart from time 0 on, each with the toolkit's frame time
+// and what arrived since the frame before; then two seconds more.
+HoldEnd held_in_the_field(Key key, int fps, const std::vector<Arrival>& arrivals) {
+    std::string digits;
+    for (int i = 0; i < 12; ++i) digits += "0123456789";
+    Desk desk(digits.c_str());
+    Desk::frame_time(1.0f / static_cast<float>(fps));
+    if (key == Key::Delete) {
+        desk.frame({down(Key::Home)});
+        desk.frame({up(Key::Home)});
+    }
+    const auto size = static_cast<int>(desk.outcome().first.size());
+    const int cursor = desk.first_cursor();
+    const auto steps = [&] {
+        return std::max(size - static_cast<int>(desk.outcome().first.size()), cursor - desk.first_cursor());
+    };
+    HoldEnd end;
+    std::size_t next = 0;
+    const double last = arrivals.back().at + 2.0;
+    for (int frame = 1; static_cast<double>(frame) / fps <= last; ++frame) {
+        std::vector<Ev> now;
+        for (; next < arrivals.size() && arrivals[next].at <= static_cast<double>(frame) / fps; ++next)
+            now.push_back(arrivals[next].ev);
+        desk.frame(now);
+        if (end.release_frame == 0 && next > 0 && !ImGui::GetIO().KeysDown[static_cast<int>(key)]) {
+            end.release_frame = frame;
+            end.by_release = steps();
+        }
+    }
+    end.by_end = steps();
+    return end;
+}
+
+// Backspace, Delete and the left arrow held 3 s in a text field at the
+// window's frame rates, with the window's repeats: the release goes in the
+// first frame after it arrived, nothing more goes after it, and the hold
+// does what the toolkit's own repeat does for a key down that long (the
+// press, then one step a frame from its 0.275 s delay on, at most one
+// every 0.05 s), as when the window sends no repeats at all.
+TEST(InputQueue, AHeldKeyStopsInTheFrameAfterItsReleaseAtAnyFrameRate) {
+    struct Row {
+        int fps;
+        int steps;
+    };
+    const Row rows[] = {{60, 56}, {10, 28}, {5, 14}};
+    for (const Row& row : rows) {
+        for (const Key key : {Key::Backspace, Key::Delete, Key::Left}) {
+            SCOPED_TRACE(std::to_string(row.fps) + " frames a second, key " + std::to_string(static_cast<int>(key)));
+            const double press = 0.001, seconds = 3.0;
+            const int release_frame = static_cast<int>(std::ceil((press + seconds) * row.fps));
+            const HoldEnd repeated = held_in_the_field(key, row.fps, hold(key, press, seconds, true));
+            EXPECT_EQ(repeated, (HoldEnd{row.steps, row.steps, release_frame}));
+            EXPECT_EQ(repeated, held_in_the_field(key, row.fps, hold(key, press, seconds, false)));
+        }
+    }
+}
+
 // Events as a keyboard sends them, chosen at random: letters, capitals with
 // Shift, digits and spaces, some rolled over the next key, the editing keys,
 // Tab and Shift+Tab between the two fields, Ctrl+A with either release
-// first, and the undo and redo chords.
+// first, and the undo and redo chords. Some letters and editing keys are
+// held: the window repeats them (a letter with its text each time) until
+// their release.
 std::vector<Ev> random_typing(std::mt19937& rng, std::size_t count) {
     std::vector<Ev> out;
     std::vector<Key> rolled;  // letters whose release comes after the next key
@@ -329,6 +435,7 @@ std::vector<Ev> random_typing(std::mt19937& rng, std::size_t count) {
     const auto tap = [&](Key k) {
         out.push_back(down(k));
         release_rolled();
+        for (int r = pick(4) == 0 ? 1 + pick(4) : 0; r > 0; --r) out.push_back(again(k));
         out.push_back(up(k));
     };
     const auto chord = [&](std::vector<Key> modifiers, Key k) {
@@ -359,6 +466,10 @@ std::vector<Ev> random_typing(std::mt19937& rng, std::size_t count) {
             }
             out.push_back(down(pressed));
             out.push_back(text(typed));
+            for (int r = pick(8) == 0 ? 1 + pick(3) : 0; r > 0; --r) {
+                out.push_back(again(pressed));
+                out.push_back(text(typed));
+            }
             if (capital) {
                 const bool shift_first = pick(2) == 0;
                 if (shift_first) out.push_back(up(Key::LeftShift));
@@ -410,14 +521,37 @@ std::vector<std::size_t> random_split(std::mt19937& rng, std::size_t events, int
     return sizes;
 }
 
-Outcome run_on_a_fresh_desk(const std::vector<Ev>& events, const std::vector<std::size_t>& sizes) {
+// The fields' end, and the frame each event went in.
+struct RunEnd {
+    Outcome outcome;
+    std::vector<std::size_t> frame_of;
+};
+
+RunEnd run_on_a_fresh_desk(const std::vector<Ev>& events, const std::vector<std::size_t>& sizes) {
     Desk desk;
-    return desk.run(events, sizes);
+    RunEnd run{desk.run(events, sizes), {}};
+    for (std::size_t f = 0; f < desk.handed().size(); ++f) run.frame_of.insert(run.frame_of.end(), desk.handed()[f], f);
+    return run;
 }
 
-// Thousands of keys, chords and text against the two fields and the
-// shortcut, split into frames at random and all in one frame: each ends as
-// the same events do one a frame. HAULVANE_STORM_SEED tries another seed.
+// `sizes` (events arriving in each frame) spelled out for all of `events`,
+// one a frame for what the sizes leave.
+std::vector<std::size_t> whole_split(const std::vector<std::size_t>& sizes, std::size_t events) {
+    std::vector<std::size_t> out;
+    std::size_t at = 0;
+    for (std::size_t i = 0; at < events; ++i) {
+        out.push_back(std::min(i < sizes.size() ? sizes[i] : 1, events - at));
+        at += out.back();
+    }
+    return out;
+}
+
+// Thousands of keys, chords, held keys and text against the two fields and
+// the shortcut, split into frames at random and all in one frame: each ends
+// as the same events do one a frame, repeats included. And the window's
+// repeats hold nothing back: every other event goes in the frame it goes in
+// when the same events arrive in the same frames without the repeats.
+// HAULVANE_STORM_SEED tries another seed.
 TEST(InputQueue, AStormOfKeysAndTextEndsAsItDoesOneEventAFrame) {
     std::vector<unsigned> seeds = {1, 2, 3, 47};
     if (const char* s = std::getenv("HAULVANE_STORM_SEED"); s && *s) seeds = {static_cast<unsigned>(std::atoi(s))};
@@ -425,24 +559,52 @@ TEST(InputQueue, AStormOfKeysAndTextEndsAsItDoesOneEventAFrame) {
         SCOPED_TRACE("seed " + std::to_string(seed) + " (HAULVANE_STORM_SEED repeats it)");
         std::mt19937 rng(seed);
         const std::vector<Ev> events = random_typing(rng, 3000);
-        const Outcome one_a_frame = run_on_a_fresh_desk(events, {});
+        ASSERT_GT(std::count_if(events.begin(), events.end(), [](const Ev& e) { return e.repeat; }), 50);
+        const Outcome one_a_frame = run_on_a_fresh_desk(events, {}).outcome;
         EXPECT_NE(one_a_frame.first + one_a_frame.second, "Camera case") << "the storm typed nothing";
-        const std::vector<std::vector<std::size_t>> splits = {{events.size()},
+        const std::vector<std::vector<std::size_t>> splits = {{},
+                                                              {events.size()},
                                                               random_split(rng, events.size(), 3),
                                                               random_split(rng, events.size(), 8),
                                                               random_split(rng, events.size(), 40)};
         bool told = false;
         for (std::size_t i = 0; i < splits.size(); ++i) {
             SCOPED_TRACE("split " + std::to_string(i));
-            const Outcome split = run_on_a_fresh_desk(events, splits[i]);
-            EXPECT_EQ(split, one_a_frame);
-            if (split == one_a_frame || told) continue;
+            const std::vector<std::size_t> sizes = whole_split(splits[i], events.size());
+            const RunEnd split = run_on_a_fresh_desk(events, sizes);
+            EXPECT_EQ(split.outcome, one_a_frame);
+
+            std::vector<Ev> kept;
+            std::vector<std::size_t> kept_sizes;
+            std::vector<std::size_t> kept_frame;  // the frame each kept event went in, with the repeats
+            for (std::size_t f = 0, at = 0; f < sizes.size(); ++f) {
+                kept_sizes.push_back(0);
+                for (const std::size_t end = at + sizes[f]; at < end; ++at) {
+                    if (events[at].repeat) continue;
+                    kept.push_back(events[at]);
+                    kept_frame.push_back(split.frame_of[at]);
+                    ++kept_sizes.back();
+                }
+            }
+            const RunEnd without = run_on_a_fresh_desk(kept, kept_sizes);
+            EXPECT_EQ(without.outcome, one_a_frame);
+            const auto apart =
+                std::mismatch(kept_frame.begin(), kept_frame.end(), without.frame_of.begin(), without.frame_of.end());
+            if (apart.first != kept_frame.end()) {
+                const auto k = static_cast<std::size_t>(apart.first - kept_frame.begin());
+                ADD_FAILURE() << "event " << k << " of those not repeats went in frame " << *apart.first
+                              << " with the repeats, in frame "
+                              << (apart.second != without.frame_of.end() ? std::to_string(*apart.second) : "none")
+                              << " without them";
+            }
+
+            if (split.outcome == one_a_frame || told) continue;
             told = true;
             // The first events, a hundred at a time, that already end apart.
             std::size_t end = 0;
             for (end = 100; end < events.size(); end += 100) {
                 const std::vector<Ev> start(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(end));
-                if (run_on_a_fresh_desk(start, {}) != run_on_a_fresh_desk(start, splits[i])) break;
+                if (run_on_a_fresh_desk(start, {}).outcome != run_on_a_fresh_desk(start, sizes).outcome) break;
             }
             end = std::min(end, events.size());
             ADD_FAILURE() << "apart within the first " << end << " events; the hundred before: "

@@ -1,8 +1,12 @@
 // Click and box selection and the group interaction through the real main UI
 // pass, headless: click, Shift toggle, floor and empty clicks, window and
 // crossing boxes, focus mode, entering and leaving groups, Ctrl+G, the
-// context menu, and the pointer over the side panel.
+// context menu, the pointer over the side panel, and a press right after a
+// quick move between a panel and the view.
+#include <algorithm>
 #include <optional>
+#include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +16,7 @@
 #include "document/history.hpp"
 #include "engine/gui.hpp"
 #include "engine/input.hpp"
+#include "engine/input_queue.hpp"
 #include "engine/render.hpp"
 #include "model/case_geometry.hpp"
 #include "model/case_records.hpp"
@@ -323,6 +328,117 @@ TEST_F(SelectionUi, ThePointerOverThePanelSelectsNothing) {
     const auto& screen = h.res<engine::GuiState>().screen;
     click({screen.max_x - 100.0f, screen.max_y * 0.5f});
     EXPECT_EQ(selected(), (std::vector<std::uint64_t>{2}));
+}
+
+// The pointer as the window reports it: a motion to a place, or the
+// primary button going down or up there.
+struct PointerEv {
+    enum { Move, Press, Release } what = Move;
+    glm::vec2 at{0.0f};
+};
+using Pointer = std::vector<PointerEv>;
+
+// A quick move from `from` to `to` in a few hops, as a hand that does not
+// stop on the way, and a click there (`clicks` of them).
+Pointer jump_and_click(glm::vec2 from, glm::vec2 to, int clicks = 1) {
+    Pointer out;
+    for (int i = 1; i <= 4; ++i) out.push_back({PointerEv::Move, from + (to - from) * (static_cast<float>(i) / 4.0f)});
+    for (int i = 0; i < clicks; ++i) {
+        out.push_back({PointerEv::Press, to});
+        out.push_back({PointerEv::Release, to});
+    }
+    return out;
+}
+
+// A quick move to `from`, a press there and a drag to `to` in a few hops,
+// released there.
+Pointer jump_and_drag(glm::vec2 rest, glm::vec2 from, glm::vec2 to) {
+    Pointer out = jump_and_click(rest, from);
+    out.pop_back();
+    for (int i = 1; i <= 4; ++i) out.push_back({PointerEv::Move, from + (to - from) * (static_cast<float>(i) / 4.0f)});
+    out.push_back({PointerEv::Release, to});
+    return out;
+}
+
+// A press is judged where it happened, whatever frame the motion before it
+// fell in: a quick move from the side panel or the menu bar into the 3D
+// view and a click there selects what is under it, a box dragged from there
+// selects what it encloses, a double-click enters a group, and a quick move
+// from the view onto the panel and a click there leaves the selection alone.
+// The pointer's events go through the input queue, one a frame, all in one
+// frame, or split at random.
+TEST_F(SelectionUi, APressRightAfterAQuickMoveActsWhereItHappened) {
+    const engine::UiRect screen = h.res<engine::GuiState>().screen;
+    const glm::vec2 panel{screen.max_x - 100.0f, screen.max_y * 0.5f};
+    const glm::vec2 menu_bar{case_top(2).x, 10.0f};
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    for (const auto& c : scene().placed)
+        for (int k = 0; k < 8; ++k) {
+            const glm::vec3 p =
+                c.position + glm::vec3((k & 1) ? 0.3f : -0.3f, (k & 2) ? 0.3f : -0.3f, (k & 4) ? 0.6f : 0.0f);
+            lo = glm::min(lo, on_screen(p));
+            hi = glm::max(hi, on_screen(p));
+        }
+    lo -= glm::vec2(20.0f);
+    hi += glm::vec2(20.0f);
+    struct Row {
+        const char* what;
+        glm::vec2 rest;                     // where the pointer rests first
+        std::vector<std::uint64_t> before;  // selected then
+        Pointer pointer;
+        std::vector<std::uint64_t> selected;
+        bool group_open = false;
+    };
+    const Row rows[] = {
+        {"from the side panel onto a case", panel, {}, jump_and_click(panel, case_top(2)), {2}},
+        {"from the menu bar onto a case", menu_bar, {}, jump_and_click(menu_bar, case_top(2)), {2}},
+        {"from the side panel, a box around the cases", panel, {}, jump_and_drag(panel, lo, hi), {0, 1, 2}},
+        {"from the side panel, a double-click on a grouped case",
+         panel,
+         {},
+         jump_and_click(panel, case_top(1), 2),
+         {1},
+         true},
+        {"from a case onto the side panel", case_top(0), {2}, jump_and_click(case_top(0), panel), {2}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::mt19937 rng(7);
+        std::vector<std::vector<std::size_t>> splits = {{}, {row.pointer.size()}};
+        for (int i = 0; i < 3; ++i) {
+            std::vector<std::size_t> sizes;
+            for (std::size_t n = 0; n < row.pointer.size(); n += sizes.back()) sizes.push_back(rng() % 4);
+            splits.push_back(sizes);
+        }
+        for (const auto& sizes : splits) {
+            std::string shown;
+            for (std::size_t n : sizes) shown += std::to_string(n) + " ";
+            SCOPED_TRACE("frames of " + shown);
+            scene().open_group.reset();
+            for (std::size_t i = 0; i < scene().placed.size(); ++i)
+                scene().placed[i].selected = std::find(row.before.begin(), row.before.end(), i) != row.before.end();
+            h.move_pointer(row.rest.x, row.rest.y);
+            h.step(3);
+            engine::InputQueue& queue = h.queue();
+            glm::vec2 at = row.rest;
+            std::size_t next = 0;
+            for (std::size_t frame = 0; next < row.pointer.size(); ++frame) {
+                const std::size_t n = frame < sizes.size() ? sizes[frame] : 1;
+                for (const std::size_t end = std::min(row.pointer.size(), next + n); next < end; ++next) {
+                    const PointerEv& e = row.pointer[next];
+                    if (e.what == PointerEv::Move)
+                        queue.pointer_moved(e.at, e.at - at);
+                    else
+                        queue.button(engine::MouseButton::Left, e.what == PointerEv::Press, e.at);
+                    at = e.at;
+                }
+                h.step();
+            }
+            h.step_until_idle();
+            EXPECT_EQ(selected(), row.selected);
+            EXPECT_EQ(scene().open_group.has_value(), row.group_open);
+        }
+    }
 }
 
 }  // namespace selection_ui_test

@@ -1,6 +1,7 @@
 // The axis gizmo: handle geometry and hover, the truck clamp, and drags of a
 // case and of a closed group through the real main UI pass with injected
-// pointer and keys.
+// pointer and keys, a press right after a quick move from the side panel
+// among them.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <glm/geometric.hpp>
 
 #include "document/history.hpp"
+#include "engine/input_queue.hpp"
 #include "engine/render.hpp"
 #include "interaction/translation.hpp"
 #include "kit/status.hpp"
@@ -424,6 +426,37 @@ TEST_F(GizmoUi, AGroupDragMovesEveryMemberByTheSameOffset) {
     release();
     for (int i = 0; i < 2; ++i) {
         EXPECT_NEAR(glm::length(scene().placed[i].position - placed[i]), 0.0f, 1e-5f);
+    }
+}
+
+// A press on a handle right after a quick move from the side panel, in the
+// same frame as the move or a frame later, starts the drag: the press is
+// judged where it happened, not where the pointer was a frame before.
+TEST_F(GizmoUi, APressOnAHandleRightAfterAQuickMoveFromThePanelDrags) {
+    const auto hnd = handle(scene().placed[0], 0);
+    ASSERT_TRUE(hnd);
+    const glm::vec2 g = grip(*hnd);
+    const glm::vec2 to = g + along(*hnd, 30.0f);
+    const engine::UiRect screen = h.res<engine::GuiState>().screen;
+    const glm::vec2 panel{screen.max_x - 100.0f, screen.max_y * 0.5f};
+    for (const bool same_frame : {true, false}) {
+        SCOPED_TRACE(same_frame ? "the move and the press in one frame" : "the press a frame after the move");
+        const glm::vec3 start = scene().placed[0].position;
+        move_to(panel);
+        h.step(2);
+        engine::InputQueue& queue = h.queue();
+        queue.pointer_moved(g, g - panel);
+        if (!same_frame) h.step();
+        queue.button(engine::MouseButton::Left, true, g);
+        h.step();
+        EXPECT_EQ(gizmo().state, DragState::Dragging);
+        queue.pointer_moved(to, to - g);
+        h.step();
+        queue.button(engine::MouseButton::Left, false, to);
+        h.step_until_idle();
+        EXPECT_NEAR(scene().placed[0].position.x - start.x, metres(*hnd, to - g), 1e-4f);
+        scene().placed[0].position = start;
+        h.step();
     }
 }
 

@@ -1,10 +1,15 @@
 // Keys and text faster than frames, through the real main UI pass: the case
 // library editor's fields and the main window's shortcuts get the same
 // result whatever frames the events fall into (all in one, one a frame, or
-// split at random) as when each event has a frame of its own.
+// split at random) as when each event has a frame of its own; a held key
+// stops with its release at any frame rate, and what comes after the release
+// is not held back behind the window's repeats.
+#include <cmath>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -19,6 +24,7 @@
 #include "support/gui_probe.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
+#include "support/window_repeats.hpp"
 #include "tutorial/tutorial.hpp"
 
 namespace typed_input_test {
@@ -270,6 +276,132 @@ TEST(TypedInput, FieldsAndShortcutsEndAsTheyDoOneEventAFrameWhateverFramesTheEve
             SCOPED_TRACE("frames of " + shown);
             EXPECT_EQ(outcome(row, sizes), one_a_frame);
         }
+    }
+}
+
+// Input as the window reads it, at the time it arrives: a key going down or
+// up, one of the window's repeats of a held key, or a click's press and
+// release (with the motion onto its place).
+struct Arrival {
+    double at = 0.0;
+    enum { Down, Up, Repeat, Click } what = Down;
+    Key key = Key::Unknown;
+    glm::vec2 place{0.0f};
+};
+
+// Key held `seconds` from `at` on, with the window's repeats unless
+// `repeats` is false.
+std::vector<Arrival> hold(Key key, double at, double seconds, bool repeats) {
+    std::vector<Arrival> out = {{at, Arrival::Down, key}};
+    if (repeats)
+        for (const double t : harness::window_repeats(at, at + seconds)) out.push_back({t, Arrival::Repeat, key});
+    out.push_back({at + seconds, Arrival::Up, key});
+    return out;
+}
+
+// Frames `1 / fps` apart, each with that frame time for the program and the
+// toolkit and with what arrived since the frame before, until two seconds
+// after the last arrival; `seen` looks at the program after each frame.
+void run_at(Harness& h, int fps, const std::vector<Arrival>& arrivals, const std::function<void(int)>& seen) {
+    auto& time = h.res<engine::Time>();
+    const double start = time.elapsed_seconds;
+    time.delta_seconds = 1.0 / fps;
+    std::size_t next = 0;
+    for (int frame = 1; static_cast<double>(frame) / fps <= arrivals.back().at + 2.0; ++frame) {
+        const double now = static_cast<double>(frame) / fps;
+        for (; next < arrivals.size() && arrivals[next].at <= now; ++next) {
+            const Arrival& a = arrivals[next];
+            const auto k = static_cast<int>(a.key);
+            if (a.what == Arrival::Click) {
+                const glm::vec2 from = h.res<engine::MouseInput>().position;
+                h.queue().pointer_moved(a.place, a.place - from);
+                h.queue().button(engine::MouseButton::Left, true, a.place);
+                h.queue().button(engine::MouseButton::Left, false, a.place);
+            } else {
+                h.queue().key(a.key, k, a.what != Arrival::Up, a.what == Arrival::Repeat);
+            }
+        }
+        time.elapsed_seconds = start + now;
+        h.step();
+        seen(frame);
+    }
+}
+
+// The library editor on a library with a long name, its "Library name"
+// field clicked and the cursor at the end of the name.
+constexpr std::string_view kLongName =
+    "Touring kit for the summer festivals, with the second stage, the tents and the backline";
+
+void editing_a_long_library_name(Harness& h) {
+    libraries::open_library_editor(h.res<libraries::Libraries>(), {std::string(kLongName), {library_row("Amp")}, {}},
+                                   std::nullopt);
+    h.step(2);
+    ImGuiWindow* w = harness::window_named_like(kEditor);
+    ASSERT_NE(w, nullptr);
+    const std::optional<ImVec2> at = harness::sweep_for(h, w, w->GetIDNoKeepAlive("##library_name"));
+    ASSERT_TRUE(at);
+    h.click(at->x, at->y);
+    h.tap(Key::End);
+    h.step(2);
+}
+
+// Backspace held 3 s in the library name at the window's frame rates, with
+// the window's repeats: the name stops shortening in the frame after the
+// release arrived, and it ends as when the window sends no repeats.
+// The arrow held 3 s over the 3D view, then a click on a case: the case is
+// selected in the frame after the click arrived, not after a backlog of
+// repeats.
+TEST(TypedInput, AKeyHeldAtAnyFrameRateStopsWithItsReleaseAndWhatComesAfterItIsNotHeldBack) {
+    struct Rate {
+        int fps;
+        std::size_t deleted;  // the press, then one a frame from the toolkit's delay on, at most 20 a second
+    };
+    for (const Rate& row : {Rate{60, 56}, Rate{10, 28}, Rate{5, 14}}) {
+        const int fps = row.fps;
+        SCOPED_TRACE(std::to_string(fps) + " frames a second");
+        const double press = 0.001, seconds = 3.0;
+        const int release_frame = static_cast<int>(std::ceil((press + seconds) * fps));
+        std::string names[2];
+        for (const bool repeats : {true, false}) {
+            Harness h;
+            h.step(2);
+            editing_a_long_library_name(h);
+            if (::testing::Test::HasFatalFailure()) return;
+            std::string at_release;
+            run_at(h, fps, hold(Key::Backspace, press, seconds, repeats), [&](int frame) {
+                if (frame == release_frame) {
+                    EXPECT_FALSE(h.res<engine::Keyboard>().pressed(Key::Backspace)) << "released in frame " << frame;
+                    at_release = h.res<libraries::Libraries>().draft->name;
+                }
+                if (frame == release_frame - 1) {
+                    EXPECT_TRUE(h.res<engine::Keyboard>().pressed(Key::Backspace));
+                }
+            });
+            names[repeats ? 0 : 1] = h.res<libraries::Libraries>().draft->name;
+            EXPECT_EQ(names[repeats ? 0 : 1], at_release) << "shortened after the release";
+        }
+        EXPECT_EQ(names[0], names[1]);
+        EXPECT_EQ(names[0].size(), kLongName.size() - row.deleted);
+
+        Harness h;
+        h.step(30);  // the camera settles on the default truck
+        auto& scene = h.res<case_::CaseScene>();
+        const case_::TruckRecord& t = scene.truck_set.trucks[0];
+        scene.placed = {test_scene::box(0.6f, 0.6f, 0.6f, t.x, t.y, t.z)};
+        h.step();
+        const std::optional<glm::vec2> top = h.on_screen({t.x, t.y, t.z + 0.6f});
+        ASSERT_TRUE(top);
+        h.move_pointer(top->x + 40.0f, top->y + 40.0f);
+        h.step(2);
+        std::vector<Arrival> arrivals = hold(Key::Right, press, seconds, true);
+        arrivals.push_back({press + seconds + 0.01, Arrival::Click, Key::Unknown, *top});
+        const int click_frame = static_cast<int>(std::ceil((press + seconds + 0.01) * fps));
+        int selected_in = 0;
+        run_at(h, fps, arrivals, [&](int frame) {
+            if (selected_in == 0 && h.res<case_::CaseScene>().placed[0].selected) selected_in = frame;
+        });
+        // The press in the frame the click arrived in, the release in the next.
+        EXPECT_EQ(selected_in, click_frame + 1);
     }
 }
 

@@ -154,6 +154,12 @@ void gui_begin_frame(World& world) {
                                     world.resource<MouseInput>(), events ? *events : kNoEvents,
                                     window ? window->focused : true, time ? time->elapsed_seconds : 0.0);
     new_gui_frame();
+    // The toolkit judges the hover at this frame's pointer, where a press
+    // handed over with the frame happened. Kept from the frame before, a
+    // press in the 3D view right after a quick move from a panel (or one
+    // from the view onto a panel) would be judged where the pointer was a
+    // frame earlier, and the view would drop it (or take it).
+    state.wants_pointer = io.WantCaptureMouse;
     state.in_frame = true;
     state.repaint = false;
     state.pass = static_cast<std::uint64_t>(ImGui::GetFrameCount());
@@ -166,8 +172,6 @@ void gui_end_frame(World& world) {
     if (!state.in_frame) return;
     state.in_frame = false;
     ImGui::Render();
-    const ImGuiIO& io = ImGui::GetIO();
-    state.wants_pointer = io.WantCaptureMouse;
     // A widget holds the keyboard while a text field edits or a widget is
     // being used; the toolkit's own capture flag also stays up for a focused
     // window after a click, which would swallow the next shortcut. Its

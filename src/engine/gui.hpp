@@ -21,7 +21,9 @@ namespace engine {
 enum class TextStyle { Small, Body, Button, Heading, Monospace, Count };
 
 struct GuiState {
-    bool wants_pointer = false;   // the pointer is over a GUI area or used by a widget
+    // The pointer is over a GUI area or used by a widget, judged where this
+    // frame's pointer is (where a press of this frame happened).
+    bool wants_pointer = false;
     bool wants_keyboard = false;  // a widget holds keyboard focus
     std::uint64_t pass = 0;       // cumulative pass number
     bool in_frame = false;

@@ -90,6 +90,14 @@ bool InputQueue::key_down(int toolkit_key) const {
     return std::find(down_.begin(), down_.end(), toolkit_key) != down_.end();
 }
 
+// A press of a key already down, or a release of one already up, changes
+// nothing the toolkit reads. The window's repeats of a held key are such
+// presses: the toolkit repeats a held key by itself from how long it stays
+// down. Counted as changes, each repeat would take a frame of its own, and
+// at fewer frames a second than repeats the release and everything after it
+// would wait behind them long after the key was let go.
+bool InputQueue::unchanged(const Event& e) const { return e.kind == Kind::Key && e.down == key_down(e.toolkit_key); }
+
 // A character key's or Shift's press or release while a text field edits,
 // with no other modifier held and nothing in the frame that may have ended
 // the edit: the field takes the key's text, the program's shortcuts are
@@ -103,10 +111,7 @@ bool InputQueue::typed(const Event& e, const Frame& frame, const Keyboard& keys)
 bool InputQueue::fits(const Event& e, const Frame& frame, const Keyboard& keys) const {
     switch (e.kind) {
         case Kind::Key: {
-            if (typed(e, frame, keys)) return true;
-            // A repeat counts as a press; a press of a key already down, or a
-            // release of one already up, changes nothing.
-            if (!e.repeat && e.down == key_down(e.toolkit_key)) return true;
+            if (unchanged(e) || typed(e, frame, keys)) return true;
             if (std::find(frame.keys_changed.begin(), frame.keys_changed.end(), e.toolkit_key) !=
                 frame.keys_changed.end())
                 return false;
@@ -133,7 +138,8 @@ void InputQueue::give(const Event& e, Frame& frame, ImGuiIO& io, const InputTarg
     switch (e.kind) {
         case Kind::Key: {
             const KeyClass c = class_of(e.key);
-            if (typed(e, frame, targets.keys)) {
+            const bool changes = !unchanged(e);
+            if (changes && typed(e, frame, targets.keys)) {
                 // Still a change of the key: its next change outside the
                 // typing waits for the next frame, and so does a modifier
                 // change after its press (Ctrl pressed after the A of a typed
@@ -141,7 +147,7 @@ void InputQueue::give(const Event& e, Frame& frame, ImGuiIO& io, const InputTarg
                 frame.keys_changed.push_back(e.toolkit_key);
                 frame.changed = true;
                 if (e.down && c == KeyClass::Character) frame.key_pressed = true;
-            } else if (e.repeat || e.down != key_down(e.toolkit_key)) {
+            } else if (changes) {
                 frame.keys_changed.push_back(e.toolkit_key);
                 frame.changed = true;
                 if (c == KeyClass::Modifier || c == KeyClass::Editing) frame.breaks_text = true;
@@ -230,10 +236,13 @@ std::size_t InputQueue::hand_over(ImGuiIO& io, const InputTargets& targets, bool
     // The toolkit moves the keyboard focus in the frame after the one that
     // saw Tab go down, and the field that takes it then ignores the keys of
     // that frame: it takes one event only, as it would one event a frame.
+    // A repeat of a held key among them changes nothing and does not count.
     const std::size_t most = after_tab_ ? 1 : events_.size();
     after_tab_ = false;
-    while (handed < most && !events_.empty() && fits(events_.front(), frame, targets.keys)) {
+    std::size_t changes = 0;
+    while (changes < most && !events_.empty() && fits(events_.front(), frame, targets.keys)) {
         const Event& e = events_.front();
+        if (!unchanged(e)) ++changes;
         if (e.kind == Kind::Key && e.key == Key::Tab && e.down && !key_down(e.toolkit_key)) after_tab_ = true;
         give(e, frame, io, targets);
         events_.pop_front();

@@ -35,6 +35,12 @@
 // toolkit moves the keyboard focus in that frame, and the field that gains
 // it ignores what else the frame brings (the first digit typed after Tab
 // would be lost).
+// The window's repeats of a held key change nothing the toolkit reads (it
+// repeats a held key by itself from how long the key stays down) and
+// conflict with nothing: a frame takes them with whatever else it takes, so
+// that the release of a held key goes in the frame after it arrived however
+// slow the frames, never behind a backlog of repeats. They still reach the
+// frame's KeyEvents, marked as repeats.
 // Character keys (letters, digits, the space bar and keys the program gives
 // no name) and Shift do nothing in a text field but type, and the program's
 // shortcuts are off while one edits: there, with no other modifier held,
@@ -123,6 +129,7 @@ private:
     };
     struct Frame;
 
+    bool unchanged(const Event& e) const;
     static bool typed(const Event& e, const Frame& frame, const Keyboard& keys);
     bool fits(const Event& e, const Frame& frame, const Keyboard& keys) const;
     void give(const Event& e, Frame& frame, ImGuiIO& io, const InputTargets& targets);
