@@ -356,6 +356,24 @@ TEST_F(Rig, ASnapThatPutsTheCentreOnAnEdgeIsNotWhereTheCaseGoes) {
     }
 }
 
+// Where one bar alone would carry a case, the refusal reads the bars' text
+// rather than naming the moving case: over the first bar of a deck in a 1 m
+// truck whose floor a case under the beams fills.
+TEST_F(Rig, ACaseOverOneBarOfADeckIsRefusedWithTheBarsText) {
+    case_::TruckRecord& t = scene.truck_set.trucks[0];
+    t.length = 1.0f;
+    scene.bars = {{0, 0, 0}, {0, 0, 17}};
+    scene.placed = {box(t.width, t.length, 0.25f)};
+    snapped_move::begin_new_case_move(move, scene, &transform, box(0.6f, 0.1f, 0.3f), gui.pass);
+    frame();
+    point_at({0.0f, slot_y(t, 0), load_bar::deck_level(t, 0)});
+    frames(2);
+    ASSERT_TRUE(move.moving.has_value());
+    EXPECT_TRUE(move.moving->blocked);
+    EXPECT_NEAR(scene.placed[1].position.z, load_bar::deck_level(t, 0), 1e-4f);
+    EXPECT_EQ(status(), "Move case: Overlap, outside truck or fewer than two supporting bars");
+}
+
 // ---- support of groups, bridges, carried bars and what stands on the set
 
 namespace support {

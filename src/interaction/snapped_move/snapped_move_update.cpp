@@ -16,6 +16,7 @@
 #include "kit/status.hpp"
 #include "kit/tutorial_events.hpp"
 #include "model/case_geometry.hpp"
+#include "model/case_support.hpp"
 #include "model/groups.hpp"
 #include "model/load_bar_rules.hpp"
 #include "model/truck.hpp"
@@ -628,8 +629,9 @@ void update_snapped_move(SnappedMove& move, engine::GuiState& gui, case_::CaseSc
     apply_candidate(moving, scene, candidate);
 
     // 16. Blocked, and why: overlapping or outside a truck; a carried bar
-    // with no slot; a moving case resting on nothing; or a case that stood
-    // on the set or on a lifted bar left without support.
+    // with no slot; a moving case resting on nothing (named, unless one bar
+    // alone would carry it, which the overlap text covers); or a case that
+    // stood on the set or on a lifted bar left without support.
     std::optional<std::vector<case_::LoadBar>> reslotted;
     if (!moving.lifted_bars.empty())
         reslotted = reslot_lifted_bars(scene, moving.lifted_bars, candidate.position - moving.origin_position);
@@ -641,11 +643,14 @@ void update_snapped_move(SnappedMove& move, engine::GuiState& gui, case_::CaseSc
         moving.slot_blocked = true;
     }
     if (!moving.blocked) {
-        moving.left_unsupported =
-            first_unsupported_in_set(context, candidate.position.x, candidate.position.y, candidate.position.z);
-        if (!moving.left_unsupported)
+        if (const auto unsupported =
+                first_unsupported_in_set(context, candidate.position.x, candidate.position.y, candidate.position.z)) {
+            moving.blocked = true;
+            if (unsupported->why != case_support::Failure::OneBar) moving.left_unsupported = unsupported->index;
+        } else {
             moving.left_unsupported = first_left_unsupported(context, candidate.position, moving.resting_on_set);
-        moving.blocked = moving.left_unsupported.has_value();
+            moving.blocked = moving.left_unsupported.has_value();
+        }
     }
 
     // 17. Fill.
