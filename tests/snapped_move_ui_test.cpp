@@ -449,8 +449,8 @@ TEST_F(MoveUi, AMoveHeldStillLeavesTheLoadAsItStoodInEveryView) {
          {}},
         // Positions whose offsets from the lead do not add back exactly.
         {"three cases at odd places and a bar",
-         {box(0.61f, 0.53f, 0.47f, 0.1234567f, -3.2109876f, 0.0f),
-          box(0.4f, 0.4f, 0.4f, -0.7654321f, 2.3456789f, 0.0f), box(0.5f, 0.5f, 0.5f, 0.876543f, 5.4321098f, 0.0f)},
+         {box(0.61f, 0.53f, 0.47f, 0.1234567f, -3.2109876f, 0.0f), box(0.4f, 0.4f, 0.4f, -0.7654321f, 2.3456789f, 0.0f),
+          box(0.5f, 0.5f, 0.5f, 0.876543f, 5.4321098f, 0.0f)},
          {{0, 0, 30}, {0, 0, 60}},
          {1}},
     };

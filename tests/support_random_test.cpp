@@ -78,11 +78,20 @@ TEST(SupportRandom, EveryAcceptedEditLeavesEveryCaseStanding) {
         std::uint64_t per_hundred;
     };
     const Minimum minimums[] = {
-        {"load: bridge", 5},  {"load: lid", 5},          {"load: deck", 10},
-        {"load: bar+top", 3}, {"deck with its bars", 1}, {"group move", 5},
-        {"fill row", 1},      {"fill flood", 1},         {"carried over to other packs", 3},
-        {"size", 5},          {"bar move", 5},           {"slot step", 2},
-        {"prefab", 5},        {"held", 5},
+        {"load: bridge", 5},
+        {"load: lid", 5},
+        {"load: deck", 10},
+        {"load: bar+top", 3},
+        {"deck with its bars", 1},
+        {"group move", 5},
+        {"fill row", 1},
+        {"fill flood", 1},
+        {"carried over to other packs", 3},
+        {"size", 5},
+        {"bar move", 5},
+        {"slot step", 2},
+        {"prefab", 5},
+        {"held", 5},
     };
     for (const Minimum& m : minimums)
         EXPECT_GE(accepted(m.kind), m.per_hundred * scale) << m.kind << " accepted too seldom";

@@ -61,9 +61,7 @@ std::optional<Rect> contact(const Rect& footprint, float bottom, const Rect& top
     return r;
 }
 
-float centre_margin(const glm::vec3& extents) {
-    return std::min(kMinContact, std::min(extents.x, extents.y) * 0.5f);
-}
+float centre_margin(const glm::vec3& extents) { return std::min(kMinContact, std::min(extents.x, extents.y) * 0.5f); }
 
 bool in_hull(const glm::vec2& p, std::span<const Rect> rects, float margin) {
     for (const Rect& r : rects)

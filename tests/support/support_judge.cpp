@@ -236,10 +236,10 @@ Footing footing(const PackContent& pack, std::size_t index) {
         for (const Contact& c : f.contacts)
             what += fmt::format(" [{} {}: x {:.4f}..{:.4f} y {:.4f}..{:.4f}]", c.bar ? "bar slot" : "top of case",
                                 c.bar ? c.source : c.source + 1, c.min_x, c.max_x, c.min_y, c.max_y);
-        const std::string where =
-            depth < 0.0 ? std::string("outside the hull of its contacts")
-                        : fmt::format("{:.2f} mm inside the hull of its contacts, short of {:.1f} mm", depth * 1000.0,
-                                      needed * 1000.0);
+        const std::string where = depth < 0.0
+                                      ? std::string("outside the hull of its contacts")
+                                      : fmt::format("{:.2f} mm inside the hull of its contacts, short of {:.1f} mm",
+                                                    depth * 1000.0, needed * 1000.0);
         f.why = fmt::format("centre ({:.4f}, {:.4f}) lies {}{}", centre.x, centre.y, where, what) + sliver_note();
         return f;
     }

@@ -760,8 +760,7 @@ struct Trials::State {
     // words; empty when they are equal to the bit.
     std::string difference(const std::vector<CaseRecord>& placed, const std::vector<LoadBar>& bars) {
         const auto& s = scene();
-        if (s.placed.size() != placed.size())
-            return fmt::format("{} cases, were {}", s.placed.size(), placed.size());
+        if (s.placed.size() != placed.size()) return fmt::format("{} cases, were {}", s.placed.size(), placed.size());
         for (std::size_t i = 0; i < placed.size(); ++i) {
             if (s.placed[i] == placed[i]) continue;
             const glm::vec3 a = placed[i].position, b = s.placed[i].position;
@@ -838,7 +837,8 @@ struct Trials::State {
         }
         e.held_fault = difference(placed, bar_list);
         if (e.held_fault.empty() && scene().selected_bars != bar_selection)
-            e.held_fault = "the bar selection " + list_text(scene().selected_bars) + ", was " + list_text(bar_selection);
+            e.held_fault =
+                "the bar selection " + list_text(scene().selected_bars) + ", was " + list_text(bar_selection);
         if (e.held_fault.empty() && h.res<history::History>().undo.size() != entries)
             e.held_fault = "an undo entry \"" + h.res<history::History>().undo.back().label + "\" was recorded";
         return e;
@@ -1295,8 +1295,7 @@ bool Trials::run(std::uint64_t seed, std::uint64_t trial) {
         done += fmt::format("\n  {}. {}", n, e.text);
         const auto after = packs::all_packs(st.scene());
         if (!e.held_fault.empty()) {
-            st.failures.push_back({seed, trial, n, scene_text, done,
-                                   "a move held where it began was " + e.held_fault,
+            st.failures.push_back({seed, trial, n, scene_text, done, "a move held where it began was " + e.held_fault,
                                    "Pack " + std::to_string(st.scene().active_pack + 1)});
             return false;
         }

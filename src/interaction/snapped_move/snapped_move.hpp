@@ -72,7 +72,7 @@ struct MovingSet {
     std::vector<TakenWaiting> taken_waiting;     // ascending by index
     std::vector<std::uint64_t> prior_selection;  // placed cases selected before a creating move
     std::vector<std::uint64_t> prior_bar_selection;
-    std::vector<Follower> followers;     // offsets from origin_position
+    std::vector<Follower> followers;  // offsets from origin_position
     // Each follower's position when a move of placed cases began, given back
     // as it was: origin_position + offset rounds, and a cancelled move or
     // one placed where it began must leave the document as it found it.
