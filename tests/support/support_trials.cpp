@@ -627,6 +627,42 @@ struct Trials::State {
         return out;
     }
 
+    // The unit of `lead` and, at the chance `more`, that of another case.
+    std::vector<std::uint64_t> units_around(Rng& rng, std::uint64_t lead, double more) {
+        std::vector<std::uint64_t> cases = unit_of(lead);
+        if (rng.chance(more))
+            if (const auto other = random_case(rng)) {
+                for (const auto i : unit_of(*other)) cases.push_back(i);
+                std::sort(cases.begin(), cases.end());
+                cases.erase(std::unique(cases.begin(), cases.end()), cases.end());
+            }
+        return cases;
+    }
+
+    // Load bars to take with `cases`: at the chance `on_theirs` some of the
+    // bars they stand on (all of them at the chance `all`, else one), or
+    // any one bar of the pack. `deck`: every bar under them, two or more.
+    struct BarPick {
+        std::vector<std::uint64_t> bars;
+        bool deck = false;
+    };
+    BarPick bars_with(Rng& rng, const std::vector<std::uint64_t>& cases, double on_theirs, double all) {
+        std::vector<std::uint64_t> under;
+        for (const auto i : cases)
+            for (const auto b : bars_under(i)) under.push_back(b);
+        std::sort(under.begin(), under.end());
+        under.erase(std::unique(under.begin(), under.end()), under.end());
+        BarPick pick;
+        if (!under.empty() && rng.chance(on_theirs)) {
+            pick.bars = rng.chance(all) ? under : std::vector<std::uint64_t>{rng.pick(under)};
+            pick.deck = pick.bars == under && under.size() >= 2;
+        } else {
+            pick.bars = {static_cast<std::uint64_t>(rng.range(0, int(scene().bars.size()) - 1))};
+        }
+        return pick;
+    }
+
+    // ---- where the pointer goes in a move
     // ---- where the pointer goes in a move
 
     // A world point for the pointer: near where the lead stands, on a top,
@@ -781,26 +817,9 @@ struct Trials::State {
         Edit e;
         const auto lead = random_case(rng);
         if (!lead) return e;
-        std::vector<std::uint64_t> cases = unit_of(*lead);
-        if (rng.chance(0.3))
-            if (const auto more = random_case(rng)) {
-                for (const auto i : unit_of(*more)) cases.push_back(i);
-                std::sort(cases.begin(), cases.end());
-                cases.erase(std::unique(cases.begin(), cases.end()), cases.end());
-            }
+        const std::vector<std::uint64_t> cases = units_around(rng, *lead, 0.3);
         std::vector<std::uint64_t> bars;
-        if (!scene().bars.empty() && rng.chance(0.5)) {
-            std::vector<std::uint64_t> under;
-            for (const auto i : cases)
-                for (const auto b : bars_under(i)) under.push_back(b);
-            std::sort(under.begin(), under.end());
-            under.erase(std::unique(under.begin(), under.end()), under.end());
-            if (!under.empty() && rng.chance(0.7)) {
-                bars = rng.chance(0.5) ? under : std::vector<std::uint64_t>{rng.pick(under)};
-            } else {
-                bars = {static_cast<std::uint64_t>(rng.range(0, int(scene().bars.size()) - 1))};
-            }
-        }
+        if (!scene().bars.empty() && rng.chance(0.5)) bars = bars_with(rng, cases, 0.7, 0.5).bars;
         select(cases, bars);
         const bool escape = rng.chance(0.4);
         e.text = fmt::format("held M cases {} bars {} view {}, then {}", list_text(cases), bar_text(scene().bars, bars),
@@ -849,27 +868,13 @@ struct Trials::State {
         e.kind = copy ? "C" : "M";
         const auto lead = random_case(rng);
         if (!lead) return e;
-        std::vector<std::uint64_t> cases = unit_of(*lead);
-        e.group = cases.size() > 1;
-        if (rng.chance(0.2))
-            if (const auto more = random_case(rng)) {
-                for (const auto i : unit_of(*more)) cases.push_back(i);
-                std::sort(cases.begin(), cases.end());
-                cases.erase(std::unique(cases.begin(), cases.end()), cases.end());
-            }
+        e.group = unit_of(*lead).size() > 1;
+        const std::vector<std::uint64_t> cases = units_around(rng, *lead, 0.2);
         std::vector<std::uint64_t> bars;
         if (!copy && !scene().bars.empty() && rng.chance(0.4)) {
-            std::vector<std::uint64_t> under;
-            for (const auto i : cases)
-                for (const auto b : bars_under(i)) under.push_back(b);
-            std::sort(under.begin(), under.end());
-            under.erase(std::unique(under.begin(), under.end()), under.end());
-            if (!under.empty() && rng.chance(0.75)) {
-                bars = rng.chance(0.6) ? under : std::vector<std::uint64_t>{rng.pick(under)};
-                e.deck_with_bars = bars == under && under.size() >= 2;
-            } else {
-                bars = {static_cast<std::uint64_t>(rng.range(0, int(scene().bars.size()) - 1))};
-            }
+            const BarPick pick = bars_with(rng, cases, 0.75, 0.6);
+            bars = pick.bars;
+            e.deck_with_bars = pick.deck;
         }
         e.with_bars = !bars.empty();
         if (e.with_bars) e.kind = "M with bars";
