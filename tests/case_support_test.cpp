@@ -159,6 +159,18 @@ TEST(CaseSupport, ACentreMustLieACentimetreInsideItsContacts) {
             EXPECT_EQ(case_support::box_rests(scene, {index}, r.position, case_::case_footprint(r)), centre.expected);
         }
     }
+    // Over the corner four cubes share the centre is carried; over the edge
+    // two cubes share, 5 mm from their far side, it is not.
+    {
+        case_::CaseScene tops = empty;
+        tops.placed = {box(0.6f, 0.6f, 0.6f, -0.3f, -0.3f), box(0.6f, 0.6f, 0.6f, 0.3f, -0.3f),
+                       box(0.6f, 0.6f, 0.6f, -0.3f, 0.3f), box(0.6f, 0.6f, 0.6f, 0.3f, 0.3f),
+                       box(0.4f, 0.4f, 0.3f, 0.0f, 0.0f, 0.6f)};
+        EXPECT_TRUE(case_support::case_rests(tops, 4));
+        tops.placed = {box(0.6f, 0.6f, 0.6f, -0.3f), box(0.6f, 0.6f, 0.6f, 0.3f),
+                       box(0.4f, 0.4f, 0.3f, 0.0f, 0.295f, 0.6f)};
+        EXPECT_FALSE(case_support::case_rests(tops, 2));
+    }
     // A case too small to keep its centre a centimetre from its own edges
     // rests wholly on a top, and not with its centre 4 mm from the top's
     // edge (on a contact 11.5 mm wide).

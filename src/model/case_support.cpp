@@ -137,8 +137,23 @@ void Contacts::add_top(const Rect& top, float level) {
 void Contacts::add_top_contact(const Rect& contact) {
     if (!wide_enough(contact)) return;
     ++tops_;
-    if (holds(contact, centre_, margin_)) centre_held_ = true;
     keep(contact);
+    if (!centre_held_) centre_held_ = holds(contact, centre_, margin_) || square_held(contact);
+}
+
+bool Contacts::square_held(const Rect& contact) {
+    // A centre on the edge or corner the tops of a row or a stack share
+    // (the common case on a load of equal cases) lies in no one top by the
+    // margin, but the tops hold the square of half side `margin_` around
+    // it when each of its corners lies in one of them: that square, and
+    // the circle of the margin within it, is then inside their hull.
+    for (unsigned k = 0; k < 4; ++k) {
+        const auto bit = static_cast<std::uint8_t>(1u << k);
+        const glm::vec2 corner(centre_.x + ((k & 1u) != 0 ? margin_ : -margin_),
+                               centre_.y + ((k & 2u) != 0 ? margin_ : -margin_));
+        if ((corners_ & bit) == 0 && holds(contact, corner, 0.0f)) corners_ = static_cast<std::uint8_t>(corners_ | bit);
+    }
+    return corners_ == 0xF;
 }
 
 void Contacts::add_deck(const load_bar::DeckSupport& deck) {

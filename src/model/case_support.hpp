@@ -96,12 +96,16 @@ public:
 
 private:
     void keep(const case_::Rect& contact);
+    // Notes which corners of the margin's square around the centre the
+    // contact holds; true once all four are held.
+    bool square_held(const case_::Rect& contact);
 
     case_::Rect footprint_;
     float bottom_ = 0.0f;
     glm::vec2 centre_{0.0f};
     float margin_ = 0.0f;       // centre_margin of the footprint
-    bool centre_held_ = false;  // a top's contact holds the centre by the margin
+    bool centre_held_ = false;  // the tops' contacts hold the centre by the margin
+    std::uint8_t corners_ = 0;  // which corners of the margin's square around the centre a top holds
     std::size_t tops_ = 0;
     std::size_t bars_ = 0;
     // Contacts are few; the common cases need no allocation.
