@@ -486,4 +486,42 @@ TEST_F(MoveUi, AMoveHeldStillLeavesTheLoadAsItStoodInEveryView) {
     }
 }
 
+// M with the pointer over a panel leaves the load where it stood, and Enter
+// there places it as it stood; once the pointer has taken the load away,
+// Enter over the panel no longer places it.
+TEST_F(MoveUi, EnterOverAPanelPlacesAMoveOnlyWhereItBegan) {
+    const case_::TruckRecord t = truck0();
+    scene().placed = {box(0.6f, 0.6f, 0.5f, 0.3f, load_bar::slot_y(t, 100), 0.0f)};
+    scene().placed[0].selected = true;
+    scene().bars = {{0, 1, 100}, {0, 0, 30}};
+    scene().selected_bars = {1};
+    h.move_pointer(1100, 600);
+    h.step(3);
+    ASSERT_TRUE(gui().wants_pointer);
+    const case_::CaseScene before = scene();
+    const std::size_t entries = history().undo.size();
+    tap(Key::M);
+    ASSERT_TRUE(move().moving.has_value());
+    h.step(2);
+    tap(Key::Enter);
+    EXPECT_FALSE(move().moving.has_value()) << status_text();
+    EXPECT_EQ(scene().placed, before.placed);
+    EXPECT_EQ(scene().bars, before.bars);
+    EXPECT_EQ(scene().selected_bars, before.selected_bars);
+    EXPECT_EQ(history().undo.size(), entries);
+
+    tap(Key::M);
+    ASSERT_TRUE(move().moving.has_value());
+    hover(floor_point(-0.3f, 2.0f));
+    hover(floor_point(-0.3f, 2.0f), 1);
+    ASSERT_NE(scene().placed[0].position, before.placed[0].position);
+    h.move_pointer(1100, 600);
+    h.step(2);
+    tap(Key::Enter);
+    EXPECT_TRUE(move().moving.has_value());
+    tap(Key::Escape);
+    EXPECT_FALSE(move().moving.has_value());
+    EXPECT_EQ(scene().placed, before.placed);
+}
+
 }  // namespace snapped_move_ui_test

@@ -29,6 +29,7 @@ struct FrameInput {
     bool m_requested = false;
     bool cancel_requested = false;
     bool place_requested = false;
+    bool enter = false;  // Enter, which places wherever the pointer is
     bool alt = false;
     bool shift = false;
 };
@@ -42,7 +43,7 @@ FrameInput read_input(const engine::GuiState& gui) {
         if (e.consumed || !e.pressed) continue;
         if (e.key == engine::Key::M) in.m_requested = true;
         if (e.key == engine::Key::Escape) in.cancel_requested = true;
-        if (e.key == engine::Key::Enter) in.place_requested = true;
+        if (e.key == engine::Key::Enter) in.place_requested = in.enter = true;
     }
     if (any_modifier(input.modifiers)) in.m_requested = false;
     const auto& right = input.button(engine::MouseButton::Right);
@@ -422,6 +423,20 @@ bool held_where_it_began(const MovingSet& moving, const case_::CaseScene& scene,
            lead.rotation == moving.origin_rotation && lead.tipped == moving.origin_tipped;
 }
 
+// Back where it began, the set is the load as it stood, whatever bars,
+// barriers or decks stand around it: never blocked, and placing it there
+// changes nothing. True when `place` ended the move.
+bool rest_at_home(SnappedMove& move, engine::GuiState& gui, case_::CaseScene& scene, bool place) {
+    MovingSet& moving = *move.moving;
+    put_back(moving, scene);
+    moving.blocked = false;
+    moving.slot_blocked = false;
+    moving.left_unsupported.reset();
+    if (!place) return false;
+    place_move(move, gui, scene, std::nullopt, true);
+    return true;
+}
+
 // What a frame of the move has worked out about the set and the document.
 struct FrameWork {
     const std::vector<std::uint64_t>& indices;  // the lead, then the followers
@@ -573,7 +588,7 @@ void update_snapped_move(SnappedMove& move, engine::GuiState& gui, case_::CaseSc
     FrameInput in = read_input(gui);
     if (move.moving && move.moving->start_pass == gui.pass) {
         in.cancel_requested = false;
-        in.place_requested = false;
+        in.place_requested = in.enter = false;
     }
 
     // 3. Cancel.
@@ -594,7 +609,7 @@ void update_snapped_move(SnappedMove& move, engine::GuiState& gui, case_::CaseSc
             const glm::vec3 n = drag_plane_normal(camera_transform);
             if (meet_plane(*ray, n, first.position + centre_offset(first))) {
                 begin_move_selection(move, scene, camera_transform, gui.pass);
-                in.place_requested = false;
+                in.place_requested = in.enter = false;
                 in.cancel_requested = false;
             }
         }
@@ -654,8 +669,10 @@ void update_snapped_move(SnappedMove& move, engine::GuiState& gui, case_::CaseSc
     if (moving.start_pass == gui.pass && !moving.creates_cases && !moving.held_ray && !ui_has_pointer && ray)
         moving.held_ray = *ray;
 
-    // 10. Over a panel the cases stay where they are.
+    // 10. Over a panel the cases stay where they are; where they began,
+    // Enter places the load as it stood (a click belongs to the panel).
     if (ui_has_pointer || !ray) {
+        if (at_home(moving, scene) && rest_at_home(move, gui, scene, in.enter)) return;
         write_status(move, gui, in.shift);
         return;
     }
@@ -696,17 +713,8 @@ void update_snapped_move(SnappedMove& move, engine::GuiState& gui, case_::CaseSc
     // 15. Apply.
     apply_candidate(moving, scene, candidate);
 
-    // Back where it began, the set is the load as it stood, whatever bars,
-    // barriers or decks stand around it: placing it there changes nothing.
     if (at_home(moving, scene)) {
-        put_back(moving, scene);
-        moving.blocked = false;
-        moving.slot_blocked = false;
-        moving.left_unsupported.reset();
-        if (in.place_requested) {
-            place_move(move, gui, scene, std::nullopt, true);
-            return;
-        }
+        if (rest_at_home(move, gui, scene, in.place_requested)) return;
         write_status(move, gui, in.shift);
         return;
     }
