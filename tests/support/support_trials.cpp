@@ -663,7 +663,6 @@ struct Trials::State {
     }
 
     // ---- where the pointer goes in a move
-    // ---- where the pointer goes in a move
 
     // A world point for the pointer: near where the lead stands, on a top,
     // on a deck or anywhere on the floor, on the current drag plane.
