@@ -554,6 +554,13 @@ struct Trials::State {
         return true;
     }
 
+    // Moves the pointer onto the middle of a placed case's box in one frame.
+    bool point_at_middle(std::uint64_t i) {
+        const judge::Box b = judge::world_box(scene().placed[i]);
+        return point_at(
+            {float((b.lo[0] + b.hi[0]) / 2), float((b.lo[1] + b.hi[1]) / 2), float((b.lo[2] + b.hi[2]) / 2)}, 1);
+    }
+
     void tap(Key key) { h.tap(key); }
 
     std::string status_text() {
@@ -823,10 +830,7 @@ struct Trials::State {
         const bool escape = rng.chance(0.4);
         e.text = fmt::format("held M cases {} bars {} view {}, then {}", list_text(cases), bar_text(scene().bars, bars),
                              view_name(*view), escape ? "Escape" : "Enter");
-        const judge::Box b = judge::world_box(scene().placed[cases.front()]);
-        const glm::vec3 centre{float((b.lo[0] + b.hi[0]) / 2), float((b.lo[1] + b.hi[1]) / 2),
-                               float((b.lo[2] + b.hi[2]) / 2)};
-        if (!point_at(centre, 1)) {
+        if (!point_at_middle(cases.front())) {
             e.text += " (lead off screen)";
             return e;
         }
@@ -880,10 +884,7 @@ struct Trials::State {
         select(cases, bars);
         e.text = fmt::format("{} cases {} bars {} view {}", copy ? "C" : "M", list_text(cases),
                              bar_text(scene().bars, bars), view_name(*view));
-        const judge::Box b = judge::world_box(scene().placed[cases.front()]);
-        const glm::vec3 centre{float((b.lo[0] + b.hi[0]) / 2), float((b.lo[1] + b.hi[1]) / 2),
-                               float((b.lo[2] + b.hi[2]) / 2)};
-        if (!point_at(centre, 1)) {
+        if (!point_at_middle(cases.front())) {
             e.text += " (lead off screen)";
             return e;
         }
