@@ -249,10 +249,6 @@ TEST(ETrack, BarsCarryACaseWhenTwoOfThemSurroundItsCentre) {
             load_bar::deck_supports(scene.truck_set.trucks, scene.bars, load_bar::deck_crossings(scene, {}));
         ASSERT_EQ(decks.size(), 1u);
         EXPECT_EQ(case_support::bars_carry(decks[0], row.position, row.extents), row.carried) << row.what;
-        EXPECT_EQ(load_bar::supported_by_bars(load_bar::deck_surfaces(scene, {}).at(0), scene, row.position.x,
-                                              row.position.y, row.position.z, row.extents.x, row.extents.y),
-                  row.carried)
-            << row.what;
     }
 }
 

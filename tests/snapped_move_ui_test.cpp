@@ -17,6 +17,7 @@
 #include "kit/tutorial_events.hpp"
 #include "model/case_geometry.hpp"
 #include "model/case_records.hpp"
+#include "model/load_bar_rules.hpp"
 #include "scene/camera.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
@@ -422,6 +423,105 @@ TEST_F(MoveUi, ACopyMadeOverThePanelWaitsOnItsOriginalBlocked) {
     ASSERT_TRUE(move().moving.has_value());
     EXPECT_EQ(scene().placed[1].position, scene().placed[0].position);
     EXPECT_TRUE(move().moving->blocked);
+}
+
+// M with the pointer held still, then Enter or Escape, in every view: the
+// load is left as it stood, to the bit, whatever bars, barriers or decks
+// stand around it, and no undo entry is recorded.
+TEST_F(MoveUi, AMoveHeldStillLeavesTheLoadAsItStoodInEveryView) {
+    const case_::TruckRecord t = truck0();
+    const float y10 = load_bar::slot_y(t, 10), y40 = load_bar::slot_y(t, 40);
+    struct Load {
+        const char* what;
+        std::vector<case_::CaseRecord> placed;  // all of them selected; the first leads
+        std::vector<case_::LoadBar> bars;
+        std::vector<std::uint64_t> selected_bars;
+    };
+    const Load loads[] = {
+        {"a deck case on three bars, with one of them",
+         {box(0.6f, 1.574f, 0.5f, 0.0f, (y10 + y40) * 0.5f, load_bar::deck_level(t, 0))},
+         {{0, 0, 10}, {0, 0, 25}, {0, 0, 40}},
+         {2}},
+        // The bar move let the lone bar over it, as its beam clears the case.
+        {"a low floor case under a lone bar",
+         {box(0.6f, 0.6f, 0.5f, 0.3f, load_bar::slot_y(t, 100), 0.0f)},
+         {{0, 1, 100}},
+         {}},
+        // Positions whose offsets from the lead do not add back exactly.
+        {"three cases at odd places and a bar",
+         {box(0.61f, 0.53f, 0.47f, 0.1234567f, -3.2109876f, 0.0f), box(0.4f, 0.4f, 0.4f, -0.7654321f, 2.3456789f, 0.0f),
+          box(0.5f, 0.5f, 0.5f, 0.876543f, 5.4321098f, 0.0f)},
+         {{0, 0, 30}, {0, 0, 60}},
+         {1}},
+    };
+    const struct {
+        const char* name;
+        std::uint8_t preset;
+    } views[] = {{"Top", 4}, {"Front", 0}, {"Left", 2}, {"Isometric", 6}};
+    for (const auto& view : views) {
+        harness::show_view(h, view.preset);
+        for (const Load& load : loads) {
+            for (const Key end : {Key::Enter, Key::Escape}) {
+                SCOPED_TRACE(std::string(view.name) + ", " + load.what + (end == Key::Enter ? ", Enter" : ", Escape"));
+                scene().placed = load.placed;
+                for (auto& c : scene().placed) c.selected = true;
+                scene().bars = load.bars;
+                scene().selected_bars = load.selected_bars;
+                h.step(2);
+                const case_::CaseScene before = scene();
+                const std::size_t entries = history().undo.size();
+                const case_::CaseRecord& lead = before.placed[0];
+                hover(lead.position + glm::vec3(0.0f, 0.0f, case_::case_footprint(lead).z * 0.5f));
+                tap(Key::M);
+                ASSERT_TRUE(move().moving.has_value());
+                tap(end);
+                EXPECT_FALSE(move().moving.has_value()) << status_text();
+                EXPECT_EQ(scene().placed, before.placed);
+                EXPECT_EQ(scene().bars, before.bars);
+                EXPECT_EQ(scene().selected_bars, before.selected_bars);
+                EXPECT_EQ(history().undo.size(), entries);
+                if (move().moving) tap(Key::Escape);
+            }
+        }
+    }
+}
+
+// M with the pointer over a panel leaves the load where it stood, and Enter
+// there places it as it stood; once the pointer has taken the load away,
+// Enter over the panel no longer places it.
+TEST_F(MoveUi, EnterOverAPanelPlacesAMoveOnlyWhereItBegan) {
+    const case_::TruckRecord t = truck0();
+    scene().placed = {box(0.6f, 0.6f, 0.5f, 0.3f, load_bar::slot_y(t, 100), 0.0f)};
+    scene().placed[0].selected = true;
+    scene().bars = {{0, 1, 100}, {0, 0, 30}};
+    scene().selected_bars = {1};
+    h.move_pointer(1100, 600);
+    h.step(3);
+    ASSERT_TRUE(gui().wants_pointer);
+    const case_::CaseScene before = scene();
+    const std::size_t entries = history().undo.size();
+    tap(Key::M);
+    ASSERT_TRUE(move().moving.has_value());
+    h.step(2);
+    tap(Key::Enter);
+    EXPECT_FALSE(move().moving.has_value()) << status_text();
+    EXPECT_EQ(scene().placed, before.placed);
+    EXPECT_EQ(scene().bars, before.bars);
+    EXPECT_EQ(scene().selected_bars, before.selected_bars);
+    EXPECT_EQ(history().undo.size(), entries);
+
+    tap(Key::M);
+    ASSERT_TRUE(move().moving.has_value());
+    hover(floor_point(-0.3f, 2.0f));
+    hover(floor_point(-0.3f, 2.0f), 1);
+    ASSERT_NE(scene().placed[0].position, before.placed[0].position);
+    h.move_pointer(1100, 600);
+    h.step(2);
+    tap(Key::Enter);
+    EXPECT_TRUE(move().moving.has_value());
+    tap(Key::Escape);
+    EXPECT_FALSE(move().moving.has_value());
+    EXPECT_EQ(scene().placed, before.placed);
 }
 
 }  // namespace snapped_move_ui_test

@@ -329,6 +329,51 @@ TEST_F(Rig, AStackedCartOverhangsOnlyWhileItsCentreIsCarried) {
     }
 }
 
+// A case twice as wide as the top it is put on: the snap that aligns their
+// edges offers it with its centre on the top's edge, its tipping point. It
+// goes elsewhere, whether it got there under the pointer or by the snap
+// search around the target of an upright drag plane.
+TEST_F(Rig, ASnapThatPutsTheCentreOnAnEdgeIsNotWhereTheCaseGoes) {
+    for (const bool flat : {true, false}) {
+        SCOPED_TRACE(flat ? "under the pointer" : "by the snap search");
+        scene = case_::default_scene();
+        move = {};
+        scene.placed = {box(0.3f, 0.6f, 0.6f), box(0.6f, 0.6f, 0.4f, -0.9f, flat ? -3.0f : 0.0f, 0.0f)};
+        for (auto& c : scene.placed) c.casters = false;
+        scene.placed[1].selected = true;
+        if (flat) {
+            look_down();
+        } else {
+            look_along_y(0.8f);
+        }
+        start_moving_selection();
+        point_at({0.14f, 0.0f, flat ? 0.6f : 0.8f});
+        ASSERT_NO_FATAL_FAILURE(place_with_enter());
+        const glm::vec3 p = scene.placed[1].position;
+        const bool on_floor = std::fabs(p.z) < 1e-4f;
+        const bool carried = std::fabs(p.z - 0.6f) < 1e-4f && std::fabs(p.x) <= 0.15f - 0.01f + 1e-5f;
+        EXPECT_TRUE(on_floor || carried) << p.x << ", " << p.y << ", " << p.z;
+    }
+}
+
+// Where one bar alone would carry a case, the refusal reads the bars' text
+// rather than naming the moving case: over the first bar of a deck in a 1 m
+// truck whose floor a case under the beams fills.
+TEST_F(Rig, ACaseOverOneBarOfADeckIsRefusedWithTheBarsText) {
+    case_::TruckRecord& t = scene.truck_set.trucks[0];
+    t.length = 1.0f;
+    scene.bars = {{0, 0, 0}, {0, 0, 17}};
+    scene.placed = {box(t.width, t.length, 0.25f)};
+    snapped_move::begin_new_case_move(move, scene, &transform, box(0.6f, 0.1f, 0.3f), gui.pass);
+    frame();
+    point_at({0.0f, slot_y(t, 0), load_bar::deck_level(t, 0)});
+    frames(2);
+    ASSERT_TRUE(move.moving.has_value());
+    EXPECT_TRUE(move.moving->blocked);
+    EXPECT_NEAR(scene.placed[1].position.z, load_bar::deck_level(t, 0), 1e-4f);
+    EXPECT_EQ(status(), "Move case: Overlap, outside truck or fewer than two supporting bars");
+}
+
 // ---- support of groups, bridges, carried bars and what stands on the set
 
 namespace support {

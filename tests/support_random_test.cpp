@@ -2,7 +2,8 @@
 // every edit the document accepted, every case of every pack must stand by
 // a judge written apart from the program's support rule, and nothing may
 // overlap, leave its truck or cross a beam; a move held where it began may
-// not be refused. The loads accepted are counted by kind, so that a rule
+// not be refused, and one held still then placed or cancelled leaves the
+// load as it was. The loads accepted are counted by kind, so that a rule
 // refusing everything fails too.
 //
 // A failure prints the seed and trial; HAULVANE_SUPPORT_SEED and
@@ -77,11 +78,20 @@ TEST(SupportRandom, EveryAcceptedEditLeavesEveryCaseStanding) {
         std::uint64_t per_hundred;
     };
     const Minimum minimums[] = {
-        {"load: bridge", 5},  {"load: lid", 5},          {"load: deck", 10},
-        {"load: bar+top", 3}, {"deck with its bars", 1}, {"group move", 5},
-        {"fill row", 1},      {"fill flood", 1},         {"carried over to other packs", 3},
-        {"size", 5},          {"bar move", 5},           {"slot step", 2},
+        {"load: bridge", 5},
+        {"load: lid", 5},
+        {"load: deck", 10},
+        {"load: bar+top", 3},
+        {"deck with its bars", 1},
+        {"group move", 5},
+        {"fill row", 1},
+        {"fill flood", 1},
+        {"carried over to other packs", 3},
+        {"size", 5},
+        {"bar move", 5},
+        {"slot step", 2},
         {"prefab", 5},
+        {"held", 5},
     };
     for (const Minimum& m : minimums)
         EXPECT_GE(accepted(m.kind), m.per_hundred * scale) << m.kind << " accepted too seldom";

@@ -252,11 +252,12 @@ TEST(TypedInput, FieldsAndShortcutsEndAsTheyDoOneEventAFrameWhateverFramesTheEve
         {"T", one_selected_case, tap(Key::T), tool_and_dialogs_text, "tape measure"},
         {"Ctrl+S", one_selected_case, chord({Key::LeftCtrl}, Key::S), tool_and_dialogs_text,
          "no tape measure, save dialog"},
-        {"M", one_selected_case, tap(Key::M), scene_text, "1 cases at 0.500000 1.000004, 0 undo, 0 redo, moving"},
+        // The pointer has not moved since M: the case stays where it stood.
+        {"M", one_selected_case, tap(Key::M), scene_text, "1 cases at 0.000000 -4.000000, 0 undo, 0 redo, moving"},
         {"M, then Escape during the move", one_selected_case, tap(Key::M) + tap(Key::Escape), scene_text,
          "1 cases at 0.000000 -4.000000, 0 undo, 0 redo"},
         {"M, then Enter during the move", one_selected_case, tap(Key::M) + tap(Key::Enter), scene_text,
-         "1 cases at 0.500000 1.000004, 1 undo, 0 redo"},
+         "1 cases at 0.000000 -4.000000, 0 undo, 0 redo"},
     };
     for (std::size_t r = 0; r < std::size(rows); ++r) {
         const Row& row = rows[r];

@@ -14,7 +14,6 @@
 
 #include "base/name_clip.hpp"
 #include "engine/gui_widgets.hpp"
-#include "interaction/snapped_move/snapped_move_geometry.hpp"
 #include "kit/tutorial_anchor.hpp"
 #include "kit/widgets.hpp"
 #include "model/groups.hpp"

@@ -41,9 +41,10 @@ bool wide_enough(const Rect& r) {
     return r.max_x - r.min_x >= kMinContact - kTolerance && r.max_y - r.min_y >= kMinContact - kTolerance;
 }
 
-bool holds(const Rect& r, const glm::vec2& p) {
-    return p.x >= r.min_x - kTolerance && p.x <= r.max_x + kTolerance && p.y >= r.min_y - kTolerance &&
-           p.y <= r.max_y + kTolerance;
+// Whether `p` lies inside the rectangle by `margin` at least.
+bool holds(const Rect& r, const glm::vec2& p, float margin) {
+    const float in = margin - kCentreSlack;
+    return p.x >= r.min_x + in && p.x <= r.max_x - in && p.y >= r.min_y + in && p.y <= r.max_y - in;
 }
 
 Rect overlap(const Rect& a, const Rect& b) {
@@ -60,9 +61,11 @@ std::optional<Rect> contact(const Rect& footprint, float bottom, const Rect& top
     return r;
 }
 
-bool in_hull(const glm::vec2& p, std::span<const Rect> rects) {
+float centre_margin(const glm::vec3& extents) { return std::min(kMinContact, std::min(extents.x, extents.y) * 0.5f); }
+
+bool in_hull(const glm::vec2& p, std::span<const Rect> rects, float margin) {
     for (const Rect& r : rects)
-        if (holds(r, p)) return true;
+        if (holds(r, p, margin)) return true;
     if (rects.size() < 2) return false;
     std::vector<glm::dvec2> pts;
     pts.reserve(rects.size() * 4);
@@ -90,16 +93,19 @@ bool in_hull(const glm::vec2& p, std::span<const Rect> rects) {
     }
     hull.resize(k - 1);  // counter-clockwise, the first point not repeated
     if (hull.size() < 3) {
-        // All corners on one line: the contacts hold only what lies on it,
-        // and a point on a segment already lay in one of the rectangles.
+        // All corners on one line: the contacts have no inside to hold the
+        // point by any margin.
         return false;
     }
+    // Inside a convex hull by the margin: at least that far to the left of
+    // every edge, counter-clockwise.
     const glm::dvec2 q(p.x, p.y);
+    const double in = static_cast<double>(margin) - static_cast<double>(kCentreSlack);
     for (std::size_t i = 0; i < hull.size(); ++i) {
         const glm::dvec2& a = hull[i];
         const glm::dvec2& b = hull[(i + 1) % hull.size()];
         const double length = std::hypot(b.x - a.x, b.y - a.y);
-        if (cross(a, b, q) < -static_cast<double>(kTolerance) * length) return false;
+        if (cross(a, b, q) < in * length) return false;
     }
     return true;
 }
@@ -107,7 +113,10 @@ bool in_hull(const glm::vec2& p, std::span<const Rect> rects) {
 // ---- contacts
 
 Contacts::Contacts(const glm::vec3& position, const glm::vec3& extents)
-    : footprint_(footprint_of(position, extents)), bottom_(position.z), centre_(position.x, position.y) {}
+    : footprint_(footprint_of(position, extents)),
+      bottom_(position.z),
+      centre_(position.x, position.y),
+      margin_(centre_margin(extents)) {}
 
 void Contacts::keep(const Rect& contact) {
     if (count_ < inline_.size()) {
@@ -128,8 +137,23 @@ void Contacts::add_top(const Rect& top, float level) {
 void Contacts::add_top_contact(const Rect& contact) {
     if (!wide_enough(contact)) return;
     ++tops_;
-    if (holds(contact, centre_)) centre_held_ = true;
     keep(contact);
+    if (!centre_held_) centre_held_ = holds(contact, centre_, margin_) || square_held(contact);
+}
+
+bool Contacts::square_held(const Rect& contact) {
+    // A centre on the edge or corner the tops of a row or a stack share
+    // (the common case on a load of equal cases) lies in no one top by the
+    // margin, but the tops hold the square of half side `margin_` around
+    // it when each of its corners lies in one of them: that square, and
+    // the circle of the margin within it, is then inside their hull.
+    for (unsigned k = 0; k < 4; ++k) {
+        const auto bit = static_cast<std::uint8_t>(1u << k);
+        const glm::vec2 corner(centre_.x + ((k & 1u) != 0 ? margin_ : -margin_),
+                               centre_.y + ((k & 2u) != 0 ? margin_ : -margin_));
+        if ((corners_ & bit) == 0 && holds(contact, corner, 0.0f)) corners_ = static_cast<std::uint8_t>(corners_ | bit);
+    }
+    return corners_ == 0xF;
 }
 
 void Contacts::add_deck(const load_bar::DeckSupport& deck) {
@@ -155,7 +179,7 @@ Failure Contacts::verdict() const {
     if (tops_ == 0 && bars_ < 2) return Failure::OneBar;
     const std::span<const Rect> all =
         more_.empty() ? std::span<const Rect>(inline_.data(), count_) : std::span<const Rect>(more_);
-    return in_hull(centre_, all) ? Failure::None : Failure::CentreOutside;
+    return in_hull(centre_, all, margin_) ? Failure::None : Failure::CentreOutside;
 }
 
 bool bars_carry(const load_bar::DeckSupport& deck, const glm::vec3& position, const glm::vec3& extents) {

@@ -5,10 +5,11 @@
 //
 // A box rests on the floor of a truck that holds it, or on contacts at its
 // bottom level: the tops of other cases and the bars of a deck. It rests on
-// contacts when the centre of its footprint lies within the convex hull of
-// all of them (an overhang, a bridge over a gap or a lid over several tops
-// is fine; a centre past every contact is not), and where bars alone carry
-// it, when at least two of them do.
+// contacts when the centre of its footprint lies inside the convex hull of
+// all of them by kMinContact at least (an overhang, a bridge over a gap or a
+// lid over several tops is fine; a centre past every contact, or balanced on
+// the hull's edge, is not), and where bars alone carry it, when at least two
+// of them do.
 //
 // Plain records in, a verdict out; nothing here keeps state. Callers that
 // judge many boxes a frame (the snapped move) gather the contacts through
@@ -40,6 +41,15 @@ inline constexpr float kTolerance = 0.0001f;
 // on the road; a centimetre is the least a crew could see and lash.
 inline constexpr float kMinContact = 0.01f;
 
+// The centre of a footprint must lie this far inside the hull of its
+// contacts (kMinContact, or half the footprint's narrower side for a box too
+// small to keep it from its own edges): a centre on the hull's edge is the
+// tipping point, which a bump on the road passes. The margin is met within
+// kCentreSlack, far below the tolerance (a centre 0.1 mm short of it is
+// short) and above the rounding of single-precision positions.
+inline constexpr float kCentreSlack = 0.00001f;
+float centre_margin(const glm::vec3& extents);
+
 // Why a box does not rest.
 enum class Failure : std::uint8_t {
     None = 0,           // it rests
@@ -62,8 +72,9 @@ bool box_in_truck(const case_::TruckRecord& truck, const glm::vec3& position, co
 bool on_floor(const std::vector<case_::TruckRecord>& trucks, const glm::vec3& position, const glm::vec3& extents);
 
 // The contacts under one footprint, gathered one support at a time, and the
-// verdict they give. Most boxes that rest have one top under their centre:
-// that is noted at once (`centre_held`), so a caller can stop gathering.
+// verdict they give. Most boxes that rest have one top under their centre,
+// the margin all round: that is noted at once (`centre_held`), so a caller
+// can stop gathering.
 class Contacts {
 public:
     Contacts(const glm::vec3& position, const glm::vec3& extents);
@@ -75,7 +86,9 @@ public:
     // A contact with a top already known to lie at the bottom level.
     void add_top_contact(const case_::Rect& contact);
     // The bars of a deck, when the deck's level is the bottom level and the
-    // footprint lies across within the deck's free area.
+    // footprint lies within the bars' span across the truck. The deck's free
+    // area is no bound: what crosses the deck level elsewhere takes nothing
+    // from the bars under this footprint.
     void add_deck(const load_bar::DeckSupport& deck);
 
     bool centre_held() const { return centre_held_; }
@@ -83,11 +96,16 @@ public:
 
 private:
     void keep(const case_::Rect& contact);
+    // Notes which corners of the margin's square around the centre the
+    // contact holds; true once all four are held.
+    bool square_held(const case_::Rect& contact);
 
     case_::Rect footprint_;
     float bottom_ = 0.0f;
     glm::vec2 centre_{0.0f};
-    bool centre_held_ = false;  // a top's contact holds the centre
+    float margin_ = 0.0f;       // centre_margin of the footprint
+    bool centre_held_ = false;  // the tops' contacts hold the centre by the margin
+    std::uint8_t corners_ = 0;  // which corners of the margin's square around the centre a top holds
     std::size_t tops_ = 0;
     std::size_t bars_ = 0;
     // Contacts are few; the common cases need no allocation.
@@ -100,9 +118,9 @@ private:
 // their overlap, when at least kMinContact wide on both axes.
 std::optional<case_::Rect> contact(const case_::Rect& footprint, float bottom, const case_::Rect& top, float level);
 
-// Whether `p` lies within the convex hull of the rectangles, the tolerance
-// included.
-bool in_hull(const glm::vec2& p, std::span<const case_::Rect> rects);
+// Whether `p` lies inside the convex hull of the rectangles by `margin` at
+// least (kCentreSlack allowed).
+bool in_hull(const glm::vec2& p, std::span<const case_::Rect> rects, float margin);
 
 // The deck alone: whether its bars carry the box (two of them at least,
 // around its centre).

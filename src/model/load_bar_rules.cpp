@@ -8,7 +8,6 @@
 #include <limits>
 
 #include "model/case_geometry.hpp"
-#include "model/case_support.hpp"
 
 namespace load_bar {
 
@@ -259,24 +258,6 @@ std::vector<DeckSupport> deck_supports(const std::vector<TruckRecord>& trucks, c
         }
     }
     return out;
-}
-
-bool supported_by_bars(const BarDeck& deck, const CaseScene& scene, float centre_x, float centre_y, float bottom_z,
-                       float width, float depth) {
-    // The deck's own bars: those of the truck under it on the track whose
-    // deck level it lies at. Whether they carry the footprint is the
-    // support rule's to say.
-    const auto& trucks = scene.truck_set.trucks;
-    const float mid_x = (deck.min_x + deck.max_x) / 2.0f;
-    const float mid_y = (deck.min_y + deck.max_y) / 2.0f;
-    for (DeckSupport support : deck_supports(trucks, scene.bars, DeckCrossings{})) {
-        const TruckRecord& t = trucks[support.truck];
-        if (!(std::fabs(mid_x - t.x) <= t.width / 2.0f && std::fabs(mid_y - t.y) <= t.length / 2.0f)) continue;
-        if (!(std::fabs(support.area.min_z - deck.min_z) <= kTolerance)) continue;
-        support.area = deck;
-        return case_support::bars_carry(support, {centre_x, centre_y, bottom_z}, {width, depth, 0.0f});
-    }
-    return false;
 }
 
 std::vector<BarDeck> deck_surfaces(const CaseScene& scene, const std::vector<std::uint64_t>& excluded) {

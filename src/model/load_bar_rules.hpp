@@ -118,10 +118,6 @@ std::vector<DeckSupport> deck_supports(const std::vector<case_::TruckRecord>& tr
 // The largest free rectangle of each deck, by truck then track; the
 // excluded placed cases never block a deck.
 std::vector<BarDeck> deck_surfaces(const case_::CaseScene& scene, const std::vector<std::uint64_t>& excluded);
-// Whether a footprint standing on the deck is carried by its bars: two of
-// them at least, around its centre (case_support::bars_carry).
-bool supported_by_bars(const BarDeck& deck, const case_::CaseScene& scene, float centre_x, float centre_y,
-                       float bottom_z, float width, float depth);
 // The bar a pointer ray designates, unless a case is hit in front of it.
 std::optional<std::uint64_t> pick_bar(const case_::CaseScene& scene, const case_::Ray& ray);
 

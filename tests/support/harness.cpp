@@ -15,6 +15,7 @@
 #include "engine/gui.hpp"
 #include "engine/gui_input.hpp"
 #include "engine/render.hpp"
+#include "scene/view.hpp"
 #include "tutorial/tutorial.hpp"
 
 namespace harness {
@@ -223,6 +224,21 @@ std::vector<std::string> files_below(const std::filesystem::path& dir) {
     }
     std::sort(out.begin(), out.end());
     return out;
+}
+
+void show_view(Harness& h, std::uint8_t preset) {
+    auto& settings = h.res<view::ViewSettings>();
+    settings.request = view::Orientation{preset};
+    h.step();
+    settings.request = view::FitTruck{};
+    for (int i = 0; i < 300; ++i) {
+        h.step();
+        bool settled = false;
+        h.world().each<camera::CadCamera>([&](engine::Entity, camera::CadCamera& c) {
+            settled = c.rotation == c.target_rotation && c.focus == c.target_focus && c.scale == c.target_scale;
+        });
+        if (settled) break;
+    }
 }
 
 }  // namespace harness

@@ -3,6 +3,7 @@
 // provider, injected input and frame stepping.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -177,5 +178,10 @@ public:
 
 // Every regular file below `dir`, relative to it, sorted.
 std::vector<std::string> files_below(const std::filesystem::path& dir);
+
+// Turns the view to a preset (an index into view::kPresetNames), frames the
+// current truck and runs frames until the camera has come to rest (300 at
+// most).
+void show_view(Harness& h, std::uint8_t preset);
 
 }  // namespace harness

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -46,19 +47,21 @@ std::vector<Point> hull_of(std::vector<Point> points) {
     return hull;
 }
 
-// Whether the point lies inside the hull or within `slack` of it.
-bool inside_hull(const std::vector<Point>& hull, const Point& p, double slack) {
-    if (hull.empty()) return false;
-    if (hull.size() == 1) return std::hypot(p.x - hull[0].x, p.y - hull[0].y) <= slack;
+// How far the point lies inside the hull: its distance to the nearest edge,
+// negative outside. A hull without an inside (fewer than three corners)
+// holds nothing.
+double depth_inside(const std::vector<Point>& hull, const Point& p) {
+    if (hull.size() < 3) return -std::numeric_limits<double>::infinity();
+    double depth = std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < hull.size(); ++i) {
         const Point& a = hull[i];
         const Point& b = hull[(i + 1) % hull.size()];
         const double length = std::hypot(b.x - a.x, b.y - a.y);
         if (length <= 0.0) continue;
         // Signed distance of p to the left of a->b.
-        if (cross(a, b, p) / length < -slack) return false;
+        depth = std::min(depth, cross(a, b, p) / length);
     }
-    return true;
+    return depth;
 }
 
 bool in_truck(const Box& box, const TruckRecord& t) {
@@ -223,14 +226,21 @@ Footing footing(const PackContent& pack, std::size_t index) {
         corners.push_back({c.min_x, c.max_y});
         corners.push_back({c.max_x, c.max_y});
     }
-    if (!inside_hull(hull_of(corners), centre, kTolerance)) {
+    // A centre on the hull's edge is the tipping point: it must lie inside
+    // by a contact's least width, or by half its footprint where the case is
+    // too small for that (its contacts can reach no further than its edges).
+    const double needed = std::min(kMinContact, std::min(me.size(0), me.size(1)) / 2.0);
+    const double depth = depth_inside(hull_of(corners), centre);
+    if (!(depth >= needed - kCentreSlack)) {
         std::string what;
         for (const Contact& c : f.contacts)
             what += fmt::format(" [{} {}: x {:.4f}..{:.4f} y {:.4f}..{:.4f}]", c.bar ? "bar slot" : "top of case",
                                 c.bar ? c.source : c.source + 1, c.min_x, c.max_x, c.min_y, c.max_y);
-        f.why =
-            fmt::format("centre ({:.4f}, {:.4f}) lies outside the hull of its contacts{}", centre.x, centre.y, what) +
-            sliver_note();
+        const std::string where = depth < 0.0
+                                      ? std::string("outside the hull of its contacts")
+                                      : fmt::format("{:.2f} mm inside the hull of its contacts, short of {:.1f} mm",
+                                                    depth * 1000.0, needed * 1000.0);
+        f.why = fmt::format("centre ({:.4f}, {:.4f}) lies {}{}", centre.x, centre.y, where, what) + sliver_note();
         return f;
     }
     f.stands = true;

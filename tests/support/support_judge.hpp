@@ -8,9 +8,10 @@
 // The rule judged: a case stands on a truck floor, or on contacts at its
 // bottom level (the tops of other cases there and the standing strips of
 // the load-bar decks there) whose convex hull holds the centre of its
-// footprint; a contact narrower than kMinContact on either axis carries
-// nothing, and where bars alone carry a case two distinct bars must touch
-// it. Besides: every case lies in a truck, no two cases interpenetrate, and
+// footprint kMinContact inside its edges (less only for a case narrower
+// than twice that); a contact narrower than kMinContact on either axis
+// carries nothing, and where bars alone carry a case two distinct bars must
+// touch it. Besides: every case lies in a truck, no two cases interpenetrate, and
 // no case crosses the beam of a bar. (A lone bar carries nothing; the
 // program also keeps cases out of the space above and below it, which is
 // its own placement rule and no matter of support, so it is not judged.)
@@ -27,6 +28,10 @@ namespace support_judge {
 
 inline constexpr double kTolerance = 0.0001;  // 0.1 mm: levels, containment, overlaps, the hull
 inline constexpr double kMinContact = 0.010;  // a contact narrower than this carries nothing
+// How short of the margin a centre may fall and still count: the positions
+// are stored in single precision, a few micrometres at worst here; a
+// centre 0.1 mm short is short.
+inline constexpr double kCentreSlack = 0.00002;
 // The e-track, as a crew would measure it.
 inline constexpr double kSlotPitch = 0.0508;
 inline constexpr double kFirstSlot = 0.0508;  // slot 0 from the door (-y) end

@@ -25,7 +25,6 @@
 #include "library/libraries.hpp"
 #include "model/case_records.hpp"
 #include "model/groups.hpp"
-#include "scene/camera.hpp"
 #include "scene/view.hpp"
 #include "support/gui_probe.hpp"
 #include "support/harness.hpp"
@@ -522,18 +521,7 @@ struct Trials::State {
 
     void set_view(std::uint8_t preset) {
         if (view == preset) return;
-        auto& settings = h.res<view::ViewSettings>();
-        settings.request = view::Orientation{preset};
-        h.step();
-        settings.request = view::FitTruck{};
-        for (int i = 0; i < 300; ++i) {
-            h.step();
-            bool settled = false;
-            h.world().each<camera::CadCamera>([&](engine::Entity, camera::CadCamera& c) {
-                settled = c.rotation == c.target_rotation && c.focus == c.target_focus && c.scale == c.target_scale;
-            });
-            if (settled) break;
-        }
+        harness::show_view(h, preset);
         view = preset;
     }
 
@@ -564,6 +552,13 @@ struct Trials::State {
             h.step();
         }
         return true;
+    }
+
+    // Moves the pointer onto the middle of a placed case's box in one frame.
+    bool point_at_middle(std::uint64_t i) {
+        const judge::Box b = judge::world_box(scene().placed[i]);
+        return point_at(
+            {float((b.lo[0] + b.hi[0]) / 2), float((b.lo[1] + b.hi[1]) / 2), float((b.lo[2] + b.hi[2]) / 2)}, 1);
     }
 
     void tap(Key key) { h.tap(key); }
@@ -637,6 +632,41 @@ struct Trials::State {
         std::sort(out.begin(), out.end());
         out.erase(std::unique(out.begin(), out.end()), out.end());
         return out;
+    }
+
+    // The unit of `lead` and, at the chance `more`, that of another case.
+    std::vector<std::uint64_t> units_around(Rng& rng, std::uint64_t lead, double more) {
+        std::vector<std::uint64_t> cases = unit_of(lead);
+        if (rng.chance(more))
+            if (const auto other = random_case(rng)) {
+                for (const auto i : unit_of(*other)) cases.push_back(i);
+                std::sort(cases.begin(), cases.end());
+                cases.erase(std::unique(cases.begin(), cases.end()), cases.end());
+            }
+        return cases;
+    }
+
+    // Load bars to take with `cases`: at the chance `on_theirs` some of the
+    // bars they stand on (all of them at the chance `all`, else one), or
+    // any one bar of the pack. `deck`: every bar under them, two or more.
+    struct BarPick {
+        std::vector<std::uint64_t> bars;
+        bool deck = false;
+    };
+    BarPick bars_with(Rng& rng, const std::vector<std::uint64_t>& cases, double on_theirs, double all) {
+        std::vector<std::uint64_t> under;
+        for (const auto i : cases)
+            for (const auto b : bars_under(i)) under.push_back(b);
+        std::sort(under.begin(), under.end());
+        under.erase(std::unique(under.begin(), under.end()), under.end());
+        BarPick pick;
+        if (!under.empty() && rng.chance(on_theirs)) {
+            pick.bars = rng.chance(all) ? under : std::vector<std::uint64_t>{rng.pick(under)};
+            pick.deck = pick.bars == under && under.size() >= 2;
+        } else {
+            pick.bars = {static_cast<std::uint64_t>(rng.range(0, int(scene().bars.size()) - 1))};
+        }
+        return pick;
     }
 
     // ---- where the pointer goes in a move
@@ -764,45 +794,97 @@ struct Trials::State {
         bool deck_with_bars = false;  // cases moved with every bar they stand on
         bool refused = false;         // the move was still running after Enter or the click
         std::string home_refused;     // the status of a move refused where it began
+        std::string held_fault;       // what a move held where it began changed or refused
         bool group = false;
     };
+
+    // The first difference of the live pack from `placed` and `bars`, in
+    // words; empty when they are equal to the bit.
+    std::string difference(const std::vector<CaseRecord>& placed, const std::vector<LoadBar>& bars) {
+        const auto& s = scene();
+        if (s.placed.size() != placed.size()) return fmt::format("{} cases, were {}", s.placed.size(), placed.size());
+        for (std::size_t i = 0; i < placed.size(); ++i) {
+            if (s.placed[i] == placed[i]) continue;
+            const glm::vec3 a = placed[i].position, b = s.placed[i].position;
+            return fmt::format("case {} moved from ({:.9g}, {:.9g}, {:.9g}) to ({:.9g}, {:.9g}, {:.9g}){}", i + 1, a.x,
+                               a.y, a.z, b.x, b.y, b.z, a == b ? " (or changed otherwise)" : "");
+        }
+        if (s.bars != bars) {
+            std::vector<std::uint64_t> all(std::max(bars.size(), s.bars.size()));
+            for (std::uint64_t k = 0; k < all.size(); ++k) all[k] = k;
+            return "bars now " + bar_text(s.bars, all) + ", were " + bar_text(bars, all);
+        }
+        return {};
+    }
+
+    // M with the pointer held still, then Enter or Escape: the load must be
+    // placed as it stood (or given back), to the bit, with no undo entry.
+    Edit held_move(Rng& rng) {
+        Edit e;
+        const auto lead = random_case(rng);
+        if (!lead) return e;
+        const std::vector<std::uint64_t> cases = units_around(rng, *lead, 0.3);
+        std::vector<std::uint64_t> bars;
+        if (!scene().bars.empty() && rng.chance(0.5)) bars = bars_with(rng, cases, 0.7, 0.5).bars;
+        select(cases, bars);
+        const bool escape = rng.chance(0.4);
+        e.text = fmt::format("held M cases {} bars {} view {}, then {}", list_text(cases), bar_text(scene().bars, bars),
+                             view_name(*view), escape ? "Escape" : "Enter");
+        if (!point_at_middle(cases.front())) {
+            e.text += " (lead off screen)";
+            return e;
+        }
+        h.step();
+        const std::vector<CaseRecord> placed = scene().placed;
+        const std::vector<LoadBar> bar_list = scene().bars;
+        const std::vector<std::uint64_t> bar_selection = scene().selected_bars;
+        const std::size_t entries = h.res<history::History>().undo.size();
+        tap(Key::M);
+        if (!move().moving) return e;
+        e.kind = "held";
+        if (rng.chance(0.5)) {
+            // A hand's tremor of a point and back.
+            const glm::vec2 at = h.res<engine::MouseInput>().position;
+            h.move_pointer(at.x + 1.0f, at.y);
+            h.step();
+            h.move_pointer(at.x, at.y);
+            e.text += " (a point and back)";
+        }
+        h.step();
+        tap(escape ? Key::Escape : Key::Enter);
+        h.step();
+        if (move().moving) {
+            e.held_fault = "refused (\"" + status_text() + "\")";
+            return e;
+        }
+        e.held_fault = difference(placed, bar_list);
+        if (e.held_fault.empty() && scene().selected_bars != bar_selection)
+            e.held_fault =
+                "the bar selection " + list_text(scene().selected_bars) + ", was " + list_text(bar_selection);
+        if (e.held_fault.empty() && h.res<history::History>().undo.size() != entries)
+            e.held_fault = "an undo entry \"" + h.res<history::History>().undo.back().label + "\" was recorded";
+        return e;
+    }
 
     Edit move_or_copy(Rng& rng, bool copy) {
         Edit e;
         e.kind = copy ? "C" : "M";
         const auto lead = random_case(rng);
         if (!lead) return e;
-        std::vector<std::uint64_t> cases = unit_of(*lead);
-        e.group = cases.size() > 1;
-        if (rng.chance(0.2))
-            if (const auto more = random_case(rng)) {
-                for (const auto i : unit_of(*more)) cases.push_back(i);
-                std::sort(cases.begin(), cases.end());
-                cases.erase(std::unique(cases.begin(), cases.end()), cases.end());
-            }
+        e.group = unit_of(*lead).size() > 1;
+        const std::vector<std::uint64_t> cases = units_around(rng, *lead, 0.2);
         std::vector<std::uint64_t> bars;
         if (!copy && !scene().bars.empty() && rng.chance(0.4)) {
-            std::vector<std::uint64_t> under;
-            for (const auto i : cases)
-                for (const auto b : bars_under(i)) under.push_back(b);
-            std::sort(under.begin(), under.end());
-            under.erase(std::unique(under.begin(), under.end()), under.end());
-            if (!under.empty() && rng.chance(0.75)) {
-                bars = rng.chance(0.6) ? under : std::vector<std::uint64_t>{rng.pick(under)};
-                e.deck_with_bars = bars == under && under.size() >= 2;
-            } else {
-                bars = {static_cast<std::uint64_t>(rng.range(0, int(scene().bars.size()) - 1))};
-            }
+            const BarPick pick = bars_with(rng, cases, 0.75, 0.6);
+            bars = pick.bars;
+            e.deck_with_bars = pick.deck;
         }
         e.with_bars = !bars.empty();
         if (e.with_bars) e.kind = "M with bars";
         select(cases, bars);
         e.text = fmt::format("{} cases {} bars {} view {}", copy ? "C" : "M", list_text(cases),
                              bar_text(scene().bars, bars), view_name(*view));
-        const judge::Box b = judge::world_box(scene().placed[cases.front()]);
-        const glm::vec3 centre{float((b.lo[0] + b.hi[0]) / 2), float((b.lo[1] + b.hi[1]) / 2),
-                               float((b.lo[2] + b.hi[2]) / 2)};
-        if (!point_at(centre, 1)) {
+        if (!point_at_middle(cases.front())) {
             e.text += " (lead off screen)";
             return e;
         }
@@ -1187,8 +1269,10 @@ bool Trials::run(std::uint64_t seed, std::uint64_t trial) {
         const std::size_t placed_before = st.scene().placed.size();
         const std::vector<CaseRecord> live_before = st.scene().placed;
         State::Edit e;
-        const int r = rng.range(0, 99);
-        if (r < 34) {
+        const int r = rng.range(0, 107);
+        if (r >= 100) {
+            e = st.held_move(rng);
+        } else if (r < 34) {
             e = st.move_or_copy(rng, false);
         } else if (r < 46) {
             e = st.move_or_copy(rng, true);
@@ -1215,6 +1299,15 @@ bool Trials::run(std::uint64_t seed, std::uint64_t trial) {
         if (e.deck_with_bars) ++st.tally.tried["deck with its bars"];
         done += fmt::format("\n  {}. {}", n, e.text);
         const auto after = packs::all_packs(st.scene());
+        if (!e.held_fault.empty()) {
+            st.failures.push_back({seed, trial, n, scene_text, done, "a move held where it began was " + e.held_fault,
+                                   "Pack " + std::to_string(st.scene().active_pack + 1)});
+            return false;
+        }
+        if (e.kind == "held") {
+            ++st.tally.accepted_kinds[e.kind];
+            continue;
+        }
         if (!e.home_refused.empty()) {
             st.failures.push_back(
                 {seed, trial, n, scene_text, done,

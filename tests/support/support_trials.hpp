@@ -7,8 +7,10 @@
 // size edits in the properties pane, load-bar moves, the bar gizmo, slot and
 // track steps, prefab placements, deletions carried over to the other
 // packs). After every edit the document accepted, support_judge must find
-// every case of every pack standing; and a move held where it began (the
-// load it started from, which stood) must not be refused. Selections are
+// every case of every pack standing; a move held where it began (the load
+// it started from, which stood) must not be refused; and M with the pointer
+// held still, then Enter or Escape, must leave every case and bar as it was,
+// to the bit, with no undo entry. Selections are
 // set on the records, as a click or a crossing box leaves them; everything
 // else goes through the input of the main pass. Shared by the test and the
 // benchmark.

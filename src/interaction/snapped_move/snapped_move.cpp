@@ -256,8 +256,10 @@ void begin_move_selection(SnappedMove& move, case_::CaseScene& scene, const engi
         scene.bars.erase(scene.bars.begin() + static_cast<std::ptrdiff_t>(it->index));
 
     MovingSet moving = new_moving_set(scene, lead, camera, pass);
-    for (std::size_t k = 1; k < selected.size(); ++k)
+    for (std::size_t k = 1; k < selected.size(); ++k) {
         moving.followers.push_back({selected[k], scene.placed[selected[k]].position - scene.placed[lead].position});
+        moving.follower_origins.push_back(scene.placed[selected[k]].position);
+    }
     moving.prior_bar_selection = std::move(prior_bars);
     moving.lifted_bars = std::move(lifted);
     moving.resting_on_set = std::move(resting);

@@ -72,7 +72,11 @@ struct MovingSet {
     std::vector<TakenWaiting> taken_waiting;     // ascending by index
     std::vector<std::uint64_t> prior_selection;  // placed cases selected before a creating move
     std::vector<std::uint64_t> prior_bar_selection;
-    std::vector<Follower> followers;     // offsets from origin_position
+    std::vector<Follower> followers;  // offsets from origin_position
+    // Each follower's position when a move of placed cases began, given back
+    // as it was: origin_position + offset rounds, and a cancelled move or
+    // one placed where it began must leave the document as it found it.
+    std::vector<glm::vec3> follower_origins;
     std::vector<LiftedBar> lifted_bars;  // ascending by index
     // Cases outside the set that rested on a moving case when the move
     // began; a placement may not leave one of them without support.
@@ -81,6 +85,10 @@ struct MovingSet {
     // rides on its bars, moving as the bars step from slot to slot.
     std::vector<std::uint64_t> bar_riders;
     std::optional<std::uint64_t> left_unsupported;  // the first such case the current place would leave
+    // The pointer ray of the pass a move of placed cases started in, when
+    // the pointer was over the 3D view: while the pointer and the camera
+    // stay as they were, the load stays where it stood.
+    std::optional<case_::Ray> held_ray;
     std::uint64_t lead = 0;
     glm::vec3 origin_position{0.0f};
     glm::vec3 anchor{0.0f};  // a vertical drag plane passes through it

@@ -455,7 +455,7 @@ bool box_supported(const Obstacles& obstacles, const glm::vec3& position, const 
     return box_support(obstacles, position, extents, extra) == case_support::Failure::None;
 }
 
-std::optional<std::uint64_t> first_unsupported_in_set(const SnapContext& context, float x, float y, float z) {
+std::optional<Unsupported> first_unsupported_in_set(const SnapContext& context, float x, float y, float z) {
     const glm::vec3 lead(x, y, z);
     std::optional<std::vector<load_bar::DeckSupport>> decks;  // as the carried bars make them, when needed
     bool decks_made = false;
@@ -475,8 +475,9 @@ std::optional<std::uint64_t> first_unsupported_in_set(const SnapContext& context
         ExtraSupport extra;
         extra.contacts = in_set;
         if (decks) extra.decks = &*decks;
-        if (box_support(context.obstacles, lead + box.offset, box.extents, extra) != case_support::Failure::None)
-            return k < context.case_indices.size() ? context.case_indices[k] : 0;
+        const case_support::Failure why = box_support(context.obstacles, lead + box.offset, box.extents, extra);
+        if (why != case_support::Failure::None)
+            return Unsupported{k < context.case_indices.size() ? context.case_indices[k] : 0, why};
     }
     return std::nullopt;
 }

@@ -350,11 +350,16 @@ void keep_origin_off_decks(SnapContext& context, const glm::vec3& origin);
 // lead to `lead`; none when the set carries no bars.
 std::optional<std::vector<load_bar::DeckSupport>> carried_decks(const SnapContext& context, const glm::vec3& lead);
 
-// The first moving case (placed index) that would rest on nothing with the
-// lead at (x, y) with bottom z: not on a floor, the tops of cases (moving
-// ones included) or a deck (the carried bars re-slotted). A closed group is
-// judged member by member.
-std::optional<std::uint64_t> first_unsupported_in_set(const SnapContext& context, float x, float y, float z);
+// A moving case that would not rest, and why.
+struct Unsupported {
+    std::uint64_t index = 0;  // placed index
+    case_support::Failure why = case_support::Failure::NoContact;
+};
+// The first moving case that would rest on nothing with the lead at (x, y)
+// with bottom z: not on a floor, the tops of cases (moving ones included) or
+// a deck (the carried bars re-slotted). A closed group is judged member by
+// member.
+std::optional<Unsupported> first_unsupported_in_set(const SnapContext& context, float x, float y, float z);
 bool moving_set_supported(const SnapContext& context, float x, float y, float z);
 
 // The placed cases outside `moving` that rest on a moving case now (they

@@ -16,6 +16,7 @@
 #include "kit/status.hpp"
 #include "kit/tutorial_events.hpp"
 #include "model/case_geometry.hpp"
+#include "model/case_support.hpp"
 #include "model/groups.hpp"
 #include "model/load_bar_rules.hpp"
 #include "model/truck.hpp"
@@ -28,6 +29,7 @@ struct FrameInput {
     bool m_requested = false;
     bool cancel_requested = false;
     bool place_requested = false;
+    bool enter = false;  // Enter, which places wherever the pointer is
     bool alt = false;
     bool shift = false;
 };
@@ -41,7 +43,7 @@ FrameInput read_input(const engine::GuiState& gui) {
         if (e.consumed || !e.pressed) continue;
         if (e.key == engine::Key::M) in.m_requested = true;
         if (e.key == engine::Key::Escape) in.cancel_requested = true;
-        if (e.key == engine::Key::Enter) in.place_requested = true;
+        if (e.key == engine::Key::Enter) in.place_requested = in.enter = true;
     }
     if (any_modifier(input.modifiers)) in.m_requested = false;
     const auto& right = input.button(engine::MouseButton::Right);
@@ -57,6 +59,39 @@ std::vector<std::uint64_t> moving_indices(const MovingSet& moving) {
     std::vector<std::uint64_t> indices{moving.lead};
     for (const auto& f : moving.followers) indices.push_back(f.index);
     return indices;
+}
+
+// The lead and its followers where they stood when the move began, as they
+// were to the bit.
+void put_back(const MovingSet& moving, case_::CaseScene& scene) {
+    case_::CaseRecord& lead = scene.placed.at(moving.lead);
+    lead.position = moving.origin_position;
+    lead.tipped = moving.origin_tipped;
+    lead.rotation = moving.origin_rotation;
+    for (std::size_t k = 0; k < moving.followers.size(); ++k) {
+        const Follower& f = moving.followers[k];
+        scene.placed.at(f.index).position =
+            k < moving.follower_origins.size() ? moving.follower_origins[k] : moving.origin_position + f.offset;
+    }
+}
+
+// The lifted load bars back at their places in the bar list, and the bar
+// selection as it was.
+void put_back_bars(const MovingSet& moving, case_::CaseScene& scene) {
+    for (const auto& lifted : moving.lifted_bars) {
+        const auto at = std::min<std::uint64_t>(lifted.index, scene.bars.size());
+        scene.bars.insert(scene.bars.begin() + static_cast<std::ptrdiff_t>(at), lifted.bar);
+    }
+    scene.selected_bars = moving.prior_bar_selection;
+}
+
+// Whether a move of placed cases has its lead where and as it stood when
+// the move began (the followers keep their offsets): the load as it was.
+bool at_home(const MovingSet& moving, const case_::CaseScene& scene) {
+    if (moving.creates_cases) return false;
+    const case_::CaseRecord& lead = scene.placed.at(moving.lead);
+    return lead.position == moving.origin_position && lead.rotation == moving.origin_rotation &&
+           lead.tipped == moving.origin_tipped;
 }
 
 void cancel_move(SnappedMove& move, case_::CaseScene& scene, std::uint64_t pass) {
@@ -80,16 +115,8 @@ void cancel_move(SnappedMove& move, case_::CaseScene& scene, std::uint64_t pass)
         }
         return;
     }
-    for (const auto& lifted : moving.lifted_bars) {
-        const auto at = std::min<std::uint64_t>(lifted.index, scene.bars.size());
-        scene.bars.insert(scene.bars.begin() + static_cast<std::ptrdiff_t>(at), lifted.bar);
-    }
-    scene.selected_bars = moving.prior_bar_selection;
-    case_::CaseRecord& lead = scene.placed.at(moving.lead);
-    lead.position = moving.origin_position;
-    lead.tipped = moving.origin_tipped;
-    lead.rotation = moving.origin_rotation;
-    for (const auto& f : moving.followers) scene.placed.at(f.index).position = moving.origin_position + f.offset;
+    put_back_bars(moving, scene);
+    put_back(moving, scene);
 }
 
 std::optional<case_::Ray> frame_ray(const engine::GuiState& gui, const engine::OrthographicCamera* camera,
@@ -342,9 +369,12 @@ std::optional<SnapResult> ride_bars(const case_::CaseScene& scene, const MovingS
     return r;
 }
 
+// Ends the move where the set stands. `home`: it stands where it began, and
+// the lifted bars go back to their own places in the bar list.
 void place_move(SnappedMove& move, engine::GuiState& gui, case_::CaseScene& scene,
-                const std::optional<std::vector<case_::LoadBar>>& reslotted) {
+                const std::optional<std::vector<case_::LoadBar>>& reslotted, bool home) {
     MovingSet& moving = *move.moving;
+    if (home) put_back_bars(moving, scene);
     if (move.fill_active && move.fill_positions.size() > 1) {
         const bool consume = scene.pack_mode || !moving.taken_waiting.empty();
         const case_::CaseRecord lead = scene.placed.at(moving.lead);
@@ -382,6 +412,114 @@ void place_move(SnappedMove& move, engine::GuiState& gui, case_::CaseScene& scen
     move.nearest_fit = {};
     move.context_memo.reset();
     move.ended_pass = gui.pass;
+}
+
+// Whether the pointer ray is still the one M started the move with, and
+// the lead not turned since: the user has not moved the load yet.
+bool held_where_it_began(const MovingSet& moving, const case_::CaseScene& scene, const case_::Ray& ray) {
+    if (!moving.held_ray || moving.creates_cases) return false;
+    const case_::CaseRecord& lead = scene.placed.at(moving.lead);
+    return ray.origin == moving.held_ray->origin && ray.direction == moving.held_ray->direction &&
+           lead.rotation == moving.origin_rotation && lead.tipped == moving.origin_tipped;
+}
+
+// Back where it began, the set is the load as it stood, whatever bars,
+// barriers or decks stand around it: never blocked, and placing it there
+// changes nothing. True when `place` ended the move.
+bool rest_at_home(SnappedMove& move, engine::GuiState& gui, case_::CaseScene& scene, bool place) {
+    MovingSet& moving = *move.moving;
+    put_back(moving, scene);
+    moving.blocked = false;
+    moving.slot_blocked = false;
+    moving.left_unsupported.reset();
+    if (!place) return false;
+    place_move(move, gui, scene, std::nullopt, true);
+    return true;
+}
+
+// What a frame of the move has worked out about the set and the document.
+struct FrameWork {
+    const std::vector<std::uint64_t>& indices;  // the lead, then the followers
+    const std::vector<bool>& is_moving;         // by placed index
+    const std::vector<case_::CaseBox>& boxes;   // every placed case's world box
+    const SnapContext& context;
+    std::uint64_t context_key = 0;
+};
+
+// Where the pointer takes the set: the target on the drag plane, the snap
+// candidate, the raise out of other cases and the nearest fit. None when the
+// pointer ray misses the drag plane.
+std::optional<SnapResult> follow_pointer(SnappedMove& move, const case_::CaseScene& scene, const case_::Ray& ray,
+                                         const FrameWork& w) {
+    const MovingSet& moving = *move.moving;
+    const SnapContext& context = w.context;
+
+    // 11. Target on the drag plane.
+    const case_::CaseRecord bounds = groups::group_bounds(scene.placed, w.indices);
+    const glm::vec3 lead_position = scene.placed.at(moving.lead).position;
+    const glm::vec3 b = moving.followers.empty() ? glm::vec3(0.0f) : bounds.position - lead_position;
+    const bool horizontal = moving.plane_normal == glm::vec3(0.0f, 0.0f, 1.0f);
+    glm::vec3 target;
+    if (horizontal) {
+        // The flat plane lies on the floor of the truck under the pointer, so
+        // an elevated floor keeps the case under the pointer.
+        const auto ground = meet_plane(ray, moving.plane_normal, glm::vec3(0.0f));
+        if (!ground) return std::nullopt;
+        const case_::TruckRecord& t = scene.truck_set.trucks[snap_truck(scene, ground->x, ground->y)];
+        const auto hit = meet_plane(ray, moving.plane_normal, glm::vec3(0.0f, 0.0f, t.z));
+        if (!hit) return std::nullopt;
+        const glm::vec3 e = case_::case_footprint(bounds);
+        target = truck::nearest_truck(scene.truck_set, *hit, {e.x, e.y}, e.z) - b;
+    } else {
+        const auto hit = meet_plane(ray, moving.plane_normal, moving.anchor);
+        if (!hit) return std::nullopt;
+        const glm::vec3 e = case_::case_footprint(scene.placed.at(moving.lead));
+        target = truck::nearest_truck(scene.truck_set, *hit - moving.centre_offset, {e.x, e.y}, e.z);
+    }
+
+    // 12. Candidate.
+    const bool riding = !moving.bar_riders.empty() && !moving.lifted_bars.empty();
+    SnapResult candidate;
+    if (riding) {
+        candidate.kind = SnapKind::FollowingCursor;
+        candidate.position = target;
+        if (const auto on_bars = ride_bars(scene, moving, target, horizontal)) candidate = *on_bars;
+    } else if (moving.followers.empty()) {
+        candidate = place_under_cursor(context.obstacles, moving.lead, ray);
+        if (candidate.kind == SnapKind::FollowingCursor)
+            candidate = find_snap_position(context.obstacles, moving.lead, target);
+    } else {
+        candidate = group_candidate(scene, moving, context, ray, target);
+    }
+
+    // 13. Settle: raise out of other cases.
+    // A set riding on its bars goes where the bars go, or nowhere: no raise
+    // and no nearest fit takes it off them.
+    glm::vec3 raised = candidate.position;
+    const auto raiser = riding ? std::nullopt : settle_raise(scene, moving, w.is_moving, w.boxes, raised);
+    if (raiser && moving_set_placeable(context, raised.x, raised.y, raised.z)) {
+        candidate.position = raised;
+        candidate.kind = SnapKind::Face;
+        candidate.surface = SupportSurface::placed_case(*raiser);
+        candidate.axis = 2;
+        candidate.sign = 1.0f;
+    }
+
+    // 14. Settle: the whole set must fit and rest on something, else the
+    // nearest place where it does.
+    if (!riding && !moving_set_placeable(context, candidate.position.x, candidate.position.y, candidate.position.z)) {
+        const std::uint64_t fit_key = nearest_fit_key(w.context_key, candidate.position);
+        if (!move.nearest_fit.valid || move.nearest_fit.key != fit_key) {
+            move.nearest_fit.answer = nearest_fit(scene, moving, context, candidate.position);
+            move.nearest_fit.key = fit_key;
+            move.nearest_fit.valid = true;
+        }
+        if (const auto fit = move.nearest_fit.answer) {
+            candidate.position = *fit;
+            candidate.kind = SnapKind::FollowingCursor;
+        }
+    }
+    return candidate;
 }
 
 void write_status(const SnappedMove& move, engine::GuiState& gui, bool shift) {
@@ -450,7 +588,7 @@ void update_snapped_move(SnappedMove& move, engine::GuiState& gui, case_::CaseSc
     FrameInput in = read_input(gui);
     if (move.moving && move.moving->start_pass == gui.pass) {
         in.cancel_requested = false;
-        in.place_requested = false;
+        in.place_requested = in.enter = false;
     }
 
     // 3. Cancel.
@@ -471,7 +609,7 @@ void update_snapped_move(SnappedMove& move, engine::GuiState& gui, case_::CaseSc
             const glm::vec3 n = drag_plane_normal(camera_transform);
             if (meet_plane(*ray, n, first.position + centre_offset(first))) {
                 begin_move_selection(move, scene, camera_transform, gui.pass);
-                in.place_requested = false;
+                in.place_requested = in.enter = false;
                 in.cancel_requested = false;
             }
         }
@@ -526,46 +664,21 @@ void update_snapped_move(SnappedMove& move, engine::GuiState& gui, case_::CaseSc
         moving.anchor = scene.placed.at(moving.lead).position + moving.centre_offset;
     }
 
-    // 10. Over a panel the cases stay where they are.
+    // The pointer over the 3D view in the pass a move of placed cases began
+    // (M, or its tool's key): while it stays there the load stays put.
+    if (moving.start_pass == gui.pass && !moving.creates_cases && !moving.held_ray && !ui_has_pointer && ray)
+        moving.held_ray = *ray;
+
+    // 10. Over a panel the cases stay where they are; where they began,
+    // Enter places the load as it stood (a click belongs to the panel).
     if (ui_has_pointer || !ray) {
+        if (at_home(moving, scene) && rest_at_home(move, gui, scene, in.enter)) return;
         write_status(move, gui, in.shift);
         return;
     }
 
-    // 11. Target on the drag plane.
+    // The snap context of the set, kept while the document under it stays.
     const std::vector<std::uint64_t> indices = moving_indices(moving);
-    const case_::CaseRecord bounds = groups::group_bounds(scene.placed, indices);
-    const glm::vec3 lead_position = scene.placed.at(moving.lead).position;
-    const glm::vec3 b = moving.followers.empty() ? glm::vec3(0.0f) : bounds.position - lead_position;
-    const bool horizontal = moving.plane_normal == glm::vec3(0.0f, 0.0f, 1.0f);
-    glm::vec3 target;
-    if (horizontal) {
-        // The flat plane lies on the floor of the truck under the pointer, so
-        // an elevated floor keeps the case under the pointer.
-        const auto ground = meet_plane(*ray, moving.plane_normal, glm::vec3(0.0f));
-        if (!ground) {
-            write_status(move, gui, in.shift);
-            return;
-        }
-        const case_::TruckRecord& t = scene.truck_set.trucks[snap_truck(scene, ground->x, ground->y)];
-        const auto hit = meet_plane(*ray, moving.plane_normal, glm::vec3(0.0f, 0.0f, t.z));
-        if (!hit) {
-            write_status(move, gui, in.shift);
-            return;
-        }
-        const glm::vec3 e = case_::case_footprint(bounds);
-        target = truck::nearest_truck(scene.truck_set, *hit, {e.x, e.y}, e.z) - b;
-    } else {
-        const auto hit = meet_plane(*ray, moving.plane_normal, moving.anchor);
-        if (!hit) {
-            write_status(move, gui, in.shift);
-            return;
-        }
-        const glm::vec3 e = case_::case_footprint(scene.placed.at(moving.lead));
-        target = truck::nearest_truck(scene.truck_set, *hit - moving.centre_offset, {e.x, e.y}, e.z);
-    }
-
-    // 12. Candidate.
     std::vector<bool> is_moving(scene.placed.size(), false);
     for (const auto i : indices) is_moving[i] = true;
     std::vector<case_::CaseBox> boxes;
@@ -582,54 +695,34 @@ void update_snapped_move(SnappedMove& move, engine::GuiState& gui, case_::CaseSc
         }
     }
     const SnapContext& context = move.context_memo->context;
-    const bool riding = !moving.bar_riders.empty() && !moving.lifted_bars.empty();
+
+    // 11-14. Where the pointer takes the set; while M's pointer and camera
+    // have not moved, where it stood.
     SnapResult candidate;
-    if (riding) {
+    if (held_where_it_began(moving, scene, *ray)) {
         candidate.kind = SnapKind::FollowingCursor;
-        candidate.position = target;
-        if (const auto on_bars = ride_bars(scene, moving, target, horizontal)) candidate = *on_bars;
-    } else if (moving.followers.empty()) {
-        candidate = place_under_cursor(context.obstacles, moving.lead, *ray);
-        if (candidate.kind == SnapKind::FollowingCursor)
-            candidate = find_snap_position(context.obstacles, moving.lead, target);
+        candidate.position = moving.origin_position;
+    } else if (const auto followed =
+                   follow_pointer(move, scene, *ray, FrameWork{indices, is_moving, boxes, context, key})) {
+        candidate = *followed;
     } else {
-        candidate = group_candidate(scene, moving, context, ray, target);
-    }
-
-    // 13. Settle: raise out of other cases.
-    // A set riding on its bars goes where the bars go, or nowhere: no raise
-    // and no nearest fit takes it off them.
-    glm::vec3 raised = candidate.position;
-    const auto raiser = riding ? std::nullopt : settle_raise(scene, moving, is_moving, boxes, raised);
-    if (raiser && moving_set_placeable(context, raised.x, raised.y, raised.z)) {
-        candidate.position = raised;
-        candidate.kind = SnapKind::Face;
-        candidate.surface = SupportSurface::placed_case(*raiser);
-        candidate.axis = 2;
-        candidate.sign = 1.0f;
-    }
-
-    // 14. Settle: the whole set must fit and rest on something, else the
-    // nearest place where it does.
-    if (!riding && !moving_set_placeable(context, candidate.position.x, candidate.position.y, candidate.position.z)) {
-        const std::uint64_t fit_key = nearest_fit_key(key, candidate.position);
-        if (!move.nearest_fit.valid || move.nearest_fit.key != fit_key) {
-            move.nearest_fit.answer = nearest_fit(scene, moving, context, candidate.position);
-            move.nearest_fit.key = fit_key;
-            move.nearest_fit.valid = true;
-        }
-        if (const auto fit = move.nearest_fit.answer) {
-            candidate.position = *fit;
-            candidate.kind = SnapKind::FollowingCursor;
-        }
+        write_status(move, gui, in.shift);
+        return;
     }
 
     // 15. Apply.
     apply_candidate(moving, scene, candidate);
 
+    if (at_home(moving, scene)) {
+        if (rest_at_home(move, gui, scene, in.place_requested)) return;
+        write_status(move, gui, in.shift);
+        return;
+    }
+
     // 16. Blocked, and why: overlapping or outside a truck; a carried bar
-    // with no slot; a moving case resting on nothing; or a case that stood
-    // on the set or on a lifted bar left without support.
+    // with no slot; a moving case resting on nothing (named, unless one bar
+    // alone would carry it, which the overlap text covers); or a case that
+    // stood on the set or on a lifted bar left without support.
     std::optional<std::vector<case_::LoadBar>> reslotted;
     if (!moving.lifted_bars.empty())
         reslotted = reslot_lifted_bars(scene, moving.lifted_bars, candidate.position - moving.origin_position);
@@ -641,11 +734,14 @@ void update_snapped_move(SnappedMove& move, engine::GuiState& gui, case_::CaseSc
         moving.slot_blocked = true;
     }
     if (!moving.blocked) {
-        moving.left_unsupported =
-            first_unsupported_in_set(context, candidate.position.x, candidate.position.y, candidate.position.z);
-        if (!moving.left_unsupported)
+        if (const auto unsupported =
+                first_unsupported_in_set(context, candidate.position.x, candidate.position.y, candidate.position.z)) {
+            moving.blocked = true;
+            if (unsupported->why != case_support::Failure::OneBar) moving.left_unsupported = unsupported->index;
+        } else {
             moving.left_unsupported = first_left_unsupported(context, candidate.position, moving.resting_on_set);
-        moving.blocked = moving.left_unsupported.has_value();
+            moving.blocked = moving.left_unsupported.has_value();
+        }
     }
 
     // 17. Fill.
@@ -662,7 +758,7 @@ void update_snapped_move(SnappedMove& move, engine::GuiState& gui, case_::CaseSc
 
     // 18. Place.
     if (in.place_requested && !moving.blocked) {
-        place_move(move, gui, scene, reslotted);
+        place_move(move, gui, scene, reslotted, false);
         return;
     }
 
