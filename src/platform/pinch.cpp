@@ -12,11 +12,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 
 #include "engine/input.hpp"
+#include "platform/event_filter.hpp"
 
 // Xlib last: its macros (None, Bool, Status, ...) must not reach other headers.
 #include <X11/Xlib.h>
@@ -32,9 +34,7 @@ struct PinchGestures::State {
     ::Window window = 0;
     int xi_opcode = 0;
     double last_scale = 1.0;
-    SDL_EventFilter previous_filter = nullptr;
-    void* previous_userdata = nullptr;
-    bool syswm_wanted_before = false;
+    std::optional<EventFilterLink> link;
 
     // Returns whether the event was one of the window's pinch gestures.
     bool handle(const SDL_SysWMmsg& msg) {
@@ -65,9 +65,9 @@ int SDLCALL pinch_filter(void* userdata, SDL_Event* event) {
     auto* state = static_cast<PinchGestures::State*>(userdata);
     if (event->type == SDL_SYSWMEVENT && event->syswm.msg) {
         if (state->handle(*event->syswm.msg)) return 1;
-        if (!state->syswm_wanted_before) return 0;
+        if (!state->link->window_events_wanted_before()) return 0;
     }
-    return state->previous_filter ? state->previous_filter(state->previous_userdata, event) : 1;
+    return state->link->pass_on(event);
 }
 
 bool select_error = false;
@@ -126,21 +126,11 @@ PinchGestures::PinchGestures(SDL_Window* window, engine::World& world) {
     state->display = display;
     state->window = info.info.x11.window;
     state->xi_opcode = opcode;
-    state->syswm_wanted_before = SDL_EventState(SDL_SYSWMEVENT, SDL_QUERY) == SDL_ENABLE;
-    if (!SDL_GetEventFilter(&state->previous_filter, &state->previous_userdata)) {
-        state->previous_filter = nullptr;
-        state->previous_userdata = nullptr;
-    }
-    SDL_SetEventFilter(pinch_filter, state.get());
-    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    state->link.emplace(pinch_filter, state.get());
     state_ = std::move(state);
 }
 
-PinchGestures::~PinchGestures() {
-    if (!state_) return;
-    SDL_EventState(SDL_SYSWMEVENT, state_->syswm_wanted_before ? SDL_ENABLE : SDL_DISABLE);
-    SDL_SetEventFilter(state_->previous_filter, state_->previous_userdata);
-}
+PinchGestures::~PinchGestures() = default;
 
 #else  // XInput headers without gestures
 
