@@ -47,6 +47,11 @@ bool holds(const Rect& r, const glm::vec2& p, float margin) {
     return p.x >= r.min_x + in && p.x <= r.max_x - in && p.y >= r.min_y + in && p.y <= r.max_y - in;
 }
 
+// Whether `r` comes within `reach` of `p` on both axes.
+bool near(const Rect& r, const glm::vec2& p, float reach) {
+    return r.max_x >= p.x - reach && r.min_x <= p.x + reach && r.max_y >= p.y - reach && r.min_y <= p.y + reach;
+}
+
 Rect overlap(const Rect& a, const Rect& b) {
     return {std::max(a.min_x, b.min_x), std::max(a.min_y, b.min_y), std::min(a.max_x, b.max_x),
             std::min(a.max_y, b.max_y)};
@@ -138,7 +143,9 @@ void Contacts::add_top_contact(const Rect& contact) {
     if (!wide_enough(contact)) return;
     ++tops_;
     keep(contact);
-    if (!centre_held_) centre_held_ = holds(contact, centre_, margin_) || square_held(contact);
+    // Most tops under a wide footprint lie well away from its centre.
+    if (centre_held_ || !near(contact, centre_, margin_ + kCentreSlack)) return;
+    centre_held_ = holds(contact, centre_, margin_) || square_held(contact);
 }
 
 bool Contacts::square_held(const Rect& contact) {
