@@ -26,12 +26,7 @@ name="Touring kit for the summer festivals, with the second stage, the tents and
 
 start_swap_counter none
 LD_PRELOAD=$work/swaps.so start_program
-# The program and a loop that never yields share one core, as in
-# typing_burst.sh.
-core=$(taskset -pc $$ | sed 's/.*: *//; s/[-,].*//')
-taskset -a -pc "$core" "$pid" >/dev/null
-timeout 240 taskset -c "$core" yes >/dev/null &
-busy=$!
+share_core_with_busy_loop
 trap 'kill "$busy" 2>/dev/null; xdotool keyup BackSpace 2>/dev/null; end_session' EXIT
 
 library_menu "$wid" "${item_view_edit[@]}"

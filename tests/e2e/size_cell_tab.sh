@@ -28,12 +28,7 @@ library_rows_text() {
 }
 
 start_program
-# The program and a loop that never yields share one core, as in
-# typing_burst.sh: the keys of the burst reach it between two frames.
-core=$(taskset -pc $$ | sed 's/.*: *//; s/[-,].*//')
-taskset -a -pc "$core" "$pid" >/dev/null
-timeout 240 taskset -c "$core" yes >/dev/null &
-busy=$!
+share_core_with_busy_loop
 trap 'kill "$busy" 2>/dev/null; end_session' EXIT
 
 output_until '[ -n "$seen" ]' library_rows_text

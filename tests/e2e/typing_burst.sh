@@ -26,15 +26,7 @@ first_width() {
 }
 
 start_program
-# The program and a loop that never yields share one core: each frame
-# comes late, and the keys of a burst reach it between two frames. The
-# loop ends with the script, or after four minutes at the most. It is no
-# program of the session's: the waits for the program to settle count the
-# CPU time of those.
-core=$(taskset -pc $$ | sed 's/.*: *//; s/[-,].*//')
-taskset -a -pc "$core" "$pid" >/dev/null
-timeout 240 taskset -c "$core" yes >/dev/null &
-busy=$!
+share_core_with_busy_loop
 trap 'kill "$busy" 2>/dev/null; end_session' EXIT
 
 names=("Tour Kit" "Stage Left Rig" "FOH Riser Set" "Big Top West" "Main Hall AV")

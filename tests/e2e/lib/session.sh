@@ -165,6 +165,19 @@ start_program() {
   activate
 }
 
+# Puts the program and a loop that never yields on one core: each frame
+# comes late, and the keys of a burst reach the program between two frames.
+# The loop, whose pid is in `busy`, ends after four minutes at the most; the
+# caller's exit trap kills it sooner. It is no program of the session's: the
+# waits for the program to settle count the CPU time of those.
+share_core_with_busy_loop() {
+  local core
+  core=$(taskset -pc $$ | sed 's/.*: *//; s/[-,].*//')
+  taskset -a -pc "$core" "$pid" >/dev/null
+  timeout 240 taskset -c "$core" yes >/dev/null &
+  busy=$!
+}
+
 # start_program, then waits for the view to stand still (the camera may
 # ease onto the truck at start); sets WIDTH and HEIGHT to the window's size
 # and (cx, cy) to the middle of the 3D view (the side panel takes the right
