@@ -3,100 +3,70 @@
 // key events below are as SDL delivered them, read off a real X server.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
-#include <vector>
 
 #include "platform/key_releases.hpp"
 
 namespace key_releases_test {
 
-// One event as it reaches the filter: an X event (a key's press or release
-// by X key code, or another kind), or SDL's key event (by scancode).
-struct Step {
-    enum Kind { XPress, XRelease, XOther, Down, Repeat, Up } kind;
-    int code = 0;
-};
-
-constexpr int kTabKeycode = 23, kOneKeycode = 10, kBackspaceKeycode = 22;
-constexpr int kTab = 43, kOne = 30, kBackspace = 42;
-
-// What the program is handed: "down N", "repeat N" and "up N" by scancode.
-std::vector<std::string> seen(const std::vector<Step>& steps) {
+// Events as they reach the filter, one word each: "x+K" and "x-K" an X press
+// and release of X key code K, "x" another X event; "dS", "rS" and "uS"
+// SDL's press, repeat and release of scancode S. Returns what the program
+// is handed, in SDL's words.
+std::string seen(const std::string& events) {
     platform::DroppedReleases releases;
-    std::vector<std::string> out;
-    for (const Step& s : steps) {
-        switch (s.kind) {
-            case Step::XPress:
-            case Step::XRelease:
-            case Step::XOther:
-                if (auto up = releases.x_event(s.kind != Step::XOther, s.kind == Step::XPress,
-                                               static_cast<unsigned>(s.code)))
-                    out.push_back("up " + std::to_string(*up));
-                break;
-            case Step::Down:
-            case Step::Repeat: {
-                const bool repeat = releases.sdl_key(true, s.code, s.kind == Step::Repeat);
-                out.push_back((repeat ? "repeat " : "down ") + std::to_string(s.code));
-                break;
-            }
-            case Step::Up:
-                releases.sdl_key(false, s.code, false);
-                out.push_back("up " + std::to_string(s.code));
-                break;
+    std::istringstream in(events);
+    std::string word, out;
+    const auto hand = [&](char kind, int scancode) {
+        out += (out.empty() ? "" : " ") + std::string(1, kind) + std::to_string(scancode);
+    };
+    while (in >> word) {
+        if (word[0] == 'x') {
+            const bool key = word.size() > 1;
+            const auto keycode = key ? static_cast<unsigned>(std::stoi(word.substr(2))) : 0u;
+            if (auto up = releases.x_event(key, key && word[1] == '+', keycode)) hand('u', *up);
+            continue;
+        }
+        const int scancode = std::stoi(word.substr(1));
+        if (word[0] == 'u') {
+            releases.sdl_key(false, scancode, false);
+            hand('u', scancode);
+        } else {
+            hand(releases.sdl_key(true, scancode, word[0] == 'r') ? 'r' : 'd', scancode);
         }
     }
     return out;
 }
 
-std::string down(int s) { return "down " + std::to_string(s); }
-std::string repeat(int s) { return "repeat " + std::to_string(s); }
-std::string up(int s) { return "up " + std::to_string(s); }
-
-struct Case {
-    const char* name;
-    std::vector<Step> steps;
-    std::vector<std::string> expected;
-};
-
+// X key codes 23 (Tab), 10 (1) and 22 (Backspace); SDL scancodes 43, 30
+// and 42 for the same keys.
 TEST(KeyReleases, PutsBackWhatSdlDropsAndNothingElse) {
-    const std::vector<Case> cases = {
+    struct Case {
+        const char* name;
+        const char* events;
+        const char* handed;
+    };
+    const Case cases[] = {
         // "Tab 1 1 Tab" typed at full speed: SDL dropped the first Tab's
         // release (the second Tab's press was in the queue within 2 ms) and
         // the first 1's, and called the second presses repeats.
-        {"Tab 1 1 Tab at full speed",
-         {{Step::XPress, kTabKeycode}, {Step::Down, kTab}, {Step::XRelease, kTabKeycode},
-          {Step::XPress, kOneKeycode}, {Step::Down, kOne}, {Step::XRelease, kOneKeycode},
-          {Step::XPress, kOneKeycode}, {Step::Repeat, kOne}, {Step::XRelease, kOneKeycode}, {Step::Up, kOne},
-          {Step::XPress, kTabKeycode}, {Step::Repeat, kTab}, {Step::XRelease, kTabKeycode}, {Step::Up, kTab}},
-         {down(kTab), up(kTab), down(kOne), up(kOne), down(kOne), up(kOne), down(kTab), up(kTab)}},
+        {"Tab 1 1 Tab at full speed", "x+23 d43 x-23 x+10 d30 x-10 x+10 r30 x-10 u30 x+23 r43 x-23 u43",
+         "d43 u43 d30 u30 d30 u30 d43 u43"},
         // A held key: X sends its repeats as presses alone.
-        {"Backspace held",
-         {{Step::XPress, kBackspaceKeycode}, {Step::Down, kBackspace}, {Step::XPress, kBackspaceKeycode},
-          {Step::Repeat, kBackspace}, {Step::XOther, 0}, {Step::XPress, kBackspaceKeycode},
-          {Step::Repeat, kBackspace}, {Step::XRelease, kBackspaceKeycode}, {Step::Up, kBackspace}},
-         {down(kBackspace), repeat(kBackspace), repeat(kBackspace), up(kBackspace)}},
-        // A key pressed, then held after a release SDL dropped: only the
-        // first press after the release is a press of its own.
-        {"tapped, then held",
-         {{Step::XPress, kOneKeycode}, {Step::Down, kOne}, {Step::XRelease, kOneKeycode},
-          {Step::XPress, kOneKeycode}, {Step::Repeat, kOne}, {Step::XPress, kOneKeycode}, {Step::Repeat, kOne},
-          {Step::XRelease, kOneKeycode}, {Step::Up, kOne}},
-         {down(kOne), up(kOne), down(kOne), repeat(kOne), up(kOne)}},
+        {"Backspace held", "x+22 d42 x+22 r42 x x+22 r42 x-22 u42", "d42 r42 r42 u42"},
+        // Tapped, then held after a release SDL dropped: only the first press
+        // after the release is a press of its own.
+        {"tapped, then held", "x+10 d30 x-10 x+10 r30 x+10 r30 x-10 u30", "d30 u30 d30 r30 u30"},
         // The window lost the keyboard: SDL releases what it holds by itself,
         // and a release X sends later for a key SDL no longer holds is none
         // that SDL dropped.
-        {"keyboard lost while a key is down",
-         {{Step::XPress, kOneKeycode}, {Step::Down, kOne}, {Step::XOther, 0}, {Step::Up, kOne},
-          {Step::XRelease, kOneKeycode}, {Step::XOther, 0}},
-         {down(kOne), up(kOne)}},
+        {"keyboard lost while a key is down", "x+10 d30 x u30 x-10 x", "d30 u30"},
         // A release of a key pressed before the window had the keyboard:
         // SDL never reported it down.
-        {"release of a key pressed elsewhere",
-         {{Step::XRelease, kTabKeycode}, {Step::XPress, kOneKeycode}, {Step::Down, kOne},
-          {Step::XRelease, kOneKeycode}, {Step::Up, kOne}},
-         {down(kOne), up(kOne)}},
+        {"release of a key pressed elsewhere", "x-23 x+10 d30 x-10 u30", "d30 u30"},
     };
-    for (const Case& c : cases) EXPECT_EQ(seen(c.steps), c.expected) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(seen(c.events), c.handed) << c.name;
 }
 
 }  // namespace key_releases_test

@@ -29,9 +29,7 @@ public:
 
     // What the filters installed before this one make of `event`: 1 to
     // queue it, 0 to drop it.
-    int pass_on(SDL_Event* event) const {
-        return previous_filter_ ? previous_filter_(previous_userdata_, event) : 1;
-    }
+    int pass_on(SDL_Event* event) const { return previous_filter_ ? previous_filter_(previous_userdata_, event) : 1; }
     // Whether anything before this filter asked for window system events;
     // if not, the filter drops those it has read, so that they neither fill
     // the queue nor wake the idle frame loop.

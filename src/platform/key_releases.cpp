@@ -40,7 +40,8 @@ bool DroppedReleases::sdl_key(bool down, int scancode, bool repeat) {
         return false;
     }
     if (press_) {
-        const bool known = std::any_of(down_.begin(), down_.end(), [&](const Down& d) { return d.scancode == scancode; });
+        const bool known =
+            std::any_of(down_.begin(), down_.end(), [&](const Down& d) { return d.scancode == scancode; });
         if (!known) down_.push_back({*press_, scancode});
         press_.reset();
     }

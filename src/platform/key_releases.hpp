@@ -41,10 +41,10 @@ private:
         unsigned keycode = 0;
         int scancode = 0;
     };
-    std::vector<Down> down_;                  // keys SDL reported down, by the X key code that pressed them
-    std::optional<unsigned> release_;         // an X release SDL has not yet answered
-    std::optional<unsigned> press_;           // the X press SDL's next key press belongs to
-    std::vector<int> put_back_;               // scancodes released here whose next press SDL calls a repeat
+    std::vector<Down> down_;           // keys SDL reported down, by the X key code that pressed them
+    std::optional<unsigned> release_;  // an X release SDL has not yet answered
+    std::optional<unsigned> press_;    // the X press SDL's next key press belongs to
+    std::vector<int> put_back_;        // scancodes released here whose next press SDL calls a repeat
 };
 
 }  // namespace platform
