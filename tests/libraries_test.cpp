@@ -19,6 +19,7 @@
 #include "library/catalogue.hpp"
 #include "library/libraries.hpp"
 #include "support/harness.hpp"
+#include "ui/recent_menu.hpp"
 
 namespace libraries_test {
 
@@ -400,6 +401,37 @@ TEST(LibraryStartup, ARefusedDatabaseIsNotWrittenToForTheRestOfTheRun) {
     docs.pending = documents::Quit{};
     h.step(2);
     EXPECT_TRUE(file_bytes(database) == before) << "clearing or quitting wrote into the refused file";
+}
+
+// A start that met another program's lock is retried when a libraries menu
+// opens; a retry that finds the file refused leaves it as it was for the
+// rest of the run, recent projects included, as a refusal at start does.
+TEST(LibraryStartup, ARetryThatRefusesTheFileLeavesItAsItWas) {
+    Db db;
+    db.write({{"A", {template_case("a"), template_case("b")}, {}}});
+    SQLite::Database other(db.path, SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+    Libraries libs = libraries::load_libraries_at_start(db.path, harness::kShortBusyTimeoutMs);
+    ASSERT_TRUE(libs.retry_load);
+    documents::Documents docs;
+    docs.database_path = db.path;
+    ui::follow_application_database(docs, libs);
+    EXPECT_FALSE(docs.database_refused) << "a lock may lift later in the run";
+
+    // The other program leaves a value this one cannot use.
+    other.exec("UPDATE cases SET width='wide' WHERE position=1");
+    other.exec("COMMIT");
+    const std::string before = file_bytes(db.path);
+    EXPECT_FALSE(libraries::retry_locked_start(libs));
+    ASSERT_FALSE(libs.retry_load) << libs.error.value_or("");
+    ui::follow_application_database(docs, libs);
+    EXPECT_TRUE(docs.database_refused);
+
+    const fs::path project = db.dir.path() / "show.pack";
+    std::ofstream(project) << "x";
+    documents::record_recent_project(docs, project);
+    documents::clear_recent_projects(docs);
+    EXPECT_TRUE(file_bytes(db.path) == before) << "the refused file was written to after the retry";
 }
 
 TEST(LibraryStartup, AFailureBeforeTheCommitLeavesTheFileAsItWas) {

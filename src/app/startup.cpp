@@ -26,6 +26,7 @@
 #include "scene/startup_scene.hpp"
 #include "scene/view.hpp"
 #include "tutorial/tutorial.hpp"
+#include "ui/recent_menu.hpp"
 #include "ui/settings.hpp"
 #include "ui/ui.hpp"
 
@@ -110,11 +111,7 @@ void assemble(engine::App& app, const Options& options, const engine::Services& 
     // 6, 7. Case libraries and the current one.
     libraries::Libraries libs = libraries::load_libraries_at_start(docs.database_path);
     choose_current_library(libs, prefs, options.first_launch);
-    // The libraries' start-up is the one that checks the whole file.
-    if (libs.damaged && libs.error) documents::give_up_recent_projects(docs, *libs.error);
-    // A file it refused for another reason it also promised to leave as it
-    // was; only a lock of another program's may lift later in the run.
-    docs.database_refused = !libs.database_available && !libs.retry_load && !libs.database_path.empty();
+    ui::follow_application_database(docs, libs);
 
     // 8. The application exists already; its services go in first.
     app.insert_resource(services);

@@ -107,4 +107,12 @@ void open_recent_menu(documents::Documents& docs, const case_::CaseScene& scene)
         documents::clear_recent_projects(docs);
 }
 
+void follow_application_database(documents::Documents& docs, const libraries::Libraries& libs) {
+    // The libraries' start-up is the one that checks the whole file.
+    if (libs.damaged && libs.error) documents::give_up_recent_projects(docs, *libs.error);
+    // A file it refused for another reason it also promised to leave as it
+    // was; only a lock of another program's may lift later in the run.
+    docs.database_refused = !libs.database_available && !libs.retry_load && !libs.database_path.empty();
+}
+
 }  // namespace ui

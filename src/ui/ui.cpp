@@ -36,6 +36,7 @@
 #include "ui/documents_prompt.hpp"
 #include "ui/groups_ui.hpp"
 #include "ui/packs_ui.hpp"
+#include "ui/recent_menu.hpp"
 #include "ui/settings.hpp"
 #include "ui/truck_delete_prompt.hpp"
 
@@ -716,6 +717,9 @@ void run_phases(engine::World& world, ItemUiLocal& local) {
 
 void item_ui(engine::World& world, ItemUiLocal& local) {
     run_phases(world, local);
+    auto* docs = world.try_resource<documents::Documents>();
+    auto* libs = world.try_resource<libraries::Libraries>();
+    if (docs && libs) follow_application_database(*docs, *libs);
     // Taken after the whole pass, which may have started or ended a mode or
     // opened a window, and set every frame, with or without a GUI frame.
     if (auto* input = world.try_resource<camera::CameraInput>()) input->block = camera_input_block(world);
