@@ -76,6 +76,8 @@ struct MovingSet {
     // Each follower's position when a move of placed cases began, given back
     // as it was: origin_position + offset rounds, and a cancelled move or
     // one placed where it began must leave the document as it found it.
+    // Filled, one for each follower, when the move takes placed cases; a
+    // move that creates cases is never put back.
     std::vector<glm::vec3> follower_origins;
     std::vector<LiftedBar> lifted_bars;  // ascending by index
     // Cases outside the set that rested on a moving case when the move

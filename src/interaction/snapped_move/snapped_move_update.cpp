@@ -68,11 +68,8 @@ void put_back(const MovingSet& moving, case_::CaseScene& scene) {
     lead.position = moving.origin_position;
     lead.tipped = moving.origin_tipped;
     lead.rotation = moving.origin_rotation;
-    for (std::size_t k = 0; k < moving.followers.size(); ++k) {
-        const Follower& f = moving.followers[k];
-        scene.placed.at(f.index).position =
-            k < moving.follower_origins.size() ? moving.follower_origins[k] : moving.origin_position + f.offset;
-    }
+    for (std::size_t k = 0; k < moving.follower_origins.size(); ++k)
+        scene.placed.at(moving.followers.at(k).index).position = moving.follower_origins[k];
 }
 
 // The lifted load bars back at their places in the bar list, and the bar
