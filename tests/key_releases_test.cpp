@@ -33,7 +33,9 @@ std::string seen(const std::string& events) {
             releases.sdl_key(false, scancode, false);
             hand('u', scancode);
         } else {
-            hand(releases.sdl_key(true, scancode, word[0] == 'r') ? 'r' : 'd', scancode);
+            const auto verdict = releases.sdl_key(true, scancode, word[0] == 'r');
+            if (verdict.put_back_first) hand('u', scancode);
+            hand(verdict.repeat ? 'r' : 'd', scancode);
         }
     }
     return out;
@@ -58,6 +60,9 @@ TEST(KeyReleases, PutsBackWhatSdlDropsAndNothingElse) {
         // Tapped, then held after a release SDL dropped: only the first press
         // after the release is a press of its own.
         {"tapped, then held", "x+10 d30 x-10 x+10 r30 x+10 r30 x-10 u30", "d30 u30 d30 r30 u30"},
+        // A press an input method took reaches SDL with no X event of its
+        // own, after the release SDL dropped for it.
+        {"presses through an input method", "x+10 d30 x-10 r30 x-10 r30 x-10 u30", "d30 u30 d30 u30 d30 u30"},
         // The window lost the keyboard: SDL releases what it holds by itself,
         // and a release X sends later for a key SDL no longer holds is none
         // that SDL dropped.

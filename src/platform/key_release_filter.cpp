@@ -47,7 +47,11 @@ struct KeyReleaseFilter::State {
     void key(SDL_KeyboardEvent& k) {
         const bool down = k.type == SDL_KEYDOWN;
         const int scancode = static_cast<int>(k.keysym.scancode);
-        k.repeat = releases.sdl_key(down, scancode, k.repeat != 0) ? 1 : 0;
+        const DroppedReleases::Verdict verdict = releases.sdl_key(down, scancode, k.repeat != 0);
+        // Pushed from inside this press's filter call, the release is
+        // queued ahead of it.
+        if (verdict.put_back_first) put_back(scancode);
+        k.repeat = verdict.repeat ? 1 : 0;
         std::erase_if(pressed, [&](const SDL_KeyboardEvent& p) { return p.keysym.scancode == k.keysym.scancode; });
         if (down) pressed.push_back(k);
     }

@@ -32,11 +32,20 @@ public:
     // scancode of a key whose release SDL dropped: its release is to go in
     // before anything the event brings.
     std::optional<int> x_event(bool key, bool press, unsigned keycode);
-    // SDL's own key event, about to be queued. Returns the repeat flag it is
-    // to carry: a press after a release put back is a press of its own.
-    bool sdl_key(bool down, int scancode, bool repeat);
+    // What becomes of one of SDL's own key events.
+    struct Verdict {
+        bool repeat = false;          // the repeat flag it is to carry
+        bool put_back_first = false;  // the key's dropped release goes in just before it
+    };
+    // SDL's own key event, about to be queued. A press after a release put
+    // back is a press of its own.
+    Verdict sdl_key(bool down, int scancode, bool repeat);
 
 private:
+    // The unanswered X release, taken as dropped: the scancode of its key
+    // if SDL reported that key down.
+    std::optional<int> settle_release();
+
     struct Down {
         unsigned keycode = 0;
         int scancode = 0;
