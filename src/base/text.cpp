@@ -71,4 +71,13 @@ std::string with_full_stop(std::string_view text) {
     return out;
 }
 
+std::string in_words(const std::vector<std::string>& items) {
+    std::string out;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (k > 0) out += k + 1 == items.size() ? " and " : ", ";
+        out += items[k];
+    }
+    return out;
+}
+
 }  // namespace text

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace text {
 
@@ -36,5 +37,8 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
 // (or is empty).
 // For a message of another library's (SQLite's) followed by a sentence.
 std::string with_full_stop(std::string_view text);
+
+// The items as a message lists them: "a", "a and b", "a, b and c".
+std::string in_words(const std::vector<std::string>& items);
 
 }  // namespace text

@@ -404,12 +404,10 @@ void StoredRow::case_kind(int first, case_::CaseRecord& c) const {
 }
 
 std::string StoredRow::which_row() const {
-    std::string where = "in table " + std::string(table_) + ", the row with ";
-    for (std::size_t k = 0; k < keys_.size(); ++k) {
-        if (k > 0) where += k + 1 == keys_.size() ? " and " : ", ";
-        where += std::string(row_.getColumnName(keys_[k])) + " " + shown_value(row_.getColumn(keys_[k]));
-    }
-    return where;
+    std::vector<std::string> keys;
+    for (const int key : keys_)
+        keys.push_back(std::string(row_.getColumnName(key)) + " " + shown_value(row_.getColumn(key)));
+    return "in table " + std::string(table_) + ", the row with " + text::in_words(keys);
 }
 
 void StoredRow::refuse(int index, const std::string& problem) const {
@@ -419,16 +417,14 @@ void StoredRow::refuse(int index, const std::string& problem) const {
 
 void StoredRow::refuse(std::initializer_list<int> columns, const std::string& problem) const {
     // "holds 0, 0, 0 and 2 in columns qx, qy, qz and qw, which are ..."
-    std::string values;
-    std::string names;
-    std::size_t k = 0;
+    std::vector<std::string> values;
+    std::vector<std::string> names;
     for (const int index : columns) {
-        const char* joint = k == 0 ? "" : k + 1 == columns.size() ? " and " : ", ";
-        values += joint + shown_value(row_.getColumn(index));
-        names += joint + std::string(row_.getColumnName(index));
-        ++k;
+        values.push_back(shown_value(row_.getColumn(index)));
+        names.push_back(row_.getColumnName(index));
     }
-    throw RefusedValue(which_row() + " holds " + values + " in columns " + names + ", " + problem);
+    throw RefusedValue(which_row() + " holds " + text::in_words(values) + " in columns " + text::in_words(names) +
+                       ", " + problem);
 }
 
 Libraries load_libraries_at_start(const std::optional<std::filesystem::path>& database_path, int busy_timeout_ms) {
@@ -841,12 +837,7 @@ std::string unsaved_changes_text(const Libraries& libs) {
                                 : std::string("the choice of the current library"));
     }
     if (parts.empty()) return "this run's changes to the case libraries";
-    std::string text;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) text += i + 1 == parts.size() ? " and " : ", ";
-        text += parts[i];
-    }
-    return text;
+    return text::in_words(parts);
 }
 
 // What the user can change so that the next Quit saves, where anything can.
