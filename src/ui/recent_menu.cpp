@@ -1,5 +1,6 @@
 // The File > Open Recent submenu: the recent projects, newest first, each
-// shown whole where it fits and cut in its middle where it does not.
+// shown whole where it fits and cut in its middle where it does not; and
+// whether the recent projects may be read and written at all.
 #include "ui/recent_menu.hpp"
 
 #include <sys/stat.h>

@@ -1,4 +1,5 @@
-// The File > Open Recent submenu.
+// The File > Open Recent submenu, and whether the recent projects may be
+// read and written at all.
 #pragma once
 
 #include "document/documents.hpp"
