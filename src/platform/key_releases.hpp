@@ -16,6 +16,14 @@
 // was dropped, and goes back in at that point, before the press that made
 // SDL drop it, which then counts as a press of its own.
 //
+// SDL also presses keys with no X press of its own: a modifier held when
+// the window gets the keyboard, a press an input method passes straight
+// on. Such a key's X key code is unknown until X shows it (and an X press
+// an input method keeps, with no press from SDL, can lend its code to the
+// wrong key). An unanswered release of an X key not known down may then be
+// that key's, dropped, and the X key's next press tells: when SDL calls it
+// a press of a key it holds, the release goes back in just before it.
+//
 // This part knows only key codes and the order of events; the SDL event
 // filter that feeds it is in key_release_filter.cpp.
 #pragma once
@@ -42,18 +50,24 @@ public:
     Verdict sdl_key(bool down, int scancode, bool repeat);
 
 private:
+    struct Down {
+        unsigned keycode = 0;  // 0: not yet known (X key codes start at 8)
+        int scancode = 0;
+    };
+
     // The unanswered X release, taken as dropped: the scancode of its key
     // if SDL reported that key down.
     std::optional<int> settle_release();
+    // Takes `it`'s key as released here.
+    int drop(std::vector<Down>::iterator it);
+    bool held(unsigned keycode) const;
 
-    struct Down {
-        unsigned keycode = 0;
-        int scancode = 0;
-    };
     std::vector<Down> down_;           // keys SDL reported down, by the X key code that pressed them
     std::optional<unsigned> release_;  // an X release SDL has not yet answered
     std::optional<unsigned> press_;    // the X press SDL's next key press belongs to
     std::vector<int> put_back_;        // scancodes released here whose next press SDL calls a repeat
+    std::vector<unsigned> unmatched_;  // unanswered X releases of keys not known down, while SDL held some
+    bool retap_ = false;               // press_ is of an X key in unmatched_
 };
 
 }  // namespace platform
