@@ -152,10 +152,7 @@ std::optional<std::string> unsupported_reason(CaseScene& scene, std::vector<Case
     return std::nullopt;
 }
 
-}  // namespace
-
-namespace {
-
+// The pane's text: the refusals of the rows, one a line, in row order.
 void join_refusals(DimensionError& error) {
     error.message.clear();
     for (const std::string& refusal : error.refusals) {
