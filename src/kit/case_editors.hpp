@@ -4,6 +4,7 @@
 // two editors at the end draw.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,14 +21,29 @@ inline constexpr float kMinCaseDimension = 0.3f;
 // this show a mixed value.
 inline constexpr float kMixedDimensionTolerance = 0.00001f;
 
-// A rejected dimension edit, kept by the main window until the selection
-// changes or a later edit succeeds.
+// The rejected dimension edits of one selection, kept by the main window.
+// A refusal lasts until the same dimension is changed, its row begins a new
+// entry or the selection changes: a value typed into one row and left by Tab
+// is judged before the next row's, and the next row's accepted value must not
+// take the first row's refusal away before anyone has read it.
 struct DimensionError {
-    std::vector<std::uint64_t> case_indices;  // the selection the edit was made for
-    std::string message;                      // e.g. "Width unchanged: Cases 1 and 2 would overlap."
+    std::vector<std::uint64_t> case_indices;  // the selection the edits were made for
+    // What the pane shows: each refusal on a line of its own, in row order,
+    // e.g. "Width unchanged: Cases 1 and 2 would overlap."
+    std::string message;
+    std::array<std::string, 3> refusals{};  // by axis; empty where that row has none
 
     bool operator==(const DimensionError&) const = default;
 };
+
+// Records the refusal of the axis's row for `selected`, beside the refusals
+// of the other rows when they were made for the same selection.
+void refuse_dimension(std::optional<DimensionError>& error, const std::vector<std::uint64_t>& selected, int axis,
+                      std::string text);
+// Takes the axis's refusal away; the error goes with its last refusal. One
+// made for another selection goes whole.
+void forget_dimension_refusal(std::optional<DimensionError>& error, const std::vector<std::uint64_t>& selected,
+                              int axis);
 
 // Width (axis 0), depth (1) or height (2) of a case; none for another axis.
 std::optional<float> case_dimension(const CaseRecord& record, int axis);
@@ -44,9 +60,10 @@ std::optional<std::string> resized_cases_reason(const std::vector<CaseRecord>& p
                                                 const std::vector<std::uint64_t>& selected);
 
 // Tries one dimension for every selected case on a copy of the placed cases.
-// When every check passes the copy replaces `scene.placed` and `error` is
-// emptied; otherwise the scene stays as it was and `error` holds
-// label + " unchanged: " + the reason. Returns whether the change was made.
+// When every check passes the copy replaces `scene.placed` and the axis's
+// refusal leaves `error`; otherwise the scene stays as it was and `error`
+// holds label + " unchanged: " + the reason for the axis. Returns whether
+// the change was made.
 // A change that leaves a resting case in the air (the resized one, or one
 // standing on it) is refused too. Indices outside `placed` are ignored; an
 // axis other than 0, 1, 2 changes nothing.
@@ -58,7 +75,8 @@ bool apply_case_dimension(CaseScene& scene, std::string_view label, int axis, fl
 // laid out over the available width. A dragged number applies at once; a
 // typed one when the entry is left by Enter, Tab, Shift+Tab or a click
 // elsewhere, and not when it is cancelled with Escape. A change goes
-// through apply_case_dimension.
+// through apply_case_dimension; the row's refusal goes when it begins a new
+// entry or drag, since the user is at that value again.
 void case_dimension_editor(const char* label, float& value, bool imperial, bool mixed,
                            std::optional<DimensionError>& error, CaseScene& scene, int axis,
                            const std::vector<std::uint64_t>& selected);

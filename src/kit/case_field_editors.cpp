@@ -152,7 +152,37 @@ std::optional<std::string> unsupported_reason(CaseScene& scene, std::vector<Case
     return std::nullopt;
 }
 
+// The pane's text: the refusals of the rows, one a line, in row order.
+void join_refusals(DimensionError& error) {
+    error.message.clear();
+    for (const std::string& refusal : error.refusals) {
+        if (refusal.empty()) continue;
+        if (!error.message.empty()) error.message += '\n';
+        error.message += refusal;
+    }
+}
+
 }  // namespace
+
+void refuse_dimension(std::optional<DimensionError>& error, const std::vector<std::uint64_t>& selected, int axis,
+                      std::string text) {
+    if (axis < 0 || axis > 2) return;
+    if (!error || error->case_indices != selected) error = DimensionError{selected, {}, {}};
+    error->refusals[static_cast<std::size_t>(axis)] = std::move(text);
+    join_refusals(*error);
+}
+
+void forget_dimension_refusal(std::optional<DimensionError>& error, const std::vector<std::uint64_t>& selected,
+                              int axis) {
+    if (!error) return;
+    if (error->case_indices != selected) {
+        error.reset();
+        return;
+    }
+    if (axis >= 0 && axis <= 2) error->refusals[static_cast<std::size_t>(axis)].clear();
+    join_refusals(*error);
+    if (error->message.empty()) error.reset();
+}
 
 bool apply_case_dimension(CaseScene& scene, std::string_view label, int axis, float value,
                           const std::vector<std::uint64_t>& selected, std::optional<DimensionError>& error) {
@@ -170,11 +200,11 @@ bool apply_case_dimension(CaseScene& scene, std::string_view label, int axis, fl
         if (!reason) reason = unsupported_reason(scene, resized, selected);
     }
     if (reason) {
-        error = DimensionError{selected, fmt::format("{} unchanged: {}", label, *reason)};
+        refuse_dimension(error, selected, axis, fmt::format("{} unchanged: {}", label, *reason));
         return false;
     }
     scene.placed = std::move(resized);
-    error.reset();
+    forget_dimension_refusal(error, selected, axis);
     return true;
 }
 
@@ -194,8 +224,11 @@ void case_dimension_editor(const char* label, float& value, bool imperial, bool 
     // once the typing is left: the partial numbers on the way to the
     // intended one (the 1 of 12) would resize the cases or fill the error.
     const bool changed = engine::drag_number("##value", shown, 0.01f, 0.0f, 0.0f, mixed ? "Mixed" : "%.2f");
+    const bool began = ImGui::IsItemActivated();
     ImGui::PopID();
 
+    if (began && axis >= 0 && axis <= 2 && error && !error->refusals[static_cast<std::size_t>(axis)].empty())
+        forget_dimension_refusal(error, selected, axis);
     if (!changed) return;
     value = shown / factor;
     apply_case_dimension(scene, label, axis, value, selected, error);

@@ -5,6 +5,8 @@
 // see each other's.
 #include "kit/units_ui.hpp"
 
+#include <algorithm>
+
 #include <imgui.h>
 
 #include "base/units.hpp"
@@ -30,7 +32,11 @@ bool length_drag_value(const engine::GuiState& gui, const char* id, float& metre
     const ImGuiSliderFlags flags = ImGuiSliderFlags_AlwaysClamp | ImGuiSliderFlags_NoRoundToFormat;
     const bool changed =
         engine::drag_number(id, shown, speed, min * factor, max * factor, imperial ? "%.3f ft" : "%.3f m", flags);
-    if (changed) metres = shown / factor;
+    // The field keeps the shown number within the range times the factor;
+    // divided again, its ends can land a hair outside the range in metres
+    // (98.4252 ft is 30.0000019 m), where the settings reader and the truck
+    // rules would refuse them. The range holds in metres.
+    if (changed) metres = min < max ? std::clamp(shown / factor, min, max) : shown / factor;
     return changed;
 }
 

@@ -19,7 +19,8 @@ void publish_imperial_flag(engine::GuiState& gui, bool imperial);
 bool imperial_flag(const engine::GuiState& gui);
 
 // A drag value over one length in metres, shown in metres or feet by the
-// published flag and kept within [min, max]. A typed length counts once the
+// published flag and kept within [min, max] metres, so that the largest
+// length typed in feet is the largest in metres. A typed length counts once the
 // typing is left (engine::drag_number). Returns true when the user changed
 // the value; the widget's rectangle is the GUI's last item.
 bool length_drag_value(const engine::GuiState& gui, const char* id, float& metres, float min, float max);

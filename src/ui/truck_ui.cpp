@@ -17,8 +17,13 @@ constexpr std::uint32_t kAnchorSizeRow = 17;
 
 }  // namespace
 
-void truck_size_editor(const engine::GuiState& gui, std::uint64_t truck_index,
-                       const std::optional<case_::TruckPreset>& preset, case_::TruckSize& size) {
+std::uint8_t changed_components(const case_::TruckSize& a, const case_::TruckSize& b) {
+    return static_cast<std::uint8_t>((a.width != b.width ? kWidthBit : 0) | (a.length != b.length ? kLengthBit : 0) |
+                                     (a.height != b.height ? kHeightBit : 0));
+}
+
+std::uint8_t truck_size_editor(const engine::GuiState& gui, std::uint64_t truck_index,
+                               const std::optional<case_::TruckPreset>& preset, case_::TruckSize& size) {
     ImGui::PushID("truck_size");
     ImGui::PushID(static_cast<int>(truck_index));
 
@@ -35,12 +40,14 @@ void truck_size_editor(const engine::GuiState& gui, std::uint64_t truck_index,
     }
     tutorial::register_anchor(combo_min, combo_max, {kAnchorSizeCombo});
 
-    truck_size_row(gui, "Length", size, 1, kMinLength, kMaxLength);
-    truck_size_row(gui, "Width", size, 0, kMinWidth, kMaxWidth);
-    truck_size_row(gui, "Height", size, 2, kMinHeight, kMaxHeight);
+    std::uint8_t began = 0;
+    if (truck_size_row(gui, "Length", size, 1, kMinLength, kMaxLength)) began |= kLengthBit;
+    if (truck_size_row(gui, "Width", size, 0, kMinWidth, kMaxWidth)) began |= kWidthBit;
+    if (truck_size_row(gui, "Height", size, 2, kMinHeight, kMaxHeight)) began |= kHeightBit;
 
     ImGui::PopID();
     ImGui::PopID();
+    return began;
 }
 
 void truck_preset_menu(case_::TruckSize& size) {
@@ -53,13 +60,13 @@ void truck_preset_menu(case_::TruckSize& size) {
     }
 }
 
-void truck_size_row(const engine::GuiState& gui, const char* label, case_::TruckSize& size, int component, float min,
+bool truck_size_row(const engine::GuiState& gui, const char* label, case_::TruckSize& size, int component, float min,
                     float max) {
     float* value = component == 0   ? &size.width
                    : component == 1 ? &size.length
                    : component == 2 ? &size.height
                                     : nullptr;
-    if (value == nullptr) return;
+    if (value == nullptr) return false;
     ImGui::PushID(label);
     ImGui::BeginGroup();
     ImGui::AlignTextToFramePadding();
@@ -67,9 +74,11 @@ void truck_size_row(const engine::GuiState& gui, const char* label, case_::Truck
     ImGui::SameLine();
     ImGui::SetNextItemWidth(-FLT_MIN);
     units::length_drag_value(gui, "##value", *value, min, max);
+    const bool began = ImGui::IsItemActivated();
     ImGui::EndGroup();
     tutorial::register_anchor(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), {kAnchorSizeRow});
     ImGui::PopID();
+    return began;
 }
 
 }  // namespace truck

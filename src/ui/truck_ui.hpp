@@ -10,17 +10,26 @@
 
 namespace truck {
 
+// Size components as bits: the width, the length and the height.
+inline constexpr std::uint8_t kWidthBit = 1;
+inline constexpr std::uint8_t kLengthBit = 2;
+inline constexpr std::uint8_t kHeightBit = 4;
+// The components in which two sizes differ.
+std::uint8_t changed_components(const case_::TruckSize& a, const case_::TruckSize& b);
+
 // The size editor: a preset combo box and the Length, Width and Height rows,
 // editing the caller's size triple in place. `preset` is the preset equal to
 // the triple, if any; `truck_index` keeps the widgets of trucks apart.
-void truck_size_editor(const engine::GuiState& gui, std::uint64_t truck_index,
-                       const std::optional<case_::TruckPreset>& preset, case_::TruckSize& size);
+// Returns the components whose row began an entry or a drag in this frame.
+std::uint8_t truck_size_editor(const engine::GuiState& gui, std::uint64_t truck_index,
+                               const std::optional<case_::TruckPreset>& preset, case_::TruckSize& size);
 
 // The preset list of the size combo box.
 void truck_preset_menu(case_::TruckSize& size);
 
 // One size row; component 0 is the width, 1 the length, 2 the height.
-void truck_size_row(const engine::GuiState& gui, const char* label, case_::TruckSize& size, int component, float min,
+// Returns whether its field began an entry or a drag in this frame.
+bool truck_size_row(const engine::GuiState& gui, const char* label, case_::TruckSize& size, int component, float min,
                     float max);
 
 }  // namespace truck

@@ -153,12 +153,16 @@ std::string_view properties_heading(const case_::CaseScene& scene, const std::ve
 void properties_pane(PaneContext& pane);
 
 // The message of the last rejected truck resize and the truck it belongs to,
-// kept in the GUI memory until an accepted resize of that truck. It names a
-// truck by index, so it goes with the document, the pack and the truck list
-// it was made in.
+// kept in the GUI memory until an accepted resize changes one of the sizes
+// it refused, the row of one of them begins a new entry, or another truck
+// (or nothing) is selected: a length refused when Tab left it stays in view
+// while the width and height after it are typed and taken. It names a truck
+// by index, so it goes with the document, the pack and the truck list it was
+// made in.
 struct TruckResizeError {
     std::uint64_t truck = 0;
     std::string message;
+    std::uint8_t components = 0b111;  // truck::kWidthBit and so on: what the refused edit changed
 };
 inline constexpr engine::UiId kTruckResizeErrorId = engine::ui_id("truck_resize_error");
 const std::string* truck_resize_error(engine::GuiState& gui, std::uint64_t truck);

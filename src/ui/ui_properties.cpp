@@ -36,6 +36,28 @@ void error_label(const PaneContext& pane, const std::string& text) {
     ImGui::PopStyleColor();
 }
 
+// A refusal last drawn, and in which pass.
+struct ShownRefusal {
+    std::string text;
+    std::uint64_t pass = 0;
+};
+constexpr engine::UiId kShownRefusalId = engine::ui_id("properties_shown_refusal");
+
+// A refusal under the rows it concerns, scrolled into view when it first
+// shows: the rows above it fill the pane's default height, so the line would
+// otherwise wait below the visible part until someone scrolled down.
+void refusal_label(const PaneContext& pane, const std::string& text) {
+    error_label(pane, text);
+    const ShownRefusal* shown = pane.gui.memory.get<ShownRefusal>(kShownRefusalId);
+    const bool fresh = shown == nullptr || shown->text != text || shown->pass + 1 != pane.gui.pass;
+    if (fresh) {
+        const float top = ImGui::GetWindowPos().y;
+        const float bottom = top + ImGui::GetWindowHeight();
+        if (ImGui::GetItemRectMin().y < top || ImGui::GetItemRectMax().y > bottom) ImGui::SetScrollHereY(1.0f);
+    }
+    pane.gui.memory.insert(kShownRefusalId, ShownRefusal{text, pane.gui.pass});
+}
+
 void styled_text(engine::GuiState& gui, engine::TextStyle style, const std::string& text) {
     ImFont* font = gui.font(style);
     if (font) ImGui::PushFont(font);
@@ -84,19 +106,27 @@ void truck_section(PaneContext& pane, std::uint64_t t) {
     if (const auto index = case_::truck_preset_index(current)) preset = case_::kTruckPresets[*index];
     case_::TruckSize edited = current;
     ImGui::BeginDisabled(pane.tool_active());
-    truck::truck_size_editor(pane.gui, t, preset, edited);
+    const std::uint8_t began = truck::truck_size_editor(pane.gui, t, preset, edited);
     ImGui::EndDisabled();
+    // A refusal concerns the sizes its edit changed: it goes when one of
+    // them is taken or typed again, not when another size is.
+    auto forget_refusal_of = [&](std::uint8_t components) {
+        const TruckResizeError* error = pane.gui.memory.get<TruckResizeError>(kTruckResizeErrorId);
+        if (error && (error->truck != t || (error->components & components) != 0)) clear_truck_resize_error(pane.gui);
+    };
+    forget_refusal_of(began);
     if (!pane.tool_active() && !(edited == current)) {
+        const std::uint8_t changed = truck::changed_components(edited, current);
         if (const auto reason = truck::resize_truck(scene, t, edited)) {
-            pane.gui.memory.insert(kTruckResizeErrorId, TruckResizeError{t, *reason});
+            pane.gui.memory.insert(kTruckResizeErrorId, TruckResizeError{t, *reason, changed});
         } else {
-            clear_truck_resize_error(pane.gui);
+            forget_refusal_of(changed);
             tutorial::signal_event(pane.gui, case_::truck_preset_index(edited)
                                                  ? tutorial::TutorialEvent::TruckPresetSize
                                                  : tutorial::TutorialEvent::TruckCustomSize);
         }
     }
-    if (const std::string* message = truck_resize_error(pane.gui, t)) error_label(pane, *message);
+    if (const std::string* message = truck_resize_error(pane.gui, t)) refusal_label(pane, *message);
 
     if (ImGui::Button("Focus truck")) scene.truck_set.frame_request = t;
     const std::optional<std::string> blocker = truck_delete::truck_delete_blocker(scene, t);
@@ -229,7 +259,7 @@ void cases_section(PaneContext& pane) {
                                      S);
         ImGui::PopID();
     }
-    if (pane.dimension_error) error_label(pane, pane.dimension_error->message);
+    if (pane.dimension_error) refusal_label(pane, pane.dimension_error->message);
 
     double volume = 0.0;
     for (std::uint64_t i : S) {
@@ -254,6 +284,10 @@ void cases_section(PaneContext& pane) {
 
 void properties_pane(PaneContext& pane) {
     const case_::CaseScene& scene = pane.scene;
+    // A truck's refusal belongs to its selection, as a case size's does.
+    if (const TruckResizeError* error = pane.gui.memory.get<TruckResizeError>(kTruckResizeErrorId);
+        error && scene.truck_set.selected_truck != error->truck)
+        clear_truck_resize_error(pane.gui);
     ImGui::BeginDisabled(pane.tape_busy);
     if (!scene.selected_bars.empty()) {
         if (scene.selected_bars.size() == 1 && pane.selected.empty() &&
