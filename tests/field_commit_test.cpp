@@ -696,6 +696,38 @@ TEST(FieldCommit, ASizeBeingTypedReachesTheDocumentBeforeASaveOrAClose) {
     }
 }
 
+TEST(FieldCommit, ANumberTypedAsAWindowOpensOverThePaneIsTakenOnceThePaneShowsAgain) {
+    for (const bool at_once : {false, true}) {
+        SCOPED_TRACE(at_once ? "all at once" : "one event a frame");
+        // The export shortcut opens the dialog once the truck has the size
+        // its pane shows, so that the drawing is of that truck.
+        Harness h;
+        selected_truck(h);
+        harness::deliver(h, clicked(truck_field(h, "Length")), {});
+        const QueuedEvents events = typed("14") + chord({Key::LeftCtrl, Key::LeftShift}, Key::E);
+        harness::deliver(h, events, at_once ? std::vector<std::size_t>{events.size()} : std::vector<std::size_t>{});
+        EXPECT_TRUE(h.res<drawing::DrawingExport>().open);
+        EXPECT_EQ(truck_text(h), "\"Truck 1\" 14 2.472 2.936");
+    }
+    // Another window over the pane ends the entry in a frame that does not
+    // draw the pane; what was typed counts when the pane shows again, unless
+    // the value was changed meanwhile.
+    for (const bool changed_meanwhile : {false, true}) {
+        SCOPED_TRACE(changed_meanwhile ? "the width changed meanwhile" : "nothing changed meanwhile");
+        Harness h;
+        one_selected_case(h);
+        harness::deliver(h, clicked(case_field(h, "Width")) + typed("0.5"), {});
+        ASSERT_NE(GImGui->ActiveIdWindow, nullptr) << "the field does not type";
+        h.res<settings::Settings>().open = true;
+        h.step(3);
+        EXPECT_FALSE(ImGui::GetIO().WantTextInput);
+        if (changed_meanwhile) scene(h).placed[0].width = 0.7f;
+        h.res<settings::Settings>().open = false;
+        h.step(3);
+        EXPECT_EQ(case_text(h), changed_meanwhile ? "\"Amp\" 0.7 0.6 0.6 casters" : "\"Amp\" 0.5 0.6 0.6 casters");
+    }
+}
+
 // What a number typed into a window's field counts for when the window's
 // own question is the one a close asks, or the settings are what it keeps.
 struct WindowRow {
@@ -781,8 +813,8 @@ const LastFieldRow kLastFields[] = {
      },
      typed("2.7"), typed("2.8") + tapped(Key::Enter), settings_text, "13.58 2.472 2.7"},
     {"the export dialog's Split", export_dialog,
-     [](Harness& h) { return double_click(where(h, "export_options", {"##split"}, 12.0f)); }, typed("1.2"),
-     typed("5"), export_text, "1.2"},
+     [](Harness& h) { return double_click(where(h, "export_options", {"##split"}, 12.0f)); }, typed("1.2"), typed("5"),
+     export_text, "1.2"},
 };
 
 TEST(FieldCommit, TabPastTheLastFieldTakesTheValueAndEndsTheEntry) {

@@ -92,6 +92,7 @@ void per_document_reset(Frame& f, ItemUiLocal& local) {
     local.quit_after = DraftQuestion::None;
     local.action_after_entry.reset();
     local.close_after_entry = false;
+    local.export_after_entry = false;
     clear_truck_resize_error(f.gui);
 }
 
@@ -435,12 +436,17 @@ bool settings_window(Frame& f) {
     return true;
 }
 
-// Ctrl+Shift+E opens the export dialog.
-void export_shortcut(Frame& f, const MenuFlags& flags) {
+// Ctrl+Shift+E opens the export dialog; pressed while a field types, once
+// the field has handed over, so that the drawing shows what the field shows.
+void export_shortcut(Frame& f, ItemUiLocal& local, const MenuFlags& flags) {
     engine::GuiState& gui = f.gui;
     if (!f.drawing_export.open && !flags.busy && flags.editors_closed() && gui.input.focused &&
         gui.input.consume_key(engine::Key::E, engine::Modifiers{.shift = true, .command = true})) {
-        drawing::open_export(f.drawing_export, f.scene, f.world.try_resource<engine::Services>());
+        if (engine::typing_in_progress()) {
+            local.export_after_entry = true;
+        } else {
+            drawing::open_export(f.drawing_export, f.scene, f.world.try_resource<engine::Services>());
+        }
     }
 }
 
@@ -714,7 +720,7 @@ void run_phases(engine::World& world, ItemUiLocal& local) {
     if (document_modals(f) || settings_window(f)) return;
 
     // The menu bar, the export dialog and the editor windows.
-    export_shortcut(f, flags);
+    export_shortcut(f, local, flags);
     if (menu_bar(f, local, flags, undo_request) || export_dialog(f) || after_menu(f) || editor_windows(f)) return;
 
     // Keys, the switches over the 3D view, then the panes and the tools.
@@ -734,7 +740,7 @@ void run_phases(engine::World& world, ItemUiLocal& local) {
 // the field's last keystrokes, the next pass draws the field, which hands
 // its typed value over through its own check, and then the action goes.
 void actions_after_entry(engine::World& world, ItemUiLocal& local) {
-    if (!local.action_after_entry && !local.close_after_entry) return;
+    if (!local.action_after_entry && !local.close_after_entry && !local.export_after_entry) return;
     if (engine::typing_in_progress()) {
         engine::end_typing();
         return;
@@ -745,6 +751,9 @@ void actions_after_entry(engine::World& world, ItemUiLocal& local) {
     if (std::exchange(local.close_after_entry, false)) docs->close_requested = true;
     if (auto action = std::exchange(local.action_after_entry, std::nullopt))
         documents::request_action(*docs, *scene, std::move(*action));
+    auto* exp = world.try_resource<drawing::DrawingExport>();
+    if (std::exchange(local.export_after_entry, false) && exp && !exp->open && !docs->busy())
+        drawing::open_export(*exp, *scene, world.try_resource<engine::Services>());
 }
 
 }  // namespace
