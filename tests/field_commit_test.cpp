@@ -5,7 +5,11 @@
 // (and checked) as Enter takes it, Escape gives the old value back; a single
 // click on a size starts typing into it, and Tab and Shift+Tab go on from
 // the field used to its neighbours in the same row, never to the first
-// field of the table or pane.
+// field of the table or pane; past the last field they end the entry. A
+// save or a close while a field types works on what the field shows, and
+// Escape in a modal window's field ends the entry alone.
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <random>
@@ -17,7 +21,10 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <nlohmann/json.hpp>
 
+#include "document/document_store.hpp"
+#include "document/documents.hpp"
 #include "drawing/drawing.hpp"
 #include "engine/gui.hpp"
 #include "engine/ui_memory.hpp"
@@ -312,7 +319,13 @@ struct Field {
     QueuedEvents typing;
     std::string (*read)(Harness&);
     std::string left;  // what the typing gives once left by anything but Escape
+    // The text field of the same pane drawn before it, for the panes that
+    // have one; none elsewhere.
+    glm::vec2 (*name_field)(Harness&) = nullptr;
 };
+
+glm::vec2 case_name_field(Harness& h) { return where(h, "properties_scroll", {"selection/0", "##name"}, 150.0f); }
+glm::vec2 truck_name_field(Harness& h) { return where(h, "properties_scroll", {0, "##truck_name"}, 150.0f); }
 
 QueuedEvents double_click(glm::vec2 at) { return clicked(at) + clicked(at); }
 
@@ -323,7 +336,7 @@ const Field kFields[] = {
      [](Harness& h) {
          return clicked(where(h, "properties_scroll", {"selection/0", "##name"}, 150.0f)) + tapped(Key::Tab);
      },
-     chord({Key::LeftCtrl}, Key::A) + typed("0.85"), case_text, "\"Amp\" 0.85 0.6 0.6 casters"},
+     chord({Key::LeftCtrl}, Key::A) + typed("0.85"), case_text, "\"Amp\" 0.85 0.6 0.6 casters", case_name_field},
     {"CasePaneWidthRefused", "the Selected case pane's Width, with a width the truck refuses", one_selected_case,
      [](Harness& h) {
          return clicked(where(h, "properties_scroll", {"selection/0", "##name"}, 150.0f)) + tapped(Key::Tab);
@@ -351,7 +364,7 @@ const Field kFields[] = {
      [](Harness& h) {
          return clicked(where(h, "properties_scroll", {0, "##truck_name"}, 150.0f)) + tapped(Key::Tab);
      },
-     typed("8.5"), truck_text, "\"Truck 1\" 8.5 2.472 2.936"},
+     typed("8.5"), truck_text, "\"Truck 1\" 8.5 2.472 2.936", truck_name_field},
     {"LibraryEditorWidth", "the library editor's Width",
      [](Harness& h) {
          library_editor(h);
@@ -385,18 +398,33 @@ const Field kFields[] = {
      "1.2"},
 };
 
+// Where the pointer may go to leave a field.
+struct Places {
+    glm::vec2 beside;               // a point of its window where no widget is
+    std::optional<glm::vec2> name;  // the pane's Name field, drawn before the field
+};
+
 struct Leave {
     const char* what;
-    QueuedEvents (*events)(glm::vec2 beside);
+    // None where the field has no such way of leaving.
+    std::optional<QueuedEvents> (*events)(const Places& places);
     bool keeps;  // the typed value stays
 };
 
 const Leave kLeaves[] = {
-    {"Tab", [](glm::vec2) { return tapped(Key::Tab); }, true},
-    {"Shift+Tab", [](glm::vec2) { return chord({Key::LeftShift}, Key::Tab); }, true},
-    {"Enter", [](glm::vec2) { return tapped(Key::Enter); }, true},
-    {"a click elsewhere", [](glm::vec2 beside) { return clicked(beside); }, true},
-    {"Escape", [](glm::vec2) { return tapped(Key::Escape); }, false},
+    {"Tab", [](const Places&) -> std::optional<QueuedEvents> { return tapped(Key::Tab); }, true},
+    {"Shift+Tab", [](const Places&) -> std::optional<QueuedEvents> { return chord({Key::LeftShift}, Key::Tab); }, true},
+    {"Enter", [](const Places&) -> std::optional<QueuedEvents> { return tapped(Key::Enter); }, true},
+    {"a click elsewhere", [](const Places& at) -> std::optional<QueuedEvents> { return clicked(at.beside); }, true},
+    // The text field takes the toolkit's text state before the number field
+    // is drawn again, so the number comes from what the field kept.
+    {"a click on the Name field",
+     [](const Places& at) -> std::optional<QueuedEvents> {
+         if (!at.name) return std::nullopt;
+         return clicked(*at.name);
+     },
+     true},
+    {"Escape", [](const Places&) -> std::optional<QueuedEvents> { return tapped(Key::Escape); }, false},
 };
 
 // What the field holds after it was opened, typed into and left.
@@ -404,9 +432,11 @@ std::string typed_and_left(const Field& field, const Leave& leave, const Frames&
     Harness h;
     field.open(h);
     before = field.read(h);
+    const std::optional<glm::vec2> name =
+        field.name_field ? std::optional<glm::vec2>(field.name_field(h)) : std::nullopt;
     harness::deliver(h, field.start(h), {});
     if (!GImGui->ActiveIdWindow) return "the field does not type";
-    const QueuedEvents events = field.typing + leave.events(beside_the_field());
+    const QueuedEvents events = field.typing + *leave.events({beside_the_field(), name});
     harness::deliver(h, events, frames.sizes, frames.seconds);
     return field.read(h);
 }
@@ -418,8 +448,11 @@ TEST_P(TypedAndLeft, ByTabShiftTabEnterOrAClickIsTakenAndEscapeGivesTheOldValueB
     const Field& field = kFields[GetParam()];
     unsigned seed = 1;
     for (const Leave& leave : kLeaves) {
+        const std::optional<QueuedEvents> leaving =
+            leave.events({{}, field.name_field ? std::optional<glm::vec2>(glm::vec2(0.0f)) : std::nullopt});
+        if (!leaving) continue;
         SCOPED_TRACE(std::string(field.what) + ", left by " + leave.what);
-        const std::size_t count = field.typing.size() + leave.events({}).size();
+        const std::size_t count = field.typing.size() + leaving->size();
         for (const Frames& frames : frame_variants(count, seed++)) {
             SCOPED_TRACE(frames.what);
             std::string before;
@@ -492,10 +525,10 @@ const ClickRow kClickRows[] = {
                 tapped(Key::Enter);
      },
      changed_rows_text, "row 0 0.333 high, row 1 named \"Zed\", below an unchanged one"},
-    {"library editor: the first row's Name clicked, Shift+Tab, a digit", library_editor,
+    {"library editor: the first row's Name clicked, Shift+Tab, a digit that goes nowhere", library_editor,
      [](Harness&) { return clicked(library_cell(0, kName)) + chord({Key::LeftShift}, Key::Tab) + typed("9"); },
      library_text,
-     "\"Tour kit\", \"Amp9\" \"Uncategorised\" 0.6 1.22 0.9 casters, \"Desk\" \"Uncategorised\" 0.6 1.22 0.9 "
+     "\"Tour kit\", \"Amp\" \"Uncategorised\" 0.6 1.22 0.9 casters, \"Desk\" \"Uncategorised\" 0.6 1.22 0.9 "
      "casters, prefab \"Stage left\""},
     {"library editor: Casters clicked, Tab, a name", library_editor,
      [](Harness&) { return clicked(library_cell(0, kCasters)) + tapped(Key::Tab) + typed("Oops"); }, library_text,
@@ -553,6 +586,289 @@ TEST(FieldCommit, ASingleClickTypesIntoASizeAndTabGoesOnInTheSameRow) {
             if (v == 0) variants = frame_variants(events.size(), seed);
             harness::deliver(h, events, variants[v].sizes, variants[v].seconds);
             EXPECT_EQ(row.read(h), row.expected);
+        }
+    }
+}
+
+// ---- an action while a field types
+
+namespace fs = std::filesystem;
+
+// Events put into the queue at once, so that a frame takes as many of them
+// as it may: the typing and the key that ends it in the fewest frames.
+void queue_all(Harness& h, const QueuedEvents& events) {
+    for (const harness::QueuedEvent& e : events) {
+        if (e.kind == harness::QueuedEvent::Kind::Key) h.queue_key(e.key, e.down);
+        if (e.kind == harness::QueuedEvent::Kind::Text) h.queue_text(e.text);
+    }
+}
+
+// Runs frames until nothing waits and the program has settled, or quit.
+void settle(Harness& h) {
+    for (int i = 0; i < 600 && (!h.queue().empty() || i < 8); ++i)
+        if (!h.step()) return;
+}
+
+// How a document action ends the entry.
+enum class Action { CtrlS, SaveAs, CloseRequest, FileMenuSave };
+
+struct ActionRow {
+    const char* what;
+    Action action;
+};
+
+const ActionRow kActions[] = {
+    {"Ctrl+S", Action::CtrlS},
+    {"Ctrl+Shift+S", Action::SaveAs},
+    {"the window's close request", Action::CloseRequest},
+    {"File, Save", Action::FileMenuSave},
+};
+
+// Types `typing` into the field `start` began, then ends it by `action`,
+// at one event a frame or all at once.
+void type_then_act(Harness& h, const QueuedEvents& start, const QueuedEvents& typing, Action action, bool at_once) {
+    harness::deliver(h, start, {});
+    QueuedEvents events = typing;
+    if (action == Action::CtrlS) events = events + chord({Key::LeftCtrl}, Key::S);
+    if (action == Action::SaveAs) events = events + chord({Key::LeftCtrl, Key::LeftShift}, Key::S);
+    if (at_once) {
+        queue_all(h, events);
+    } else {
+        harness::deliver(h, events, {});
+    }
+    if (action == Action::CloseRequest) h.request_close();
+    if (action == Action::FileMenuSave) {
+        if (at_once) h.step();
+        ASSERT_TRUE(harness::open_menu(h, "File"));
+        ASSERT_TRUE(harness::click_menu_entry(h, "Save"));
+    }
+    settle(h);
+}
+
+// A size typed into a pane, for the project saved as a file.
+struct PaneRow {
+    const char* what;
+    void (*open)(Harness&);
+    QueuedEvents (*start)(Harness&);
+    QueuedEvents typing;
+    std::string (*read)(const std::vector<case_::PackRecord>&);
+    std::string typed;  // what the file holds once the typed value is in it
+};
+
+const PaneRow kPaneRows[] = {
+    {"the Selected truck pane's Length", selected_truck, [](Harness& h) { return clicked(truck_field(h, "Length")); },
+     typed("14"),
+     [](const std::vector<case_::PackRecord>& packs) { return number(packs.at(0).content.trucks.at(0).length); }, "14"},
+    {"the Selected case pane's Width", one_selected_case, [](Harness& h) { return clicked(case_field(h, "Width")); },
+     typed("0.5"),
+     [](const std::vector<case_::PackRecord>& packs) { return number(packs.at(0).content.placed.at(0).width); }, "0.5"},
+};
+
+TEST(FieldCommit, ASizeBeingTypedReachesTheDocumentBeforeASaveOrAClose) {
+    for (const PaneRow& row : kPaneRows) {
+        for (const ActionRow& action : kActions) {
+            for (const bool at_once : {false, true}) {
+                SCOPED_TRACE(std::string(row.what) + ", then " + action.what +
+                             (at_once ? ", all at once" : ", one event a frame"));
+                Harness h;
+                row.open(h);
+                const fs::path file = h.scratch() / "show.pack";
+                h.dialogs().file_answers.push_back(file);
+                documents::request_action(h.res<documents::Documents>(), scene(h), documents::SaveAs{});
+                h.step(3);
+                ASSERT_TRUE(fs::exists(file));
+                const fs::path other = h.scratch() / "other.pack";
+                if (action.action == Action::SaveAs) h.dialogs().file_answers.push_back(other);
+
+                type_then_act(h, row.start(h), row.typing, action.action, at_once);
+
+                const auto& docs = h.res<documents::Documents>();
+                if (action.action == Action::CloseRequest) {
+                    EXPECT_TRUE(docs.waiting && std::holds_alternative<documents::Quit>(*docs.waiting))
+                        << "the close asks \"Save changes?\"";
+                    continue;
+                }
+                const auto saved = document_store::read_project(action.action == Action::SaveAs ? other : file);
+                ASSERT_TRUE(saved) << saved.error();
+                EXPECT_EQ(row.read(saved.value()), row.typed);
+            }
+        }
+    }
+}
+
+TEST(FieldCommit, ANumberTypedAsAWindowOpensOverThePaneIsTakenOnceThePaneShowsAgain) {
+    for (const bool at_once : {false, true}) {
+        SCOPED_TRACE(at_once ? "all at once" : "one event a frame");
+        // The export shortcut opens the dialog once the truck has the size
+        // its pane shows, so that the drawing is of that truck.
+        Harness h;
+        selected_truck(h);
+        harness::deliver(h, clicked(truck_field(h, "Length")), {});
+        const QueuedEvents events = typed("14") + chord({Key::LeftCtrl, Key::LeftShift}, Key::E);
+        harness::deliver(h, events, at_once ? std::vector<std::size_t>{events.size()} : std::vector<std::size_t>{});
+        EXPECT_TRUE(h.res<drawing::DrawingExport>().open);
+        EXPECT_EQ(truck_text(h), "\"Truck 1\" 14 2.472 2.936");
+    }
+    // Another window over the pane ends the entry in a frame that does not
+    // draw the pane; what was typed counts when the pane shows again, unless
+    // the value was changed meanwhile.
+    for (const bool changed_meanwhile : {false, true}) {
+        SCOPED_TRACE(changed_meanwhile ? "the width changed meanwhile" : "nothing changed meanwhile");
+        Harness h;
+        one_selected_case(h);
+        harness::deliver(h, clicked(case_field(h, "Width")) + typed("0.5"), {});
+        ASSERT_NE(GImGui->ActiveIdWindow, nullptr) << "the field does not type";
+        h.res<settings::Settings>().open = true;
+        h.step(3);
+        EXPECT_FALSE(ImGui::GetIO().WantTextInput);
+        if (changed_meanwhile) scene(h).placed[0].width = 0.7f;
+        h.res<settings::Settings>().open = false;
+        h.step(3);
+        EXPECT_EQ(case_text(h), changed_meanwhile ? "\"Amp\" 0.7 0.6 0.6 casters" : "\"Amp\" 0.5 0.6 0.6 casters");
+    }
+}
+
+// What a number typed into a window's field counts for when the window's
+// own question is the one a close asks, or the settings are what it keeps.
+struct WindowRow {
+    const char* what;
+    void (*open)(Harness&);
+    QueuedEvents (*start)(Harness&);
+    QueuedEvents typing;
+    std::string (*after_close)(Harness&);
+    std::string expected;
+};
+
+std::string settings_file_truck(Harness& h) {
+    std::ifstream in(h.roaming_dir() / "settings.json");
+    const nlohmann::json root = nlohmann::json::parse(in, nullptr, false);
+    if (root.is_discarded() || !root.contains("truck")) return "no truck in settings.json";
+    const auto& truck = root["truck"];
+    return number(truck[1].get<float>()) + " " + number(truck[0].get<float>()) + " " + number(truck[2].get<float>());
+}
+std::string library_question(Harness& h) {
+    const auto& libs = h.res<libraries::Libraries>();
+    return libs.confirm_discard ? "asks \"Discard changes?\", " + library_text(h) : "asks nothing";
+}
+std::string inventory_question(Harness& h) {
+    const auto& inv = h.res<inventory::InventoryUi>();
+    return inv.confirm_discard ? "asks \"Discard changes?\", " + inventory_text(h) : "asks nothing";
+}
+
+const WindowRow kWindowRows[] = {
+    {"the Settings window's Truck length", settings_window,
+     [](Harness& h) {
+         return double_click(where(h, "settings_page_1", {"Truck length", "##length"}, -200.0f));
+     },
+     typed("9"), settings_file_truck, "9 2.472 2.936"},
+    {"the library editor's last Height", library_editor, [](Harness&) { return clicked(library_cell(1, kHeight)); },
+     typed("700"), library_question,
+     "asks \"Discard changes?\", \"Tour kit\", \"Amp\" \"Uncategorised\" 0.6 1.22 0.9 casters, \"Desk\" "
+     "\"Uncategorised\" 0.6 1.22 0.7 casters, prefab \"Stage left\""},
+    {"the inventory editor's last Height", inventory_editor,
+     [](Harness&) { return clicked(inventory_cell(1, kHeight + 1)); }, typed("700"), inventory_question,
+     "asks \"Discard changes?\", \"Amp\" \"Uncategorised\" 1 0.6 1.22 0.9, \"Desk\" \"Uncategorised\" 1 0.6 1.22 "
+     "0.7, "},
+};
+
+TEST(FieldCommit, ANumberBeingTypedInAWindowCountsWhenTheMainWindowCloses) {
+    for (const WindowRow& row : kWindowRows) {
+        for (const bool at_once : {false, true}) {
+            SCOPED_TRACE(std::string(row.what) + (at_once ? ", all at once" : ", one event a frame"));
+            Harness h;
+            row.open(h);
+            type_then_act(h, row.start(h), row.typing, Action::CloseRequest, at_once);
+            EXPECT_EQ(row.after_close(h), row.expected);
+        }
+    }
+}
+
+// ---- Tab past the last field
+
+struct LastFieldRow {
+    const char* what;
+    void (*open)(Harness&);
+    QueuedEvents (*start)(Harness&);
+    QueuedEvents first;   // typed, then Tab
+    QueuedEvents second;  // typed after the Tab, which go nowhere
+    std::string (*read)(Harness&);
+    std::string expected;
+};
+
+const LastFieldRow kLastFields[] = {
+    {"the library editor's last row, Height", library_editor,
+     [](Harness&) { return clicked(library_cell(1, kHeight)); }, typed("1150"), typed("99"), library_text,
+     "\"Tour kit\", \"Amp\" \"Uncategorised\" 0.6 1.22 0.9 casters, \"Desk\" \"Uncategorised\" 0.6 1.22 1.15 "
+     "casters, prefab \"Stage left\""},
+    {"the inventory editor's last row, Height", inventory_editor,
+     [](Harness&) { return clicked(inventory_cell(1, kHeight + 1)); }, typed("60"), typed("5"), inventory_text,
+     "\"Amp\" \"Uncategorised\" 1 0.6 1.22 0.9, \"Desk\" \"Uncategorised\" 1 0.6 1.22 0.06, "},
+    {"the Selected case pane's Height", one_selected_case, [](Harness& h) { return clicked(case_field(h, "Height")); },
+     typed("1.2"), typed("5") + tapped(Key::Enter), case_text, "\"Amp\" 0.6 0.6 1.2 casters"},
+    {"the Selected truck pane's Height", selected_truck, [](Harness& h) { return clicked(truck_field(h, "Height")); },
+     typed("2.7"), typed("8") + tapped(Key::Enter), truck_text, "\"Truck 1\" 13.58 2.472 2.7"},
+    {"the Settings window's Truck height", settings_window,
+     [](Harness& h) {
+         return double_click(where(h, "settings_page_1", {"Truck height", "##length"}, -200.0f));
+     },
+     typed("2.7"), typed("2.8") + tapped(Key::Enter), settings_text, "13.58 2.472 2.7"},
+    {"the export dialog's Split", export_dialog,
+     [](Harness& h) { return double_click(where(h, "export_options", {"##split"}, 12.0f)); }, typed("1.2"), typed("5"),
+     export_text, "1.2"},
+};
+
+TEST(FieldCommit, TabPastTheLastFieldTakesTheValueAndEndsTheEntry) {
+    for (const LastFieldRow& row : kLastFields) {
+        for (const bool at_once : {false, true}) {
+            SCOPED_TRACE(std::string(row.what) + (at_once ? ", all at once" : ", one event a frame"));
+            Harness h;
+            row.open(h);
+            harness::deliver(h, row.start(h), {});
+            ASSERT_NE(GImGui->ActiveIdWindow, nullptr) << "the field does not type";
+            const QueuedEvents events = row.first + tapped(Key::Tab) + row.second;
+            harness::deliver(h, events, at_once ? std::vector<std::size_t>{events.size()} : std::vector<std::size_t>{});
+            EXPECT_EQ(row.read(h), row.expected);
+            EXPECT_FALSE(ImGui::GetIO().WantTextInput) << "nothing types after the Tab";
+        }
+    }
+}
+
+// ---- Escape in a modal window
+
+struct EscapeRow {
+    const char* what;
+    void (*open)(Harness&);
+    QueuedEvents (*start)(Harness&);
+    std::string (*read)(Harness&);
+    bool (*open_now)(Harness&);
+};
+
+const EscapeRow kEscapeRows[] = {
+    {"the Settings window's Truck length", settings_window,
+     [](Harness& h) {
+         return double_click(where(h, "settings_page_1", {"Truck length", "##length"}, -200.0f));
+     },
+     settings_text, [](Harness& h) { return h.res<settings::Settings>().open; }},
+    {"the export dialog's Split", export_dialog,
+     [](Harness& h) { return double_click(where(h, "export_options", {"##split"}, 12.0f)); }, export_text,
+     [](Harness& h) { return h.res<drawing::DrawingExport>().open; }},
+};
+
+TEST(FieldCommit, EscapeWhileTypingGivesTheValueBackAndASecondOneClosesTheWindow) {
+    for (const EscapeRow& row : kEscapeRows) {
+        for (const bool at_once : {false, true}) {
+            SCOPED_TRACE(std::string(row.what) + (at_once ? ", all at once" : ", one event a frame"));
+            Harness h;
+            row.open(h);
+            const std::string before = row.read(h);
+            harness::deliver(h, row.start(h), {});
+            ASSERT_NE(GImGui->ActiveIdWindow, nullptr) << "the field does not type";
+            const QueuedEvents events = typed("7") + tapped(Key::Escape);
+            harness::deliver(h, events, at_once ? std::vector<std::size_t>{events.size()} : std::vector<std::size_t>{});
+            EXPECT_EQ(row.read(h), before);
+            EXPECT_TRUE(row.open_now(h)) << "one Escape ends the entry alone";
+            harness::deliver(h, tapped(Key::Escape), {});
+            EXPECT_FALSE(row.open_now(h)) << "the second closes the window";
         }
     }
 }

@@ -2,12 +2,14 @@
 //
 // While a field's entry is in progress, what its text reads is kept in the
 // window's storage at the end of each frame, under keys made from the
-// field's id, with the frame it was kept in. The frame in which the field
-// is no longer typing (or types again from a fresh start) is the end of the
-// entry: its text is read from the toolkit's text state while that still
+// field's id, with the frame it was kept in and the value the field held.
+// The first frame that draws the field no longer typing (or typing again
+// from a fresh start) is the end of the entry, however many frames after it
+// ended: its text is read from the toolkit's text state while that still
 // belongs to the field, or else taken from what was kept, since a field
 // drawn earlier in the frame (Shift+Tab, a click on an earlier field) may
-// have taken the text state over.
+// have taken the text state over, or the toolkit may have dropped an entry
+// whose field a frame did not draw.
 #include "engine/number_fields.hpp"
 
 #include <cstring>
@@ -15,20 +17,28 @@
 
 #include <imgui_internal.h>
 
+// What follows reads the toolkit's private state (its text entry, its Tab
+// search), laid out as in this version alone; another would build and
+// misbehave.
+static_assert(IMGUI_VERSION_NUM == 18600, "the number fields are written against Dear ImGui 1.86");
+
 namespace engine {
 namespace {
 
 // Where a field's entry is kept, in the storage of the field's window.
 struct EntryKeys {
-    ImGuiID frame;   // the frame the entry was last kept in
-    ImGuiID number;  // 1 when the value below is a number to hand over, else 0
-    ImGuiID low;     // the value's bytes 0-3
-    ImGuiID high;    // the value's bytes 4-7
+    ImGuiID frame;      // the frame the entry was last kept in
+    ImGuiID number;     // 1 when the value below is a number to hand over, else 0
+    ImGuiID low;        // the value's bytes 0-3
+    ImGuiID high;       // the value's bytes 4-7
+    ImGuiID held_low;   // the bytes 0-3 of the value the field held then
+    ImGuiID held_high;  // its bytes 4-7
 };
 
 EntryKeys entry_keys(ImGuiID id) {
-    return {ImHashStr("number_field/frame", 0, id), ImHashStr("number_field/number", 0, id),
-            ImHashStr("number_field/low", 0, id), ImHashStr("number_field/high", 0, id)};
+    return {ImHashStr("number_field/frame", 0, id),    ImHashStr("number_field/number", 0, id),
+            ImHashStr("number_field/low", 0, id),      ImHashStr("number_field/high", 0, id),
+            ImHashStr("number_field/held_low", 0, id), ImHashStr("number_field/held_high", 0, id)};
 }
 
 // What an entry's text reads: a number, or nothing to change. A live field
@@ -38,21 +48,31 @@ struct Reading {
     ImGuiDataTypeTempStorage value{};
 };
 
-void keep(ImGuiStorage& storage, const EntryKeys& keys, const Reading& reading, int frame) {
+void store_words(ImGuiStorage& storage, ImGuiID low, ImGuiID high, const ImGuiDataTypeTempStorage& value) {
     int words[2] = {0, 0};
-    static_assert(sizeof(words) == sizeof(reading.value.Data));
-    std::memcpy(words, reading.value.Data, sizeof(words));
+    static_assert(sizeof(words) == sizeof(value.Data));
+    std::memcpy(words, value.Data, sizeof(words));
+    storage.SetInt(low, words[0]);
+    storage.SetInt(high, words[1]);
+}
+
+ImGuiDataTypeTempStorage stored_words(const ImGuiStorage& storage, ImGuiID low, ImGuiID high) {
+    ImGuiDataTypeTempStorage value{};
+    const int words[2] = {storage.GetInt(low, 0), storage.GetInt(high, 0)};
+    std::memcpy(value.Data, words, sizeof(words));
+    return value;
+}
+
+void keep(ImGuiStorage& storage, const EntryKeys& keys, const Reading& reading, int frame) {
     storage.SetInt(keys.frame, frame);
     storage.SetInt(keys.number, reading.number ? 1 : 0);
-    storage.SetInt(keys.low, words[0]);
-    storage.SetInt(keys.high, words[1]);
+    store_words(storage, keys.low, keys.high, reading.value);
 }
 
 Reading kept(const ImGuiStorage& storage, const EntryKeys& keys) {
     Reading reading;
     reading.number = storage.GetInt(keys.number, 0) == 1;
-    const int words[2] = {storage.GetInt(keys.low, 0), storage.GetInt(keys.high, 0)};
-    std::memcpy(reading.value.Data, words, sizeof(words));
+    reading.value = stored_words(storage, keys.low, keys.high);
     return reading;
 }
 
@@ -104,11 +124,17 @@ bool drag_number(const char* label, ImGuiDataType type, void* value, float speed
     const EntryKeys keys = entry_keys(id);
     const std::size_t size = ImGui::DataTypeGetInfo(type)->Size;
 
-    // An entry of this field was in progress when it was drawn last frame.
-    const bool entering = storage.GetInt(keys.frame, -1) == g.FrameCount - 1;
+    // An entry of this field was in progress when it was drawn last, and
+    // nothing has taken its end since.
+    const int kept_in = storage.GetInt(keys.frame, -1);
     const bool was_typing = ImGui::TempInputIsActive(id);
     Reading before{true, {}};
     std::memcpy(before.value.Data, value, size);
+    // Once frames went by without the field, its value may have been
+    // changed by something else (another document, an undo): what was
+    // typed over the old value is then no longer the user's wish.
+    const bool same_value = std::memcmp(stored_words(storage, keys.held_low, keys.held_high).Data, value, size) == 0;
+    const bool entering = kept_in >= 0 && kept_in < g.FrameCount && (kept_in == g.FrameCount - 1 || same_value);
     ImGuiDataTypeTempStorage shown = before.value;
     const bool dragged = ImGui::DragScalar(label, type, shown.Data, speed, min, max, format, flags);
     const bool typing = ImGui::TempInputIsActive(id);
@@ -117,7 +143,10 @@ bool drag_number(const char* label, ImGuiDataType type, void* value, float speed
         std::memcpy(value, to.Data, size);
         return true;
     };
-    if (!entering && !was_typing && !typing) return dragged && set(shown);
+    if (!entering && !was_typing && !typing) {
+        if (kept_in >= 0) storage.SetInt(keys.frame, -1);
+        return dragged && set(shown);
+    }
 
     const ImGuiInputTextState* state = ImGui::GetInputTextState(id);
     // The same field typing from a fresh start (Tab from a field alone in
@@ -163,13 +192,28 @@ bool drag_number(const char* label, ImGuiDataType type, void* value, float speed
         }
         if (typing && state != nullptr) keep(storage, keys, read_entry(*state, type, min, max, flags), g.FrameCount);
     }
-    if (!typing) storage.SetInt(keys.frame, -1);
+    if (typing) {
+        ImGuiDataTypeTempStorage held{};
+        std::memcpy(held.Data, value, size);
+        store_words(storage, keys.held_low, keys.held_high, held);
+    } else {
+        storage.SetInt(keys.frame, -1);
+    }
     return changed;
 }
 
 bool drag_number(const char* label, float& value, float speed, float min, float max, const char* format,
                  ImGuiSliderFlags flags, TypedNumber typed) {
     return drag_number(label, ImGuiDataType_Float, &value, speed, &min, &max, format, flags, typed);
+}
+
+bool typing_in_progress() {
+    const ImGuiContext& g = *GImGui;
+    return g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId;
+}
+
+void end_typing() {
+    if (typing_in_progress()) ImGui::ClearActiveID();
 }
 
 namespace {
@@ -184,14 +228,23 @@ bool tab_request(const ImGuiContext& g) {
 // was left at one by the field in focus with no field after it; backward,
 // the field in focus stops the search unless it came first, so a search
 // still going was not stopped.
+//
+// The entry it leaves ends there: its value was taken with the Tab, and
+// digits typed next would otherwise join the old number.
 void keep_tab_within_the_fields() {
     ImGuiContext& g = *GImGui;
     if (!tab_request(g) || !g.NavMoveScoringItems) return;
-    if (g.NavTabbingDir > 0 && g.NavTabbingCounter == 1) g.NavTabbingResultFirst.Clear();
+    bool stopped = false;
+    if (g.NavTabbingDir > 0 && g.NavTabbingCounter == 1) {
+        g.NavTabbingResultFirst.Clear();
+        stopped = true;
+    }
     if (g.NavTabbingDir < 0) {
         g.NavMoveResultLocal.Clear();
         g.NavMoveResultOther.Clear();
+        stopped = true;
     }
+    if (stopped && typing_in_progress()) end_typing();
 }
 
 // After it: Tab with nothing in use counts from the focused item. The

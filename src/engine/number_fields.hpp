@@ -32,7 +32,10 @@ enum class TypedNumber {
 // until it is left: by Enter, Tab, Shift+Tab or a click elsewhere its text
 // is read as the toolkit reads a typed number (a leading +, * or / works on
 // the number shown when the entry began; ImGuiSliderFlags_AlwaysClamp
-// clamps it into [min, max]) and becomes the value. Escape, a text that
+// clamps it into [min, max]) and becomes the value, also when the field is
+// drawn again only frames after the entry ended (a frame that ended early
+// did not draw it), as long as nothing else changed the value meanwhile.
+// Escape, a text that
 // holds no number, or the text the entry began with leave the value exactly
 // as it was, bit for bit. With TypedNumber::Live each keystroke's number
 // goes into the value at once instead (clamped the same way), and Escape
@@ -44,13 +47,21 @@ bool drag_number(const char* label, ImGuiDataType type, void* value, float speed
 bool drag_number(const char* label, float& value, float speed, float min, float max, const char* format,
                  ImGuiSliderFlags flags = 0, TypedNumber typed = TypedNumber::OnLeave);
 
+// Whether a field (a number's entry or a text) is being typed into.
+bool typing_in_progress();
+// Ends the entry of the field being typed into, as a click beside it would:
+// the field hands over its typed value the next time it is drawn. An action
+// that works on the values (a save, a close) waits for that.
+void end_typing();
+
 // ImGui::NewFrame with the program's Tab. Tab and Shift+Tab with no field
 // in use go on from the field last used (the focus a click or an ended
 // entry leaves) to the next or previous one, as they do from a field that
 // types; the toolkit would go to the first field of the window. After a
 // click on something that is no field (a button, a check box) they go
-// nowhere, and past the window's last field, or before its first, they
-// stop there; the toolkit would go round to the other end.
+// nowhere, and past the window's last field, or before its first, they end
+// the entry there (its typed value is taken) and nothing types after them;
+// the toolkit would go round to the other end.
 void new_gui_frame();
 
 }  // namespace engine

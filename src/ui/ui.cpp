@@ -14,6 +14,7 @@
 #include "document/history.hpp"
 #include "document/packs.hpp"
 #include "drawing/drawing.hpp"
+#include "engine/number_fields.hpp"
 #include "engine/render.hpp"
 #include "engine/services.hpp"
 #include "interaction/load_bar.hpp"
@@ -89,6 +90,9 @@ void per_document_reset(Frame& f, ItemUiLocal& local) {
     local.group_ui = {};
     local.selection_drag = {};
     local.quit_after = DraftQuestion::None;
+    local.action_after_entry.reset();
+    local.close_after_entry = false;
+    local.export_after_entry = false;
     clear_truck_resize_error(f.gui);
 }
 
@@ -140,7 +144,8 @@ void perform_undo_request(Frame& f, ItemUiLocal& local, UndoRequest request) {
 
 // Ctrl+Shift+S, Ctrl+S, Ctrl+O and Ctrl+N (or with Command), tried in that
 // order; the first that was pressed wins and its key event is used up.
-void document_shortcuts(Frame& f, const MenuFlags& flags) {
+// Pressed while a field types, the action waits for the field's value.
+void document_shortcuts(Frame& f, ItemUiLocal& local, const MenuFlags& flags) {
     if (!flags.idle() || f.prefs.open) return;
     if (f.docs.busy()) return;
     if (!f.gui.input.focused || f.gui.input.keys.empty()) return;
@@ -159,7 +164,11 @@ void document_shortcuts(Frame& f, const MenuFlags& flags) {
             if (!(e.modifiers.ctrl || e.modifiers.command) || e.modifiers.alt || e.modifiers.shift != shortcut.shift)
                 continue;
             e.consumed = true;
-            documents::request_action(f.docs, f.scene, shortcut.action);
+            if (engine::typing_in_progress()) {
+                local.action_after_entry = shortcut.action;
+            } else {
+                documents::request_action(f.docs, f.scene, shortcut.action);
+            }
             return;
         }
     }
@@ -285,6 +294,12 @@ void start_of_pass(Frame& f, ItemUiLocal& local) {
     // Ctrl+Q is the window's close button on the keyboard.
     if (widgets::consume_quit_key(gui)) f.docs.close_requested = true;
     quit_after_draft_answer(f, local);
+    if (f.docs.close_requested && engine::typing_in_progress()) {
+        // The field's value first: a typed change is then one the close
+        // asks about, a typed setting one that is saved.
+        f.docs.close_requested = false;
+        local.close_after_entry = true;
+    }
     if (f.docs.close_requested) {
         f.docs.close_requested = false;
         if (f.tool_active()) {
@@ -409,6 +424,9 @@ bool settings_window(Frame& f) {
     engine::ModalDesc desc = widgets::modal_for_id(gui, "user_settings");
     desc.width = std::clamp(gui.screen.width() - 64.0f, 340.0f, 860.0f);
     const float body_height = std::clamp(gui.screen.height() - 180.0f, 220.0f, 540.0f);
+    // Escape in a field ends that entry and gives its value back; only the
+    // next Escape closes the window.
+    if (ImGui::GetIO().WantTextInput) gui.input.consume_key(engine::Key::Escape, engine::Modifiers{});
     auto response = engine::show_modal(gui, desc, [&] {
         settings::settings_modal(gui, desc.width, body_height, f.prefs, f.view_settings,
                                  f.world.resource<theme::Theme>(), f.world.resource<libraries::Libraries>());
@@ -418,12 +436,17 @@ bool settings_window(Frame& f) {
     return true;
 }
 
-// Ctrl+Shift+E opens the export dialog.
-void export_shortcut(Frame& f, const MenuFlags& flags) {
+// Ctrl+Shift+E opens the export dialog; pressed while a field types, once
+// the field has handed over, so that the drawing shows what the field shows.
+void export_shortcut(Frame& f, ItemUiLocal& local, const MenuFlags& flags) {
     engine::GuiState& gui = f.gui;
     if (!f.drawing_export.open && !flags.busy && flags.editors_closed() && gui.input.focused &&
         gui.input.consume_key(engine::Key::E, engine::Modifiers{.shift = true, .command = true})) {
-        drawing::open_export(f.drawing_export, f.scene, f.world.try_resource<engine::Services>());
+        if (engine::typing_in_progress()) {
+            local.export_after_entry = true;
+        } else {
+            drawing::open_export(f.drawing_export, f.scene, f.world.try_resource<engine::Services>());
+        }
     }
 }
 
@@ -693,11 +716,11 @@ void run_phases(engine::World& world, ItemUiLocal& local) {
     if (about_window(f, local)) return;
     const MenuFlags flags = menu_flags_of(f, local);
     if (truck_and_pack_modals(f, local)) return;
-    document_shortcuts(f, flags);
+    document_shortcuts(f, local, flags);
     if (document_modals(f) || settings_window(f)) return;
 
     // The menu bar, the export dialog and the editor windows.
-    export_shortcut(f, flags);
+    export_shortcut(f, local, flags);
     if (menu_bar(f, local, flags, undo_request) || export_dialog(f) || after_menu(f) || editor_windows(f)) return;
 
     // Keys, the switches over the 3D view, then the panes and the tools.
@@ -713,10 +736,31 @@ void run_phases(engine::World& world, ItemUiLocal& local) {
     paint_view(f);
 }
 
+// An action that waits for a field: the entry ends after the pass that took
+// the field's last keystrokes, the next pass draws the field, which hands
+// its typed value over through its own check, and then the action goes.
+void actions_after_entry(engine::World& world, ItemUiLocal& local) {
+    if (!local.action_after_entry && !local.close_after_entry && !local.export_after_entry) return;
+    if (engine::typing_in_progress()) {
+        engine::end_typing();
+        return;
+    }
+    auto* docs = world.try_resource<documents::Documents>();
+    auto* scene = world.try_resource<case_::CaseScene>();
+    if (!docs || !scene) return;
+    if (std::exchange(local.close_after_entry, false)) docs->close_requested = true;
+    if (auto action = std::exchange(local.action_after_entry, std::nullopt))
+        documents::request_action(*docs, *scene, std::move(*action));
+    auto* exp = world.try_resource<drawing::DrawingExport>();
+    if (std::exchange(local.export_after_entry, false) && exp && !exp->open && !docs->busy())
+        drawing::open_export(*exp, *scene, world.try_resource<engine::Services>());
+}
+
 }  // namespace
 
 void item_ui(engine::World& world, ItemUiLocal& local) {
     run_phases(world, local);
+    if (auto* gui = world.try_resource<engine::GuiState>(); gui && gui->in_frame) actions_after_entry(world, local);
     auto* docs = world.try_resource<documents::Documents>();
     auto* libs = world.try_resource<libraries::Libraries>();
     if (docs && libs) follow_application_database(*docs, *libs);

@@ -45,6 +45,13 @@ struct ItemUiLocal {
     groups::GroupUi group_ui;                  // the selection's context menu and its one-shot requests
     // A close request waits for the answer of this editor's "Discard changes?".
     DraftQuestion quit_after = DraftQuestion::None;
+    // A shortcut's document action, the window's close request or the
+    // export shortcut, made while a field was being typed into: it waits
+    // until the field has handed over what it shows, so that the action
+    // works on that.
+    std::optional<documents::DocumentAction> action_after_entry;
+    bool close_after_entry = false;
+    bool export_after_entry = false;
 };
 
 enum class UndoRequest : std::uint8_t { Undo = 0, Redo = 1, None = 2 };
