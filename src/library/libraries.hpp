@@ -225,7 +225,9 @@ std::string shown_name(const std::string& name);
 
 // Reads the columns of one result row by index, checking each value's kind
 // and range. A value that fails throws RefusedValue saying the table, the
-// row (by the values of its key columns), the column and what is wrong.
+// row (by the values of its key columns), the column and what is wrong; the
+// load of the library list says it again with the library and the case by
+// their names.
 class StoredRow {
 public:
     StoredRow(const SQLite::Statement& row, std::string_view table, std::initializer_list<int> key_columns)
