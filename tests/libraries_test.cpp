@@ -450,18 +450,19 @@ TEST(LibraryStartup, AFailureBeforeTheCommitLeavesTheFileAsItWas) {
 }
 
 // SQLite keeps whatever a row was given, whatever its column declares: a
-// value the records cannot hold fails the load, saying the file, the table,
-// the row and the column, and is never read as some plausible number. The
-// file is left as it was, and nothing is saved into it in that run.
+// value no build of the program wrote (of the wrong kind, a size of 0 or
+// less, a rotation that is no turn) fails the load, saying the file, the
+// library and the case by their names, and the column; it is never read as
+// some plausible number. The file is left as it was, and nothing is saved
+// into it in that run.
 TEST(LibraryStartup, AStoredValueOfTheWrongKindOrRangeIsRefusedSayingWhereItIs) {
     struct Row {
         std::string change;  // no change a check of the schema refuses: that is damage
         std::string where;
     };
-    const std::string first_case = "in table cases, the row with library_id 0 and position 0 holds ";
-    const std::string second_case = "in table cases, the row with library_id 0 and position 1 holds ";
-    const std::string prefab_case =
-        "in table prefab_cases, the row with library_id 0, prefab_position 0 and position 1 holds ";
+    const std::string first_case = "in library 'A', the case 'a' holds ";
+    const std::string second_case = "in library 'A', the case 'b' holds ";
+    const std::string prefab_case = "in library 'A', prefab 'P', the case 'q' (number 2) holds ";
     const std::vector<Row> rows = {
         {"UPDATE cases SET width='wide' WHERE position=1",
          second_case + "'wide' in column width, which is not a number"},
@@ -470,24 +471,26 @@ TEST(LibraryStartup, AStoredValueOfTheWrongKindOrRangeIsRefusedSayingWhereItIs) 
                        "Purple, Red, Green, Orange and Yellow"},
         {"UPDATE cases SET colour='red'", first_case + "'red' in column colour, which is not one of the colours"},
         {"UPDATE prefab_cases SET depth=-0.5 WHERE position=1",
-         prefab_case + "-0.5 in column depth, which is not a size"},
+         prefab_case + "-0.5 in column depth, which is not a size greater than 0"},
+        {"UPDATE prefab_cases SET width=0 WHERE position=1",
+         prefab_case + "0 in column width, which is not a size greater than 0"},
         {"UPDATE cases SET height=1e39 WHERE position=0", first_case + "1e+39 in column height, which is not a finite"},
         {"UPDATE cases SET casters=2 WHERE position=1", second_case + "2 in column casters, which is not 0 or 1"},
         {"UPDATE cases SET model=2.5 WHERE position=1",
          second_case + "2.5 in column model, which is not a model number from 0 to 4"},
+        // A name that is no text cannot name its case: its place does.
         {"UPDATE cases SET name=x'00ff' WHERE position=0",
-         first_case + "binary data in column name, which is not text"},
+         "in library 'A', case number 1 holds binary data in column name, which is not text"},
         {"UPDATE prefab_cases SET qw='' WHERE position=1", prefab_case + "'' in column qw, which is not a number"},
         {"UPDATE prefab_cases SET tipped='yes' WHERE position=1", prefab_case + "'yes' in column tipped, which is not"},
+        {"UPDATE prefab_cases SET name=NULL, height='tall' WHERE position=1",
+         "in library 'A', prefab 'P', case number 2 holds 'tall' in column height, which is not a number"},
         {"UPDATE prefabs SET description=x'07'",
-         "in table prefabs, the row with library_id 0 and position 0 holds binary data in column description, which "
-         "is not text"},
-        // Beyond the limits every project holds its cases to: placed from the
-        // catalogue, such a case would make every save of the project fail.
-        {"UPDATE cases SET depth=1000.001 WHERE position=0",
-         first_case + "1000.001 in column depth, which is not a size greater than 0 and at most 1000 m"},
-        {"UPDATE prefab_cases SET height=2000 WHERE position=1",
-         prefab_case + "2000 in column height, which is not a size greater than 0 and at most 1000 m"},
+         "in library 'A', the prefab 'P' holds binary data in column description, which is not text"},
+        {"UPDATE prefabs SET name=x'07'",
+         "in library 'A', prefab number 1 holds binary data in column name, which is not text"},
+        // Beyond the distance every project holds its cases to: placed from
+        // the catalogue, such a prefab case would make every save fail.
         {"UPDATE prefab_cases SET x=1e30 WHERE position=1",
          prefab_case + "1e+30 in column x, which is more than 10000 m from 0"},
         {"UPDATE prefab_cases SET y=-10000.5 WHERE position=1",
@@ -499,6 +502,9 @@ TEST(LibraryStartup, AStoredValueOfTheWrongKindOrRangeIsRefusedSayingWhereItIs) 
         // A long text is cut at a character, never inside one.
         {"UPDATE cases SET colour='" + std::string(59, 'a') + "\u00e9xyz' WHERE position=0",
          first_case + "'" + std::string(59, 'a') + "\u00e9\u2026' in column colour, which is not one of the colours"},
+        {"UPDATE libraries SET name='" + std::string(59, 'L') +
+             "\u00e9xyz'; UPDATE cases SET width='wide' WHERE position=1",
+         "in library '" + std::string(59, 'L') + "\u00e9\u2026', the case 'b' holds 'wide' in column width"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.change);

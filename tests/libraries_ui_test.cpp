@@ -18,7 +18,10 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include "base/file_io.hpp"
+#include "document/documents.hpp"
 #include "library/libraries.hpp"
+#include "support/earlier_database.hpp"
 #include "support/gui_probe.hpp"
 #include "support/harness.hpp"
 #include "support/painted_text.hpp"
@@ -116,7 +119,8 @@ protected:
         return GImGui->OpenPopupStack.empty() ? nullptr : GImGui->OpenPopupStack.back().Window;
     }
 
-    void open_menu_bar_menu(const char* label) {
+    // `stays_open`: false for a menu the click disables (a retry that refuses the file).
+    void open_menu_bar_menu(const char* label, bool stays_open = true) {
         ImGuiWindow* bar = shown("##MainMenuBar");
         ASSERT_NE(bar, nullptr);
         // A menu bar's items live under its own "##menubar" id.
@@ -129,7 +133,7 @@ protected:
         }
         ASSERT_TRUE(at) << label;
         h.click(at->x, at->y);
-        ASSERT_NE(top_popup(), nullptr);
+        if (stays_open) ASSERT_NE(top_popup(), nullptr);
     }
     void menu_bar_item(const char* menu, const char* item) {
         open_menu_bar_menu(menu);
@@ -589,6 +593,63 @@ TEST_F(LibraryUi, TheCaseLibrariesMenuRetriesAStartUpThatMetALock) {
     EXPECT_TRUE(libs().database_available);
     ASSERT_TRUE(libs().draft);
     EXPECT_EQ(libs().draft->name, "First");
+}
+
+// An earlier build stored sizes beyond 1000 m: the rows shown clamp them,
+// so Save library writes them within the limits; a row never shown, of a
+// library not edited, stays as it was stored.
+TEST_F(LibraryUi, ShownRowsClampAnEarlierBuildsSlipsAndSaveLibraryMendsThem) {
+    earlier_database::write(db());
+    libs() = libraries::load_libraries_at_start(db());
+    ASSERT_TRUE(libs().database_available) << libs().error.value_or("");
+    h.step();
+    menu_bar_item("Case libraries", "View / edit current library\u2026");
+    ASSERT_TRUE(libs().draft);
+    ASSERT_EQ(libs().draft->name, earlier_database::kTourKit);
+    h.step();
+    const CaseRecord& truss = libs().draft->cases[1];
+    ASSERT_EQ(truss.preset_name, "Long truss");
+    EXPECT_EQ(truss.width, 1000.0f);
+    EXPECT_EQ(truss.depth, 1000.0f);
+    EXPECT_EQ(libs().libraries[0].cases[1].width, earlier_database::kJustOver) << "only the draft is edited";
+
+    click_button("Save library");
+    h.step();
+    ASSERT_FALSE(libs().draft) << libs().error.value_or("");
+    const auto again = stored();
+    ASSERT_EQ(again.size(), 3u);
+    EXPECT_EQ(again[0].cases[1].width, 1000.0f);
+    EXPECT_EQ(again[0].cases[1].depth, 1000.0f);
+    EXPECT_EQ(again[0].cases[0], libs().libraries[0].cases[0]);
+    EXPECT_EQ(again[2].cases[1].width, earlier_database::kHuge);
+    EXPECT_EQ(again[2].prefabs[1].cases[0].depth, earlier_database::kTwoThousand);
+}
+
+// A retry that refuses the file is followed after the very pass that made
+// it: a save of the project in the next frame records nothing in the file.
+TEST_F(LibraryUi, AFileARetryRefusesIsNotWrittenToByTheRestOfTheRun) {
+    use_libraries({{"First", {row("a")}, {}}});
+    SQLite::Database other(db(), SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+    libs() = libraries::load_libraries_at_start(db(), harness::kShortBusyTimeoutMs);
+    ASSERT_TRUE(libs().retry_load);
+    h.step(2);
+    // The other program leaves a value this one cannot use.
+    other.exec("UPDATE cases SET width='wide'");
+    other.exec("COMMIT");
+    const std::string before = file_io::read_file(db()).value_or("");
+
+    open_menu_bar_menu("Case libraries", false);
+    ASSERT_FALSE(libs().retry_load) << libs().error.value_or("");
+    ASSERT_FALSE(libs().database_available);
+    h.step();
+    auto& docs = h.res<documents::Documents>();
+    h.dialogs().file_answers.push_back(h.scratch() / "show.pack");
+    docs.pending = documents::SaveAs{};
+    h.step();
+    EXPECT_FALSE(docs.error) << *docs.error;
+    EXPECT_TRUE(fs::exists(h.scratch() / "show.pack"));
+    EXPECT_TRUE(file_io::read_file(db()).value_or("") == before) << "the save recorded the project in the refused file";
 }
 
 TEST_F(LibraryUi, TheTableKeepsItsWidthAndLimitsItsBodyByTheWindowHeight) {

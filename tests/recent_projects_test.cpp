@@ -12,8 +12,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "base/file_io.hpp"
 #include "document/documents.hpp"
 #include "document/packs.hpp"
+#include "library/libraries.hpp"
 #include "model/case_records.hpp"
 #include "support/harness.hpp"
 #include "ui/recent_menu.hpp"
@@ -102,6 +104,61 @@ TEST(RecentProjects, TheTableKeepsTheTwentyNewestWhateverTheirNames) {
     EXPECT_EQ(f.docs.recent.front(), files[5]);
     EXPECT_EQ(f.docs.recent[1], files[20]);
     EXPECT_EQ(f.docs.recent.back(), files[1]);
+}
+
+bool has_recent_table(const fs::path& database) {
+    SQLite::Database db(database, SQLite::OPEN_READONLY);
+    return db.tableExists("recent_projects");
+}
+
+std::string file_bytes(const fs::path& path) { return file_io::read_file(path).value_or(std::string()); }
+
+// The table is made at start once the case libraries' start-up took the
+// file: on empty folders the file and the table are there after the start,
+// and stay through the close.
+TEST(RecentProjectsAtStart, AFirstStartMakesTheTable) {
+    harness::Harness h;
+    const fs::path database = h.local_dir() / "application.sqlite3";
+    ASSERT_TRUE(h.res<libraries::Libraries>().database_available);
+    EXPECT_TRUE(has_recent_table(database));
+    h.res<Documents>().pending = documents::Quit{};
+    h.step(2);
+    EXPECT_TRUE(has_recent_table(database));
+    EXPECT_FALSE(h.res<Documents>().error) << *h.res<Documents>().error;
+}
+
+// A file the libraries' start-up refuses is left exactly as it was for the
+// whole run, also when it has no recent_projects table yet: reading the
+// list at start must not make one.
+TEST(RecentProjectsAtStart, ARefusedFileWithoutTheTableStaysAsItWas) {
+    fs::path database;
+    std::string before;
+    harness::Config config;
+    config.prepare = [&](const fs::path&, const fs::path& local) {
+        database = libraries::application_database_path(local);
+        libraries::Libraries libs = libraries::load_libraries_at_start(database);
+        ASSERT_TRUE(libs.database_available) << libs.error.value_or("");
+        case_::CaseRecord templ = case_::default_case_record();
+        templ.preset_name = "Rack";
+        libs.libraries = {{"A", {templ}, {}}};
+        ASSERT_EQ(libraries::save_libraries(libs), std::nullopt);
+        SQLite::Database(database, SQLite::OPEN_READWRITE).exec("UPDATE cases SET width='wide'");
+        ASSERT_FALSE(has_recent_table(database));
+        before = file_bytes(database);
+    };
+    harness::Harness h(config);
+    ASSERT_FALSE(h.res<libraries::Libraries>().database_available);
+    h.step(3);
+    EXPECT_TRUE(file_bytes(database) == before) << "the start wrote into the refused file";
+
+    auto& docs = h.res<Documents>();
+    h.dialogs().file_answers.push_back(h.scratch() / "show.pack");
+    docs.pending = documents::SaveAs{};
+    h.step();
+    EXPECT_FALSE(docs.error) << *docs.error;
+    docs.pending = documents::Quit{};
+    h.step(2);
+    EXPECT_TRUE(file_bytes(database) == before) << "the run wrote into the refused file";
 }
 
 constexpr const char* kCannotOpen =

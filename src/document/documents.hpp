@@ -72,6 +72,8 @@ struct Documents {
     // was: the recent list read from it is shown, but nothing is recorded in
     // it or cleared from it for the rest of the run.
     bool database_refused = false;
+    // make_recent_table has run in this run (whatever it found).
+    bool recent_table_made = false;
 
     // The document owns the window: an action is queued or waiting for its
     // prompt, an error is shown, or the window is closing. Shortcuts, the rest
@@ -165,5 +167,11 @@ void give_up_recent_projects(Documents& docs, const std::string& damage);
 void record_recent_project(Documents& docs, const std::filesystem::path& path);
 // "Clear Recent Projects"; nothing while the database is refused.
 void clear_recent_projects(Documents& docs);
+// Makes the recent_projects table when the file has none, once a run. The
+// caller calls it once the case libraries' start-up has accepted the file,
+// which that start-up has just checked; reading the list at start makes
+// nothing, so that a file the start-up refuses stays as it was. A failure
+// sets the document error.
+void make_recent_table(Documents& docs);
 
 }  // namespace documents

@@ -10,6 +10,9 @@ namespace documents {
 
 namespace {
 
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS recent_projects (path TEXT PRIMARY KEY, opened_at INTEGER NOT NULL);";
+
 constexpr const char* kRecordPrefix = "Project opened/saved, but recent projects could not be updated: ";
 
 // opened_at grows strictly from row to row, so two recordings within one
@@ -49,13 +52,14 @@ document_store::Result<SQLite::Database> open_checked(const Documents& docs, boo
                             document_store::kBusyTimeoutMs);
         document_store::defend_connection(db);
         // Reading writes nothing, not even the table: the file may yet be
-        // refused by the case libraries' start-up, which reads it next.
+        // refused by the case libraries' start-up, which reads it next
+        // (make_recent_table follows its verdict).
         if (!writing) return db;
         if (auto damage = application_database_damage(db, *docs.database_path)) {
             damaged = true;
             return document_store::Error{*damage};
         }
-        db.exec("CREATE TABLE IF NOT EXISTS recent_projects (path TEXT PRIMARY KEY, opened_at INTEGER NOT NULL);");
+        db.exec(kCreateTable);
         return db;
     } catch (const std::exception& e) {
         return document_store::Error{"The application database " + docs.database_path->string() + " cannot be used. " +
@@ -151,6 +155,22 @@ void clear_recent_projects(Documents& docs) {
         docs.recent.clear();
     } catch (const std::exception& e) {
         docs.error = document_store::failure_in_words(e);
+    }
+}
+
+void make_recent_table(Documents& docs) {
+    if (docs.recent_table_made || docs.recent_unavailable || docs.database_refused) return;
+    docs.recent_table_made = true;
+    // No damage check: the libraries' start-up has just made one.
+    auto db = open_recent_db(docs, false);
+    if (!db) {
+        docs.error = "Cannot load recent projects: " + db.error();
+        return;
+    }
+    try {
+        if (!db.value().tableExists("recent_projects")) db.value().exec(kCreateTable);
+    } catch (const std::exception& e) {
+        docs.error = "Cannot load recent projects: " + document_store::failure_in_words(e);
     }
 }
 

@@ -143,7 +143,8 @@ void library_case_click_to_add(EditorFrame& frame, std::span<catalogue::Catalogu
 void library_case_row(EditorFrame& frame, catalogue::CatalogueRow& row, bool hint);
 
 // The waiting case a library template becomes: its kind in its start
-// orientation, unplaced, ungrouped, unselected.
+// orientation, its sizes within the case limits, unplaced, ungrouped,
+// unselected.
 case_::CaseRecord case_from_template(const case_::CaseRecord& templ);
 // A click on a template: one more on the first row-equal draft row that has
 // room (quantity up to 9999), else a new row; `separate` always appends.

@@ -18,6 +18,7 @@
 #include "kit/tutorial_events.hpp"
 #include "kit/widgets.hpp"
 #include "model/case_geometry.hpp"
+#include "model/case_limits.hpp"
 
 namespace inventory {
 namespace {
@@ -84,6 +85,10 @@ case_::CaseRecord case_from_template(const case_::CaseRecord& templ) {
     c.width = templ.width;
     c.depth = templ.depth;
     c.height = templ.height;
+    // A template an earlier build stored beyond the case limits joins the
+    // inventory within them: a save of the project could not write it
+    // otherwise.
+    case_limits::clamp_sizes(c);
     c.colour = templ.colour;
     c.start_tipped = templ.start_tipped;
     c.casters = templ.casters;

@@ -16,6 +16,7 @@
 #include "engine/gui_widgets.hpp"
 #include "kit/tutorial_anchor.hpp"
 #include "kit/widgets.hpp"
+#include "model/case_limits.hpp"
 #include "model/groups.hpp"
 
 namespace catalogue {
@@ -271,7 +272,11 @@ bool place_catalogue_row(CatalogueContext& c, const CatalogueRow& row) {
         return c.move.moving.has_value();
     }
     if (c.scene.pack_mode) return false;
-    snapped_move::begin_new_case_move(c.move, c.scene, c.camera, row.case_, c.gui.pass);
+    // A template an earlier build stored beyond the case limits enters the
+    // project within them, so that every save can write it.
+    case_::CaseRecord placing = row.case_;
+    case_limits::clamp_sizes(placing);
+    snapped_move::begin_new_case_move(c.move, c.scene, c.camera, placing, c.gui.pass);
     c.move.from_library = true;
     return c.move.moving.has_value();
 }
@@ -285,6 +290,9 @@ bool place_prefab(CatalogueContext& c, const libraries::Prefab& prefab) {
 
     std::vector<snapped_move::TakenWaiting> taken;
     std::vector<case_::CaseRecord> cases = prefab.cases;
+    // Within the case limits, as a template placed alone (the matches were
+    // judged on these sizes too).
+    for (case_::CaseRecord& placing : cases) case_limits::clamp_sizes(placing);
     for (std::size_t i = 0; i < matches.size(); ++i) {
         if (!matches[i].found) continue;
         const case_::CaseRecord& waiting = c.scene.waiting[matches[i].index];

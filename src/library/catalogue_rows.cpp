@@ -9,6 +9,7 @@
 #include <glib.h>
 
 #include "model/case_geometry.hpp"
+#include "model/case_limits.hpp"
 #include "model/case_records.hpp"
 
 namespace catalogue {
@@ -118,9 +119,10 @@ std::vector<PrefabMatch> match_prefab_cases(const std::vector<case_::CaseRecord>
         for (std::size_t i = 0; i < candidates.size(); ++i) {
             if (taken[i]) continue;
             const case_::CaseRecord& c = candidates[i];
-            if (c.model == p.model && c.preset_name == p.preset_name && c.width == p.width && c.depth == p.depth &&
-                c.height == p.height && c.colour == p.colour && c.casters == p.casters &&
-                c.start_tipped == p.start_tipped) {
+            // Sizes as the prefab places them: within the case limits.
+            if (c.model == p.model && c.preset_name == p.preset_name && c.width == case_limits::clamp_size(p.width) &&
+                c.depth == case_limits::clamp_size(p.depth) && c.height == case_limits::clamp_size(p.height) &&
+                c.colour == p.colour && c.casters == p.casters && c.start_tipped == p.start_tipped) {
                 taken[i] = true;
                 match = {true, i};
                 break;

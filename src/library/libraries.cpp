@@ -91,9 +91,14 @@ std::string shown_value(const SQLite::Column& value) {
         return number;
     }
     if (value.isBlob()) return "binary data";
-    // Cut at a character, never inside one, which would show as U+FFFD.
-    constexpr std::size_t kShownCharacters = 60;
-    return "'" + utf8::lossy(name_clip::shown(value.getString(), kShownCharacters)) + "'";
+    return shown_name(value.getString());
+}
+
+// A template in a refusal: by its name, or by its place in the library's
+// list when the name is no text.
+std::string template_words(const SQLite::Column& name, std::size_t number) {
+    if (name.isText()) return "the case " + shown_name(name.getString());
+    return "case number " + std::to_string(number);
 }
 
 // Every stored library with its template cases and prefabs, in id order. A
@@ -110,6 +115,9 @@ std::vector<CaseLibrary> read_library_list(SQLite::Database& db, const std::file
         const LibraryListRow row = library_list_row(list);
         CaseLibrary library;
         library.name = row.name;
+        // The user knows a library and a case by their names, not by the
+        // keys of the tables.
+        const std::string in_library = "in library " + shown_name(library.name) + ", ";
         // A library may hold a hundred thousand templates: room for them all
         // first, so the list is not moved as it grows.
         count.reset();
@@ -117,8 +125,19 @@ std::vector<CaseLibrary> read_library_list(SQLite::Database& db, const std::file
         if (count.executeStep()) library.cases.reserve(static_cast<std::size_t>(count.getColumn(0).getInt64()));
         cases.reset();
         cases.bind(1, row.id);
-        while (cases.executeStep()) library.cases.push_back(library_case_row(cases));
-        library.prefabs = prefabs::load_prefabs(db, row.id);
+        while (cases.executeStep()) {
+            try {
+                library.cases.push_back(library_case_row(cases));
+            } catch (const RefusedValue& e) {
+                throw RefusedValue(in_library + template_words(cases.getColumn(0), library.cases.size() + 1),
+                                   e.problem);
+            }
+        }
+        try {
+            library.prefabs = prefabs::load_prefabs(db, row.id);
+        } catch (const RefusedValue& e) {
+            throw RefusedValue(in_library + e.where, e.problem);
+        }
         loaded.push_back(std::move(library));
     }
     return loaded;
@@ -235,6 +254,12 @@ std::string unusable_text(const std::filesystem::path& database, const std::exce
 }
 
 }  // namespace
+
+std::string shown_name(const std::string& name) {
+    // Cut at a character, never inside one, which would show as U+FFFD.
+    constexpr std::size_t kShownCharacters = 60;
+    return "'" + utf8::lossy(name_clip::shown(name, kShownCharacters)) + "'";
+}
 
 std::uint64_t LibraryList::next_revision() {
     // Shared by every list, so no two lists or states of one list share a
@@ -354,8 +379,7 @@ float StoredRow::number(int index) const {
 
 float StoredRow::size(int index) const {
     const float metres = number(index);
-    if (!case_limits::size_ok(metres))
-        refuse(index, fmt::format("which is not a size greater than 0 and at most {} m", case_limits::kMaxCaseSize));
+    if (!(metres > 0.0f)) refuse(index, "which is not a size greater than 0");
     return metres;
 }
 
@@ -411,8 +435,8 @@ std::string StoredRow::which_row() const {
 }
 
 void StoredRow::refuse(int index, const std::string& problem) const {
-    throw RefusedValue(which_row() + " holds " + shown_value(row_.getColumn(index)) + " in column " +
-                       row_.getColumnName(index) + ", " + problem);
+    throw RefusedValue(which_row(), "holds " + shown_value(row_.getColumn(index)) + " in column " +
+                                        row_.getColumnName(index) + ", " + problem);
 }
 
 void StoredRow::refuse(std::initializer_list<int> columns, const std::string& problem) const {
@@ -423,8 +447,8 @@ void StoredRow::refuse(std::initializer_list<int> columns, const std::string& pr
         values.push_back(shown_value(row_.getColumn(index)));
         names.push_back(row_.getColumnName(index));
     }
-    throw RefusedValue(which_row() + " holds " + text::in_words(values) + " in columns " + text::in_words(names) +
-                       ", " + problem);
+    throw RefusedValue(which_row(),
+                       "holds " + text::in_words(values) + " in columns " + text::in_words(names) + ", " + problem);
 }
 
 Libraries load_libraries_at_start(const std::optional<std::filesystem::path>& database_path, int busy_timeout_ms) {

@@ -209,12 +209,25 @@ case_::CaseRecord library_case_row(SQLite::Statement& row);
 // program wrote may hold text where a size belongs; such a value is refused,
 // never read as some number.
 struct RefusedValue : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    // `where` names the row, `problem` says what it holds and why that
+    // cannot be used; a reader that knows more of the row (the names of its
+    // library and case) says it again with a `where` of its own.
+    RefusedValue(std::string where_, std::string problem_)
+        : std::runtime_error(where_ + " " + problem_), where(std::move(where_)), problem(std::move(problem_)) {}
+    explicit RefusedValue(const std::string& whole) : std::runtime_error(whole) {}
+
+    std::string where;    // "in table cases, the row with library_id 0 and position 1"
+    std::string problem;  // "holds 'wide' in column width, which is not a number"
 };
+
+// A stored name as a refusal shows it: quoted, a long one cut at a character.
+std::string shown_name(const std::string& name);
 
 // Reads the columns of one result row by index, checking each value's kind
 // and range. A value that fails throws RefusedValue saying the table, the
-// row (by the values of its key columns), the column and what is wrong.
+// row (by the values of its key columns), the column and what is wrong; the
+// load of the library list says it again with the library and the case by
+// their names.
 class StoredRow {
 public:
     StoredRow(const SQLite::Statement& row, std::string_view table, std::initializer_list<int> key_columns)
@@ -223,9 +236,12 @@ public:
     std::string text(int index) const;
     std::optional<std::string> optional_text(int index) const;  // NULL: none
     std::int64_t integer(int index) const;
-    bool flag(int index) const;                 // 0 or 1
-    float number(int index) const;              // finite in single precision
-    float size(int index) const;                // within the case limits (model/case_limits.hpp)
+    bool flag(int index) const;     // 0 or 1
+    float number(int index) const;  // finite in single precision
+    // Finite and greater than 0. A size beyond the case limits
+    // (model/case_limits.hpp) is kept: earlier builds stored such templates,
+    // and the library table and the ways into a project bring it within them.
+    float size(int index) const;
     float coordinate(int index) const;          // within the case limits' distance of 0
     case_::CaseColour colour(int index) const;  // one of the capitalised labels, exactly
     case_::CaseModel model(int index) const;    // 0 to 4

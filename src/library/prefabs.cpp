@@ -80,14 +80,38 @@ std::vector<libraries::Prefab> load_prefabs(SQLite::Database& db, std::int64_t l
                             "prefab_position=? ORDER BY position");
     while (list.executeStep()) {
         libraries::Prefab prefab;
-        const std::int64_t position = prefab_row.integer(0);
-        prefab.name = prefab_row.text(1);
-        prefab.description = prefab_row.text(2);
+        // A refusal names the prefab and its case as the user knows them:
+        // by name where there is one (a prefab's cases may share one, or
+        // have none), else by their place in the list.
+        const auto name = list.getColumn(1);
+        const std::string prefab_words = name.isText() ? "prefab " + libraries::shown_name(name.getString())
+                                                       : "prefab number " + std::to_string(out.size() + 1);
+        std::int64_t position = 0;
+        try {
+            position = prefab_row.integer(0);
+            prefab.name = prefab_row.text(1);
+            prefab.description = prefab_row.text(2);
+        } catch (const libraries::RefusedValue& e) {
+            throw libraries::RefusedValue(name.isText() ? "the " + prefab_words : prefab_words, e.problem);
+        }
         cases.reset();
         cases.clearBindings();
         cases.bind(1, library_id);
         cases.bind(2, position);
-        while (cases.executeStep()) prefab.cases.push_back(prefab_case_row(cases));
+        while (cases.executeStep()) {
+            try {
+                prefab.cases.push_back(prefab_case_row(cases));
+            } catch (const libraries::RefusedValue& e) {
+                const auto case_name = cases.getColumn(0);
+                const std::string number = std::to_string(prefab.cases.size() + 1);
+                throw libraries::RefusedValue(
+                    prefab_words + ", " +
+                        (case_name.isText()
+                             ? "the case " + libraries::shown_name(case_name.getString()) + " (number " + number + ")"
+                             : "case number " + number),
+                    e.problem);
+            }
+        }
         out.push_back(std::move(prefab));
     }
     return out;

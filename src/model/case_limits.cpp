@@ -9,6 +9,14 @@ namespace case_limits {
 
 bool size_ok(float metres) { return std::isfinite(metres) && metres > 0.0f && metres <= kMaxCaseSize; }
 
+float clamp_size(float metres) { return metres > kMaxCaseSize ? kMaxCaseSize : metres; }
+
+void clamp_sizes(case_::CaseRecord& record) {
+    record.width = clamp_size(record.width);
+    record.depth = clamp_size(record.depth);
+    record.height = clamp_size(record.height);
+}
+
 bool coordinate_ok(float metres) { return std::isfinite(metres) && std::fabs(metres) <= kMaxCoordinate; }
 
 bool rotation_ok(const glm::quat& q) {

@@ -30,6 +30,12 @@ inline constexpr float kRotationTolerance = 0.0002f;
 
 // A width, depth or height: finite, greater than 0 and at most kMaxCaseSize.
 bool size_ok(float metres);
+// A size greater than kMaxCaseSize as kMaxCaseSize; any other unchanged.
+// Earlier builds kept templates beyond the limit in the case libraries;
+// such a template is brought within it where it enters a project.
+float clamp_size(float metres);
+// The width, depth and height of `record`, each through clamp_size.
+void clamp_sizes(case_::CaseRecord& record);
 // One axis of a position: finite and within kMaxCoordinate of 0.
 bool coordinate_ok(float metres);
 // Every part finite and the squared length within kRotationTolerance of 1.

@@ -114,6 +114,9 @@ void follow_application_database(documents::Documents& docs, const libraries::Li
     // A file it refused for another reason it also promised to leave as it
     // was; only a lock of another program's may lift later in the run.
     docs.database_refused = !libs.database_available && !libs.retry_load && !libs.database_path.empty();
+    // An accepted file gets the recent projects' table at once, as a start
+    // that found it missing always made it; at start, or after a retry.
+    if (libs.database_available) documents::make_recent_table(docs);
 }
 
 }  // namespace ui

@@ -17,6 +17,7 @@ void open_recent_menu(documents::Documents& docs, const case_::CaseScene& scene)
 // as it was for the rest of the run, recent projects included. Taken at
 // start and after every UI pass, since opening a libraries menu retries a
 // start that met another program's lock, and the retry may refuse the file.
+// A file the libraries accepted gets the recent_projects table.
 void follow_application_database(documents::Documents& docs, const libraries::Libraries& libs);
 
 }  // namespace ui
