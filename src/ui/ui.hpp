@@ -45,6 +45,10 @@ struct ItemUiLocal {
     groups::GroupUi group_ui;                  // the selection's context menu and its one-shot requests
     // A close request waits for the answer of this editor's "Discard changes?".
     DraftQuestion quit_after = DraftQuestion::None;
+    // Why the last tool chosen did nothing (a New truck with no room left),
+    // under the tool's name: the status line shows it until the next press of
+    // a key or a button, since the line is written afresh in every pass.
+    std::optional<std::pair<std::string, std::string>> tool_refusal;
 };
 
 enum class UndoRequest : std::uint8_t { Undo = 0, Redo = 1, None = 2 };
