@@ -7,7 +7,7 @@ namespace truck_limits {
 namespace {
 
 // False for NaN as well.
-bool in_range(float value, float low, float high) { return value >= low && value <= high; }
+bool between(float value, float low, float high) { return value >= low && value <= high; }
 
 }  // namespace
 
@@ -18,9 +18,9 @@ bool position_ok(const glm::vec3& floor) {
 
 std::optional<Fault> truck_fault(const case_::TruckRecord& t) {
     if (!position_ok({t.x, t.y, t.z})) return Fault::Position;
-    if (!in_range(t.width, kMinWidth, kMaxWidth)) return Fault::Width;
-    if (!in_range(t.length, kMinLength, kMaxLength)) return Fault::Length;
-    if (!in_range(t.height, kMinHeight, kMaxHeight)) return Fault::Height;
+    if (!between(t.width, kMinWidth, kMaxWidth)) return Fault::Width;
+    if (!between(t.length, kMinLength, kMaxLength)) return Fault::Length;
+    if (!between(t.height, kMinHeight, kMaxHeight)) return Fault::Height;
     return std::nullopt;
 }
 
