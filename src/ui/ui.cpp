@@ -312,6 +312,7 @@ void start_of_pass(Frame& f, ItemUiLocal& local) {
     }
 }
 
+// Whether a key (not its repeat) or a pointer button went down in this pass.
 bool any_press(const engine::InputFrame& input) {
     const bool key = std::any_of(input.keys.begin(), input.keys.end(),
                                  [](const engine::KeyEvent& e) { return e.pressed && !e.repeat; });
