@@ -374,6 +374,12 @@ TEST(DocumentStore, ValidationTakesTheRulesInOrder) {
     auto named = [&](const std::string& which) {
         return named_texts.emplace_back(std::string(kCases) + " " + which + ".").c_str();
     };
+    // So does the truck rule, for a truck it can name.
+    auto named_truck = [&](const std::string& which) {
+        return named_texts.emplace_back(std::string(kTrucks) + " " + which + ".").c_str();
+    };
+    const std::string inner = " m; a truck's is ";
+    const std::string truck_far = "; a truck stands within 10000 m of the origin";
     const std::string sizes = "; a case measures more than 0 m and at most 1000 m";
     const std::string far = "; a placed case stands within 10000 m of the origin";
     const char* kBars = "Invalid load bar reference or position.";
@@ -427,11 +433,46 @@ TEST(DocumentStore, ValidationTakesTheRulesInOrder) {
          },
          nullptr},
         {"largest truck", [&](P& p) { first(p).trucks[0] = truck("t", "T", 0, 5.0f, 30.0f, 5.0f); }, nullptr},
-        {"width 0.49", [&](P& p) { first(p).trucks[0].width = 0.49f; }, kTrucks},
-        {"length 30.01", [&](P& p) { first(p).trucks[0].length = 30.01f; }, kTrucks},
-        {"height above 5", [&](P& p) { first(p).trucks[0].height = 5.01f; }, kTrucks},
-        {"truck at NaN", [&](P& p) { first(p).trucks[0].y = nan; }, kTrucks},
-        {"truck floor at infinity", [&](P& p) { first(p).trucks[0].z = inf; }, kTrucks},
+        {"width 0.49", [&](P& p) { first(p).trucks[0].width = 0.49f; },
+         named_truck("Truck 1 (\"Truck 1\"): its inner width is 0.49" + inner + "0.5 to 5 m")},
+        {"length 30.01", [&](P& p) { first(p).trucks[0].length = 30.01f; },
+         named_truck("Truck 1 (\"Truck 1\"): its inner length is 30.01" + inner + "1 to 30 m")},
+        {"height above 5", [&](P& p) { first(p).trucks[0].height = 5.01f; },
+         named_truck("Truck 1 (\"Truck 1\"): its inner height is 5.01" + inner + "0.5 to 5 m")},
+        {"NaN width", [&](P& p) { first(p).trucks[0].width = nan; },
+         named_truck("Truck 1 (\"Truck 1\"): its inner width is nan" + inner + "0.5 to 5 m")},
+        {"truck at NaN", [&](P& p) { first(p).trucks[0].y = nan; },
+         named_truck("Truck 1 (\"Truck 1\"): it stands at 0, nan, 0 m" + truck_far)},
+        {"truck floor at infinity", [&](P& p) { first(p).trucks[0].z = inf; },
+         named_truck("Truck 1 (\"Truck 1\"): it stands at 0, 0, inf m" + truck_far)},
+        {"truck at 10 km",
+         [&](P& p) {
+             first(p).trucks[0].x = 10000.0f;
+             first(p).trucks[0].y = -10000.0f;
+         },
+         nullptr},
+        // Finite, yet beyond the reach of a placed case: the New truck tool
+        // once put one there.
+        {"truck beyond 10 km",
+         [&](P& p) {
+             first(p).trucks.push_back(truck("t2", "Truck 2", 10000.944f));
+             first(p).trucks[1].y = 3.5f;
+         },
+         named_truck("Truck 2 (\"Truck 2\"): it stands at 10000.944, 3.5, 0 m" + truck_far)},
+        {"position before size",
+         [&](P& p) {
+             first(p).trucks[0].width = 9.0f;
+             first(p).trucks[0].x = -20000.0f;
+         },
+         named_truck("Truck 1 (\"Truck 1\"): it stands at -20000, 0, 0 m" + truck_far)},
+        {"a truck of a later pack is named with its pack",
+         [&](P& p) {
+             p.push_back(p[0]);
+             p[1].name = "B";
+             p[1].content.trucks[0].name = "Tour bus";
+             p[1].content.trucks[0].length = 0.5f;
+         },
+         named_truck("Truck 1 (\"Tour bus\") of pack \"B\": its inner length is 0.5" + inner + "1 to 30 m")},
         {"negative depth", [&](P& p) { first(p).placed[0].depth = -0.5f; },
          named("Placed case 1 (Custom case): its depth is -0.5 m" + sizes)},
         {"NaN height", [&](P& p) { first(p).waiting[0].height = nan; },
@@ -531,7 +572,8 @@ TEST(DocumentStore, RefusedWritesLeaveTheFileAsItWas) {
     auto invalid = sample_packs();
     invalid[2].content.trucks[0].length = 31.0f;
     EXPECT_EQ(document_store::save_document(path, invalid),
-              "Project must contain trucks with finite coordinates and valid internal dimensions.");
+              "Project must contain trucks with finite coordinates and valid internal dimensions. Truck 1 "
+              "(\"Lorry\") of pack \"Ünïcödé – B\": its inner length is 31 m; a truck's is 1 to 30 m.");
     EXPECT_EQ(file_bytes(path), before);
 
     // A version-7 file is left alone until it was reopened and migrated.

@@ -822,7 +822,8 @@ TEST(DocumentActions, AFailedSaveAsLeavesTheTargetAndNoTemporaryFile) {
              write_project(d / "plan.pack", project_with_waiting(4));
              scene.truck_set.trucks[0].width = 0.1f;
          },
-         "Project must contain trucks with finite coordinates and valid internal dimensions.",
+         "Project must contain trucks with finite coordinates and valid internal dimensions. Truck 1 (\"Truck 1\"): "
+         "its inner width is 0.1 m; a truck's is 0.5 to 5 m.",
          {"plan.pack"}},
         // A case beyond the limits (as an import once let one in) is named,
         // so that it can be found and put right.

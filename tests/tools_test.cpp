@@ -8,11 +8,15 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include "document/documents.hpp"
 #include "document/history.hpp"
+#include "document_store_support.hpp"
 #include "engine/gui.hpp"
 #include "interaction/measure.hpp"
 #include "interaction/tools.hpp"
+#include "kit/status.hpp"
 #include "model/case_records.hpp"
+#include "model/truck_limits.hpp"
 #include "support/gui_probe.hpp"
 #include "support/harness.hpp"
 #include "support/scene_builders.hpp"
@@ -181,6 +185,54 @@ TEST_F(ToolBarUi, CtrlShiftNAddsATruckAsOneUndoStep) {
     ASSERT_EQ(history.undo.size(), 1u);
     chord({Key::LeftCtrl, Key::Z});
     EXPECT_EQ(scene().truck_set.trucks.size(), 1u);
+}
+
+// Trucks another program left near the edge of the reach a project file
+// holds: New truck adds a truck only where Save can write it, and says so
+// in the status line where it cannot, until the next key or button press.
+TEST_F(ToolBarUi, NewTruckStaysWithinTheReachAProjectFileHolds) {
+    const std::filesystem::path path = h.scratch() / "edge.pack";
+    std::vector<case_::PackRecord> packs(1);
+    packs[0].name = "Pack 1";
+    packs[0].content.trucks = {docstore_test::truck("far-0", "Truck 1", 9990.0f)};
+    packs[0].content.placed = {box(0.6f, 0.6f, 0.6f, 9990.5f, 2.0f, 0.0f)};
+    ASSERT_EQ(docstore_test::write_new_file(path, packs), std::nullopt);
+    documents::request_action(h.res<documents::Documents>(), scene(), documents::OpenPath{path});
+    h.step(2);
+    ASSERT_EQ(scene().truck_set.trucks.size(), 1u);
+    const auto status_text = [&] {
+        const auto* line = status::current_status_line(h.res<engine::GuiState>());
+        return line ? line->title + ": " + line->message : std::string("(none)");
+    };
+
+    // One more fits: its centre lands 5.472 m to the right, short of 10 km.
+    chord({Key::LeftCtrl, Key::LeftShift, Key::N});
+    ASSERT_EQ(scene().truck_set.trucks.size(), 2u);
+    EXPECT_NEAR(scene().truck_set.trucks[1].x, 9995.472f, 0.002f);
+    EXPECT_EQ(scene().truck_set.trucks[0].x, 9990.0f) << "the first truck stays put";
+    EXPECT_EQ(scene().placed[0].position, glm::vec3(9990.5f, 2.0f, 0.0f)) << "and its case with it";
+    EXPECT_EQ(status_text(), "Plan: Add a case from the library or choose New case.");
+
+    // The next would stand at about 10,000.9 m: refused, and nothing changes.
+    const CaseScene before = scene();
+    const std::size_t entries = h.res<history::History>().undo.size();
+    chord({Key::LeftCtrl, Key::LeftShift, Key::N});
+    EXPECT_EQ(scene(), before);
+    EXPECT_EQ(h.res<history::History>().undo.size(), entries);
+    const std::string refusal = "New truck: No room for another truck: trucks must stand within 10 km of the origin.";
+    EXPECT_EQ(status_text(), refusal);
+    h.step(5);
+    EXPECT_EQ(status_text(), refusal) << "kept while no key or button is pressed";
+
+    chord({Key::LeftCtrl, Key::S});
+    h.step();
+    EXPECT_EQ(h.res<documents::Documents>().error, std::nullopt);
+    EXPECT_EQ(status_text(), "Plan: Add a case from the library or choose New case.") << "gone at the next press";
+    const auto read = docstore_test::open_project(path);
+    ASSERT_TRUE(read) << read.error();
+    ASSERT_EQ(read.value().size(), 1u);
+    EXPECT_EQ(read.value()[0].content.trucks, scene().truck_set.trucks);
+    for (const auto& t : read.value()[0].content.trucks) EXPECT_EQ(truck_limits::truck_fault(t), std::nullopt);
 }
 
 // Hovering the middle button widens it into its card.

@@ -11,8 +11,10 @@
 #include "support/painted_text.hpp"
 
 #include "engine/gui.hpp"
+#include "model/case_limits.hpp"
 #include "model/case_records.hpp"
 #include "model/truck.hpp"
+#include "model/truck_limits.hpp"
 #include "support/scene_builders.hpp"
 #include "ui/truck_ui.hpp"
 
@@ -94,6 +96,58 @@ TEST(ArrangeTrucks, AResizedFirstTruckGrowsAboutItsCentreAndTheOthersShift) {
     expect_vec_near(where(scene.truck_set.trucks[1]), {1.5f + 3.0f + 1.25f, 7.0f - 4.0f, 0.0f}, "truck 1");
     EXPECT_EQ(scene.placed[0].position, glm::vec3(0, 6.0f, 0)) << "truck 0 did not move";
     expect_vec_near(scene.placed[1].position, {5.75f, 3.0f, 0.0f}, "moved with truck 1");
+}
+
+// The row keeps within the reach a project file holds, for every truck and
+// every case a truck carries along: a row beyond it is not made at all, so a
+// save never meets a truck or a case the program put out of reach.
+TEST(ArrangeTrucks, ARowBeyondTheReachOfAProjectFileIsNotMade) {
+    const auto row_at = [](std::vector<float> xs, float width) {
+        CaseScene scene = case_::default_scene();
+        scene.truck_set.trucks[0].x = xs[0];
+        for (std::size_t i = 1; i < xs.size(); ++i)
+            scene.truck_set.trucks.push_back(test_scene::truck(xs[i], 0, 0, width, 13.58f, 2.936f));
+        return scene;
+    };
+    struct Row {
+        const char* what;
+        CaseScene scene;
+        bool made;
+    };
+    // Truck 1 of 5 m beside a first truck at 9993 m stands at 9999.736 m; a
+    // case at its +X wall would be carried to 10001.936 m.
+    CaseScene carried = row_at({9993.0f, 0.0f}, 5.0f);
+    carried.placed = {box(0.6f, 0.6f, 0.6f, 2.2f, 0.0f, 0.0f)};
+    CaseScene near_wall_in_truck_0 = carried;
+    near_wall_in_truck_0.placed[0].position.x = 9993.5f;
+    const Row rows[] = {
+        {"the first truck at the limit", row_at({-10000.0f}, 0.0f), true},
+        {"a second truck short of it", row_at({9994.5f, 0.0f}, 2.472f), true},
+        {"a third truck past it", row_at({9990.0f, 0.0f, 0.0f}, 2.472f), false},
+        {"a truck within, a case it carries past it", carried, false},
+        {"the same row, the case in the first truck", near_wall_in_truck_0, true},
+        {"the same row without the case", row_at({9993.0f, 0.0f}, 5.0f), true},
+    };
+    for (const Row& row : rows) {
+        CaseScene scene = row.scene;
+        EXPECT_EQ(truck::rearrange_all_trucks(scene), row.made) << row.what;
+        if (!row.made) {
+            EXPECT_EQ(scene, row.scene) << row.what << ": left as it was";
+            continue;
+        }
+        for (const auto& t : scene.truck_set.trucks)
+            EXPECT_EQ(truck_limits::truck_fault(t), std::nullopt) << row.what << ": " << t.x;
+        for (const auto& c : scene.placed) EXPECT_LE(c.position.x, case_limits::kMaxCoordinate) << row.what;
+    }
+
+    // A wider first truck pushes the next one past the limit: the resize is
+    // refused with the reason and changes nothing.
+    CaseScene scene = row_at({9993.0f, 0.0f}, 5.0f);
+    ASSERT_TRUE(truck::rearrange_all_trucks(scene));
+    const CaseScene before = scene;
+    EXPECT_EQ(truck::resize_truck(scene, 0, {4.0f, 13.58f, 2.936f}),
+              "No room for this size: trucks must stand within 10 km of the origin.");
+    EXPECT_EQ(scene, before);
 }
 
 // ---------------------------------------------------------------------------

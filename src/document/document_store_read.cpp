@@ -8,13 +8,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <new>
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -25,6 +25,7 @@
 #include "base/utf8.hpp"
 #include "model/case_limits.hpp"
 #include "model/load_bar_rules.hpp"
+#include "model/truck_limits.hpp"
 
 namespace document_store {
 namespace {
@@ -219,15 +220,12 @@ std::vector<LoadBar> read_bars(SQLite::Database& db, std::int64_t pack_id, std::
     return bars;
 }
 
-bool finite(float value) { return std::isfinite(value); }
-
-bool within(float value, float low, float high) { return value >= low && value <= high; }
-
-bool truck_is_valid(const TruckRecord& t) {
-    using case_limits::coordinate_ok;
-    return coordinate_ok(t.x) && coordinate_ok(t.y) && coordinate_ok(t.z) && finite(t.width) && finite(t.length) &&
-           finite(t.height) && within(t.width, 0.5f, 5.0f) && within(t.height, 0.5f, 5.0f) &&
-           within(t.length, 1.0f, 30.0f);
+// The first truck of a pack beyond the truck limits.
+std::optional<std::pair<std::size_t, truck_limits::Fault>> first_truck_fault(const PackContent& content) {
+    for (std::size_t i = 0; i < content.trucks.size(); ++i) {
+        if (const auto fault = truck_limits::truck_fault(content.trucks[i])) return std::pair(i, *fault);
+    }
+    return std::nullopt;
 }
 
 // The first case of a pack beyond the case limits, placed cases first.
@@ -277,6 +275,31 @@ std::string fault_words(const CaseRecord& c, bool placed, case_limits::Fault fau
         case Fault::Rotation:
             return fmt::format("its rotation {}, {}, {}, {} is not a unit quaternion", q.x, q.y, q.z, q.w);
         case Fault::Group: return fmt::format("its group identifier {} is kept back for new groups", *c.group);
+    }
+    return {};
+}
+
+// A truck named as the user finds it: its place in the row (numbered from
+// 1), its name, and its pack when the project has more than one.
+std::string named_truck(const PackRecord& pack, bool several_packs, const TruckRecord& t, std::size_t index) {
+    std::string text = fmt::format("Truck {} (\"{}\")", index + 1, name_clip::shown(t.name));
+    if (several_packs) text += " of pack \"" + name_clip::shown(pack.name) + "\"";
+    return text;
+}
+
+// What is wrong with the truck, in words.
+std::string truck_fault_words(const TruckRecord& t, truck_limits::Fault fault) {
+    using truck_limits::Fault;
+    const auto size = [](const char* what, float value, float low, float high) {
+        return fmt::format("its inner {} is {} m; a truck's is {} to {} m", what, value, low, high);
+    };
+    switch (fault) {
+        case Fault::Position:
+            return fmt::format("it stands at {}, {}, {} m; a truck stands within {} m of the origin", t.x, t.y, t.z,
+                               truck_limits::kMaxCoordinate);
+        case Fault::Width: return size("width", t.width, truck_limits::kMinWidth, truck_limits::kMaxWidth);
+        case Fault::Length: return size("length", t.length, truck_limits::kMinLength, truck_limits::kMaxLength);
+        case Fault::Height: return size("height", t.height, truck_limits::kMinHeight, truck_limits::kMaxHeight);
     }
     return {};
 }
@@ -370,9 +393,7 @@ MaybeError validate_pack(const PackContent& content) {
     for (const auto& truck : content.trucks) {
         if (truck.identity.empty() || !identities.insert(truck.identity).second) return kIdentityRule;
     }
-    for (const auto& truck : content.trucks) {
-        if (!truck_is_valid(truck)) return kTruckRule;
-    }
+    if (first_truck_fault(content)) return kTruckRule;
     if (first_case_fault(content)) return kCaseRule;
     for (const auto& bar : content.bars) {
         if (!load_bar::bar_is_valid(bar, content.trucks)) return kBarRule;
@@ -387,9 +408,16 @@ MaybeError validate_project(const std::vector<PackRecord>& packs) {
         if (text::blank(pack.name) || !names.insert(ascii_lower(pack.name)).second) return kPackNameRule;
         auto problem = validate_pack(pack.content);
         if (!problem) continue;
-        // A save refused for a case says which one and why, so that it can be
-        // put right; the rule's own words stay first. (Reading checks each
-        // pack on its own as it is read, with the rule alone.)
+        // A save refused for a truck or a case says which one and why, so that
+        // it can be put right; the rule's own words stay first. (Reading
+        // checks each pack on its own as it is read, with the rule alone.)
+        if (*problem == kTruckRule) {
+            if (const auto found = first_truck_fault(pack.content)) {
+                const auto& t = pack.content.trucks[found->first];
+                return std::string(kTruckRule) + " " + named_truck(pack, packs.size() > 1, t, found->first) + ": " +
+                       truck_fault_words(t, found->second) + ".";
+            }
+        }
         if (*problem == kCaseRule) {
             if (const auto found = first_case_fault(pack.content)) {
                 const auto& c = found->placed ? pack.content.placed[found->index] : pack.content.waiting[found->index];

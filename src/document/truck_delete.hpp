@@ -44,8 +44,9 @@ void delete_truck_now(DeleteTruckUi& ui, case_::CaseScene& scene, std::uint64_t 
 
 // Removes one truck (an index into the scene's trucks) with its load bars;
 // its cases go to `waiting` with `keep_cases`, else they are dropped. Every
-// index of the scene stays valid, the row is laid out again and the camera
-// is asked to frame the current truck.
+// index of the scene stays valid, the row is laid out again (unless it would
+// leave the limits a project file holds: then the others stay where they
+// stood) and the camera is asked to frame the current truck.
 void remove_truck_from_scene(case_::CaseScene& scene, std::uint64_t truck, bool keep_cases);
 
 }  // namespace truck_delete

@@ -225,12 +225,8 @@ std::string new_truck_identity() {
     return text;
 }
 
-void add_truck(case_::CaseScene& scene) {
+bool add_truck(case_::CaseScene& scene) {
     auto& set = scene.truck_set;
-    scene.selected_bars.clear();
-    set.selected_truck.reset();
-    for (auto& c : scene.placed) c.selected = false;
-
     float right = -INFINITY;
     std::set<std::string> names;
     for (const case_::TruckRecord& t : set.trucks) {
@@ -253,16 +249,24 @@ void add_truck(case_::CaseScene& scene) {
     added.x = right + 3.0f + added.width / 2.0f;
     added.y = first.y + first.length / 2.0f - added.length / 2.0f;
     set.trucks.push_back(std::move(added));
+    // The row is laid out before anything else changes, so that a truck it
+    // has no room for leaves the selection and the current truck as they were.
+    if (!truck::rearrange_all_trucks(scene)) {
+        set.trucks.pop_back();
+        return false;
+    }
+    scene.selected_bars.clear();
+    for (auto& c : scene.placed) c.selected = false;
     const std::uint64_t index = set.trucks.size() - 1;
     set.current_truck = index;
     set.selected_truck = index;
     set.frame_request = index;
-    truck::rearrange_all_trucks(scene);
+    return true;
 }
 
-void run_tool_action(Tool tool, case_::CaseScene& scene, snapped_move::SnappedMove& move, history::History& history,
-                     load_bar::BarMove& bar_move, std::uint64_t pass) {
-    if (tool == Tool::TapeMeasure) return;
+std::optional<std::string> run_tool_action(Tool tool, case_::CaseScene& scene, snapped_move::SnappedMove& move,
+                                           history::History& history, load_bar::BarMove& bar_move, std::uint64_t pass) {
+    if (tool == Tool::TapeMeasure) return std::nullopt;
     history::commit(history, scene, false);
     if (!history.pending) history.pending = scene;
     const bool case_selected = case_::any_case_selected(scene.placed);
@@ -273,7 +277,9 @@ void run_tool_action(Tool tool, case_::CaseScene& scene, snapped_move::SnappedMo
             if (!scene.pack_mode && !move.moving)
                 snapped_move::begin_new_case_move(move, scene, nullptr, case_::default_case_record(), pass);
             break;
-        case Tool::NewTruck: add_truck(scene); break;
+        case Tool::NewTruck:
+            if (!add_truck(scene)) return truck::kNoRoomMessage;
+            break;
         case Tool::NewLoadBar: load_bar::add_load_bar(bar_move, scene, true, pass); break;
         case Tool::MoveSelected:
             // Selected cases go to the snapped move; a lone selected bar moves here.
@@ -285,6 +291,7 @@ void run_tool_action(Tool tool, case_::CaseScene& scene, snapped_move::SnappedMo
             break;
         default: break;
     }
+    return std::nullopt;
 }
 
 }  // namespace tools

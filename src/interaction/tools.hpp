@@ -55,13 +55,18 @@ std::optional<Tool> tool_bar(engine::GuiState& gui, engine::World& world, const 
 
 // The action of every tool but the tape measure. Takes the history
 // checkpoint first, so the action's change is an undo step of its own.
-void run_tool_action(Tool tool, case_::CaseScene& scene, snapped_move::SnappedMove& move, history::History& history,
-                     load_bar::BarMove& bar_move, std::uint64_t pass);
+// Returns why the tool did nothing, for the status line: a New truck the
+// row has no room for.
+std::optional<std::string> run_tool_action(Tool tool, case_::CaseScene& scene, snapped_move::SnappedMove& move,
+                                           history::History& history, load_bar::BarMove& bar_move, std::uint64_t pass);
 
 // A new truck beside the others: the current truck's size, its +Y end level
 // with the first truck's, named "Truck n" with the smallest n no truck of the
 // pack uses, with a fresh identity; it becomes current, selected and framed.
-void add_truck(case_::CaseScene& scene);
+// When the row would put it (or move another truck, or a case one holds)
+// beyond the limits the project file holds, nothing changes and false is
+// returned (truck::kNoRoomMessage says why).
+bool add_truck(case_::CaseScene& scene);
 
 // A random version-4 UUID, lowercase, 8-4-4-4-12.
 std::string new_truck_identity();

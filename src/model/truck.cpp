@@ -13,8 +13,10 @@
 #include <fmt/format.h>
 
 #include "model/case_geometry.hpp"
+#include "model/case_limits.hpp"
 #include "model/case_support.hpp"
 #include "model/load_bar_rules.hpp"
+#include "model/truck_limits.hpp"
 
 namespace truck {
 namespace {
@@ -23,9 +25,9 @@ bool within(float value, float target) { return std::fabs(value - target) <= kIn
 
 }  // namespace
 
-void arrange_trucks(case_::CaseScene& scene, const std::vector<case_::TruckRecord>& before) {
+bool arrange_trucks(case_::CaseScene& scene, const std::vector<case_::TruckRecord>& before) {
     auto& trucks = scene.truck_set.trucks;
-    if (trucks.empty()) return;
+    if (trucks.empty()) return true;
 
     const case_::TruckRecord& first = trucks[0];
     float left = first.x - first.width * 0.5f;
@@ -40,20 +42,32 @@ void arrange_trucks(case_::CaseScene& scene, const std::vector<case_::TruckRecor
         // Keep exact coordinates for a truck already in its slot, so that
         // re-arranging never nudges anything by float noise.
         if (within(t.x, target.x) && within(t.y, target.y) && within(t.z, target.z)) target = {t.x, t.y, t.z};
+        if (!truck_limits::position_ok(target)) return false;
         targets[i] = target;
     }
 
+    // Where each placed case goes, worked out in full before anything moves,
+    // so that a row refused for a case leaves every case where it was.
+    std::vector<glm::vec3> positions;
     if (!scene.placed.empty() && !before.empty()) {
         // Both lists come from one scene; a longer `before` is never indexed
         // past the scene's trucks.
         const std::size_t count = std::min(before.size(), trucks.size());
-        for (auto& record : scene.placed) {
+        positions.reserve(scene.placed.size());
+        for (const auto& record : scene.placed) {
+            glm::vec3 position = record.position;
             for (std::size_t k = 0; k < count; ++k) {
                 if (!case_::case_in_truck(record, before[k])) continue;
-                record.position += targets[k] - glm::vec3(trucks[k].x, trucks[k].y, trucks[k].z);
+                position += targets[k] - glm::vec3(trucks[k].x, trucks[k].y, trucks[k].z);
+                const bool moved = position != record.position;
+                if (moved && !(case_limits::coordinate_ok(position.x) && case_limits::coordinate_ok(position.y) &&
+                               case_limits::coordinate_ok(position.z)))
+                    return false;
                 break;
             }
+            positions.push_back(position);
         }
+        for (std::size_t i = 0; i < positions.size(); ++i) scene.placed[i].position = positions[i];
     }
 
     for (std::size_t i = 0; i < trucks.size(); ++i) {
@@ -61,11 +75,12 @@ void arrange_trucks(case_::CaseScene& scene, const std::vector<case_::TruckRecor
         trucks[i].y = targets[i].y;
         trucks[i].z = targets[i].z;
     }
+    return true;
 }
 
-void rearrange_all_trucks(case_::CaseScene& scene) {
+bool rearrange_all_trucks(case_::CaseScene& scene) {
     const std::vector<case_::TruckRecord> before = scene.truck_set.trucks;
-    arrange_trucks(scene, before);
+    return arrange_trucks(scene, before);
 }
 
 bool case_in_focus_truck(const case_::TruckSet& set, const case_::CaseRecord& record) {
@@ -197,7 +212,7 @@ std::optional<std::string> resize_truck(case_::CaseScene& scene, std::uint64_t t
     }
     std::sort(on_bars.begin(), on_bars.end());
     on_bars.erase(std::unique(on_bars.begin(), on_bars.end()), on_bars.end());
-    truck::arrange_trucks(trial, scene.truck_set.trucks);
+    if (!truck::arrange_trucks(trial, scene.truck_set.trucks)) return kNoRoomForSizeMessage;
     for (std::size_t b = 0; b < trial.bars.size(); ++b) {
         if (trial.bars[b].truck != t) continue;
         // The same test the document's validation makes, so a resize can

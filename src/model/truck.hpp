@@ -13,6 +13,7 @@
 
 #include "model/case_geometry.hpp"
 #include "model/case_records.hpp"
+#include "model/truck_limits.hpp"
 
 namespace truck {
 
@@ -20,20 +21,31 @@ inline constexpr float kRowGap = 3.0f;                // between neighbouring si
 inline constexpr float kInPlaceTolerance = 0.00001f;  // a truck this close to its row slot stays put
 inline constexpr float kPickSlabThickness = 0.004f;   // the pickable slab just under a floor
 
-// Size rows of the editor: component of the size triple and its range.
-inline constexpr float kMinWidth = 0.5f, kMaxWidth = 5.0f;
-inline constexpr float kMinLength = 1.0f, kMaxLength = 30.0f;
-inline constexpr float kMinHeight = 0.5f, kMaxHeight = 5.0f;
+// Size rows of the editor: component of the size triple and its range, the
+// project file's own.
+inline constexpr float kMinWidth = truck_limits::kMinWidth, kMaxWidth = truck_limits::kMaxWidth;
+inline constexpr float kMinLength = truck_limits::kMinLength, kMaxLength = truck_limits::kMaxLength;
+inline constexpr float kMinHeight = truck_limits::kMinHeight, kMaxHeight = truck_limits::kMaxHeight;
+
+// Why a new truck, or a new size, is refused when the row would put a truck
+// (or a case it holds) beyond the limits.
+inline constexpr const char* kNoRoomMessage =
+    "No room for another truck: trucks must stand within 10 km of the origin.";
+inline constexpr const char* kNoRoomForSizeMessage =
+    "No room for this size: trucks must stand within 10 km of the origin.";
+static_assert(truck_limits::kMaxCoordinate == 10000.0f, "the messages above name the limit");
 
 // Puts every truck at its row position (truck 0 stays, the others follow it
 // left to right with kRowGap between walls, end walls on one line, floors at
 // one height) and moves each placed case with the truck that held it in
-// `before`, the truck list as it was before the change.
-void arrange_trucks(case_::CaseScene& scene, const std::vector<case_::TruckRecord>& before);
+// `before`, the truck list as it was before the change. A row that would
+// put a truck beyond truck_limits, or carry a case beyond case_limits, is
+// not made: the scene stays as it was and false is returned.
+bool arrange_trucks(case_::CaseScene& scene, const std::vector<case_::TruckRecord>& before);
 
 // arrange_trucks with the current list as `before`: each case follows its own
 // truck. For after a truck was added or deleted.
-void rearrange_all_trucks(case_::CaseScene& scene);
+bool rearrange_all_trucks(case_::CaseScene& scene);
 
 // True outside focus mode; in focus mode whether the case lies in the
 // current truck.

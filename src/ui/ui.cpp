@@ -24,6 +24,7 @@
 #include "interaction/translation.hpp"
 #include "inventory/inventory.hpp"
 #include "kit/branding.hpp"
+#include "kit/status.hpp"
 #include "kit/theme.hpp"
 #include "kit/widgets.hpp"
 #include "library/libraries.hpp"
@@ -93,6 +94,7 @@ void per_document_reset(Frame& f, ItemUiLocal& local) {
     local.action_after_entry.reset();
     local.close_after_entry = false;
     local.export_after_entry = false;
+    local.tool_refusal.reset();
     clear_truck_resize_error(f.gui);
 }
 
@@ -325,6 +327,23 @@ void start_of_pass(Frame& f, ItemUiLocal& local) {
     }
 }
 
+// Whether a key (not its repeat) or a pointer button went down in this pass.
+bool any_press(const engine::InputFrame& input) {
+    const bool key = std::any_of(input.keys.begin(), input.keys.end(),
+                                 [](const engine::KeyEvent& e) { return e.pressed && !e.repeat; });
+    const bool button = std::any_of(input.buttons.begin(), input.buttons.end(),
+                                    [](const engine::PointerButton& b) { return b.pressed; });
+    return key || button;
+}
+
+// A refused tool in the status line: its name as the title, the reason as the
+// message, the mode's key hint kept.
+void show_tool_refusal(engine::GuiState& gui, const std::pair<std::string, std::string>& refusal) {
+    const status::StatusLine* base = status::current_status_line(gui);
+    const std::string hint = base ? base->hint : std::string();
+    status::set_status_hint(gui, refusal.first, refusal.second, hint);
+}
+
 // The status bar: the bottom panel, laid out first so it spans the whole
 // width (the spacing and the side panel's width are set before any layout).
 void status_bar(Frame& f, ItemUiLocal& local) {
@@ -341,6 +360,13 @@ void status_bar(Frame& f, ItemUiLocal& local) {
                              ImGui::GetWindowPos().y + ImGui::GetWindowSize().y};
         show_mode_hints(gui, f.scene, engine::current_window_layer(), panel);
     });
+    if (local.tool_refusal) {
+        if (any_press(gui.input)) {
+            local.tool_refusal.reset();
+        } else {
+            show_tool_refusal(gui, *local.tool_refusal);
+        }
+    }
 }
 
 bool about_window(Frame& f, ItemUiLocal& local) {
@@ -575,7 +601,15 @@ void tool_bar_actions(Frame& f, ItemUiLocal& local) {
             measure::activate(f.tape, gui.pass);
             local.selection_drag = {};
         } else {
-            tools::run_tool_action(*tool, f.scene, f.move, f.history, f.bar_move, gui.pass);
+            auto refusal = tools::run_tool_action(*tool, f.scene, f.move, f.history, f.bar_move, gui.pass);
+            if (refusal) {
+                const auto info = std::find_if(tools::kLayout.begin(), tools::kLayout.end(),
+                                               [&](const tools::ToolInfo& i) { return i.tool == *tool; });
+                local.tool_refusal.emplace(std::string(info->name), std::move(*refusal));
+                show_tool_refusal(gui, *local.tool_refusal);
+            } else {
+                local.tool_refusal.reset();
+            }
         }
     }
 }

@@ -52,6 +52,10 @@ struct ItemUiLocal {
     std::optional<documents::DocumentAction> action_after_entry;
     bool close_after_entry = false;
     bool export_after_entry = false;
+    // Why the last tool chosen did nothing (a New truck with no room left),
+    // under the tool's name: the status line shows it until the next press of
+    // a key or a button, since the line is written afresh in every pass.
+    std::optional<std::pair<std::string, std::string>> tool_refusal;
 };
 
 enum class UndoRequest : std::uint8_t { Undo = 0, Redo = 1, None = 2 };

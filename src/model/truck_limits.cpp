@@ -1,0 +1,27 @@
+// The limits of a truck's values, one rule for every reader and writer.
+#include "model/truck_limits.hpp"
+
+#include <cmath>
+
+namespace truck_limits {
+namespace {
+
+// False for NaN as well.
+bool between(float value, float low, float high) { return value >= low && value <= high; }
+
+}  // namespace
+
+bool position_ok(const glm::vec3& floor) {
+    using case_limits::coordinate_ok;
+    return coordinate_ok(floor.x) && coordinate_ok(floor.y) && coordinate_ok(floor.z);
+}
+
+std::optional<Fault> truck_fault(const case_::TruckRecord& t) {
+    if (!position_ok({t.x, t.y, t.z})) return Fault::Position;
+    if (!between(t.width, kMinWidth, kMaxWidth)) return Fault::Width;
+    if (!between(t.length, kMinLength, kMaxLength)) return Fault::Length;
+    if (!between(t.height, kMinHeight, kMaxHeight)) return Fault::Height;
+    return std::nullopt;
+}
+
+}  // namespace truck_limits
