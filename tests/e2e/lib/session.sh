@@ -647,12 +647,14 @@ open_library_item() {
 library_button_colour="#4C566A"
 
 # Clicks the library editor's "Save library" in window W: the lowest button
-# at the editor's left edge, wherever the editor's height puts it.
+# at the editor's left edge, wherever the editor's height puts it. On a
+# loaded machine the editor may be drawn a few frames after the click that
+# opened it, so the button is looked for until it shows.
 #   click_save_library W
 click_save_library() {
-  local w=$1 y
-  y=$(lowest_run_middle "$w" 18 13 "$library_button_colour")
-  [ -n "$y" ] || fail "no Save library button in the editor"
+  local w=$1 y=""
+  wait_until 'y=$(lowest_run_middle "$w" 18 13 "$library_button_colour"); [ -n "$y" ]' \
+    "no Save library button in the editor"
   click_window "$w" 72 "$y"
 }
 
