@@ -2,6 +2,7 @@
 // keys and pointer: N, C and M starts, following the pointer, placing with a
 // click or Enter as one undo entry, cancelling without a trace, rotation,
 // fills, lifted load bars and the walkthrough events.
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "kit/tutorial_events.hpp"
 #include "model/case_geometry.hpp"
 #include "model/case_records.hpp"
+#include "model/case_support.hpp"
 #include "model/load_bar_rules.hpp"
 #include "scene/camera.hpp"
 #include "support/harness.hpp"
@@ -356,6 +358,54 @@ TEST_F(MoveUi, APackModeRowIsLimitedByTheWaitingCases) {
     EXPECT_FALSE(move().moving.has_value());
     EXPECT_EQ(scene().placed.size(), 5u);
     EXPECT_TRUE(scene().waiting.empty());
+}
+
+// A case twice as long as the top it is aimed onto, its centre a little
+// inside either edge of that top: it rests there, overhanging the edge, and
+// goes where the pointer aims it in the top, isometric and side views, even
+// though the snap that aligns its end with the top's end would put its
+// centre on the edge. A centre short of the margin rests nowhere on the
+// top, and the case goes elsewhere, standing.
+TEST_F(MoveUi, ALongCaseAimedOffCentreOntoAShorterTopStaysWhereItIsAimed) {
+    const case_::TruckRecord t = truck0();
+    const glm::vec3 under = floor_point(0.0f, 1.0f);  // the short case's footprint centre
+    const float top = t.z + 0.3f;
+    const struct {
+        const char* name;
+        std::uint8_t preset;
+        bool side;  // an upright drag plane: the pointer aims the long case's centre
+    } views[] = {{"Top", 4}, {"Isometric", 6}, {"Left", 2}};
+    const struct {
+        float inset;  // of the long case's centre inside the short top's edge, m
+        bool rests_there;
+    } aims[] = {{0.01f, true}, {0.05f, true}, {0.1f, true}, {0.2f, true}, {0.005f, false}};
+    for (const auto& view : views) {
+        harness::show_view(h, view.preset);
+        for (const float edge : {-1.0f, 1.0f}) {
+            for (const auto& aim : aims) {
+                SCOPED_TRACE(std::string(view.name) + (edge < 0.0f ? ", low edge, " : ", high edge, ") +
+                             std::to_string(aim.inset) + " m inside");
+                scene().placed = {box(0.6f, 0.6f, 0.3f, under.x, under.y, t.z),
+                                  box(0.6f, 1.2f, 0.3f, under.x, under.y - 3.0f, t.z)};
+                for (auto& c : scene().placed) c.casters = false;
+                scene().placed[1].selected = true;
+                h.step(2);
+                hover(scene().placed[1].position + glm::vec3(0.0f, 0.0f, 0.15f));
+                tap(Key::M);
+                ASSERT_TRUE(move().moving.has_value());
+                const float y = under.y + edge * (0.3f - aim.inset);
+                hover({under.x, y, view.side ? top + 0.15f : top});
+                hover({under.x, y, view.side ? top + 0.15f : top}, 1);
+                tap(Key::Enter);
+                ASSERT_FALSE(move().moving.has_value()) << status_text();
+                const glm::vec3 p = scene().placed[1].position;
+                EXPECT_TRUE(case_support::case_rests(scene(), 1)) << p.x << ", " << p.y << ", " << p.z;
+                const bool on_top =
+                    std::fabs(p.z - top) < 1e-4f && std::fabs(p.x - under.x) < 1e-3f && std::fabs(p.y - y) < 1e-3f;
+                EXPECT_EQ(on_top, aim.rests_there) << p.x << ", " << p.y << ", " << p.z;
+            }
+        }
+    }
 }
 
 // With the truck floor above z = 0 the case still lands under the pointer.

@@ -443,6 +443,19 @@ struct FrameWork {
     std::uint64_t context_key = 0;
 };
 
+// Where the pointer aims the set with nothing snapped, its lead's bottom at
+// `level`: from above, where the ray meets that level, the set's box kept in
+// its truck as the target is; on an upright drag plane, the target at that
+// level. None when the ray does not meet the level.
+std::optional<glm::vec3> aimed_at_level(const case_::CaseScene& scene, const case_::Ray& ray, bool horizontal,
+                                        const glm::vec3& target, const glm::vec3& box_offset,
+                                        const glm::vec3& box_extents, float level) {
+    if (!horizontal) return glm::vec3(target.x, target.y, level);
+    const auto hit = meet_plane(ray, glm::vec3(0.0f, 0.0f, 1.0f), glm::vec3(0.0f, 0.0f, level + box_offset.z));
+    if (!hit) return std::nullopt;
+    return truck::nearest_truck(scene.truck_set, *hit, {box_extents.x, box_extents.y}, box_extents.z) - box_offset;
+}
+
 // Where the pointer takes the set: the target on the drag plane, the snap
 // candidate, the raise out of other cases and the nearest fit. None when the
 // pointer ray misses the drag plane.
@@ -504,17 +517,34 @@ std::optional<SnapResult> follow_pointer(SnappedMove& move, const case_::CaseSce
 
     // 14. Settle: the whole set must fit and rest on something, else the
     // nearest place where it does.
-    if (!riding && !moving_set_placeable(context, candidate.position.x, candidate.position.y, candidate.position.z)) {
-        const std::uint64_t fit_key = nearest_fit_key(w.context_key, candidate.position);
-        if (!move.nearest_fit.valid || move.nearest_fit.key != fit_key) {
-            move.nearest_fit.answer = nearest_fit(scene, moving, context, candidate.position);
-            move.nearest_fit.key = fit_key;
-            move.nearest_fit.valid = true;
-        }
-        if (const auto fit = move.nearest_fit.answer) {
-            candidate.position = *fit;
+    if (riding) return candidate;
+    const glm::vec3 at = candidate.position;
+    const bool rests = moving_set_supported(context, at.x, at.y, at.z);
+    if (rests && moving_set_fits(context, at.x, at.y, at.z)) return candidate;
+    // A snap may offer a place where the set would not rest while the place
+    // aimed at does: a long case whose end is aligned with the end of a
+    // shorter top has its centre on the top's other edge, its tipping point,
+    // and the places the nearest fit builds from faces and tops all put that
+    // centre on or past an edge. So the place aimed at, at the level the
+    // snap found, comes first: an overhang that rests is reached wherever
+    // the pointer puts it.
+    if (!rests) {
+        const auto aimed = aimed_at_level(scene, ray, horizontal, target, b, case_::case_footprint(bounds), at.z);
+        if (aimed && *aimed != at && moving_set_placeable(context, aimed->x, aimed->y, aimed->z)) {
+            candidate.position = *aimed;
             candidate.kind = SnapKind::FollowingCursor;
+            return candidate;
         }
+    }
+    const std::uint64_t fit_key = nearest_fit_key(w.context_key, at);
+    if (!move.nearest_fit.valid || move.nearest_fit.key != fit_key) {
+        move.nearest_fit.answer = nearest_fit(scene, moving, context, at);
+        move.nearest_fit.key = fit_key;
+        move.nearest_fit.valid = true;
+    }
+    if (const auto fit = move.nearest_fit.answer) {
+        candidate.position = *fit;
+        candidate.kind = SnapKind::FollowingCursor;
     }
     return candidate;
 }
