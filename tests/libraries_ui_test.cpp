@@ -133,7 +133,9 @@ protected:
         }
         ASSERT_TRUE(at) << label;
         h.click(at->x, at->y);
-        if (stays_open) ASSERT_NE(top_popup(), nullptr);
+        if (stays_open) {
+            ASSERT_NE(top_popup(), nullptr);
+        }
     }
     void menu_bar_item(const char* menu, const char* item) {
         open_menu_bar_menu(menu);

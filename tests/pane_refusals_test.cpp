@@ -344,7 +344,9 @@ TEST(PaneRefusals, ARefusalShowsInsideThePanesVisiblePartAtCommonWindowSizes) {
             h.scroll_lines(5.0f);
             h.step(5);
             pane = harness::window_named_like("properties_scroll");
-            if (revealed > 0.0f) EXPECT_LT(pane->Scroll.y, revealed);
+            if (revealed > 0.0f) {
+                EXPECT_LT(pane->Scroll.y, revealed);
+            }
         }
         {
             harness::Config config;
