@@ -52,24 +52,7 @@ using harness::typed;
 // ---- finding the fields
 
 // An id scope: a text, or a number pushed with ImGui::PushID(int).
-using Scope = std::variant<const char*, int>;
-
-// The id of a widget whose label is the last scope, under the other scopes,
-// in the window named like `window`; 0 without that window.
-ImGuiID widget_id(const char* window, std::initializer_list<Scope> scopes) {
-    ImGuiWindow* w = harness::window_named_like(window);
-    if (w == nullptr) return 0;
-    ImGuiID id = w->ID;
-    for (const Scope& s : scopes) {
-        if (const char* const* text = std::get_if<const char*>(&s)) {
-            id = ImHashStr(*text, 0, id);
-        } else {
-            const int n = std::get<int>(s);
-            id = ImHashData(&n, sizeof n, id);
-        }
-    }
-    return id;
-}
+using Scope = harness::IdScope;
 
 // Where a widget is, found once by the pointer and kept: each test builds
 // the same window at the same size. The pointer goes down columns 40
@@ -81,7 +64,7 @@ glm::vec2 where(Harness& h, const char* window, std::initializer_list<Scope> sco
     for (const Scope& s : scopes)
         key += "/" + (std::holds_alternative<int>(s) ? std::to_string(std::get<int>(s)) : std::get<const char*>(s));
     if (const auto it = found.find(key); it != found.end()) return it->second;
-    const ImGuiID id = widget_id(window, scopes);
+    const ImGuiID id = harness::id_under(window, scopes);
     if (const ImGuiWindow* w = harness::window_named_like(window)) {
         const ImRect r = w->Rect();
         for (float x = dx >= 0.0f ? r.Min.x + dx : r.Max.x + dx; x < r.Max.x; x += 40.0f) {

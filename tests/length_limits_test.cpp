@@ -36,7 +36,7 @@ settings::Settings& prefs(Harness& h) { return h.res<settings::Settings>(); }
 
 // ---- finding the fields
 
-using Scope = std::variant<const char*, int>;
+using Scope = harness::IdScope;
 
 // The pointer swept over the window named like `window` until the widget
 // whose label is the last scope, under the others, is hovered.
@@ -46,15 +46,7 @@ glm::vec2 field_in(Harness& h, const char* window, std::initializer_list<Scope> 
         ADD_FAILURE() << "no window " << window;
         return {};
     }
-    ImGuiID id = w->ID;
-    for (const Scope& s : scopes) {
-        if (const char* const* text = std::get_if<const char*>(&s)) {
-            id = ImHashStr(*text, 0, id);
-        } else {
-            const int n = std::get<int>(s);
-            id = ImHashData(&n, sizeof n, id);
-        }
-    }
+    const ImGuiID id = harness::id_under(window, scopes);
     if (const auto at = harness::sweep_for(h, w, id, 30.0f)) return {at->x, at->y};
     ADD_FAILURE() << "no such field in " << window;
     return {};

@@ -38,22 +38,7 @@ case_::CaseScene& scene(Harness& h) { return h.res<case_::CaseScene>(); }
 
 // ---- finding the fields
 
-using Scope = std::variant<const char*, int>;
-
-ImGuiID widget_id(const char* window, std::initializer_list<Scope> scopes) {
-    ImGuiWindow* w = harness::window_named_like(window);
-    if (w == nullptr) return 0;
-    ImGuiID id = w->ID;
-    for (const Scope& s : scopes) {
-        if (const char* const* text = std::get_if<const char*>(&s)) {
-            id = ImHashStr(*text, 0, id);
-        } else {
-            const int n = std::get<int>(s);
-            id = ImHashData(&n, sizeof n, id);
-        }
-    }
-    return id;
-}
+using Scope = harness::IdScope;
 
 // Where the widget is, found by sweeping the pointer down the pane 150
 // points inside its left edge until the toolkit reports it hovered, and
@@ -70,7 +55,7 @@ glm::vec2 where(Harness& h, std::initializer_list<Scope> scopes) {
     for (const Scope& s : scopes)
         key += "/" + (std::holds_alternative<int>(s) ? std::to_string(std::get<int>(s)) : std::get<const char*>(s));
     if (const auto it = found.find(key); it != found.end()) return it->second;
-    const ImGuiID id = widget_id("properties_scroll", scopes);
+    const ImGuiID id = harness::id_under("properties_scroll", scopes);
     if (const auto at = harness::find_item(h, "properties_scroll", id, 150.0f)) return found[key] = {at->x, at->y};
     ADD_FAILURE() << "no such field in the pane: " << key;
     return {};

@@ -20,6 +20,21 @@ ImGuiID id_in(const char* window_fragment, const char* label) {
     return w ? w->GetID(label) : 0;
 }
 
+ImGuiID id_under(const char* window_fragment, std::initializer_list<IdScope> scopes) {
+    ImGuiWindow* w = window_named_like(window_fragment);
+    if (w == nullptr) return 0;
+    ImGuiID id = w->ID;
+    for (const IdScope& s : scopes) {
+        if (const char* const* text = std::get_if<const char*>(&s)) {
+            id = ImHashStr(*text, 0, id);
+        } else {
+            const int n = std::get<int>(s);
+            id = ImHashData(&n, sizeof n, id);
+        }
+    }
+    return id;
+}
+
 std::optional<ImVec2> find_item(Harness& h, const char* window_fragment, ImGuiID id, float dx) {
     ImGuiWindow* w = window_named_like(window_fragment);
     if (!w) return std::nullopt;

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
+#include <variant>
 
 #include <imgui.h>
 
@@ -21,6 +23,11 @@ class Harness;
 ImGuiWindow* window_named_like(const char* fragment);
 // The id of `label` in that window's id scope; 0 without the window.
 ImGuiID id_in(const char* window_fragment, const char* label);
+// One step of a widget's id path: a label, or a number pushed as an id.
+using IdScope = std::variant<const char*, int>;
+// The id of the widget whose label is the last scope, under the others, in
+// the window named like `window_fragment`; 0 without the window.
+ImGuiID id_under(const char* window_fragment, std::initializer_list<IdScope> scopes);
 // Moves the pointer down a column `dx` points into the window until `id` is hovered.
 std::optional<ImVec2> find_item(Harness& h, const char* window_fragment, ImGuiID id, float dx = 24.0f);
 // Sweeps the pointer over the whole of `w`, column by column `x_step`
