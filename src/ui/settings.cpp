@@ -21,6 +21,7 @@
 #include "base/utf8.hpp"
 #include "kit/units_ui.hpp"
 #include "library/libraries.hpp"
+#include "model/truck_limits.hpp"
 #include "scene/view.hpp"
 
 namespace settings {
@@ -74,8 +75,10 @@ case_::TruckSize read_truck(const json& value) {
     for (std::size_t i = 0; i < 3; ++i) v[i] = value[i].is_number() ? finite_float(value[i].get<double>()) : 0.0f;
     if (!v[0] || !v[1] || !v[2]) return case_::kDefaultTruckSize;
     const case_::TruckSize truck{*v[0], *v[1], *v[2]};
-    const bool in_range = truck.width >= 0.5f && truck.width <= 5.0f && truck.length >= 1.0f && truck.length <= 30.0f &&
-                          truck.height >= 0.5f && truck.height <= 5.0f;
+    namespace limits = truck_limits;
+    const bool in_range = truck.width >= limits::kMinWidth && truck.width <= limits::kMaxWidth &&
+                          truck.length >= limits::kMinLength && truck.length <= limits::kMaxLength &&
+                          truck.height >= limits::kMinHeight && truck.height <= limits::kMaxHeight;
     return in_range ? truck : case_::kDefaultTruckSize;
 }
 
