@@ -114,19 +114,23 @@ TEST(ArrangeTrucks, ARowBeyondTheReachOfAProjectFileIsNotMade) {
         CaseScene scene;
         bool made;
     };
-    // Truck 1 of 5 m beside a first truck at 9993 m stands at 9999.736 m; a
-    // case at its +X wall would be carried to 10001.936 m.
-    CaseScene carried = row_at({9993.0f, 0.0f}, 5.0f);
+    // A truck of 5 m beside a first truck at 9990.5 m stands at 9997.236 m,
+    // its far wall at 9999.736 m; beside one at 9993 m it would stand at
+    // 9999.736 m, its far wall at 10002.236 m, where a case at that wall
+    // could not be saved.
+    CaseScene carried = row_at({9990.5f, 0.0f}, 5.0f);
     carried.placed = {box(0.6f, 0.6f, 0.6f, 2.2f, 0.0f, 0.0f)};
-    CaseScene near_wall_in_truck_0 = carried;
-    near_wall_in_truck_0.placed[0].position.x = 9993.5f;
+    CaseScene carried_past = row_at({9993.0f, 0.0f}, 5.0f);
+    carried_past.placed = carried.placed;
     const Row rows[] = {
         {"the first truck at the limit", row_at({-10000.0f}, 0.0f), true},
-        {"a second truck short of it", row_at({9994.5f, 0.0f}, 2.472f), true},
+        {"a truck of the file standing in its place, its far wall past the limit", row_at({9999.0f}, 0.0f), true},
+        {"a second truck within it, walls and all", row_at({9992.0f, 0.0f}, 2.472f), true},
+        {"a second truck whose centre is within it and far wall past it", row_at({9994.5f, 0.0f}, 2.472f), false},
         {"a third truck past it", row_at({9990.0f, 0.0f, 0.0f}, 2.472f), false},
-        {"a truck within, a case it carries past it", carried, false},
-        {"the same row, the case in the first truck", near_wall_in_truck_0, true},
-        {"the same row without the case", row_at({9993.0f, 0.0f}, 5.0f), true},
+        {"a 5 m truck within it and the case it carries", carried, true},
+        {"a 5 m truck whose far wall would pass it, with a case", carried_past, false},
+        {"the same without the case", row_at({9993.0f, 0.0f}, 5.0f), false},
     };
     for (const Row& row : rows) {
         CaseScene scene = row.scene;
@@ -142,7 +146,7 @@ TEST(ArrangeTrucks, ARowBeyondTheReachOfAProjectFileIsNotMade) {
 
     // A wider first truck pushes the next one past the limit: the resize is
     // refused with the reason and changes nothing.
-    CaseScene scene = row_at({9993.0f, 0.0f}, 5.0f);
+    CaseScene scene = row_at({9990.5f, 0.0f}, 5.0f);
     ASSERT_TRUE(truck::rearrange_all_trucks(scene));
     const CaseScene before = scene;
     EXPECT_EQ(truck::resize_truck(scene, 0, {4.0f, 13.58f, 2.936f}),

@@ -41,8 +41,13 @@ bool arrange_trucks(case_::CaseScene& scene, const std::vector<case_::TruckRecor
         left += t.width + kRowGap;
         // Keep exact coordinates for a truck already in its slot, so that
         // re-arranging never nudges anything by float noise.
-        if (within(t.x, target.x) && within(t.y, target.y) && within(t.z, target.z)) target = {t.x, t.y, t.z};
+        const bool in_place = within(t.x, target.x) && within(t.y, target.y) && within(t.z, target.z);
+        if (in_place) target = {t.x, t.y, t.z};
+        // A truck the row puts somewhere new keeps its whole inner space
+        // within reach, or a case loaded at its far wall could not be saved;
+        // one already standing there stays as the file it came from has it.
         if (!truck_limits::position_ok(target)) return false;
+        if (!in_place && !truck_limits::inner_space_within_reach(target, {t.width, t.length, t.height})) return false;
         targets[i] = target;
     }
 

@@ -16,6 +16,14 @@ bool position_ok(const glm::vec3& floor) {
     return coordinate_ok(floor.x) && coordinate_ok(floor.y) && coordinate_ok(floor.z);
 }
 
+bool inner_space_within_reach(const glm::vec3& floor, const case_::TruckSize& size) {
+    using case_limits::coordinate_ok;
+    const float half_width = size.width * 0.5f, half_length = size.length * 0.5f;
+    return position_ok(floor) && coordinate_ok(floor.x - half_width) && coordinate_ok(floor.x + half_width) &&
+           coordinate_ok(floor.y - half_length) && coordinate_ok(floor.y + half_length) &&
+           coordinate_ok(floor.z + size.height);
+}
+
 std::optional<Fault> truck_fault(const case_::TruckRecord& t) {
     if (!position_ok({t.x, t.y, t.z})) return Fault::Position;
     if (!between(t.width, kMinWidth, kMaxWidth)) return Fault::Width;

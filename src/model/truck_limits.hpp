@@ -28,6 +28,13 @@ inline constexpr float kMaxCoordinate = case_limits::kMaxCoordinate;
 // kMaxCoordinate of 0.
 bool position_ok(const glm::vec3& floor);
 
+// Whether the whole inner space of a truck of `size` standing at `floor`
+// (its floor centre and height) lies within kMaxCoordinate of the origin
+// on each axis, so that every case it can hold can be saved too. The
+// project file asks this of the floor centre alone; the row and the New
+// truck tool ask it of a truck they put somewhere new.
+bool inner_space_within_reach(const glm::vec3& floor, const case_::TruckSize& size);
+
 // The first value of a truck beyond the limits, in the order they are
 // checked: the floor centre and height (finite and within kMaxCoordinate),
 // then the width, the length and the height (finite and within their range).
