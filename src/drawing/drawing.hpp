@@ -190,8 +190,9 @@ struct ExportDialogContext {
 void resolve_export_path(DrawingExport& options, const std::optional<std::filesystem::path>& documents);
 
 // The modal "drawing_export_modal" with the dialog as its body. Returns
-// whether the modal asked to close (Escape or a click outside).
-bool export_modal_host(const engine::ModalDesc& modal, ExportDialogContext& context);
+// whether the modal asked to close (Escape with no field typing, or a click
+// outside).
+bool export_modal_host(engine::ModalDesc modal, ExportDialogContext& context);
 // The body; returns true in the frame in which a PDF was written.
 bool export_dialog(ExportDialogContext& context);
 // Pack, split, page, scale and labels, in a horizontally scrolling row.

@@ -311,10 +311,8 @@ bool export_dialog(ExportDialogContext& c) {
     return exported;
 }
 
-bool export_modal_host(const engine::ModalDesc& modal, ExportDialogContext& context) {
-    // Escape in a field ends that entry and gives its value back; only the
-    // next Escape closes the dialog.
-    if (ImGui::GetIO().WantTextInput) context.gui.input.consume_key(engine::Key::Escape, engine::Modifiers{});
+bool export_modal_host(engine::ModalDesc modal, ExportDialogContext& context) {
+    modal.fields_take_escape = true;
     const auto response = engine::show_modal(context.gui, modal, [&] { export_dialog(context); });
     return response.should_close;
 }

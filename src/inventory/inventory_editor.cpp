@@ -174,7 +174,7 @@ bool inventory_editor_window(InventoryUi& inventory, engine::GuiState& gui, case
     }
     // Escape in a text field ends that edit, as it does in any field; it
     // does not throw away the whole draft. The next Escape closes the editor.
-    if (ImGui::GetIO().WantTextInput) gui.input.consume_key(engine::Key::Escape, engine::Modifiers{});
+    desc.fields_take_escape = true;
     const bool asking = inventory.confirm_discard;
     desc.covered = asking;  // the question above takes the clicks
     // Enter saves the table page, as "Save inventory" does.
