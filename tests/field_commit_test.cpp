@@ -684,7 +684,7 @@ TEST(FieldCommit, ASizeBeingTypedReachesTheDocumentBeforeASaveOrAClose) {
 // The project saved as a file in the scratch folder, the pane open.
 fs::path saved_project(Harness& h, const PaneRow& row) {
     row.open(h);
-    const fs::path file = h.scratch() / "show.pack";
+    fs::path file = h.scratch() / "show.pack";
     h.dialogs().file_answers.push_back(file);
     documents::request_action(h.res<documents::Documents>(), scene(h), documents::SaveAs{});
     h.step(3);
