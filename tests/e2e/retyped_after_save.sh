@@ -43,12 +43,17 @@ select_truck truck
 
 # How the second entry follows the first number and Ctrl+S (which the
 # first xdotool command types at full speed, so that Ctrl+S finds the field
-# still typing). The pointer rests on Length from the click before.
+# still typing; its digits go out as one key each). The pointer rests on
+# Length from the click before.
 #   burst FIRST SECOND: the click and the second number in the same command
 #   hand FIRST SECOND: the pointer's way back to Length, the click, then the
 #     digits 40 ms apart
-burst() { xdotool key --delay 0 $(fold -w1 <<<"$1") ctrl+s click 1 type --delay 0 "$2"; }
+burst() {
+  # shellcheck disable=SC2046
+  xdotool key --delay 0 $(fold -w1 <<<"$1") ctrl+s click 1 type --delay 0 "$2"
+}
 hand() {
+  # shellcheck disable=SC2046
   xdotool key --delay 0 $(fold -w1 <<<"$1") ctrl+s
   click_window "$wid" "${length_field[@]}"
   xdotool type --delay 40 "$2"
