@@ -221,8 +221,8 @@ TEST_F(OlderFile, TheInventoryTakesATemplateWithinTheLimitsAndItsPrefabFindsIt) 
     libs().current = 2;
     inventory::open_editor(inventory, scene(), libs().current);
     for (const char* name : {"Riser", "Backdrop"})
-        inventory::add_library_case(
-            inventory, catalogue::library_row_case(template_named(earlier_database::kStage, name)), false);
+        inventory::add_library_case(inventory,
+                                    catalogue::library_row_case(template_named(earlier_database::kStage, name)), false);
     ASSERT_TRUE(inventory.draft);
     expect_within_limits(inventory::expand_inventory_rows(*inventory.draft));
     ASSERT_TRUE(inventory::save_inventory(inventory, scene(), h.res<history::History>()));

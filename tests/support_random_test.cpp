@@ -86,8 +86,8 @@ TEST(SupportRandom, EveryAcceptedEditLeavesEveryCaseStanding) {
         std::uint64_t per_hundred_trials;
     };
     const Loads loads[] = {
-        {"load: bridge", 5}, {"load: lid", 5},  {"load: deck", 10}, {"load: bar+top", 3},
-        {"group move", 5},   {"fill row", 1},   {"fill flood", 1},  {"carried over to other packs", 3},
+        {"load: bridge", 5}, {"load: lid", 5}, {"load: deck", 10}, {"load: bar+top", 3},
+        {"group move", 5},   {"fill row", 1},  {"fill flood", 1},  {"carried over to other packs", 3},
     };
     for (const Loads& m : loads)
         EXPECT_GE(in(tally.accepted_kinds, m.kind), m.per_hundred_trials * scale) << m.kind << " accepted too seldom";
