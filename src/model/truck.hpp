@@ -1,6 +1,6 @@
 // The trucks of a pack: their row in the 3D view, the current truck, picking
-// a truck floor, clamping a box into a truck, resizing a truck with what it
-// holds, and the size ranges the size editor (ui/truck_ui.hpp) keeps to.
+// a truck floor, clamping a box into a truck, and resizing a truck with what
+// it holds. The size ranges live in model/truck_limits.hpp.
 #pragma once
 
 #include <cstdint>
@@ -20,12 +20,6 @@ namespace truck {
 inline constexpr float kRowGap = 3.0f;                // between neighbouring side walls
 inline constexpr float kInPlaceTolerance = 0.00001f;  // a truck this close to its row slot stays put
 inline constexpr float kPickSlabThickness = 0.004f;   // the pickable slab just under a floor
-
-// Size rows of the editor: component of the size triple and its range, the
-// project file's own.
-inline constexpr float kMinWidth = truck_limits::kMinWidth, kMaxWidth = truck_limits::kMaxWidth;
-inline constexpr float kMinLength = truck_limits::kMinLength, kMaxLength = truck_limits::kMaxLength;
-inline constexpr float kMinHeight = truck_limits::kMinHeight, kMaxHeight = truck_limits::kMaxHeight;
 
 // Why a new truck, or a new size, is refused when the row would put a truck
 // (or a case it holds) beyond the limits.
