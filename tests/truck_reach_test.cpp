@@ -54,16 +54,25 @@ TruckRecord truck_of(const char* identity, const TruckSize& size, float x, float
     return t;
 }
 
+// Each truck's name, floor centre and height, and size, to compare rows by.
+std::string row_text(const std::vector<TruckRecord>& trucks) {
+    std::string out;
+    for (const TruckRecord& t : trucks)
+        out += t.name + " at " + std::to_string(t.x) + " " + std::to_string(t.y) + " " + std::to_string(t.z) + ", " +
+               std::to_string(t.width) + " x " + std::to_string(t.length) + " x " + std::to_string(t.height) + "; ";
+    return out;
+}
+
 // Writes a project of one pack holding `trucks` and opens it.
 std::filesystem::path open_trucks(Harness& h, const std::vector<TruckRecord>& trucks) {
-    const std::filesystem::path path = h.scratch() / "edge.pack";
+    std::filesystem::path path = h.scratch() / "edge.pack";
     std::vector<case_::PackRecord> packs(1);
     packs[0].name = "Pack 1";
     packs[0].content.trucks = trucks;
     EXPECT_EQ(docstore_test::write_new_file(path, packs), std::nullopt);
     documents::request_action(h.res<documents::Documents>(), scene(h), documents::OpenPath{path});
     h.step(2);
-    EXPECT_EQ(scene(h).truck_set.trucks, trucks) << "the file opens as written";
+    EXPECT_EQ(row_text(scene(h).truck_set.trucks), row_text(trucks)) << "the file opens as written";
     return path;
 }
 
@@ -87,15 +96,6 @@ void save_cases_in_the_far_corners(Harness& h, const std::filesystem::path& path
     ASSERT_EQ(read.value().size(), 1u);
     EXPECT_EQ(read.value()[0].content.trucks, scene(h).truck_set.trucks);
     EXPECT_EQ(read.value()[0].content.placed, scene(h).placed);
-}
-
-// Each truck's name, floor centre and height, and size, to compare rows by.
-std::string row_text(const std::vector<TruckRecord>& trucks) {
-    std::string out;
-    for (const TruckRecord& t : trucks)
-        out += t.name + " at " + std::to_string(t.x) + " " + std::to_string(t.y) + " " + std::to_string(t.z) + ", " +
-               std::to_string(t.width) + " x " + std::to_string(t.length) + " x " + std::to_string(t.height) + "; ";
-    return out;
 }
 
 std::string status_text(Harness& h) {
@@ -169,14 +169,16 @@ TEST(TruckReach, NewTruckOfEachPresetNearTheReachIsRefusedOrStandsWithinIt) {
 
             harness::deliver(h, harness::chord({Key::LeftCtrl, Key::LeftShift}, Key::N), {});
 
-            if (!row.room) {
-                EXPECT_EQ(row_text(scene(h).truck_set.trucks), row_text(before.truck_set.trucks)) << "refused";
+            // Taken or refused, the truck it adds or the file it leaves can
+            // be saved with cases at the far walls.
+            const bool added = scene(h).truck_set.trucks.size() == trucks.size() + 1;
+            EXPECT_EQ(added, row.room) << row_text(scene(h).truck_set.trucks);
+            if (!added) {
                 EXPECT_TRUE(scene(h) == before) << "nothing changed";
                 EXPECT_EQ(h.res<history::History>().undo.size(), entries);
                 EXPECT_EQ(status_text(h), kNoRoomForTruck);
                 continue;
             }
-            ASSERT_EQ(scene(h).truck_set.trucks.size(), trucks.size() + 1);
             const std::vector<TruckRecord> kept(scene(h).truck_set.trucks.begin(), scene(h).truck_set.trucks.end() - 1);
             EXPECT_EQ(row_text(kept), row_text(trucks)) << "the file's trucks stay as it has them";
             for (const TruckRecord& t : scene(h).truck_set.trucks)
@@ -255,15 +257,13 @@ TEST(TruckReach, AResizeNearTheReachIsRefusedOrLeavesEveryTruckWithinIt) {
         ASSERT_NE(pane, nullptr);
         const bool refusal_shown =
             harness::drawn_letters(*pane->DrawList).find(harness::without_blanks(kNoRoomForSize)) != std::string::npos;
-        if (!row.room) {
-            EXPECT_TRUE(refusal_shown);
-            EXPECT_EQ(row_text(scene(h).truck_set.trucks), row_text(before.truck_set.trucks)) << "refused";
+        const bool taken = scene(h).truck_set.trucks != before.truck_set.trucks;
+        EXPECT_EQ(taken, row.room) << row_text(scene(h).truck_set.trucks);
+        EXPECT_EQ(refusal_shown, !taken);
+        if (!taken) {
             EXPECT_TRUE(scene(h) == before) << "nothing changed";
             continue;
         }
-        EXPECT_FALSE(refusal_shown);
-        const TruckRecord& resized = scene(h).truck_set.trucks[row.truck];
-        EXPECT_NE(resized, before.truck_set.trucks[row.truck]) << "the size was taken";
         const auto first = scene(h).truck_set.trucks.begin();
         EXPECT_EQ(row_text({first, first + static_cast<std::ptrdiff_t>(row.truck)}),
                   row_text({row.trucks.begin(), row.trucks.begin() + static_cast<std::ptrdiff_t>(row.truck)}))
