@@ -41,6 +41,10 @@ enum class DrawingScale : std::uint8_t {
 inline constexpr std::array<std::string_view, 5> kPageSizeNames{"A4", "A3", "Letter", "Legal", "Tabloid"};
 inline constexpr std::array<std::string_view, 3> kScaleNames{"Easy read (expanded)", "1:50", "1:100"};
 
+// The highest layer split, in metres above the truck floor, that the export
+// dialog and the settings offer and the settings file keeps; the lowest is 0.
+inline constexpr float kMaxSplit = 30.0f;
+
 struct DrawingExport {
     std::string path = "haulvane.pdf";
     std::string message;

@@ -167,7 +167,7 @@ void export_options(ExportDialogContext& c) {
     ImGui::SameLine();
     label("Split");
     ImGui::SetNextItemWidth(90.0f);
-    units::length_drag_value(c.gui, "##split", o.split, 0.0f, 30.0f);
+    units::length_drag_value(c.gui, "##split", o.split, 0.0f, kMaxSplit);
     ImGui::SameLine();
     label("Page");
     combo_width(75.0f, kPageSizeNames);
