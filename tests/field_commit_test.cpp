@@ -779,12 +779,11 @@ TEST(FieldCommit, ASecondShortcutRightAfterAWaitingSaveGoesAfterTheSave) {
          },
          "the open dialog asked, asks nothing"},
         {"S then Q", tapped(Key::Q),
-         [](Harness& h, const fs::path&) {
-             return std::string(h.app().exit_requested() ? "quit" : "still running");
-         },
+         [](Harness& h, const fs::path&) { return std::string(h.app().exit_requested() ? "quit" : "still running"); },
          "quit"},
         {"S then Shift+S", chord({Key::LeftShift}, Key::S),
-         [](Harness&, const fs::path& other) { return "Save As wrote " + read_back(kPaneRows[0], other); }, "Save As wrote 14"},
+         [](Harness&, const fs::path& other) { return "Save As wrote " + read_back(kPaneRows[0], other); },
+         "Save As wrote 14"},
     };
     for (const TwoShortcuts& row : rows) {
         for (const bool at_once : {false, true}) {
@@ -852,7 +851,7 @@ struct Meanwhile {
     void (*change)(Harness&);  // while the window covers the pane
     void (*later)(Harness&);   // after the pane showed again
     const char* shown;         // by the truck pane in the end
-    bool modified;      // the document then differs from the one saved
+    bool modified;             // the document then differs from the one saved
 };
 
 void two_packs(Harness& h) {
@@ -865,8 +864,7 @@ void two_packs(Harness& h) {
 
 const Meanwhile kMeanwhile[] = {
     {"nothing changed meanwhile", [](Harness&) {}, [](Harness&) {}, "\"Truck 1\" 14 2.472 2.936", true},
-    {"the length changed meanwhile, and later back",
-     [](Harness& h) { scene(h).truck_set.trucks[0].length = 9.0f; },
+    {"the length changed meanwhile, and later back", [](Harness& h) { scene(h).truck_set.trucks[0].length = 9.0f; },
      [](Harness& h) { scene(h).truck_set.trucks[0].length = 13.58f; }, "\"Truck 1\" 13.58 2.472 2.936", false},
     {"a new document meanwhile",
      [](Harness& h) {
