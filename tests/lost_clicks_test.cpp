@@ -3,7 +3,9 @@
 // where it lands: the list or menu closes in the frame that takes the
 // item's release, and a click that comes with it, or one or two frames
 // after it, is the next click the toolkit sees, whatever stood under the
-// pointer a frame before.
+// pointer a frame before. And a click after a drag that another window cut
+// by taking the keyboard counts, with the press the window system's layer
+// puts back for it.
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "engine/gui.hpp"
 #include "engine/ui_memory.hpp"
 #include "model/case_records.hpp"
+#include "platform/button_presses.hpp"
 #include "scene/camera.hpp"
 #include "support/gui_probe.hpp"
 #include "support/harness.hpp"
@@ -161,6 +164,81 @@ TEST(LostClicks, AClickRightAfterAListOrMenuItemCountsWhereItLands) {
             harness::deliver(h, clicked(item) + clicked(second) + row.after, sizes);
             EXPECT_EQ(row.result(h), row.expected);
         }
+    }
+}
+
+// The left button's events as SDL's X11 backend makes them of X's, with
+// the window system layer's bookkeeping of the presses SDL drops between
+// them and the program's input queue: SDL passes a press or release on only
+// when it changes the button as SDL keeps it.
+class LeftButton {
+public:
+    explicit LeftButton(Harness& h) : h_(h) {}
+    // X reports the button pressed or released over the window at `at`.
+    void x_button(bool press, glm::vec2 at) {
+        if (presses_.x_button(1, press)) h_.queue().button(engine::MouseButton::Left, true, at);
+        if (press == sdl_holds_) return;
+        sdl_holds_ = press;
+        if (presses_.sdl_button(1, press)) h_.queue().button(engine::MouseButton::Left, press, at);
+    }
+    void x_moved(glm::vec2 to) {
+        presses_.x_event();
+        h_.queue().pointer_moved(to, to - h_.res<engine::MouseInput>().position);
+    }
+    // The window lost or got back the keyboard.
+    void x_focus(bool gained) {
+        presses_.x_event();
+        h_.queue().focus(gained);
+        h_.set_focused(gained);
+    }
+
+private:
+    Harness& h_;
+    platform::DroppedPresses presses_;
+    bool sdl_holds_ = false;
+};
+
+TEST(LostClicks, AClickAfterADragCutByAnotherWindowTakingTheKeyboardCounts) {
+    // Events all in one frame's reach, or each waiting for the frames
+    // before it to run.
+    for (const bool at_once : {true, false}) {
+        SCOPED_TRACE(at_once ? "read at once" : "read as they come");
+        Harness h;
+        tall_properties(h);
+        h.step(2);
+        scene(h).truck_set.selected_truck = 0;
+        h.step(2);
+        const glm::vec2 length = in_pane(h, {"truck_size", 0, "Length", "##value"});
+        const auto settle = [&] {
+            if (!at_once) h.step_until_idle();
+        };
+        LeftButton left(h);
+        // A drag in the view, far from the truck.
+        const glm::vec2 view{120.0f, 160.0f};
+        left.x_moved(view);
+        left.x_button(true, view);
+        settle();
+        for (int i = 1; i <= 4; ++i) {
+            left.x_moved(view + glm::vec2(10.0f * static_cast<float>(i)));
+            settle();
+        }
+        // Another window takes the keyboard, the button is let go over it,
+        // and the window gets the keyboard back.
+        left.x_focus(false);
+        settle();
+        left.x_focus(true);
+        settle();
+        left.x_moved(length);
+        left.x_button(true, length);
+        left.x_button(false, length);
+        settle();
+        for (const harness::QueuedEvent& e : typed("12") + tapped(Key::Enter))
+            if (e.kind == harness::QueuedEvent::Kind::Key)
+                h.queue_key(e.key, e.down);
+            else
+                h.queue_text(e.text);
+        h.step_until_idle();
+        EXPECT_EQ(scene(h).truck_set.trucks[0].length, 12.0f);
     }
 }
 

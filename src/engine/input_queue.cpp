@@ -217,11 +217,19 @@ void InputQueue::give(const Event& e, Frame& frame, ImGuiIO& io, const InputTarg
         case Kind::Focus:
             if (!e.down) {
                 // The toolkit forgets its keys and buttons itself once it
-                // hears of the loss; the program's state follows.
+                // hears of the loss; the program's state follows. Each one
+                // let go changed in this frame: pressed again after the loss
+                // within the frame, it would look held throughout, and its
+                // press would be seen by neither.
+                for (std::size_t b = 0; b < frame.buttons_changed.size(); ++b)
+                    if (targets.buttons.pressed(static_cast<MouseButton>(b)) || io.MouseDown[b])
+                        frame.buttons_changed[b] = true;
                 targets.keys.release_all();
                 targets.buttons.release_all();
-                for (int k : down_)
+                for (int k : down_) {
                     if (k >= 0 && k < IM_ARRAYSIZE(io.KeysDown)) io.KeysDown[k] = false;
+                    frame.keys_changed.push_back(k);
+                }
                 down_.clear();
                 io.KeyShift = io.KeyCtrl = io.KeyAlt = io.KeySuper = false;
                 for (bool& b : io.MouseDown) b = false;

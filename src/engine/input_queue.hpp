@@ -36,7 +36,10 @@
 // - it is pointer motion and a button changed in this frame (the press is
 //   seen where it happened);
 // - it is a loss of focus and anything changed in this frame (the toolkit
-//   forgets its keys when it hears of it).
+//   forgets its keys when it hears of it); the keys and buttons the loss
+//   lets go count as changed in its frame, so that one pressed again, as a
+//   button is when the window gets the keyboard back and is clicked, goes
+//   down in the next frame and is seen pressed.
 // And the frame after one that took a press of Tab takes one event only: the
 // toolkit moves the keyboard focus in that frame, and the field that gains
 // it ignores what else the frame brings (the first digit typed after Tab
