@@ -32,6 +32,7 @@
 #include "engine/input_queue.hpp"
 #include "engine/render.hpp"
 #include "platform/appearance.hpp"
+#include "platform/button_press_filter.hpp"
 #include "platform/key_release_filter.hpp"
 #include "platform/pinch.hpp"
 #include "platform/renderer.hpp"
@@ -253,6 +254,7 @@ int run(engine::App& app) {
         Renderer renderer;
         PinchGestures pinch(window, world);
         KeyReleaseFilter key_releases(window);
+        ButtonPressFilter button_presses(window);
         world.resource<engine::GuiState>().feed_from_engine_input = false;
         app.hooks().begin_ui = [](engine::World& w) {
             ImGui_ImplOpenGL3_NewFrame();
