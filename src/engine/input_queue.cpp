@@ -9,6 +9,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "engine/number_fields.hpp"
 #include "engine/world.hpp"
 
 namespace engine {
@@ -239,9 +240,9 @@ void InputQueue::give(const Event& e, Frame& frame, ImGuiIO& io, const InputTarg
     }
 }
 
-std::size_t InputQueue::hand_over(ImGuiIO& io, const InputTargets& targets, bool text_field_edits, bool popup_closed) {
+std::size_t InputQueue::hand_over(ImGuiIO& io, const InputTargets& targets, bool typing, bool popup_closed) {
     Frame frame;
-    frame.typing = text_field_edits;
+    frame.typing = typing;
     frame.popup_closed = popup_closed;
     std::size_t handed = 0;
     // The toolkit moves the keyboard focus in the frame after the one that
@@ -268,14 +269,9 @@ std::size_t hand_over_input(World& world) {
     const InputTargets targets{world.resource<Keyboard>(), world.resource<MouseButtons>(), world.resource<MouseInput>(),
                                world.resource<KeyEvents>()};
     if (ImGui::GetCurrentContext())
-        return queue->hand_over(ImGui::GetIO(), targets, text_field_edits(), popup_closed());
+        return queue->hand_over(ImGui::GetIO(), targets, typing_in_progress(), popup_closed());
     ImGuiIO no_toolkit;
     return queue->hand_over(no_toolkit, targets, false);
-}
-
-bool text_field_edits() {
-    const ImGuiContext* g = ImGui::GetCurrentContext();
-    return g && g->ActiveId != 0 && g->ActiveId == g->InputTextState.ID;
 }
 
 // A popup closes in the frame that takes the click on its item (or its

@@ -116,11 +116,11 @@ public:
     std::size_t size() const { return events_.size(); }
 
     // Starts a frame: hands over the events up to the first that conflicts
-    // with those before it in this frame. `text_field_edits` tells whether a
-    // text field of the toolkit edits as the frame starts, `popup_closed`
+    // with those before it in this frame. `typing` tells whether a text
+    // field of the toolkit edits as the frame starts (typing_in_progress), `popup_closed`
     // whether a popup that closed in the last frame still counts as shown.
     // Returns how many were handed over.
-    std::size_t hand_over(ImGuiIO& io, const InputTargets& targets, bool text_field_edits, bool popup_closed = false);
+    std::size_t hand_over(ImGuiIO& io, const InputTargets& targets, bool typing, bool popup_closed = false);
 
 private:
     enum class Kind : unsigned char { Key, Button, Pointer, Inside, Wheel, Text, Focus };
@@ -156,8 +156,6 @@ private:
 // toolkit's current context and to the engine's input state; returns how
 // many events went.
 std::size_t hand_over_input(World& world);
-// Whether a text field of the toolkit's current context edits.
-bool text_field_edits();
 // Whether a popup of the toolkit's current context closed in its last frame
 // and still counts as shown for the pointer in the next one.
 bool popup_closed();

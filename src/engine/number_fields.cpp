@@ -227,8 +227,8 @@ EntryOwner::EntryOwner(std::uint64_t what) : outer_(current_owner) {
 EntryOwner::~EntryOwner() { current_owner = outer_; }
 
 bool typing_in_progress() {
-    const ImGuiContext& g = *GImGui;
-    return g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId;
+    const ImGuiContext* g = ImGui::GetCurrentContext();
+    return g != nullptr && g->ActiveId != 0 && g->InputTextState.ID == g->ActiveId;
 }
 
 void end_typing() {

@@ -68,7 +68,8 @@ bool drag_number(const char* label, ImGuiDataType type, void* value, float speed
 bool drag_number(const char* label, float& value, float speed, float min, float max, const char* format,
                  ImGuiSliderFlags flags = 0, TypedNumber typed = TypedNumber::OnLeave);
 
-// Whether a field (a number's entry or a text) is being typed into.
+// Whether a field (a number's entry or a text) is being typed into: the
+// toolkit's active widget is the text field it keeps the text state for.
 bool typing_in_progress();
 // Ends the entry of the field being typed into, as a click beside it would:
 // the field hands over its typed value the next time it is drawn. An action
