@@ -12,7 +12,6 @@
 // HAULVANE_SUPPORT_SHOW how many faults are shown in full (10).
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -20,29 +19,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/environment.hpp"
 #include "support/harness.hpp"
 #include "support/support_trials.hpp"
 
 namespace support_random_test {
 
-std::optional<std::uint64_t> from_environment(const char* name) {
-    const char* text = std::getenv(name);
-    if (!text || !*text) return std::nullopt;
-    return std::strtoull(text, nullptr, 10);
-}
-
-// A sanitized build runs several times slower: fewer trials there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using harness::from_environment;
+using harness::kSanitized;
 
 constexpr std::uint64_t kDefaultSeed = 20261217;
 
