@@ -575,6 +575,27 @@ TEST(FieldCommit, ASingleClickTypesIntoASizeAndTabGoesOnInTheSameRow) {
     }
 }
 
+// The inventory editor's size columns follow the longest size shown; a
+// size typed longer widens them only once the keyboard rests, never while
+// Tab carries it to the next cell, which would then lose what is typed.
+TEST(FieldCommit, TabGoesOnInTheInventoryWhenATypedSizeWidensTheColumns) {
+    auto events = [] {
+        return clicked(inventory_cell(0, kWidth + 1)) + typed("31111") + clicked(inventory_cell(0, kDepth + 1)) +
+               tapped(Key::Tab) + typed("1111");
+    };
+    std::vector<Frames> variants = frame_variants(0, 11);
+    for (std::size_t v = 0; v < variants.size(); ++v) {
+        SCOPED_TRACE(variants[v].what);
+        Harness h;
+        inventory_editor(h);
+        const QueuedEvents typing = events();
+        if (v == 0) variants = frame_variants(typing.size(), 11);
+        harness::deliver(h, typing, variants[v].sizes, variants[v].seconds);
+        EXPECT_EQ(inventory_text(h),
+                  "\"Amp\" \"Uncategorised\" 1 31.111 1.22 1.111, \"Desk\" \"Uncategorised\" 1 0.6 1.22 0.9, ");
+    }
+}
+
 // ---- an action while a field types
 
 namespace fs = std::filesystem;
@@ -797,6 +818,41 @@ TEST(FieldCommit, ASecondShortcutRightAfterAWaitingSaveGoesAfterTheSave) {
             harness::deliver(h, events, at_once ? std::vector<std::size_t>{events.size()} : std::vector<std::size_t>{});
             EXPECT_EQ(read_back(kPaneRows[0], file), "14");
             EXPECT_EQ(row.after(h, other), row.expected);
+        }
+    }
+}
+
+// A save with nothing typing leaves the keyboard and the pointer where
+// they were: Tab goes on from the field last used, and a click right after
+// the save counts where it lands.
+TEST(FieldCommit, RightAfterASaveTabAndAClickGoOnWhereTheyWere) {
+    struct Row {
+        const char* what;
+        QueuedEvents (*events)(Harness&);
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"Length left by Enter, Ctrl+S, Tab, a width",
+         [](Harness& h) {
+             return clicked(truck_field(h, "Length")) + typed("14") + tapped(Key::Enter) +
+                    chord({Key::LeftCtrl}, Key::S) + tapped(Key::Tab) + typed("2.3") + tapped(Key::Enter);
+         },
+         "\"Truck 1\" 14 2.3 2.936"},
+        {"Ctrl+S, then at once a click on Length",
+         [](Harness& h) {
+             return chord({Key::LeftCtrl}, Key::S) + clicked(truck_field(h, "Length")) + typed("12") +
+                    tapped(Key::Enter);
+         },
+         "\"Truck 1\" 12 2.472 2.936"},
+    };
+    for (const Row& row : rows) {
+        for (const bool at_once : {false, true}) {
+            SCOPED_TRACE(std::string(row.what) + (at_once ? ", all at once" : ", one event a frame"));
+            Harness h;
+            const fs::path file = saved_project(h, kPaneRows[0]);
+            const QueuedEvents events = row.events(h);
+            harness::deliver(h, events, at_once ? std::vector<std::size_t>{events.size()} : std::vector<std::size_t>{});
+            EXPECT_EQ(truck_text(h), row.expected);
         }
     }
 }

@@ -7,6 +7,7 @@
 // by taking the keyboard counts, with the press the window system's layer
 // puts back for it.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,11 @@ ImGuiID menu_id(const char* label) {
     const ImGuiWindow* bar = ImGui::FindWindowByName("##MainMenuBar");
     return bar ? ImHashStr(label, 0, const_cast<ImGuiWindow*>(bar)->GetID("##menubar")) : 0;
 }
-glm::vec2 menu_button(Harness& h, const char* label) { return found(h, "##MainMenuBar", menu_id(label)); }
+glm::vec2 menu_bar_button(Harness& h, const char* label) {
+    const std::optional<ImVec2> at = harness::menu_button(h, label);
+    EXPECT_TRUE(at) << "no menu " << label;
+    return at ? glm::vec2(at->x, at->y) : glm::vec2(0.0f);
+}
 
 // The side panel's properties region as tall as the window allows.
 void tall_properties(Harness& h) {
@@ -119,10 +124,10 @@ std::vector<Row> rows() {
         {"View > Camera orientation > Top, then a click on View",
          [](Harness& h) {
              h.step(4);
-             return menu_button(h, "View");
+             return menu_bar_button(h, "View");
          },
          [](Harness& h) {
-             harness::deliver(h, clicked(menu_button(h, "View")), {});
+             harness::deliver(h, clicked(menu_bar_button(h, "View")), {});
              found(h, "##Menu_00", harness::id_in("##Menu_00", "Camera orientation"));
              h.step(2);
              return found(h, "##Menu_01", harness::id_in("##Menu_01", "Top"));

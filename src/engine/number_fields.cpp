@@ -231,6 +231,12 @@ bool typing_in_progress() {
     return g != nullptr && g->ActiveId != 0 && g->InputTextState.ID == g->ActiveId;
 }
 
+bool focus_on_its_way() {
+    const ImGuiContext* g = ImGui::GetCurrentContext();
+    return g != nullptr && (g->NavMoveSubmitted || g->NavMoveScoringItems || g->NavActivateId != 0 ||
+                            g->NavNextActivateId != 0 || g->NavActivateInputId != 0);
+}
+
 void end_typing() {
     if (typing_in_progress()) ImGui::ClearActiveID();
 }

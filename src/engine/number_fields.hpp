@@ -71,6 +71,11 @@ bool drag_number(const char* label, float& value, float speed, float min, float 
 // Whether a field (a number's entry or a text) is being typed into: the
 // toolkit's active widget is the text field it keeps the text state for.
 bool typing_in_progress();
+// Whether the keyboard focus is on its way to a widget: Tab asked the
+// toolkit for the next field, which takes the focus (and a field's entry)
+// only a frame or two later. A widget's id must hold till then, or the
+// focus finds nothing to go to.
+bool focus_on_its_way();
 // Ends the entry of the field being typed into, as a click beside it would:
 // the field hands over its typed value the next time it is drawn. An action
 // that works on the values (a save, a close) waits for that.

@@ -150,7 +150,11 @@ void wait_for_turn(ItemUiLocal& local, decltype(AfterEntry::action) action) {
 
 // Ctrl+Shift+S, Ctrl+S, Ctrl+O and Ctrl+N (or with Command), tried in that
 // order; the first that was pressed wins and its key event is used up.
-// Pressed while a field types, the action waits for the field's value.
+// The action takes its turn at the end of the pass, so the pass draws its
+// windows as any other (a pass that ends early for a pending action would
+// leave the next frame without the windows the keyboard focus and the
+// pointer were in); pressed while a field types, it waits for the field's
+// value.
 void document_shortcuts(Frame& f, ItemUiLocal& local, const MenuFlags& flags) {
     if (!flags.idle() || f.prefs.open) return;
     if (f.docs.busy()) return;
@@ -170,11 +174,7 @@ void document_shortcuts(Frame& f, ItemUiLocal& local, const MenuFlags& flags) {
             if (!(e.modifiers.ctrl || e.modifiers.command) || e.modifiers.alt || e.modifiers.shift != shortcut.shift)
                 continue;
             e.consumed = true;
-            if (must_wait(local)) {
-                wait_for_turn(local, shortcut.action);
-            } else {
-                documents::request_action(f.docs, f.scene, shortcut.action);
-            }
+            wait_for_turn(local, shortcut.action);
             return;
         }
     }
