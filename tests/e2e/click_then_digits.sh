@@ -18,10 +18,7 @@ skip_walkthrough
 doc=$work/docs/truck.pack
 title="truck.pack — Haulvane"
 
-start_in_view
-save_as "$doc"
-wait_for_title "$title" || fail "the save left the title at '$(xdotool getwindowname "$wid")'"
-read_saved_truck
+start_with_saved_truck
 
 share_core_with_busy_loop
 trap 'kill "$busy" 2>/dev/null; end_session' EXIT
