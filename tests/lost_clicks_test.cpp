@@ -3,9 +3,10 @@
 // where it lands: the list or menu closes in the frame that takes the
 // item's release, and a click that comes with it, or one or two frames
 // after it, is the next click the toolkit sees, whatever stood under the
-// pointer a frame before. And a click after a drag that another window cut
-// by taking the keyboard counts, with the press the window system's layer
-// puts back for it.
+// pointer a frame before. So does a click right after a save, whose frame
+// ends the pass before the side panel. And a click after a drag that
+// another window cut by taking the keyboard counts, with the press the
+// window system's layer puts back for it.
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "document/documents.hpp"
 #include "engine/gui.hpp"
 #include "engine/ui_memory.hpp"
 #include "model/case_records.hpp"
@@ -164,6 +166,27 @@ TEST(LostClicks, AClickRightAfterAListOrMenuItemCountsWhereItLands) {
             harness::deliver(h, clicked(item) + clicked(second) + row.after, sizes);
             EXPECT_EQ(row.result(h), row.expected);
         }
+    }
+}
+
+TEST(LostClicks, AClickRightAfterASaveCountsWhereItLands) {
+    // The first Ctrl+S saves through the save dialog, the second in place.
+    for (const int saves : {1, 2}) {
+        SCOPED_TRACE(fmt::format("Ctrl+S number {}", saves));
+        Harness h;
+        tall_properties(h);
+        h.step(2);
+        scene(h).truck_set.selected_truck = 0;
+        h.step(2);
+        const glm::vec2 length = in_pane(h, {"truck_size", 0, "Length", "##value"});
+        h.dialogs().file_answers.push_back(h.documents_dir() / "show.pack");
+        const QueuedEvents save = harness::chord({Key::LeftCtrl}, Key::S);
+        if (saves == 2) harness::deliver(h, save, {});
+        // Read at once: the click's press comes in the frame after the one
+        // that saved, behind the save's releases.
+        harness::deliver(h, save + clicked(length) + typed("12") + tapped(Key::Enter), {100});
+        EXPECT_EQ(h.res<documents::Documents>().save_counter, static_cast<std::uint64_t>(saves));
+        EXPECT_EQ(scene(h).truck_set.trucks[0].length, 12.0f);
     }
 }
 
