@@ -60,6 +60,15 @@ void tall_properties(Harness& h) {
     h.res<engine::GuiState>().memory.insert(engine::ui_id("properties_region_height"), 2000.0f);
 }
 
+// The truck selected, its pane shown: where its Length field is.
+glm::vec2 length_of_selected_truck(Harness& h) {
+    tall_properties(h);
+    h.step(2);
+    scene(h).truck_set.selected_truck = 0;
+    h.step(2);
+    return in_pane(h, {"truck_size", 0, "Length", "##value"});
+}
+
 // What a row sets up and reads: `prepare` builds the place and returns
 // where the second click goes, found while nothing covers it; `open` opens
 // the list or menu and returns where its item is; `after` is what the user
@@ -79,14 +88,7 @@ constexpr std::size_t kTop = 4;  // in view::kPresetNames
 
 std::vector<Row> rows() {
     return {
-        {"the truck's preset list, then a click on Length and 12 typed",
-         [](Harness& h) {
-             tall_properties(h);
-             h.step(2);
-             scene(h).truck_set.selected_truck = 0;
-             h.step(2);
-             return in_pane(h, {"truck_size", 0, "Length", "##value"});
-         },
+        {"the truck's preset list, then a click on Length and 12 typed", length_of_selected_truck,
          [](Harness& h) {
              harness::deliver(h, clicked(in_pane(h, {"truck_size", 0, "##preset"})), {});
              return found(h, "##Combo_00", harness::id_in("##Combo_00", us_van().name.data()));
@@ -174,11 +176,7 @@ TEST(LostClicks, AClickRightAfterASaveCountsWhereItLands) {
     for (const int saves : {1, 2}) {
         SCOPED_TRACE(fmt::format("Ctrl+S number {}", saves));
         Harness h;
-        tall_properties(h);
-        h.step(2);
-        scene(h).truck_set.selected_truck = 0;
-        h.step(2);
-        const glm::vec2 length = in_pane(h, {"truck_size", 0, "Length", "##value"});
+        const glm::vec2 length = length_of_selected_truck(h);
         h.dialogs().file_answers.push_back(h.documents_dir() / "show.pack");
         const QueuedEvents save = harness::chord({Key::LeftCtrl}, Key::S);
         if (saves == 2) harness::deliver(h, save, {});
@@ -227,11 +225,7 @@ TEST(LostClicks, AClickAfterADragCutByAnotherWindowTakingTheKeyboardCounts) {
     for (const bool at_once : {true, false}) {
         SCOPED_TRACE(at_once ? "read at once" : "read as they come");
         Harness h;
-        tall_properties(h);
-        h.step(2);
-        scene(h).truck_set.selected_truck = 0;
-        h.step(2);
-        const glm::vec2 length = in_pane(h, {"truck_size", 0, "Length", "##value"});
+        const glm::vec2 length = length_of_selected_truck(h);
         const auto settle = [&] {
             if (!at_once) h.step_until_idle();
         };
