@@ -3,9 +3,10 @@
 // where it lands: the list or menu closes in the frame that takes the
 // item's release, and a click that comes with it, or one or two frames
 // after it, is the next click the toolkit sees, whatever stood under the
-// pointer a frame before. And a click after a drag that another window cut
-// by taking the keyboard counts, with the press the window system's layer
-// puts back for it.
+// pointer a frame before. So does a click right after a save, whose frame
+// ends the pass before the side panel. And a click after a drag that
+// another window cut by taking the keyboard counts, with the press the
+// window system's layer puts back for it.
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "document/documents.hpp"
 #include "engine/gui.hpp"
 #include "engine/ui_memory.hpp"
 #include "model/case_records.hpp"
@@ -63,6 +65,15 @@ void tall_properties(Harness& h) {
     h.res<engine::GuiState>().memory.insert(engine::ui_id("properties_region_height"), 2000.0f);
 }
 
+// The truck selected, its pane shown: where its Length field is.
+glm::vec2 length_of_selected_truck(Harness& h) {
+    tall_properties(h);
+    h.step(2);
+    scene(h).truck_set.selected_truck = 0;
+    h.step(2);
+    return in_pane(h, {"truck_size", 0, "Length", "##value"});
+}
+
 // What a row sets up and reads: `prepare` builds the place and returns
 // where the second click goes, found while nothing covers it; `open` opens
 // the list or menu and returns where its item is; `after` is what the user
@@ -82,14 +93,7 @@ constexpr std::size_t kTop = 4;  // in view::kPresetNames
 
 std::vector<Row> rows() {
     return {
-        {"the truck's preset list, then a click on Length and 12 typed",
-         [](Harness& h) {
-             tall_properties(h);
-             h.step(2);
-             scene(h).truck_set.selected_truck = 0;
-             h.step(2);
-             return in_pane(h, {"truck_size", 0, "Length", "##value"});
-         },
+        {"the truck's preset list, then a click on Length and 12 typed", length_of_selected_truck,
          [](Harness& h) {
              harness::deliver(h, clicked(in_pane(h, {"truck_size", 0, "##preset"})), {});
              return found(h, "##Combo_00", harness::id_in("##Combo_00", us_van().name.data()));
@@ -172,6 +176,23 @@ TEST(LostClicks, AClickRightAfterAListOrMenuItemCountsWhereItLands) {
     }
 }
 
+TEST(LostClicks, AClickRightAfterASaveCountsWhereItLands) {
+    // The first Ctrl+S saves through the save dialog, the second in place.
+    for (const int saves : {1, 2}) {
+        SCOPED_TRACE(fmt::format("Ctrl+S number {}", saves));
+        Harness h;
+        const glm::vec2 length = length_of_selected_truck(h);
+        h.dialogs().file_answers.push_back(h.documents_dir() / "show.pack");
+        const QueuedEvents save = harness::chord({Key::LeftCtrl}, Key::S);
+        if (saves == 2) harness::deliver(h, save, {});
+        // Read at once: the click's press comes in the frame after the one
+        // that saved, behind the save's releases.
+        harness::deliver(h, save + clicked(length) + typed("12") + tapped(Key::Enter), {100});
+        EXPECT_EQ(h.res<documents::Documents>().save_counter, static_cast<std::uint64_t>(saves));
+        EXPECT_EQ(scene(h).truck_set.trucks[0].length, 12.0f);
+    }
+}
+
 // The left button's events as SDL's X11 backend makes them of X's, with
 // the window system layer's bookkeeping of the presses SDL drops between
 // them and the program's input queue: SDL passes a press or release on only
@@ -209,11 +230,7 @@ TEST(LostClicks, AClickAfterADragCutByAnotherWindowTakingTheKeyboardCounts) {
     for (const bool at_once : {true, false}) {
         SCOPED_TRACE(at_once ? "read at once" : "read as they come");
         Harness h;
-        tall_properties(h);
-        h.step(2);
-        scene(h).truck_set.selected_truck = 0;
-        h.step(2);
-        const glm::vec2 length = in_pane(h, {"truck_size", 0, "Length", "##value"});
+        const glm::vec2 length = length_of_selected_truck(h);
         const auto settle = [&] {
             if (!at_once) h.step_until_idle();
         };

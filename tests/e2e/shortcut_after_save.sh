@@ -29,10 +29,7 @@ trap 'kill "$busy" 2>/dev/null; end_session' EXIT
 typed_into_length() {
   local row=$1
   doc=$work/docs/$row.pack
-  start_in_view
-  save_as "$doc"
-  wait_for_title "$row.pack — Haulvane" 150 || fail "$row: the save left the title at '$(xdotool getwindowname "$wid")'"
-  read_saved_truck
+  start_with_saved_truck 150
   [ "$length" != "14.000" ] || fail "$row: the truck is 14 m long before anything is typed"
   expected="$width|14.000|$height"
   [ -z "$busy" ] || kill "$busy" 2>/dev/null || true

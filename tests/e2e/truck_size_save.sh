@@ -15,12 +15,8 @@ source "$(dirname "$0")/lib/truck_pane.sh"
 start_session "$@"
 skip_walkthrough
 doc=$work/docs/truck.pack
-title="truck.pack — Haulvane"
 
-start_in_view
-save_as "$doc"
-wait_for_title "$title" || fail "the save left the title at '$(xdotool getwindowname "$wid")'"
-read_saved_truck
+start_with_saved_truck
 [ "$length" != "14.000" ] || fail "the truck is 14 m long before anything is typed"
 expected="$width|14.000|$height"
 

@@ -27,6 +27,20 @@ read_saved_truck() {
   IFS='|' read -r width length height <<<"$before"
 }
 
+# Starts the program (start_in_view), saves its project as doc, waits
+# until the title names the file and reads the saved truck
+# (read_saved_truck). The wait is for LOOKS looks at the title (50 by
+# default, 10 seconds).
+#   start_with_saved_truck [LOOKS]
+start_with_saved_truck() {
+  local named
+  named="$(basename "$doc") — Haulvane"
+  start_in_view
+  save_as "$doc"
+  wait_for_title "$named" "${1:-50}" || fail "the save left the title at '$(xdotool getwindowname "$wid")', not '$named'"
+  read_saved_truck
+}
+
 # A click on the truck's floor, which the camera frames in the middle of
 # the view (cx, cy from start_in_view), and a wait for the Selected truck
 # pane's Length field; pictures NAME.png.
