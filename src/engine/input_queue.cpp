@@ -58,9 +58,9 @@ struct InputQueue::Frame {
     bool key_pressed = false;  // a key other than a modifier went down
     bool breaks_text = false;  // a button, an editing key or a modifier other than Shift changed
     bool wheeled = false;
-    bool changed = false;        // any key, button or text
-    bool typing = false;         // a text field edits, and nothing since may have ended the edit
-    bool stale_windows = false;  // the toolkit would judge a press against windows not shown
+    bool changed = false;       // any key, button or text
+    bool typing = false;        // a text field edits, and nothing since may have ended the edit
+    bool popup_closed = false;  // a popup closed in the last frame still counts as shown
 };
 
 void InputQueue::key(Key key, int toolkit_key, bool down, bool repeat) {
@@ -126,7 +126,7 @@ bool InputQueue::fits(const Event& e, const Frame& frame, const Keyboard& keys) 
             return c != KeyClass::Editing || !frame.text;
         }
         case Kind::Button:
-            if (e.down && frame.stale_windows) return false;
+            if (e.down && frame.popup_closed) return false;
             return !frame.buttons_changed[static_cast<std::size_t>(e.button)] && !frame.text && !frame.key_pressed;
         case Kind::Pointer:
         case Kind::Inside: return !frame.button_changed;
@@ -240,10 +240,10 @@ void InputQueue::give(const Event& e, Frame& frame, ImGuiIO& io, const InputTarg
     }
 }
 
-std::size_t InputQueue::hand_over(ImGuiIO& io, const InputTargets& targets, bool typing, bool stale_windows) {
+std::size_t InputQueue::hand_over(ImGuiIO& io, const InputTargets& targets, bool typing, bool popup_closed) {
     Frame frame;
     frame.typing = typing;
-    frame.stale_windows = stale_windows;
+    frame.popup_closed = popup_closed;
     std::size_t handed = 0;
     // The toolkit moves the keyboard focus in the frame after the one that
     // saw Tab go down, and the field that takes it then ignores the keys of
@@ -269,7 +269,7 @@ std::size_t hand_over_input(World& world) {
     const InputTargets targets{world.resource<Keyboard>(), world.resource<MouseButtons>(), world.resource<MouseInput>(),
                                world.resource<KeyEvents>()};
     if (ImGui::GetCurrentContext())
-        return queue->hand_over(ImGui::GetIO(), targets, typing_in_progress(), stale_windows());
+        return queue->hand_over(ImGui::GetIO(), targets, typing_in_progress(), popup_closed());
     ImGuiIO no_toolkit;
     return queue->hand_over(no_toolkit, targets, false);
 }
@@ -291,25 +291,6 @@ bool popup_closed() {
         return w->Active && (w->Flags & ImGuiWindowFlags_Popup) != 0 &&
                std::none_of(open.begin(), open.end(), [&](const ImGuiPopupData& p) { return p.PopupId == w->PopupId; });
     });
-}
-
-// A window drawn in the frame before last and not in the last one: the
-// pass ended before it (a document action, an editor that shows alone), or
-// it closed. The toolkit looks for the window under the pointer among the
-// windows drawn in the last frame, so a press over one left out would find
-// none there. A popup is left to popup_closed(), which keeps a press back
-// while the popup still counts as shown; once it has missed a frame it
-// counts for nothing. A window that takes no pointer input (a tooltip)
-// never counts.
-bool stale_windows() {
-    const ImGuiContext* g = ImGui::GetCurrentContext();
-    if (!g) return false;
-    const bool left_out = std::any_of(g->Windows.begin(), g->Windows.end(), [](const ImGuiWindow* w) {
-        const ImGuiWindow* root = w->RootWindow ? w->RootWindow : w;
-        return w->WasActive && !w->Active && (w->Flags & ImGuiWindowFlags_NoMouseInputs) == 0 &&
-               (root->Flags & ImGuiWindowFlags_Popup) == 0;
-    });
-    return left_out || popup_closed();
 }
 
 }  // namespace engine

@@ -27,17 +27,12 @@
 //   keeps its modifier; Shift pressed after Tab is no Shift+Tab, nor is
 //   Shift pressed after M a reason to refuse the M);
 // - it is a button change and a key went down earlier in the frame;
-// - it is the press of a button while the windows drawn in the last frame
-//   are not the ones the program shows: the toolkit judges which window the
-//   pointer is over from the windows drawn in the frame before. A popup
-//   that closed in the last frame (a list's item chosen, a menu entry
-//   clicked) still counts as shown until it has missed a frame: it takes
-//   the press wherever it lies, or keeps it from the window under it as the
-//   window that held the focus. And a pass that ended early (a save, an
-//   editor opened) drew only the windows before its end: a press over one
-//   it left out would find no window there and go to the 3D view. Either
-//   way the press goes in the next frame (wherever it is, while any window
-//   the frame before drew is missing from the last: a frame costs nothing);
+// - it is the press of a button while a popup that closed in the last frame
+//   (a list's item chosen, a menu entry clicked) still counts as shown: the
+//   toolkit judges which window the pointer is over from the windows drawn
+//   in the frame before, so until the popup has missed a frame it takes the
+//   press wherever it lies, or keeps it from the window under it as the
+//   window that held the focus, and the press goes nowhere;
 // - it is pointer motion and a button changed in this frame (the press is
 //   seen where it happened);
 // - it is a loss of focus and anything changed in this frame (the toolkit
@@ -122,11 +117,10 @@ public:
 
     // Starts a frame: hands over the events up to the first that conflicts
     // with those before it in this frame. `typing` tells whether a text
-    // field of the toolkit edits as the frame starts (typing_in_progress),
-    // `stale_windows` whether the toolkit would judge a press against
-    // windows the program does not show (stale_windows()).
+    // field of the toolkit edits as the frame starts (typing_in_progress), `popup_closed`
+    // whether a popup that closed in the last frame still counts as shown.
     // Returns how many were handed over.
-    std::size_t hand_over(ImGuiIO& io, const InputTargets& targets, bool typing, bool stale_windows = false);
+    std::size_t hand_over(ImGuiIO& io, const InputTargets& targets, bool typing, bool popup_closed = false);
 
 private:
     enum class Kind : unsigned char { Key, Button, Pointer, Inside, Wheel, Text, Focus };
@@ -165,10 +159,5 @@ std::size_t hand_over_input(World& world);
 // Whether a popup of the toolkit's current context closed in its last frame
 // and still counts as shown for the pointer in the next one.
 bool popup_closed();
-// Whether, as the toolkit's next frame starts, it would judge a press
-// against windows the program does not show: a popup that closed in the
-// last frame still counts as shown, or the last frame left out a window
-// the one before it drew (the pass ended early).
-bool stale_windows();
 
 }  // namespace engine
