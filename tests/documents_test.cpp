@@ -68,7 +68,8 @@ public:
         h.step();
     }
     // Ctrl (and Shift) with `key`, pressed for one frame; the frame's end
-    // has run the action it queued.
+    // has run the action it queued. A prompt it asked for shows from the
+    // next frame on.
     bool shortcut(Key key, bool shift = false) {
         h.key_down(Key::LeftCtrl);
         if (shift) h.key_down(Key::LeftShift);
@@ -268,6 +269,7 @@ TEST(DocumentActions, NewAndCloseStartFromTheDefaultTruckAndLibrary) {
             s.request(documents::Close{});
         } else {
             s.shortcut(Key::N);
+            s.h.step();
         }
         ASSERT_TRUE(s.prompt_shown());
         s.click_prompt("Discard");
@@ -1071,6 +1073,7 @@ TEST(SaveChangesPrompt, SaveThenOpenOpensOnlyAfterTheSave) {
     s.edit();
     s.answer_file(second);
     s.shortcut(Key::O);
+    s.h.step();
     ASSERT_TRUE(s.prompt_shown());
     s.click_prompt("Save");  // saved in place at the end of this frame
     EXPECT_EQ(read_back(first), project_with_waiting(2));

@@ -8,6 +8,7 @@
 // field of the table or pane; past the last field they end the entry. A
 // save or a close while a field types works on what the field shows, and
 // Escape in a modal window's field ends the entry alone.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,6 +26,7 @@
 
 #include "document/document_store.hpp"
 #include "document/documents.hpp"
+#include "document/packs.hpp"
 #include "drawing/drawing.hpp"
 #include "engine/gui.hpp"
 #include "engine/ui_memory.hpp"
@@ -573,6 +575,27 @@ TEST(FieldCommit, ASingleClickTypesIntoASizeAndTabGoesOnInTheSameRow) {
     }
 }
 
+// The inventory editor's size columns follow the longest size shown; a
+// size typed longer widens them only once the keyboard rests, never while
+// Tab carries it to the next cell, which would then lose what is typed.
+TEST(FieldCommit, TabGoesOnInTheInventoryWhenATypedSizeWidensTheColumns) {
+    auto events = [] {
+        return clicked(inventory_cell(0, kWidth + 1)) + typed("31111") + clicked(inventory_cell(0, kDepth + 1)) +
+               tapped(Key::Tab) + typed("1111");
+    };
+    std::vector<Frames> variants = frame_variants(0, 11);
+    for (std::size_t v = 0; v < variants.size(); ++v) {
+        SCOPED_TRACE(variants[v].what);
+        Harness h;
+        inventory_editor(h);
+        const QueuedEvents typing = events();
+        if (v == 0) variants = frame_variants(typing.size(), 11);
+        harness::deliver(h, typing, variants[v].sizes, variants[v].seconds);
+        EXPECT_EQ(inventory_text(h),
+                  "\"Amp\" \"Uncategorised\" 1 31.111 1.22 1.111, \"Desk\" \"Uncategorised\" 1 0.6 1.22 0.9, ");
+    }
+}
+
 // ---- an action while a field types
 
 namespace fs = std::filesystem;
@@ -679,6 +702,184 @@ TEST(FieldCommit, ASizeBeingTypedReachesTheDocumentBeforeASaveOrAClose) {
     }
 }
 
+// The project saved as a file in the scratch folder, the pane open.
+fs::path saved_project(Harness& h, const PaneRow& row) {
+    row.open(h);
+    fs::path file = h.scratch() / "show.pack";
+    h.dialogs().file_answers.push_back(file);
+    documents::request_action(h.res<documents::Documents>(), scene(h), documents::SaveAs{});
+    h.step(3);
+    EXPECT_TRUE(fs::exists(file));
+    return file;
+}
+
+std::string read_back(const PaneRow& row, const fs::path& file) {
+    const auto saved = document_store::read_project(file);
+    return saved ? row.read(saved.value()) : "unreadable: " + saved.error();
+}
+
+// Two entries of one field with a save between them: a correction typed
+// right after Ctrl+S is an entry of its own, taken when it ends.
+struct Correction {
+    const PaneRow* pane;
+    glm::vec2 (*field)(Harness&);
+    glm::vec2 (*other)(Harness&);  // the next field of the pane
+    QueuedEvents second;
+    std::string taken;  // the second entry's number, as the file holds it
+};
+
+TEST(FieldCommit, ANumberTypedAgainRightAfterASaveIsTakenWhenThatEntryEnds) {
+    const Correction rows[] = {
+        {&kPaneRows[0], [](Harness& h) { return truck_field(h, "Length"); },
+         [](Harness& h) { return truck_field(h, "Width"); }, typed("17"), "17"},
+        {&kPaneRows[1], [](Harness& h) { return case_field(h, "Width"); },
+         [](Harness& h) { return case_field(h, "Depth"); }, typed("0.9"), "0.9"},
+    };
+    struct End {
+        const char* what;
+        QueuedEvents (*events)(Harness&, const Correction&);
+    };
+    const End ends[] = {
+        {"a click on the next field", [](Harness& h, const Correction& c) { return clicked(c.other(h)); }},
+        {"Tab", [](Harness&, const Correction&) { return tapped(Key::Tab); }},
+        {"Enter", [](Harness&, const Correction&) { return tapped(Key::Enter); }},
+    };
+    unsigned seed = 40;
+    for (const Correction& row : rows) {
+        for (const End& end : ends) {
+            Harness probe;
+            const glm::vec2 field = (row.pane->open(probe), row.field(probe));
+            const QueuedEvents events = clicked(field) + row.pane->typing + chord({Key::LeftCtrl}, Key::S) +
+                                        clicked(field) + row.second + end.events(probe, row) +
+                                        chord({Key::LeftCtrl}, Key::S);
+            for (const Frames& frames : frame_variants(events.size(), seed++)) {
+                SCOPED_TRACE(std::string(row.pane->what) + ", the second entry ended by " + end.what + ", " +
+                             frames.what);
+                Harness h;
+                const fs::path file = saved_project(h, *row.pane);
+                harness::deliver(h, events, frames.sizes, frames.seconds);
+                EXPECT_EQ(read_back(*row.pane, file), row.taken);
+            }
+        }
+    }
+}
+
+// Ctrl held down through two shortcuts while a field types: the first
+// waits for the field and goes first, the second after it, on what the
+// first left. A save never gives way to what was pressed after it.
+struct TwoShortcuts {
+    const char* what;
+    QueuedEvents second;  // pressed with Ctrl still down
+    // What the second left, once the file holds the typed number.
+    std::string (*after)(Harness&, const fs::path& other);
+    std::string expected;
+};
+
+QueuedEvents ctrl_through(const QueuedEvents& keys) {
+    return QueuedEvents{{harness::QueuedEvent::Kind::Key, Key::LeftCtrl, true, {}, {}}} + keys +
+           QueuedEvents{{harness::QueuedEvent::Kind::Key, Key::LeftCtrl, false, {}, {}}};
+}
+
+TEST(FieldCommit, ASecondShortcutRightAfterAWaitingSaveGoesAfterTheSave) {
+    const TwoShortcuts rows[] = {
+        {"S then N", tapped(Key::N),
+         [](Harness& h, const fs::path&) {
+             const auto& docs = h.res<documents::Documents>();
+             return std::string(docs.waiting ? "asks \"Save changes?\"" : "asks nothing") + ", " +
+                    (docs.current_file ? "the project is open" : "a new document") + " with " +
+                    number(scene(h).truck_set.trucks.at(0).length) + " m";
+         },
+         "asks nothing, a new document with 13.58 m"},
+        {"S then O", tapped(Key::O),
+         [](Harness& h, const fs::path&) {
+             const auto& calls = h.dialogs().calls;
+             const bool asked = std::any_of(calls.begin(), calls.end(),
+                                            [](const harness::ScriptedDialogs::Call& c) { return c.kind == "open"; });
+             return std::string(asked ? "the open dialog asked" : "no open dialog") + ", " +
+                    (h.res<documents::Documents>().waiting ? "asks \"Save changes?\"" : "asks nothing");
+         },
+         "the open dialog asked, asks nothing"},
+        {"S then Q", tapped(Key::Q),
+         [](Harness& h, const fs::path&) { return std::string(h.app().exit_requested() ? "quit" : "still running"); },
+         "quit"},
+        {"S then Shift+S", chord({Key::LeftShift}, Key::S),
+         [](Harness&, const fs::path& other) { return "Save As wrote " + read_back(kPaneRows[0], other); },
+         "Save As wrote 14"},
+    };
+    for (const TwoShortcuts& row : rows) {
+        for (const bool at_once : {false, true}) {
+            SCOPED_TRACE(std::string(row.what) + (at_once ? ", all at once" : ", one event a frame"));
+            Harness h;
+            const fs::path file = saved_project(h, kPaneRows[0]);
+            const fs::path other = h.scratch() / "other.pack";
+            h.dialogs().file_answers.push_back(other);
+            const QueuedEvents events =
+                clicked(truck_field(h, "Length")) + typed("14") + ctrl_through(tapped(Key::S) + row.second);
+            harness::deliver(h, events, at_once ? std::vector<std::size_t>{events.size()} : std::vector<std::size_t>{});
+            EXPECT_EQ(read_back(kPaneRows[0], file), "14");
+            EXPECT_EQ(row.after(h, other), row.expected);
+        }
+    }
+}
+
+// A save with nothing typing leaves the keyboard and the pointer where
+// they were: Tab goes on from the field last used, and a click right after
+// the save counts where it lands.
+TEST(FieldCommit, RightAfterASaveTabAndAClickGoOnWhereTheyWere) {
+    struct Row {
+        const char* what;
+        QueuedEvents (*events)(Harness&);
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"Length left by Enter, Ctrl+S, Tab, a width",
+         [](Harness& h) {
+             return clicked(truck_field(h, "Length")) + typed("14") + tapped(Key::Enter) +
+                    chord({Key::LeftCtrl}, Key::S) + tapped(Key::Tab) + typed("2.3") + tapped(Key::Enter);
+         },
+         "\"Truck 1\" 14 2.3 2.936"},
+        {"Ctrl+S, then at once a click on Length",
+         [](Harness& h) {
+             return chord({Key::LeftCtrl}, Key::S) + clicked(truck_field(h, "Length")) + typed("12") +
+                    tapped(Key::Enter);
+         },
+         "\"Truck 1\" 12 2.472 2.936"},
+    };
+    for (const Row& row : rows) {
+        for (const bool at_once : {false, true}) {
+            SCOPED_TRACE(std::string(row.what) + (at_once ? ", all at once" : ", one event a frame"));
+            Harness h;
+            const fs::path file = saved_project(h, kPaneRows[0]);
+            const QueuedEvents events = row.events(h);
+            harness::deliver(h, events, at_once ? std::vector<std::size_t>{events.size()} : std::vector<std::size_t>{});
+            EXPECT_EQ(truck_text(h), row.expected);
+        }
+    }
+}
+
+// What holds a waiting save to the shortest wait: the pass that takes the
+// key ends the entry, the next draws the field, which hands its number
+// over, and the file is written at that pass's end.
+TEST(FieldCommit, AWaitingSaveWritesTheFileWithinTwoPassesOfItsKey) {
+    Harness h;
+    const fs::path file = saved_project(h, kPaneRows[0]);
+    harness::deliver(h, clicked(truck_field(h, "Length")) + typed("14"), {});
+    h.queue_key(Key::LeftCtrl, true);
+    h.queue_key(Key::S, true);
+    int passes = 0;
+    while (!h.queue().empty() && passes < 10) {
+        h.step();
+        ++passes;
+    }
+    ASSERT_TRUE(h.queue().empty()) << "the key was never taken";
+    int after = 0;
+    while (read_back(kPaneRows[0], file) != "14" && after < 10) {
+        h.step();
+        ++after;
+    }
+    EXPECT_LE(after, 1) << "passes after the one that took Ctrl+S";
+}
+
 TEST(FieldCommit, ANumberTypedAsAWindowOpensOverThePaneIsTakenOnceThePaneShowsAgain) {
     for (const bool at_once : {false, true}) {
         SCOPED_TRACE(at_once ? "all at once" : "one event a frame");
@@ -692,22 +893,70 @@ TEST(FieldCommit, ANumberTypedAsAWindowOpensOverThePaneIsTakenOnceThePaneShowsAg
         EXPECT_TRUE(h.res<drawing::DrawingExport>().open);
         EXPECT_EQ(truck_text(h), "\"Truck 1\" 14 2.472 2.936");
     }
-    // Another window over the pane ends the entry in a frame that does not
-    // draw the pane; what was typed counts when the pane shows again, unless
-    // the value was changed meanwhile.
-    for (const bool changed_meanwhile : {false, true}) {
-        SCOPED_TRACE(changed_meanwhile ? "the width changed meanwhile" : "nothing changed meanwhile");
+}
+
+// Another window over the pane ends the entry in a frame that does not draw
+// the pane (the program's own windows end a typing field with the click or
+// key that opens them; this one is opened from code). What was typed counts
+// when the pane shows again, and only for what it was typed over: not once
+// the value was changed meanwhile, nor for another document or pack whose
+// truck has the same size and place in the list. And it counts once: a
+// value that is changed back later does not bring it back.
+struct Meanwhile {
+    const char* what;
+    void (*change)(Harness&);  // while the window covers the pane
+    void (*later)(Harness&);   // after the pane showed again
+    const char* shown;         // by the truck pane in the end
+    bool modified;             // the document then differs from the one saved
+};
+
+void two_packs(Harness& h) {
+    std::vector<case_::PackRecord> packs = packs::all_packs(scene(h));
+    packs.push_back({"Pack 2", packs.front().content});
+    scene(h).packs = packs;
+    scene(h).active_pack = 0;
+    h.res<documents::Documents>().saved = packs;
+}
+
+const Meanwhile kMeanwhile[] = {
+    {"nothing changed meanwhile", [](Harness&) {}, [](Harness&) {}, "\"Truck 1\" 14 2.472 2.936", true},
+    {"the length changed meanwhile, and later back", [](Harness& h) { scene(h).truck_set.trucks[0].length = 9.0f; },
+     [](Harness& h) { scene(h).truck_set.trucks[0].length = 13.58f; }, "\"Truck 1\" 13.58 2.472 2.936", false},
+    {"a new document meanwhile",
+     [](Harness& h) {
+         documents::request_action(h.res<documents::Documents>(), scene(h), documents::New{});
+         h.step(3);
+         scene(h).truck_set.selected_truck = 0;
+     },
+     [](Harness&) {}, "\"Truck 1\" 13.58 2.472 2.936", false},
+    {"another pack meanwhile",
+     [](Harness& h) {
+         packs::switch_pack(scene(h), 1);
+         scene(h).truck_set.selected_truck = 0;
+     },
+     [](Harness&) {}, "\"Truck 1\" 13.58 2.472 2.936", false},
+};
+
+TEST(FieldCommit, ANumberWhoseFieldAWindowCoveredCountsOnlyForWhatItWasTypedOver) {
+    for (const Meanwhile& row : kMeanwhile) {
+        SCOPED_TRACE(row.what);
         Harness h;
-        one_selected_case(h);
-        harness::deliver(h, clicked(case_field(h, "Width")) + typed("0.5"), {});
+        selected_truck(h);
+        two_packs(h);
+        h.step();
+        harness::deliver(h, clicked(truck_field(h, "Length")) + typed("14"), {});
         ASSERT_NE(GImGui->ActiveIdWindow, nullptr) << "the field does not type";
         h.res<settings::Settings>().open = true;
         h.step(3);
         EXPECT_FALSE(ImGui::GetIO().WantTextInput);
-        if (changed_meanwhile) scene(h).placed[0].width = 0.7f;
+        row.change(h);
         h.res<settings::Settings>().open = false;
         h.step(3);
-        EXPECT_EQ(case_text(h), changed_meanwhile ? "\"Amp\" 0.7 0.6 0.6 casters" : "\"Amp\" 0.5 0.6 0.6 casters");
+        row.later(h);
+        h.step(3);
+        EXPECT_EQ(truck_text(h), row.shown);
+        const auto& docs = h.res<documents::Documents>();
+        EXPECT_EQ(documents::document_is_modified(docs.saved, scene(h)), row.modified);
     }
 }
 
@@ -824,6 +1073,10 @@ struct EscapeRow {
     QueuedEvents (*start)(Harness&);
     std::string (*read)(Harness&);
     bool (*open_now)(Harness&);
+    QueuedEvents typing;  // a number the field takes
+    // What it reads once taken and the window closed; nothing to read where
+    // the window keeps nothing after it closes.
+    std::string taken;
 };
 
 const EscapeRow kEscapeRows[] = {
@@ -831,10 +1084,10 @@ const EscapeRow kEscapeRows[] = {
      [](Harness& h) {
          return double_click(where(h, "settings_page_1", {"Truck length", "##length"}, -200.0f));
      },
-     settings_text, [](Harness& h) { return h.res<settings::Settings>().open; }},
+     settings_text, [](Harness& h) { return h.res<settings::Settings>().open; }, typed("2.5"), "2.5 2.472 2.936"},
     {"the export dialog's Split", export_dialog,
      [](Harness& h) { return double_click(where(h, "export_options", {"##split"}, 12.0f)); }, export_text,
-     [](Harness& h) { return h.res<drawing::DrawingExport>().open; }},
+     [](Harness& h) { return h.res<drawing::DrawingExport>().open; }, typed("1.2"), ""},
 };
 
 TEST(FieldCommit, EscapeWhileTypingGivesTheValueBackAndASecondOneClosesTheWindow) {
@@ -852,6 +1105,26 @@ TEST(FieldCommit, EscapeWhileTypingGivesTheValueBackAndASecondOneClosesTheWindow
             EXPECT_TRUE(row.open_now(h)) << "one Escape ends the entry alone";
             harness::deliver(h, tapped(Key::Escape), {});
             EXPECT_FALSE(row.open_now(h)) << "the second closes the window";
+        }
+    }
+}
+
+// Enter ends the entry; an Escape right after it, however soon, is an
+// Escape with nothing typing, which closes the window.
+TEST(FieldCommit, AnEscapeRightAfterEnterClosesTheWindowWithTheNumberTaken) {
+    for (const EscapeRow& row : kEscapeRows) {
+        const QueuedEvents events = row.typing + tapped(Key::Enter) + tapped(Key::Escape);
+        for (const Frames& frames : frame_variants(events.size(), 7)) {
+            SCOPED_TRACE(std::string(row.what) + ", " + frames.what);
+            Harness h;
+            row.open(h);
+            harness::deliver(h, row.start(h), {});
+            ASSERT_NE(GImGui->ActiveIdWindow, nullptr) << "the field does not type";
+            harness::deliver(h, events, frames.sizes, frames.seconds);
+            if (!row.taken.empty()) {
+                EXPECT_EQ(row.read(h), row.taken);
+            }
+            EXPECT_FALSE(row.open_now(h));
         }
     }
 }

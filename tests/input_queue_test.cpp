@@ -20,6 +20,7 @@
 #include "engine/gui_input.hpp"
 #include "engine/input.hpp"
 #include "engine/input_queue.hpp"
+#include "engine/number_fields.hpp"
 #include "support/painted_text.hpp"
 #include "support/window_repeats.hpp"
 
@@ -124,7 +125,7 @@ public:
                 queue_.key(e.key, static_cast<int>(e.key), e.down, e.repeat);
         }
         handed_.push_back(
-            queue_.hand_over(ImGui::GetIO(), {keys_, buttons_, mouse_, events_}, engine::text_field_edits()));
+            queue_.hand_over(ImGui::GetIO(), {keys_, buttons_, mouse_, events_}, engine::typing_in_progress()));
         run_ui();
     }
     bool settled() const { return queue_.empty(); }

@@ -2,11 +2,17 @@
 // beyond the case limits: the start loads it whole and leaves it as it was,
 // and each way such a template enters a project (a catalogue row, a prefab,
 // the inventory editor's library list) brings it within the limits, so the
-// project saves and reads back.
+// project saves and reads back; the rows count and show it as the case it
+// becomes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include "base/file_io.hpp"
 #include "document/document_store.hpp"
@@ -18,9 +24,12 @@
 #include "library/catalogue_panel.hpp"
 #include "library/catalogue_rows.hpp"
 #include "library/libraries.hpp"
+#include "model/case_records.hpp"
 #include "scene/camera.hpp"
 #include "support/earlier_database.hpp"
+#include "support/gui_probe.hpp"
 #include "support/harness.hpp"
+#include "support/painted_text.hpp"
 #include "tutorial/tutorial.hpp"
 
 namespace libraries_older_file_test {
@@ -103,6 +112,27 @@ protected:
         EXPECT_TRUE(read) << read.error();
         if (!read || read.value().empty()) return {};
         return read.value().front().content;
+    }
+
+    // A row of the window named like `window` whose hover text shows
+    // `hover` (without blanks), found by sweeping the pointer down it; the
+    // pointer is left on it.
+    std::optional<ImVec2> row_showing(const char* window, const char* hover) {
+        ImGuiWindow* w = harness::window_named_like(window);
+        if (!w) return std::nullopt;
+        const float x = w->Pos.x + 60.0f;
+        for (float y = w->Pos.y + 4.0f; y < w->Pos.y + w->Size.y; y += 4.0f) {
+            h.move_pointer(x, y);
+            h.step();
+            if (GImGui->HoveredId != 0 && GImGui->HoveredWindow == w &&
+                harness::drawn_letters_of_frame().find(hover) != std::string::npos)
+                return ImVec2(x, y);
+        }
+        return std::nullopt;
+    }
+    static std::string letters_of(const char* window) {
+        ImGuiWindow* w = harness::window_named_like(window);
+        return w ? harness::drawn_letters(*w->DrawList) : std::string();
     }
 
     fs::path database;
@@ -191,7 +221,8 @@ TEST_F(OlderFile, TheInventoryTakesATemplateWithinTheLimitsAndItsPrefabFindsIt) 
     libs().current = 2;
     inventory::open_editor(inventory, scene(), libs().current);
     for (const char* name : {"Riser", "Backdrop"})
-        inventory::add_library_case(inventory, template_named(earlier_database::kStage, name), false);
+        inventory::add_library_case(inventory,
+                                    catalogue::library_row_case(template_named(earlier_database::kStage, name)), false);
     ASSERT_TRUE(inventory.draft);
     expect_within_limits(inventory::expand_inventory_rows(*inventory.draft));
     ASSERT_TRUE(inventory::save_inventory(inventory, scene(), h.res<history::History>()));
@@ -213,6 +244,66 @@ TEST_F(OlderFile, TheInventoryTakesATemplateWithinTheLimitsAndItsPrefabFindsIt) 
     ASSERT_TRUE(catalogue::place_prefab(c, prefab));
     EXPECT_TRUE(scene().waiting.empty()) << "the prefab took both waiting cases";
     expect_within_limits(scene().placed);
+}
+
+// "Long truss", stored 1000.0001 m wide and 2000 m deep, as each of its rows
+// shows it and a click makes it: in the inventory editor's library list,
+// each click raises its count by one; in the catalogue, its row counts the
+// waiting cases those clicks made and the case its own click places. Both
+// hover texts give the sizes of that case.
+TEST_F(OlderFile, ATemplateBeyondTheLimitsIsCountedAndShownAsTheCaseItBecomes) {
+    const std::string sizes = harness::without_blanks("W 1000000.00 \u00b7 D 1000000.00 \u00b7 H 400.00 mm");
+    constexpr std::uint64_t kClicks = 3;
+    ASSERT_TRUE(harness::open_menu(h, "Inventory"));
+    ASSERT_TRUE(harness::click_menu_entry(h, "Edit case inventory\u2026"));
+    h.step(2);
+    auto& inventory = h.res<inventory::InventoryUi>();
+    ASSERT_TRUE(inventory.draft);
+    ASSERT_EQ(inventory.library, 0u);  // "Tour kit 2026"
+    inventory.search = "long truss";   // holds its section open
+    h.step(2);
+    const auto in_list = row_showing("library_case_list", "Clicktoaddtoquantity");
+    ASSERT_TRUE(in_list) << "no row of the library list";
+    EXPECT_NE(harness::drawn_letters_of_frame().find(sizes), std::string::npos) << harness::drawn_letters_of_frame();
+    for (std::uint64_t i = 1; i <= kClicks; ++i) {
+        h.click(in_list->x, in_list->y);
+        h.step(2);
+        ASSERT_EQ(inventory.draft->size(), 1u);
+        EXPECT_EQ((*inventory.draft)[0].quantity, i);
+        EXPECT_NE(letters_of("library_case_list").find("Longtruss" + std::to_string(i)), std::string::npos)
+            << "after click " << i << ": " << letters_of("library_case_list");
+    }
+    const CaseRecord added = (*inventory.draft)[0].case_;
+    EXPECT_EQ(added.width, 1000.0f);
+    EXPECT_EQ(added.depth, 1000.0f);
+
+    const auto save = harness::find_item(h, "case_inventory_editor##modal",
+                                         harness::id_in("case_inventory_editor##modal", "Save inventory"));
+    ASSERT_TRUE(save);
+    h.click(save->x, save->y);
+    h.step(2);
+    ASSERT_FALSE(inventory.draft);
+    ASSERT_EQ(scene().waiting, std::vector<CaseRecord>(kClicks, added));
+
+    // The catalogue's library section open, its waiting one closed: the
+    // count painted is the library row's.
+    ImGuiWindow* body = harness::window_named_like("catalogue_scroll");
+    ASSERT_NE(body, nullptr);
+    body->StateStorage.SetInt(body->GetID("case_category/0/library/Rigging"), 1);
+    h.step(2);
+    EXPECT_NE(letters_of("catalogue_scroll").find("Longtruss3"), std::string::npos) << letters_of("catalogue_scroll");
+    const auto in_catalogue = row_showing("catalogue_scroll", "Addtoinventory");
+    ASSERT_TRUE(in_catalogue) << "no library row in the catalogue";
+    EXPECT_NE(harness::drawn_letters_of_frame().find(sizes), std::string::npos) << harness::drawn_letters_of_frame();
+    h.click(in_catalogue->x, in_catalogue->y);
+    h.step(2);
+    ASSERT_TRUE(move().moving);
+    ASSERT_EQ(scene().placed.size(), 1u);
+    EXPECT_TRUE(case_::same_case_kind(scene().placed[0], added));
+    EXPECT_NE(letters_of("catalogue_scroll").find("Longtruss4"), std::string::npos) << letters_of("catalogue_scroll");
+    h.tap(engine::Key::Escape);
+    h.step(2);
+    EXPECT_TRUE(scene().placed.empty());
 }
 
 }  // namespace libraries_older_file_test

@@ -453,13 +453,16 @@ TEST(LibraryStartup, AFailureBeforeTheCommitLeavesTheFileAsItWas) {
 // value no build of the program wrote (of the wrong kind, a size of 0 or
 // less, a rotation that is no turn) fails the load, saying the file, the
 // library and the case by their names, and the column; it is never read as
-// some plausible number. The file is left as it was, and nothing is saved
-// into it in that run.
+// some plausible number. So does a size that breaks the templates' own
+// CHECK, written by a tool that skipped it. The file is left as it was, and
+// nothing is saved into it in that run.
 TEST(LibraryStartup, AStoredValueOfTheWrongKindOrRangeIsRefusedSayingWhereItIs) {
     struct Row {
-        std::string change;  // no change a check of the schema refuses: that is damage
+        std::string change;
         std::string where;
     };
+    // As a tool writes a row that breaks the table's CHECK.
+    const std::string unchecked = "PRAGMA ignore_check_constraints=1; ";
     const std::string first_case = "in library 'A', the case 'a' holds ";
     const std::string second_case = "in library 'A', the case 'b' holds ";
     const std::string prefab_case = "in library 'A', prefab 'P', the case 'q' (number 2) holds ";
@@ -474,6 +477,24 @@ TEST(LibraryStartup, AStoredValueOfTheWrongKindOrRangeIsRefusedSayingWhereItIs) 
          prefab_case + "-0.5 in column depth, which is not a size greater than 0"},
         {"UPDATE prefab_cases SET width=0 WHERE position=1",
          prefab_case + "0 in column width, which is not a size greater than 0"},
+        {"UPDATE prefab_cases SET depth=-0.0 WHERE position=1",
+         prefab_case + "0 in column depth, which is not a size greater than 0"},
+        {"UPDATE prefab_cases SET height=-1 WHERE position=1",
+         prefab_case + "-1 in column height, which is not a size greater than 0"},
+        {unchecked + "UPDATE cases SET width=0 WHERE position=1",
+         second_case + "0 in column width, which is not a size greater than 0"},
+        {unchecked + "UPDATE cases SET depth=-0.0 WHERE position=0",
+         first_case + "0 in column depth, which is not a size greater than 0"},
+        {unchecked + "UPDATE cases SET height=-1 WHERE position=1",
+         second_case + "-1 in column height, which is not a size greater than 0"},
+        // Files from before the model column, and from before the video
+        // panel dolly: the start-up's upgrade of the column meets the row.
+        {unchecked + "ALTER TABLE cases DROP COLUMN model; UPDATE cases SET width=0 WHERE position=1",
+         second_case + "0 in column width, which is not a size greater than 0"},
+        {unchecked +
+             "ALTER TABLE cases DROP COLUMN model; ALTER TABLE cases ADD COLUMN model INTEGER NOT NULL DEFAULT 0 "
+             "CHECK(model BETWEEN 0 AND 3); UPDATE cases SET height=-1 WHERE position=0",
+         first_case + "-1 in column height, which is not a size greater than 0"},
         {"UPDATE cases SET height=1e39 WHERE position=0", first_case + "1e+39 in column height, which is not a finite"},
         {"UPDATE cases SET casters=2 WHERE position=1", second_case + "2 in column casters, which is not 0 or 1"},
         {"UPDATE cases SET model=2.5 WHERE position=1",

@@ -161,6 +161,56 @@ TEST(RecentProjectsAtStart, ARefusedFileWithoutTheTableStaysAsItWas) {
     EXPECT_TRUE(file_bytes(database) == before) << "the run wrote into the refused file";
 }
 
+// A start that met another program's lock leaves the recent projects' table
+// to the libraries' retry: trying it then would only wait out the lock and
+// fail, and the table would never be made in that run. The retry that
+// takes the file makes it.
+TEST(RecentProjectsAtStart, ALockedStartMakesTheTableOnceARetryTakesTheFile) {
+    harness::ScratchDir scratch;
+    const fs::path database = libraries::application_database_path(scratch.path());
+    ASSERT_TRUE(libraries::load_libraries_at_start(database).database_available);
+    ASSERT_FALSE(has_recent_table(database));
+    SQLite::Database other(database, SQLite::OPEN_READWRITE);
+    other.exec("BEGIN IMMEDIATE");
+    libraries::Libraries libs = libraries::load_libraries_at_start(database, harness::kShortBusyTimeoutMs);
+    ASSERT_TRUE(libs.retry_load) << libs.error.value_or("");
+    Documents docs;
+    docs.database_path = database;
+    ui::follow_application_database(docs, libs);
+    EXPECT_FALSE(docs.error) << *docs.error;
+    other.exec("ROLLBACK");
+
+    ASSERT_TRUE(libraries::retry_locked_start(libs)) << libs.error.value_or("");
+    ui::follow_application_database(docs, libs);
+    EXPECT_FALSE(docs.error) << *docs.error;
+    EXPECT_TRUE(has_recent_table(database));
+}
+
+// Making the table opens the file as reading does, without the damage
+// check: a file the libraries refused, or the recent projects gave up as
+// damaged, stays as it was, whoever asks.
+TEST(RecentProjectsAtStart, MakingTheTableLeavesARefusedOrGivenUpFileAsItWas) {
+    struct Case {
+        const char* what;
+        bool refused, given_up;
+    };
+    for (const Case c : {Case{"refused", true, false}, Case{"given up", false, true}}) {
+        SCOPED_TRACE(c.what);
+        harness::ScratchDir scratch;
+        const fs::path database = libraries::application_database_path(scratch.path());
+        ASSERT_TRUE(libraries::load_libraries_at_start(database).database_available);
+        const std::string before = file_bytes(database);
+        Documents docs;
+        docs.database_path = database;
+        docs.database_refused = c.refused;
+        docs.recent_unavailable = c.given_up;
+        documents::make_recent_table(docs);
+        EXPECT_FALSE(has_recent_table(database));
+        EXPECT_TRUE(file_bytes(database) == before) << "the table was made in the file";
+        EXPECT_FALSE(docs.error) << *docs.error;
+    }
+}
+
 constexpr const char* kCannotOpen =
     "The file cannot be opened: it does not exist, or it or its folder cannot be read or written (unable to open "
     "database file).";

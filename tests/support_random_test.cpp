@@ -12,36 +12,21 @@
 // HAULVANE_SUPPORT_SHOW how many faults are shown in full (10).
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "support/environment.hpp"
 #include "support/harness.hpp"
 #include "support/support_trials.hpp"
 
 namespace support_random_test {
 
-std::optional<std::uint64_t> from_environment(const char* name) {
-    const char* text = std::getenv(name);
-    if (!text || !*text) return std::nullopt;
-    return std::strtoull(text, nullptr, 10);
-}
-
-// A sanitized build runs several times slower: fewer trials there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+using harness::from_environment;
+using harness::kSanitized;
 
 constexpr std::uint64_t kDefaultSeed = 20261217;
 
@@ -67,34 +52,45 @@ TEST(SupportRandom, EveryAcceptedEditLeavesEveryCaseStanding) {
     if (only) return;
 
     // A rule that refuses every load of a kind fails here: each kind must
-    // have been accepted a few times.
-    const auto accepted = [&](const char* kind) {
-        const auto it = tally.accepted_kinds.find(kind);
-        return it == tally.accepted_kinds.end() ? 0u : it->second;
+    // have been accepted a few times. Each floor lies far below what sound
+    // runs reach, since one that a sound run can miss fails for no fault.
+    // The loads any edit may leave are held to a number per hundred trials.
+    // An edit of a kind counted as tried is held to a share of those tried
+    // (some kinds are tried only when the random load allows: a deck moved
+    // with its bars 34 to 80 times in 1000 trials, about three in ten of
+    // them accepted), and it must have been tried a number per hundred
+    // trials, so that the edits keep being made.
+    const auto in = [](const std::map<std::string, std::uint64_t>& counts, const char* kind) -> std::uint64_t {
+        const auto it = counts.find(kind);
+        return it == counts.end() ? 0 : it->second;
     };
     const std::uint64_t scale = count / 100;
-    struct Minimum {
+    struct Loads {
         const char* kind;
-        std::uint64_t per_hundred;
+        std::uint64_t per_hundred_trials;
     };
-    const Minimum minimums[] = {
-        {"load: bridge", 5},
-        {"load: lid", 5},
-        {"load: deck", 10},
-        {"load: bar+top", 3},
-        {"deck with its bars", 1},
-        {"group move", 5},
-        {"fill row", 1},
-        {"fill flood", 1},
-        {"carried over to other packs", 3},
-        {"size", 5},
-        {"bar move", 5},
-        {"slot step", 2},
-        {"prefab", 5},
-        {"held", 5},
+    const Loads loads[] = {
+        {"load: bridge", 5}, {"load: lid", 5}, {"load: deck", 10}, {"load: bar+top", 3},
+        {"group move", 5},   {"fill row", 1},  {"fill flood", 1},  {"carried over to other packs", 3},
     };
-    for (const Minimum& m : minimums)
-        EXPECT_GE(accepted(m.kind), m.per_hundred * scale) << m.kind << " accepted too seldom";
+    for (const Loads& m : loads)
+        EXPECT_GE(in(tally.accepted_kinds, m.kind), m.per_hundred_trials * scale) << m.kind << " accepted too seldom";
+    struct Edits {
+        const char* kind;
+        std::uint64_t tried_per_hundred_trials;
+        std::uint64_t accepted_per_hundred_tried;
+    };
+    const Edits edits[] = {
+        {"deck with its bars", 1, 5}, {"size", 5, 25},   {"bar move", 5, 20},
+        {"slot step", 2, 15},         {"prefab", 5, 40}, {"held", 5, 50},
+    };
+    for (const Edits& m : edits) {
+        const std::uint64_t tried = in(tally.tried, m.kind);
+        const std::uint64_t accepted = in(tally.accepted_kinds, m.kind);
+        EXPECT_GE(tried, m.tried_per_hundred_trials * scale) << m.kind << " tried too seldom";
+        EXPECT_GE(accepted, tried * m.accepted_per_hundred_tried / 100)
+            << m.kind << " accepted too seldom: " << accepted << " of " << tried;
+    }
 }
 
 }  // namespace support_random_test

@@ -61,6 +61,17 @@ TEST(ArrangeTrucks, FollowsTruckZeroAndKeepsTrucksAlreadyInTheirSlot) {
     truck::rearrange_all_trucks(scene);
     expect_vec_near(where(scene.truck_set.trucks[1]), {15.25f, -1.0f, 0.5f}, "moved back");
     EXPECT_NE(where(scene.truck_set.trucks[1]), near_slot);
+
+    // Far from the origin, truck 0's walls worked out and back again can
+    // round to a neighbouring float: it stays exactly where it stands all the
+    // same, and so does the case it holds.
+    CaseScene far = case_::default_scene();
+    far.truck_set.trucks[0] = test_scene::truck(-8191.0f, 8186.00049f, 0.0f, 2.472f, 13.58f, 2.936f);
+    far.truck_set.trucks.push_back(test_scene::truck(0, 0, 0, 2.5f, 8.0f, 2.45f));
+    far.placed = {box(0.6f, 0.6f, 0.6f, -8191.0f, 8186.0f, 0.0f)};
+    ASSERT_TRUE(truck::rearrange_all_trucks(far));
+    EXPECT_EQ(where(far.truck_set.trucks[0]), glm::vec3(-8191.0f, 8186.00049f, 0.0f));
+    EXPECT_EQ(far.placed[0].position, glm::vec3(-8191.0f, 8186.0f, 0.0f));
 }
 
 TEST(ArrangeTrucks, CasesFollowTheirTruckWhenTheMiddleTruckIsDeleted) {
@@ -90,7 +101,7 @@ TEST(ArrangeTrucks, AResizedFirstTruckGrowsAboutItsCentreAndTheOthersShift) {
     const std::vector<TruckRecord> before = scene.truck_set.trucks;
     scene.truck_set.trucks[0].width = 3.0f;  // the properties pane resizes a copy, then arranges it
     scene.truck_set.trucks[0].length = 14.0f;
-    truck::arrange_trucks(scene, before);
+    truck::arrange_trucks(scene, before, 0);
 
     EXPECT_EQ(where(scene.truck_set.trucks[0]), glm::vec3(0.0f));
     expect_vec_near(where(scene.truck_set.trucks[1]), {1.5f + 3.0f + 1.25f, 7.0f - 4.0f, 0.0f}, "truck 1");
@@ -122,8 +133,21 @@ TEST(ArrangeTrucks, ARowBeyondTheReachOfAProjectFileIsNotMade) {
     carried.placed = {box(0.6f, 0.6f, 0.6f, 2.2f, 0.0f, 0.0f)};
     CaseScene carried_past = row_at({9993.0f, 0.0f}, 5.0f);
     carried_past.placed = carried.placed;
+    // A case counts as in its truck up to 0.1 mm below the floor. One 0.06 mm
+    // below the floor of a second truck at z = 0.795 m, carried down to a
+    // first truck's floor at -10 km, lands at -10000.001 m: past the reach
+    // though its truck is not.
+    const auto below_floor = [](float bottom) {
+        CaseScene scene = case_::default_scene();
+        scene.truck_set.trucks[0].z = -10000.0f;
+        scene.truck_set.trucks.push_back(test_scene::truck(5.472f, 0.0f, 0.795450687f, 2.472f, 13.58f, 2.936f));
+        scene.placed = {box(0.6f, 0.6f, 0.6f, 5.472f, 0.0f, bottom)};
+        return scene;
+    };
     const Row rows[] = {
         {"the first truck at the limit", row_at({-10000.0f}, 0.0f), true},
+        {"a case below its truck's floor, carried down to a floor at the limit", below_floor(0.795388758f), false},
+        {"the same case standing on that floor", below_floor(0.795450687f), true},
         {"a truck of the file standing in its place, its far wall past the limit", row_at({9999.0f}, 0.0f), true},
         {"a second truck within it, walls and all", row_at({9992.0f, 0.0f}, 2.472f), true},
         {"a second truck whose centre is within it and far wall past it", row_at({9994.5f, 0.0f}, 2.472f), false},
@@ -141,7 +165,8 @@ TEST(ArrangeTrucks, ARowBeyondTheReachOfAProjectFileIsNotMade) {
         }
         for (const auto& t : scene.truck_set.trucks)
             EXPECT_EQ(truck_limits::truck_fault(t), std::nullopt) << row.what << ": " << t.x;
-        for (const auto& c : scene.placed) EXPECT_LE(c.position.x, case_limits::kMaxCoordinate) << row.what;
+        for (const auto& c : scene.placed)
+            EXPECT_EQ(case_limits::case_fault(c, true), std::nullopt) << row.what << ": " << c.position.z;
     }
 
     // A wider first truck pushes the next one past the limit: the resize is

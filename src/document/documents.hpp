@@ -143,7 +143,8 @@ inline constexpr std::size_t kRecentLimit = 20;
 // as a message that names the file, or nothing when SQLite's structural
 // check finds it sound. A damaged file can read back other than it was
 // written, so nothing is written into one: the recent projects and the case
-// libraries both refuse it.
+// libraries both refuse it. A row that breaks its table's CHECK is no damage
+// but a value, which the libraries' read refuses naming library and case.
 std::optional<std::string> application_database_damage(SQLite::Database& db, const std::filesystem::path& path);
 
 // The application database. A caller that will write says so: a damaged

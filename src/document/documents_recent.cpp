@@ -21,15 +21,32 @@ constexpr const char* kRecordStatement =
     "INSERT OR REPLACE INTO recent_projects(path,opened_at) VALUES (?, MAX(CAST(strftime('%s','now') AS INTEGER), "
     "COALESCE((SELECT MAX(opened_at)+1 FROM recent_projects),0)))";
 
+// The first problem SQLite's quick check finds in the file's structure, or
+// "ok". A CHECK the file's rows break is left out: it names only the table
+// (a size of 0 that another tool wrote is a value of one case, and the read
+// that meets it says which), so the connection ignores the CHECKs for the
+// length of the check and no longer.
+std::string first_structural_problem(SQLite::Database& db) {
+    db.exec("PRAGMA ignore_check_constraints=ON");
+    std::string problem;
+    try {
+        // The quick check reads every page once (some 50 ms for a library of
+        // a hundred thousand templates); it leaves out only the comparison of
+        // each index with its table.
+        SQLite::Statement check(db, "PRAGMA quick_check(1)");
+        problem = check.executeStep() ? check.getColumn(0).getString() : "ok";
+    } catch (...) {
+        db.exec("PRAGMA ignore_check_constraints=OFF");
+        throw;
+    }
+    db.exec("PRAGMA ignore_check_constraints=OFF");
+    return problem;
+}
+
 }  // namespace
 
 std::optional<std::string> application_database_damage(SQLite::Database& db, const std::filesystem::path& path) {
-    // The quick check reads every page once (some 50 ms for a library of a
-    // hundred thousand templates); it leaves out only the comparison of
-    // each index with its table.
-    SQLite::Statement check(db, "PRAGMA quick_check(1)");
-    if (!check.executeStep()) return std::nullopt;
-    std::string problem = check.getColumn(0).getString();
+    std::string problem = first_structural_problem(db);
     if (problem == "ok") return std::nullopt;
     // The first problem comes after a heading line that names the schema.
     if (const auto heading = problem.find("***\n"); heading != std::string::npos) problem.erase(0, heading + 4);

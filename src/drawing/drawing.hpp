@@ -41,6 +41,10 @@ enum class DrawingScale : std::uint8_t {
 inline constexpr std::array<std::string_view, 5> kPageSizeNames{"A4", "A3", "Letter", "Legal", "Tabloid"};
 inline constexpr std::array<std::string_view, 3> kScaleNames{"Easy read (expanded)", "1:50", "1:100"};
 
+// The highest layer split, in metres above the truck floor, that the export
+// dialog and the settings offer and the settings file keeps; the lowest is 0.
+inline constexpr float kMaxSplit = 30.0f;
+
 struct DrawingExport {
     std::string path = "haulvane.pdf";
     std::string message;
@@ -190,8 +194,9 @@ struct ExportDialogContext {
 void resolve_export_path(DrawingExport& options, const std::optional<std::filesystem::path>& documents);
 
 // The modal "drawing_export_modal" with the dialog as its body. Returns
-// whether the modal asked to close (Escape or a click outside).
-bool export_modal_host(const engine::ModalDesc& modal, ExportDialogContext& context);
+// whether the modal asked to close (Escape with no field typing, or a click
+// outside).
+bool export_modal_host(engine::ModalDesc modal, ExportDialogContext& context);
 // The body; returns true in the frame in which a PDF was written.
 bool export_dialog(ExportDialogContext& context);
 // Pack, split, page, scale and labels, in a horizontally scrolling row.

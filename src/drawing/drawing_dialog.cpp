@@ -167,7 +167,7 @@ void export_options(ExportDialogContext& c) {
     ImGui::SameLine();
     label("Split");
     ImGui::SetNextItemWidth(90.0f);
-    units::length_drag_value(c.gui, "##split", o.split, 0.0f, 30.0f);
+    units::length_drag_value(c.gui, "##split", o.split, 0.0f, kMaxSplit);
     ImGui::SameLine();
     label("Page");
     combo_width(75.0f, kPageSizeNames);
@@ -311,10 +311,8 @@ bool export_dialog(ExportDialogContext& c) {
     return exported;
 }
 
-bool export_modal_host(const engine::ModalDesc& modal, ExportDialogContext& context) {
-    // Escape in a field ends that entry and gives its value back; only the
-    // next Escape closes the dialog.
-    if (ImGui::GetIO().WantTextInput) context.gui.input.consume_key(engine::Key::Escape, engine::Modifiers{});
+bool export_modal_host(engine::ModalDesc modal, ExportDialogContext& context) {
+    modal.fields_take_escape = true;
     const auto response = engine::show_modal(context.gui, modal, [&] { export_dialog(context); });
     return response.should_close;
 }

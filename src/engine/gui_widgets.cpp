@@ -10,6 +10,8 @@
 
 #include <imgui_internal.h>
 
+#include "engine/number_fields.hpp"
+
 namespace engine {
 
 namespace {
@@ -36,6 +38,10 @@ ModalResponse show_modal(GuiState& gui, const ModalDesc& desc, const std::functi
     ModalResponse response;
     const ImVec2 display = ImGui::GetIO().DisplaySize;
     const bool popup_open = any_popup_open();
+    // Whether a field types as the frame reaches the window, not as the
+    // frame before left it: an entry that Enter ended in the last frame
+    // leaves an Escape of this one to the window.
+    if (desc.fields_take_escape && typing_in_progress()) gui.input.consume_key(Key::Escape, Modifiers{});
 
     // Backdrop: covers the window, takes the pointer, dims what lies behind.
     ImGui::SetNextWindowPos(ImVec2(0, 0));

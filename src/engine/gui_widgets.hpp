@@ -41,6 +41,11 @@ struct ModalDesc {
     // window's size); none centres it on the screen.
     std::optional<ImVec2> position;
     ImVec2 pivot{0.5f, 0.5f};
+    // A window whose fields hold work (a setting, a draft): Escape while a
+    // field of it types ends that entry alone, giving its old value back,
+    // and the next Escape closes the window. Otherwise Escape closes it at
+    // once (a dialog asking for a name).
+    bool fields_take_escape = false;
 };
 
 struct ModalResponse {
@@ -49,7 +54,8 @@ struct ModalResponse {
 };
 
 // Shows a modal window (centred unless placed) over a backdrop of black at alpha 100, with
-// `content` drawn inside. Escape is consumed when it closes the modal.
+// `content` drawn inside. Escape is consumed when it closes the modal, and
+// when it goes to a field (ModalDesc::fields_take_escape).
 ModalResponse show_modal(GuiState& gui, const ModalDesc& desc, const std::function<void()>& content);
 
 // ---- panels and areas

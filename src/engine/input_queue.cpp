@@ -9,6 +9,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "engine/number_fields.hpp"
 #include "engine/world.hpp"
 
 namespace engine {
@@ -57,8 +58,9 @@ struct InputQueue::Frame {
     bool key_pressed = false;  // a key other than a modifier went down
     bool breaks_text = false;  // a button, an editing key or a modifier other than Shift changed
     bool wheeled = false;
-    bool changed = false;  // any key, button or text
-    bool typing = false;   // a text field edits, and nothing since may have ended the edit
+    bool changed = false;       // any key, button or text
+    bool typing = false;        // a text field edits, and nothing since may have ended the edit
+    bool popup_closed = false;  // a popup closed in the last frame still counts as shown
 };
 
 void InputQueue::key(Key key, int toolkit_key, bool down, bool repeat) {
@@ -124,6 +126,7 @@ bool InputQueue::fits(const Event& e, const Frame& frame, const Keyboard& keys) 
             return c != KeyClass::Editing || !frame.text;
         }
         case Kind::Button:
+            if (e.down && frame.popup_closed) return false;
             return !frame.buttons_changed[static_cast<std::size_t>(e.button)] && !frame.text && !frame.key_pressed;
         case Kind::Pointer:
         case Kind::Inside: return !frame.button_changed;
@@ -215,11 +218,19 @@ void InputQueue::give(const Event& e, Frame& frame, ImGuiIO& io, const InputTarg
         case Kind::Focus:
             if (!e.down) {
                 // The toolkit forgets its keys and buttons itself once it
-                // hears of the loss; the program's state follows.
+                // hears of the loss; the program's state follows. Each one
+                // let go changed in this frame: pressed again after the loss
+                // within the frame, it would look held throughout, and its
+                // press would be seen by neither.
+                for (std::size_t b = 0; b < frame.buttons_changed.size(); ++b)
+                    if (targets.buttons.pressed(static_cast<MouseButton>(b)) || io.MouseDown[b])
+                        frame.buttons_changed[b] = true;
                 targets.keys.release_all();
                 targets.buttons.release_all();
-                for (int k : down_)
+                for (int k : down_) {
                     if (k >= 0 && k < IM_ARRAYSIZE(io.KeysDown)) io.KeysDown[k] = false;
+                    frame.keys_changed.push_back(k);
+                }
                 down_.clear();
                 io.KeyShift = io.KeyCtrl = io.KeyAlt = io.KeySuper = false;
                 for (bool& b : io.MouseDown) b = false;
@@ -229,9 +240,10 @@ void InputQueue::give(const Event& e, Frame& frame, ImGuiIO& io, const InputTarg
     }
 }
 
-std::size_t InputQueue::hand_over(ImGuiIO& io, const InputTargets& targets, bool text_field_edits) {
+std::size_t InputQueue::hand_over(ImGuiIO& io, const InputTargets& targets, bool typing, bool popup_closed) {
     Frame frame;
-    frame.typing = text_field_edits;
+    frame.typing = typing;
+    frame.popup_closed = popup_closed;
     std::size_t handed = 0;
     // The toolkit moves the keyboard focus in the frame after the one that
     // saw Tab go down, and the field that takes it then ignores the keys of
@@ -256,14 +268,29 @@ std::size_t hand_over_input(World& world) {
     if (!queue || queue->empty()) return 0;
     const InputTargets targets{world.resource<Keyboard>(), world.resource<MouseButtons>(), world.resource<MouseInput>(),
                                world.resource<KeyEvents>()};
-    if (ImGui::GetCurrentContext()) return queue->hand_over(ImGui::GetIO(), targets, text_field_edits());
+    if (ImGui::GetCurrentContext())
+        return queue->hand_over(ImGui::GetIO(), targets, typing_in_progress(), popup_closed());
     ImGuiIO no_toolkit;
     return queue->hand_over(no_toolkit, targets, false);
 }
 
-bool text_field_edits() {
+// A popup closes in the frame that takes the click on its item (or its
+// menu entry, or its OK button), after it was drawn in that frame. As the
+// next frame starts, the toolkit looks for the window under the pointer
+// among the windows active in the frame before, the popup among them; and
+// the window left with the keyboard focus, when it is the closed popup's
+// menu, still counts as shown through that frame, which keeps every window
+// but its own from being hovered. A press in that frame goes nowhere. Such
+// a popup is active but no longer open; once it has missed a frame it is
+// neither.
+bool popup_closed() {
     const ImGuiContext* g = ImGui::GetCurrentContext();
-    return g && g->ActiveId != 0 && g->ActiveId == g->InputTextState.ID;
+    if (!g) return false;
+    const ImVector<ImGuiPopupData>& open = g->OpenPopupStack;
+    return std::any_of(g->Windows.begin(), g->Windows.end(), [&](const ImGuiWindow* w) {
+        return w->Active && (w->Flags & ImGuiWindowFlags_Popup) != 0 &&
+               std::none_of(open.begin(), open.end(), [&](const ImGuiPopupData& p) { return p.PopupId == w->PopupId; });
+    });
 }
 
 }  // namespace engine

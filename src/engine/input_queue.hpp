@@ -27,10 +27,19 @@
 //   keeps its modifier; Shift pressed after Tab is no Shift+Tab, nor is
 //   Shift pressed after M a reason to refuse the M);
 // - it is a button change and a key went down earlier in the frame;
+// - it is the press of a button while a popup that closed in the last frame
+//   (a list's item chosen, a menu entry clicked) still counts as shown: the
+//   toolkit judges which window the pointer is over from the windows drawn
+//   in the frame before, so until the popup has missed a frame it takes the
+//   press wherever it lies, or keeps it from the window under it as the
+//   window that held the focus, and the press goes nowhere;
 // - it is pointer motion and a button changed in this frame (the press is
 //   seen where it happened);
 // - it is a loss of focus and anything changed in this frame (the toolkit
-//   forgets its keys when it hears of it).
+//   forgets its keys when it hears of it); the keys and buttons the loss
+//   lets go count as changed in its frame, so that one pressed again, as a
+//   button is when the window gets the keyboard back and is clicked, goes
+//   down in the next frame and is seen pressed.
 // And the frame after one that took a press of Tab takes one event only: the
 // toolkit moves the keyboard focus in that frame, and the field that gains
 // it ignores what else the frame brings (the first digit typed after Tab
@@ -107,10 +116,11 @@ public:
     std::size_t size() const { return events_.size(); }
 
     // Starts a frame: hands over the events up to the first that conflicts
-    // with those before it in this frame. `text_field_edits` tells whether a
-    // text field of the toolkit edits as the frame starts. Returns how many
-    // were handed over.
-    std::size_t hand_over(ImGuiIO& io, const InputTargets& targets, bool text_field_edits);
+    // with those before it in this frame. `typing` tells whether a text
+    // field of the toolkit edits as the frame starts (typing_in_progress), `popup_closed`
+    // whether a popup that closed in the last frame still counts as shown.
+    // Returns how many were handed over.
+    std::size_t hand_over(ImGuiIO& io, const InputTargets& targets, bool typing, bool popup_closed = false);
 
 private:
     enum class Kind : unsigned char { Key, Button, Pointer, Inside, Wheel, Text, Focus };
@@ -146,7 +156,8 @@ private:
 // toolkit's current context and to the engine's input state; returns how
 // many events went.
 std::size_t hand_over_input(World& world);
-// Whether a text field of the toolkit's current context edits.
-bool text_field_edits();
+// Whether a popup of the toolkit's current context closed in its last frame
+// and still counts as shown for the pointer in the next one.
+bool popup_closed();
 
 }  // namespace engine

@@ -2,14 +2,13 @@
 //
 // While a field's entry is in progress, what its text reads is kept in the
 // window's storage at the end of each frame, under keys made from the
-// field's id, with the frame it was kept in and the value the field held.
-// The first frame that draws the field no longer typing (or typing again
-// from a fresh start) is the end of the entry, however many frames after it
-// ended: its text is read from the toolkit's text state while that still
-// belongs to the field, or else taken from what was kept, since a field
-// drawn earlier in the frame (Shift+Tab, a click on an earlier field) may
-// have taken the text state over, or the toolkit may have dropped an entry
-// whose field a frame did not draw.
+// field's id, with the value the field held and the owner it was typed
+// over. An entry that ends while its field is drawn hands over the text's
+// number there. One that ended otherwise (a field drawn earlier in the
+// frame took the keyboard, the typing was ended for an action, a window
+// came to the front, a frame did not draw the field) is handed over from
+// what was kept, first thing the next time the field is drawn, and only
+// once: so a new entry begun in that frame is one of its own.
 #include "engine/number_fields.hpp"
 
 #include <cstring>
@@ -25,6 +24,11 @@ static_assert(IMGUI_VERSION_NUM == 18600, "the number fields are written against
 namespace engine {
 namespace {
 
+// What the fields drawn now edit, as the EntryOwner scopes around them say.
+// The toolkit is used from one thread, and each scope puts back what it
+// found.
+ImGuiID current_owner = 0;
+
 // Where a field's entry is kept, in the storage of the field's window.
 struct EntryKeys {
     ImGuiID frame;      // the frame the entry was last kept in
@@ -33,12 +37,14 @@ struct EntryKeys {
     ImGuiID high;       // the value's bytes 4-7
     ImGuiID held_low;   // the bytes 0-3 of the value the field held then
     ImGuiID held_high;  // its bytes 4-7
+    ImGuiID owner;      // what the entry was typed over (EntryOwner)
 };
 
 EntryKeys entry_keys(ImGuiID id) {
     return {ImHashStr("number_field/frame", 0, id),    ImHashStr("number_field/number", 0, id),
             ImHashStr("number_field/low", 0, id),      ImHashStr("number_field/high", 0, id),
-            ImHashStr("number_field/held_low", 0, id), ImHashStr("number_field/held_high", 0, id)};
+            ImHashStr("number_field/held_low", 0, id), ImHashStr("number_field/held_high", 0, id),
+            ImHashStr("number_field/owner", 0, id)};
 }
 
 // What an entry's text reads: a number, or nothing to change. A live field
@@ -123,54 +129,62 @@ bool drag_number(const char* label, ImGuiDataType type, void* value, float speed
     ImGuiStorage& storage = *ImGui::GetStateStorage();
     const EntryKeys keys = entry_keys(id);
     const std::size_t size = ImGui::DataTypeGetInfo(type)->Size;
-
-    // An entry of this field was in progress when it was drawn last, and
-    // nothing has taken its end since.
-    const int kept_in = storage.GetInt(keys.frame, -1);
-    const bool was_typing = ImGui::TempInputIsActive(id);
-    Reading before{true, {}};
-    std::memcpy(before.value.Data, value, size);
-    // Once frames went by without the field, its value may have been
-    // changed by something else (another document, an undo): what was
-    // typed over the old value is then no longer the user's wish.
-    const bool same_value = std::memcmp(stored_words(storage, keys.held_low, keys.held_high).Data, value, size) == 0;
-    const bool entering = kept_in >= 0 && kept_in < g.FrameCount && (kept_in == g.FrameCount - 1 || same_value);
-    ImGuiDataTypeTempStorage shown = before.value;
-    const bool dragged = ImGui::DragScalar(label, type, shown.Data, speed, min, max, format, flags);
-    const bool typing = ImGui::TempInputIsActive(id);
     auto set = [&](const ImGuiDataTypeTempStorage& to) {
         if (std::memcmp(to.Data, value, size) == 0) return false;
         std::memcpy(value, to.Data, size);
         return true;
     };
-    if (!entering && !was_typing && !typing) {
-        if (kept_in >= 0) storage.SetInt(keys.frame, -1);
-        return dragged && set(shown);
+    // Whether the entry kept for this field was typed over what the field
+    // edits now: the same owner, and the value it showed while typing.
+    auto typed_over_this = [&] {
+        return static_cast<ImGuiID>(storage.GetInt(keys.owner, 0)) == current_owner &&
+               std::memcmp(stored_words(storage, keys.held_low, keys.held_high).Data, value, size) == 0;
+    };
+    bool changed = false;
+
+    // 1. An entry of this field that ended since the field was last drawn
+    // (the typing was ended for an action, a field drawn earlier in this
+    // frame or a window that came to the front took the keyboard, or frames
+    // went by without the field) is handed over now, once, before the field
+    // is drawn: a new entry of the same field that begins in this frame then
+    // starts from the number handed over, and is an entry of its own. What
+    // was typed counts only for what it was typed over: dropped, as Escape
+    // would, once the field shows another truck, case, setting, cell or
+    // document, or its value was changed by something else meanwhile (an
+    // undo).
+    const bool was_typing = ImGui::TempInputIsActive(id);
+    if (storage.GetInt(keys.frame, -1) >= 0 && !was_typing) {
+        const Reading reading = kept(storage, keys);
+        if (typed == TypedNumber::OnLeave && reading.number && typed_over_this()) changed = set(reading.value);
+        storage.SetInt(keys.frame, -1);
     }
 
+    Reading before{true, {}};
+    std::memcpy(before.value.Data, value, size);
+    ImGuiDataTypeTempStorage shown = before.value;
+    const bool dragged = ImGui::DragScalar(label, type, shown.Data, speed, min, max, format, flags);
+    const bool typing = ImGui::TempInputIsActive(id);
+    if (!was_typing && !typing) return (dragged && set(shown)) || changed;
+
+    // 2. An entry that was in progress as the frame began and ends while the
+    // field is drawn: by Enter, Escape, a click elsewhere, or Tab.
     const ImGuiInputTextState* state = ImGui::GetInputTextState(id);
     // The same field typing from a fresh start (Tab from a field alone in
     // its window lands on it again) ends the entry before.
-    const bool began_again = typing && g.ActiveIdIsJustActivated;
-    const bool ended = entering && (!typing || began_again);
+    const bool began = typing && g.ActiveIdIsJustActivated;
     // Escape reaches the field only while it still types as the frame
     // begins; after Tab it belongs to the next field.
     const bool cancelled = was_typing && !typing && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape), false);
-    bool changed = false;
     if (typed == TypedNumber::Live) {
         // The toolkit's own way, each keystroke's number at once; Escape
         // puts back the value the entry began with, not the number its
         // rounded text reads.
-        if (cancelled && entering) {
-            changed = set(kept(storage, keys).value);
+        if (cancelled) {
+            if (typed_over_this()) changed = set(kept(storage, keys).value);
         } else if (dragged) {
             changed = set(shown);
         }
-        if (typing && (!entering || began_again)) {
-            keep(storage, keys, before, g.FrameCount);
-        } else if (typing) {
-            storage.SetInt(keys.frame, g.FrameCount);
-        }
+        if (typing && (!was_typing || began)) keep(storage, keys, before, g.FrameCount);
     } else {
         // Within the entry the toolkit has written each keystroke's number
         // into `shown`; the value waits for the entry's end. Tab leaves a
@@ -179,16 +193,13 @@ bool drag_number(const char* label, ImGuiDataType type, void* value, float speed
         const ImGuiIO& io = ImGui::GetIO();
         const bool tabbed = was_typing && typing && !io.KeyCtrl && !io.KeyAlt &&
                             ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Tab), true);
-        if (!typing || began_again || tabbed) {
-            Reading reading;
-            if (cancelled) {
-                reading = {};
-            } else if (state != nullptr && !began_again) {
-                reading = read_entry(*state, type, min, max, flags);
-            } else if (ended) {
-                reading = kept(storage, keys);
-            }
-            if (reading.number) changed = set(reading.value);
+        if (was_typing && (!typing || began || tabbed) && !cancelled) {
+            // The text state is the entry's own unless a fresh start has
+            // taken it over; what was kept of it last frame reads the same.
+            const Reading reading =
+                state != nullptr && !began ? read_entry(*state, type, min, max, flags) : kept(storage, keys);
+            if (reading.number && static_cast<ImGuiID>(storage.GetInt(keys.owner, 0)) == current_owner)
+                changed = set(reading.value);
         }
         if (typing && state != nullptr) keep(storage, keys, read_entry(*state, type, min, max, flags), g.FrameCount);
     }
@@ -196,6 +207,8 @@ bool drag_number(const char* label, ImGuiDataType type, void* value, float speed
         ImGuiDataTypeTempStorage held{};
         std::memcpy(held.Data, value, size);
         store_words(storage, keys.held_low, keys.held_high, held);
+        storage.SetInt(keys.owner, static_cast<int>(current_owner));
+        if (typed == TypedNumber::Live) storage.SetInt(keys.frame, g.FrameCount);
     } else {
         storage.SetInt(keys.frame, -1);
     }
@@ -207,9 +220,21 @@ bool drag_number(const char* label, float& value, float speed, float min, float 
     return drag_number(label, ImGuiDataType_Float, &value, speed, &min, &max, format, flags, typed);
 }
 
+EntryOwner::EntryOwner(std::uint64_t what) : outer_(current_owner) {
+    current_owner = ImHashData(&what, sizeof(what), outer_);
+}
+
+EntryOwner::~EntryOwner() { current_owner = outer_; }
+
 bool typing_in_progress() {
-    const ImGuiContext& g = *GImGui;
-    return g.ActiveId != 0 && g.InputTextState.ID == g.ActiveId;
+    const ImGuiContext* g = ImGui::GetCurrentContext();
+    return g != nullptr && g->ActiveId != 0 && g->InputTextState.ID == g->ActiveId;
+}
+
+bool focus_on_its_way() {
+    const ImGuiContext* g = ImGui::GetCurrentContext();
+    return g != nullptr && (g->NavMoveSubmitted || g->NavMoveScoringItems || g->NavActivateId != 0 ||
+                            g->NavNextActivateId != 0 || g->NavActivateInputId != 0);
 }
 
 void end_typing() {

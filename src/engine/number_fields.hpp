@@ -15,9 +15,27 @@
 // the old value back exactly on Escape.
 #pragma once
 
+#include <cstdint>
+
 #include <imgui.h>
 
 namespace engine {
+
+// What the number fields drawn while it lives edit (a truck, the selected
+// cases, a row of a draft) and in which document: scopes nest, and each
+// adds to the one around it. A typed number is handed over only to what it
+// was typed over; when the field shows something else by the time the entry
+// ends, the number is dropped as Escape would drop it.
+class EntryOwner {
+public:
+    explicit EntryOwner(std::uint64_t what);
+    ~EntryOwner();
+    EntryOwner(const EntryOwner&) = delete;
+    EntryOwner& operator=(const EntryOwner&) = delete;
+
+private:
+    ImGuiID outer_;
+};
 
 // When a typed number reaches the value.
 enum class TypedNumber {
@@ -32,23 +50,32 @@ enum class TypedNumber {
 // until it is left: by Enter, Tab, Shift+Tab or a click elsewhere its text
 // is read as the toolkit reads a typed number (a leading +, * or / works on
 // the number shown when the entry began; ImGuiSliderFlags_AlwaysClamp
-// clamps it into [min, max]) and becomes the value, also when the field is
-// drawn again only frames after the entry ended (a frame that ended early
-// did not draw it), as long as nothing else changed the value meanwhile.
-// Escape, a text that
-// holds no number, or the text the entry began with leave the value exactly
-// as it was, bit for bit. With TypedNumber::Live each keystroke's number
-// goes into the value at once instead (clamped the same way), and Escape
-// puts back, bit for bit, the value the entry began with. Returns whether
-// the value changed in this frame.
+// clamps it into [min, max]) and becomes the value once, when the entry
+// ends, or when the field is next drawn if the frame it ended in did not
+// draw it (a window came to the front, the pass ended early). A new entry
+// of the same field is one of its own, begun from the number the last one
+// handed over. The number counts only for the owner (EntryOwner) and the
+// value it was typed over: when either has changed by the time it is
+// handed over, it is dropped. Escape, a text that holds no number, or the
+// text the entry began with leave the value exactly as it was, bit for
+// bit. With TypedNumber::Live each keystroke's number goes into the value
+// at once instead (clamped the same way), and Escape puts back, bit for
+// bit, the value the entry began with. Returns whether the value changed in
+// this frame.
 bool drag_number(const char* label, ImGuiDataType type, void* value, float speed, const void* min, const void* max,
                  const char* format, ImGuiSliderFlags flags = 0, TypedNumber typed = TypedNumber::OnLeave);
 // The same over a float; min == max means no limits, as for ImGui::DragFloat.
 bool drag_number(const char* label, float& value, float speed, float min, float max, const char* format,
                  ImGuiSliderFlags flags = 0, TypedNumber typed = TypedNumber::OnLeave);
 
-// Whether a field (a number's entry or a text) is being typed into.
+// Whether a field (a number's entry or a text) is being typed into: the
+// toolkit's active widget is the text field it keeps the text state for.
 bool typing_in_progress();
+// Whether the keyboard focus is on its way to a widget: Tab asked the
+// toolkit for the next field, which takes the focus (and a field's entry)
+// only a frame or two later. A widget's id must hold till then, or the
+// focus finds nothing to go to.
+bool focus_on_its_way();
 // Ends the entry of the field being typed into, as a click beside it would:
 // the field hands over its typed value the next time it is drawn. An action
 // that works on the values (a save, a close) waits for that.

@@ -251,7 +251,7 @@ bool add_truck(case_::CaseScene& scene) {
     set.trucks.push_back(std::move(added));
     // The row is laid out before anything else changes, so that a truck it
     // has no room for leaves the selection and the current truck as they were.
-    if (!truck::rearrange_all_trucks(scene)) {
+    if (!truck::rearrange_all_trucks(scene, set.trucks.size() - 1)) {
         set.trucks.pop_back();
         return false;
     }

@@ -142,12 +142,13 @@ void library_case_click_to_add(EditorFrame& frame, std::span<catalogue::Catalogu
 // One row of a section: its count, the row, its hover text and its click.
 void library_case_row(EditorFrame& frame, catalogue::CatalogueRow& row, bool hint);
 
-// The waiting case a library template becomes: its kind in its start
-// orientation, its sizes within the case limits, unplaced, ungrouped,
-// unselected.
+// The waiting case a library row's case becomes (the template within the
+// case limits, catalogue::library_row_case): its kind in its start
+// orientation, unplaced, ungrouped, unselected.
 case_::CaseRecord case_from_template(const case_::CaseRecord& templ);
-// A click on a template: one more on the first row-equal draft row that has
-// room (quantity up to 9999), else a new row; `separate` always appends.
+// A click on a library row's case: one more on the first row-equal draft
+// row that has room (quantity up to 9999), else a new row; `separate`
+// always appends.
 void add_library_case(InventoryUi& inventory, const case_::CaseRecord& templ, bool separate);
 // Placed cases of the template's kind plus the draft's quantities of it.
 std::uint64_t library_case_count(const case_::CaseRecord& templ, const case_::CaseScene& scene,

@@ -13,6 +13,7 @@
 
 #include "base/units.hpp"
 #include "engine/gui_widgets.hpp"
+#include "engine/number_fields.hpp"
 #include "inventory/inventory.hpp"
 #include "kit/tutorial_anchor.hpp"
 #include "kit/tutorial_events.hpp"
@@ -174,7 +175,7 @@ bool inventory_editor_window(InventoryUi& inventory, engine::GuiState& gui, case
     }
     // Escape in a text field ends that edit, as it does in any field; it
     // does not throw away the whole draft. The next Escape closes the editor.
-    if (ImGui::GetIO().WantTextInput) gui.input.consume_key(engine::Key::Escape, engine::Modifiers{});
+    desc.fields_take_escape = true;
     const bool asking = inventory.confirm_discard;
     desc.covered = asking;  // the question above takes the clicks
     // Enter saves the table page, as "Save inventory" does.
@@ -266,11 +267,13 @@ void inventory_table(EditorFrame& frame, std::vector<InventoryRow>& rows, float 
     // ten thousand cases and more) widens that column, so no quantity is
     // ever shown cut short. The toolkit takes a column's first width only
     // when it first meets the table, so each such width is a table of its own.
-    // While a widget is in use the table stays the one it belongs to.
+    // While a widget is in use, or the keyboard focus is on its way to one
+    // (Tab), the table stays the one it belongs to.
     std::uint64_t most = 0;
     for (const auto& row : rows) most = std::max(most, row.quantity);
     std::size_t& digits = frame.gui.memory.get_or_insert<std::size_t>(kQtyDigitsId, 4);
-    if (!ImGui::IsAnyItemActive()) digits = std::max<std::size_t>(std::to_string(most).size(), 4);
+    const bool in_use = ImGui::IsAnyItemActive() || engine::focus_on_its_way();
+    if (!in_use) digits = std::max<std::size_t>(std::to_string(most).size(), 4);
     const std::string widest(digits, '0');
     const float qty_width = digits <= 4
                                 ? kColumns[kQtyColumn].width
@@ -279,7 +282,7 @@ void inventory_table(EditorFrame& frame, std::vector<InventoryRow>& rows, float 
     // counted in whole points.
     const float frame_padding = ImGui::GetStyle().FramePadding.x * 2.0f;
     int& size_width = frame.gui.memory.get_or_insert<int>(kSizeWidthId, 0);
-    if (!ImGui::IsAnyItemActive() || size_width == 0) {
+    if (!in_use || size_width == 0) {
         const bool imperial = units::imperial_flag(frame.gui);
         float longest = ImGui::CalcTextSize(units::case_size_text(1.22f, imperial).c_str()).x;
         for (const auto& row : rows) {

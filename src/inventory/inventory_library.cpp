@@ -17,8 +17,8 @@
 #include "kit/tutorial_anchor.hpp"
 #include "kit/tutorial_events.hpp"
 #include "kit/widgets.hpp"
+#include "library/catalogue_rows.hpp"
 #include "model/case_geometry.hpp"
-#include "model/case_limits.hpp"
 
 namespace inventory {
 namespace {
@@ -62,7 +62,9 @@ void refresh_rows(RowCache& cache, const libraries::Libraries& libraries, std::s
     cache.search = search;
     std::vector<catalogue::CatalogueRow> rows;
     rows.reserve(templates.size());
-    for (const auto& templ : templates) rows.push_back({templ, 0, std::nullopt});
+    // Each row's case is the template within the case limits, as the
+    // catalogue's: its count, its hover text and what a click adds agree.
+    for (const auto& templ : templates) rows.push_back({catalogue::library_row_case(templ), 0, std::nullopt});
     catalogue::filter_case_rows(rows, search);
     cache.rows.assign(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
     cache.sections.clear();
@@ -85,10 +87,6 @@ case_::CaseRecord case_from_template(const case_::CaseRecord& templ) {
     c.width = templ.width;
     c.depth = templ.depth;
     c.height = templ.height;
-    // A template an earlier build stored beyond the case limits joins the
-    // inventory within them: a save of the project could not write it
-    // otherwise.
-    case_limits::clamp_sizes(c);
     c.colour = templ.colour;
     c.start_tipped = templ.start_tipped;
     c.casters = templ.casters;

@@ -52,7 +52,8 @@ bool any_row_of_kind(const case_::CaseScene& scene, const libraries::Libraries& 
     if (std::any_of(scene.waiting.begin(), scene.waiting.end(), same)) return true;
     if (scene.pack_mode || libs.current >= libs.libraries.size()) return false;
     const auto& templates = libs.libraries[libs.current].cases;
-    return std::any_of(templates.begin(), templates.end(), same);
+    return std::any_of(templates.begin(), templates.end(),
+                       [&](const case_::CaseRecord& t) { return same(library_row_case(t)); });
 }
 
 // Equal lists of cases as far as the library rows' counts go: same length,
@@ -272,11 +273,9 @@ bool place_catalogue_row(CatalogueContext& c, const CatalogueRow& row) {
         return c.move.moving.has_value();
     }
     if (c.scene.pack_mode) return false;
-    // A template an earlier build stored beyond the case limits enters the
-    // project within them, so that every save can write it.
-    case_::CaseRecord placing = row.case_;
-    case_limits::clamp_sizes(placing);
-    snapped_move::begin_new_case_move(c.move, c.scene, c.camera, placing, c.gui.pass);
+    // The row's case is the template within the case limits already
+    // (library_row_case), as its count and hover text show it.
+    snapped_move::begin_new_case_move(c.move, c.scene, c.camera, row.case_, c.gui.pass);
     c.move.from_library = true;
     return c.move.moving.has_value();
 }

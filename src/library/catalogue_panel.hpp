@@ -47,8 +47,9 @@ void catalogue_case_button(CatalogueContext& c, const std::vector<CatalogueRow>&
 // One button per prefab, "{name} · {n} cases".
 void place_prefab_button(CatalogueContext& c, const std::vector<const libraries::Prefab*>& prefabs);
 
-// What a click on a row does: takes the waiting case, or copies the
-// template, and starts its snapped move. The history step comes first, so
+// What a click on a row does: takes the waiting case, or copies the row's
+// case (the template as library_row_case makes it), and starts its snapped
+// move. The history step comes first, so
 // the placement is an undo step of its own. Returns whether a move started.
 bool place_catalogue_row(CatalogueContext& c, const CatalogueRow& row);
 // What a click on a prefab does: its cases become one new group (the open

@@ -45,6 +45,12 @@ std::string trimmed_lowered(std::string_view text) {
     return out;
 }
 
+case_::CaseRecord library_row_case(const case_::CaseRecord& templ) {
+    case_::CaseRecord row = templ;
+    case_limits::clamp_sizes(row);
+    return row;
+}
+
 std::vector<CatalogueRow> build_case_rows(const case_::CaseScene& scene, const libraries::Libraries& libs) {
     std::vector<CatalogueRow> rows;
     // Waiting rows: a row per kind and orientation, found through a hash of
@@ -77,14 +83,15 @@ std::vector<CatalogueRow> build_case_rows(const case_::CaseScene& scene, const l
     std::sort(pack.begin(), pack.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     const auto& templates = libs.libraries[libs.current].cases;
     rows.reserve(rows.size() + templates.size());
-    for (const case_::CaseRecord& t : templates) {
+    for (const case_::CaseRecord& stored : templates) {
+        case_::CaseRecord t = library_row_case(stored);
         const std::size_t h = case_::case_kind_hash(t);
         std::size_t count = 0;
         auto it =
             std::lower_bound(pack.begin(), pack.end(), h, [](const auto& e, std::size_t v) { return e.first < v; });
         for (; it != pack.end() && it->first == h; ++it)
             if (case_::same_case_kind(*it->second, t)) ++count;
-        rows.push_back({t, count, std::nullopt});
+        rows.push_back({std::move(t), count, std::nullopt});
     }
     return rows;
 }

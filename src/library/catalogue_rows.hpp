@@ -22,8 +22,16 @@ namespace catalogue {
 // the prefab search takes it.
 std::string trimmed_lowered(std::string_view text);
 
+// The case a row of `templ` stands for, in the catalogue and in the
+// inventory editor's library list: the template with its sizes within the
+// case limits. Earlier builds kept templates beyond them in the libraries,
+// which keep them as stored; the row's count, its hover text, its search and
+// the case a click on it makes all see this one copy, so they agree.
+case_::CaseRecord library_row_case(const case_::CaseRecord& templ);
+
 // The waiting rows of the pack, then (in Plan mode, with a current library)
-// one row per template counting the pack's placed and waiting cases of its kind.
+// one row per template (as library_row_case makes it) counting the pack's
+// placed and waiting cases of its kind.
 std::vector<CatalogueRow> build_case_rows(const case_::CaseScene& scene, const libraries::Libraries& libs);
 
 // The prefabs of the current library the catalogue offers: with cases, in

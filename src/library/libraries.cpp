@@ -166,8 +166,15 @@ void prepare_and_load(SQLite::Database& db, Libraries& libs) {
             fresh = query.getColumn(0).getInt() != 0;
         }
         db.exec(kSchema);
+        // Adding or widening a model column has SQLite test every CHECK of
+        // the table on the rows as they stand, and a size of 0 that another
+        // tool wrote would fail it naming only the table. The read below
+        // refuses such a value naming its library and case, and the upgrade
+        // is rolled back with the refusal.
+        db.exec("PRAGMA ignore_check_constraints=ON");
         prefabs::create_prefab_tables(db);
         throw_if(models::upgrade_model_column(db, "cases"));
+        db.exec("PRAGMA ignore_check_constraints=OFF");
 
         if (fresh) {
             auto starter = parse_starter();

@@ -317,7 +317,7 @@ bool case_library_editor_window(Libraries& libs, engine::GuiState& gui, bool dar
     const float body_height = std::clamp(gui.screen.height() - 250.0f, 160.0f, 700.0f);
     // Escape in a text field ends that edit, as it does in any field; it
     // does not throw away the whole draft.
-    if (ImGui::GetIO().WantTextInput) gui.input.consume_key(engine::Key::Escape, engine::Modifiers{});
+    desc.fields_take_escape = true;
     // Enter saves, as "Save library" does.
     const bool enter = !removal_pending && !asking && widgets::consume_enter(gui);
 

@@ -31,8 +31,10 @@ inline constexpr float kRotationTolerance = 0.0002f;
 // A width, depth or height: finite, greater than 0 and at most kMaxCaseSize.
 bool size_ok(float metres);
 // A size greater than kMaxCaseSize as kMaxCaseSize; any other unchanged.
-// Earlier builds kept templates beyond the limit in the case libraries;
-// such a template is brought within it where it enters a project.
+// Earlier builds kept templates beyond the limit in the case libraries,
+// which keep them as stored: such a template is brought within it where
+// the catalogue and the inventory editor make their rows of it, and a
+// prefab case where the prefab is placed or matched with waiting cases.
 float clamp_size(float metres);
 // The width, depth and height of `record`, each through clamp_size.
 void clamp_sizes(case_::CaseRecord& record);

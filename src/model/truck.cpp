@@ -25,7 +25,8 @@ bool within(float value, float target) { return std::fabs(value - target) <= kIn
 
 }  // namespace
 
-bool arrange_trucks(case_::CaseScene& scene, const std::vector<case_::TruckRecord>& before) {
+bool arrange_trucks(case_::CaseScene& scene, const std::vector<case_::TruckRecord>& before,
+                    std::optional<std::uint64_t> changed) {
     auto& trucks = scene.truck_set.trucks;
     if (trucks.empty()) return true;
 
@@ -40,14 +41,20 @@ bool arrange_trucks(case_::CaseScene& scene, const std::vector<case_::TruckRecor
         glm::vec3 target(left + t.width * 0.5f, end_wall - t.length * 0.5f, floor);
         left += t.width + kRowGap;
         // Keep exact coordinates for a truck already in its slot, so that
-        // re-arranging never nudges anything by float noise.
-        const bool in_place = within(t.x, target.x) && within(t.y, target.y) && within(t.z, target.z);
+        // re-arranging never nudges anything by float noise. Truck 0 is the
+        // row's start and always in its slot: far from the origin its walls
+        // and back again can round to a neighbouring float.
+        const bool in_place = i == 0 || (within(t.x, target.x) && within(t.y, target.y) && within(t.z, target.z));
         if (in_place) target = {t.x, t.y, t.z};
-        // A truck the row puts somewhere new keeps its whole inner space
-        // within reach, or a case loaded at its far wall could not be saved;
-        // one already standing there stays as the file it came from has it.
+        // A truck the change sets (a new or resized one) or the row moves
+        // keeps its whole inner space within reach, or a case loaded at its
+        // far wall could not be saved. Its place alone does not tell: New
+        // truck puts a truck exactly in its slot, and a resized truck already
+        // stands where the row puts it. One the change leaves where it stood
+        // stays as the file it came from has it.
+        const bool placed_here = !in_place || changed == i;
         if (!truck_limits::position_ok(target)) return false;
-        if (!in_place && !truck_limits::inner_space_within_reach(target, {t.width, t.length, t.height})) return false;
+        if (placed_here && !truck_limits::inner_space_within_reach(target, {t.width, t.length, t.height})) return false;
         targets[i] = target;
     }
 
@@ -64,6 +71,14 @@ bool arrange_trucks(case_::CaseScene& scene, const std::vector<case_::TruckRecor
             for (std::size_t k = 0; k < count; ++k) {
                 if (!case_::case_in_truck(record, before[k])) continue;
                 position += targets[k] - glm::vec3(trucks[k].x, trucks[k].y, trucks[k].z);
+                // The truck's own check above does not cover the case it
+                // carries: a case counts as in its truck up to
+                // kContainmentTolerance outside the walls and the floor, and
+                // the step is rounded to the float spacing where the case
+                // lands. A case standing a tenth of a millimetre below the
+                // floor of a truck near the origin, carried to a row whose
+                // floor is at the reach, lands a float step (about 1 mm)
+                // past it.
                 const bool moved = position != record.position;
                 if (moved && !(case_limits::coordinate_ok(position.x) && case_limits::coordinate_ok(position.y) &&
                                case_limits::coordinate_ok(position.z)))
@@ -83,9 +98,9 @@ bool arrange_trucks(case_::CaseScene& scene, const std::vector<case_::TruckRecor
     return true;
 }
 
-bool rearrange_all_trucks(case_::CaseScene& scene) {
+bool rearrange_all_trucks(case_::CaseScene& scene, std::optional<std::uint64_t> changed) {
     const std::vector<case_::TruckRecord> before = scene.truck_set.trucks;
-    return arrange_trucks(scene, before);
+    return arrange_trucks(scene, before, changed);
 }
 
 bool case_in_focus_truck(const case_::TruckSet& set, const case_::CaseRecord& record) {
@@ -160,11 +175,8 @@ glm::vec3 nearest_truck(const case_::TruckSet& set, const glm::vec3& position, c
 
 std::optional<std::string> resize_truck(case_::CaseScene& scene, std::uint64_t t, const case_::TruckSize& size) {
     if (t >= scene.truck_set.trucks.size()) return "This truck no longer exists.";
-    const bool in_range = std::isfinite(size.width) && std::isfinite(size.length) && std::isfinite(size.height) &&
-                          size.width >= truck::kMinWidth && size.width <= truck::kMaxWidth &&
-                          size.length >= truck::kMinLength && size.length <= truck::kMaxLength &&
-                          size.height >= truck::kMinHeight && size.height <= truck::kMaxHeight;
-    if (!in_range) return "Use finite dimensions: length 1\u201330 m, width and height 0.5\u20135 m.";
+    if (truck_limits::size_fault(size))
+        return "Use finite dimensions: length 1\u201330 m, width and height 0.5\u20135 m.";
 
     // The truck keeps its -X side and its closed +Y end: it grows or shrinks
     // towards +X and towards its doors.
@@ -217,7 +229,7 @@ std::optional<std::string> resize_truck(case_::CaseScene& scene, std::uint64_t t
     }
     std::sort(on_bars.begin(), on_bars.end());
     on_bars.erase(std::unique(on_bars.begin(), on_bars.end()), on_bars.end());
-    if (!truck::arrange_trucks(trial, scene.truck_set.trucks)) return kNoRoomForSizeMessage;
+    if (!truck::arrange_trucks(trial, scene.truck_set.trucks, t)) return kNoRoomForSizeMessage;
     for (std::size_t b = 0; b < trial.bars.size(); ++b) {
         if (trial.bars[b].truck != t) continue;
         // The same test the document's validation makes, so a resize can

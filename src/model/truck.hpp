@@ -1,6 +1,6 @@
 // The trucks of a pack: their row in the 3D view, the current truck, picking
-// a truck floor, clamping a box into a truck, resizing a truck with what it
-// holds, and the size ranges the size editor (ui/truck_ui.hpp) keeps to.
+// a truck floor, clamping a box into a truck, and resizing a truck with what
+// it holds. The size ranges live in model/truck_limits.hpp.
 #pragma once
 
 #include <cstdint>
@@ -21,12 +21,6 @@ inline constexpr float kRowGap = 3.0f;                // between neighbouring si
 inline constexpr float kInPlaceTolerance = 0.00001f;  // a truck this close to its row slot stays put
 inline constexpr float kPickSlabThickness = 0.004f;   // the pickable slab just under a floor
 
-// Size rows of the editor: component of the size triple and its range, the
-// project file's own.
-inline constexpr float kMinWidth = truck_limits::kMinWidth, kMaxWidth = truck_limits::kMaxWidth;
-inline constexpr float kMinLength = truck_limits::kMinLength, kMaxLength = truck_limits::kMaxLength;
-inline constexpr float kMinHeight = truck_limits::kMinHeight, kMaxHeight = truck_limits::kMaxHeight;
-
 // Why a new truck, or a new size, is refused when the row would put a truck
 // (or a case it holds) beyond the limits.
 inline constexpr const char* kNoRoomMessage =
@@ -38,14 +32,20 @@ static_assert(truck_limits::kMaxCoordinate == 10000.0f, "the messages above name
 // Puts every truck at its row position (truck 0 stays, the others follow it
 // left to right with kRowGap between walls, end walls on one line, floors at
 // one height) and moves each placed case with the truck that held it in
-// `before`, the truck list as it was before the change. A row that would
-// put a truck beyond truck_limits, or carry a case beyond case_limits, is
-// not made: the scene stays as it was and false is returned.
-bool arrange_trucks(case_::CaseScene& scene, const std::vector<case_::TruckRecord>& before);
+// `before`, the truck list as it was before the change. `changed` is the
+// truck whose place or size the change itself set (a new truck, a resized
+// one), if any. A row that would put a truck beyond truck_limits, or carry
+// a case beyond case_limits, is not made: the scene stays as it was and
+// false is returned. Beyond truck_limits means, for the changed truck and
+// every truck the row moves, an inner space reaching past kMaxCoordinate;
+// a truck the change leaves where it stood need only stand within it, as
+// the project file asks.
+bool arrange_trucks(case_::CaseScene& scene, const std::vector<case_::TruckRecord>& before,
+                    std::optional<std::uint64_t> changed);
 
 // arrange_trucks with the current list as `before`: each case follows its own
-// truck. For after a truck was added or deleted.
-bool rearrange_all_trucks(case_::CaseScene& scene);
+// truck. For after a truck was added (`changed` the new one) or deleted.
+bool rearrange_all_trucks(case_::CaseScene& scene, std::optional<std::uint64_t> changed = std::nullopt);
 
 // True outside focus mode; in focus mode whether the case lies in the
 // current truck.

@@ -24,12 +24,16 @@ bool inner_space_within_reach(const glm::vec3& floor, const case_::TruckSize& si
            coordinate_ok(floor.z + size.height);
 }
 
+std::optional<Fault> size_fault(const case_::TruckSize& size) {
+    if (!between(size.width, kMinWidth, kMaxWidth)) return Fault::Width;
+    if (!between(size.length, kMinLength, kMaxLength)) return Fault::Length;
+    if (!between(size.height, kMinHeight, kMaxHeight)) return Fault::Height;
+    return std::nullopt;
+}
+
 std::optional<Fault> truck_fault(const case_::TruckRecord& t) {
     if (!position_ok({t.x, t.y, t.z})) return Fault::Position;
-    if (!between(t.width, kMinWidth, kMaxWidth)) return Fault::Width;
-    if (!between(t.length, kMinLength, kMaxLength)) return Fault::Length;
-    if (!between(t.height, kMinHeight, kMaxHeight)) return Fault::Height;
-    return std::nullopt;
+    return size_fault({t.width, t.length, t.height});
 }
 
 }  // namespace truck_limits

@@ -31,14 +31,21 @@ bool position_ok(const glm::vec3& floor);
 // Whether the whole inner space of a truck of `size` standing at `floor`
 // (its floor centre and height) lies within kMaxCoordinate of the origin
 // on each axis, so that every case it can hold can be saved too. The
-// project file asks this of the floor centre alone; the row and the New
-// truck tool ask it of a truck they put somewhere new.
+// project file asks this of the floor centre alone; the row asks it of
+// every truck a change places or sizes (a new truck, a resized one, one
+// the row moves).
 bool inner_space_within_reach(const glm::vec3& floor, const case_::TruckSize& size);
+
+enum class Fault { Position, Width, Length, Height };
+
+// The first size of a truck beyond its range, in the order width, length,
+// height; each must be finite and within its range. The one size test for
+// the project file, the size editor and the settings' default truck.
+std::optional<Fault> size_fault(const case_::TruckSize& size);
 
 // The first value of a truck beyond the limits, in the order they are
 // checked: the floor centre and height (finite and within kMaxCoordinate),
-// then the width, the length and the height (finite and within their range).
-enum class Fault { Position, Width, Length, Height };
+// then the sizes as size_fault checks them.
 std::optional<Fault> truck_fault(const case_::TruckRecord& truck);
 
 }  // namespace truck_limits

@@ -9,9 +9,7 @@
 // the frame that shows it.
 #include "platform/pinch.hpp"
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <optional>
 
 #include <SDL.h>
@@ -23,6 +21,8 @@
 // Xlib last: its macros (None, Bool, Status, ...) must not reach other headers.
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+
+#include "platform/xinput_select.hpp"
 
 namespace platform {
 
@@ -70,42 +70,6 @@ int SDLCALL pinch_filter(void* userdata, SDL_Event* event) {
     return state->link->pass_on(event);
 }
 
-bool select_error = false;
-int record_error(Display*, XErrorEvent*) {
-    select_error = true;
-    return 0;
-}
-
-// Adds the pinch events to what this client already selects on the window
-// for all master devices (SDL selects touch events there).
-bool select_pinch_events(Display* display, ::Window window) {
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    int count = 0;
-    if (XIEventMask* masks = XIGetSelectedEvents(display, window, &count)) {
-        for (int i = 0; i < count; ++i) {
-            if (masks[i].deviceid != XIAllMasterDevices) continue;
-            std::memcpy(bits, masks[i].mask,
-                        std::min<std::size_t>(static_cast<std::size_t>(masks[i].mask_len), sizeof bits));
-        }
-        XFree(masks);
-    }
-    XISetMask(bits, XI_GesturePinchBegin);
-    XISetMask(bits, XI_GesturePinchUpdate);
-    XISetMask(bits, XI_GesturePinchEnd);
-    XIEventMask mask;
-    mask.deviceid = XIAllMasterDevices;
-    mask.mask_len = sizeof bits;
-    mask.mask = bits;
-
-    XSync(display, False);
-    select_error = false;
-    auto* previous = XSetErrorHandler(record_error);
-    XISelectEvents(display, window, &mask, 1);
-    XSync(display, False);
-    XSetErrorHandler(previous);
-    return !select_error;
-}
-
 }  // namespace
 
 PinchGestures::PinchGestures(SDL_Window* window, engine::World& world) {
@@ -119,7 +83,9 @@ PinchGestures::PinchGestures(SDL_Window* window, engine::World& world) {
     // Gestures need 2.4; the server answers with the highest version it has.
     int major = 2, minor = 4;
     if (XIQueryVersion(display, &major, &minor) != Success || major < 2 || (major == 2 && minor < 4)) return;
-    if (!select_pinch_events(display, info.info.x11.window)) return;
+    if (!add_xi_events(display, info.info.x11.window,
+                       {XI_GesturePinchBegin, XI_GesturePinchUpdate, XI_GesturePinchEnd}))
+        return;
 
     auto state = std::make_unique<State>();
     state->world = &world;

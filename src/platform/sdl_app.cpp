@@ -32,7 +32,9 @@
 #include "engine/input_queue.hpp"
 #include "engine/render.hpp"
 #include "platform/appearance.hpp"
+#include "platform/button_press_filter.hpp"
 #include "platform/key_release_filter.hpp"
+#include "platform/late_click_filter.hpp"
 #include "platform/pinch.hpp"
 #include "platform/renderer.hpp"
 #include "platform/textures.hpp"
@@ -253,6 +255,9 @@ int run(engine::App& app) {
         Renderer renderer;
         PinchGestures pinch(window, world);
         KeyReleaseFilter key_releases(window);
+        ButtonPressFilter button_presses(window);
+        // Last, so that it sees first what the filters above queue.
+        LateClickFilter late_clicks(window);
         world.resource<engine::GuiState>().feed_from_engine_input = false;
         app.hooks().begin_ui = [](engine::World& w) {
             ImGui_ImplOpenGL3_NewFrame();

@@ -75,17 +75,13 @@ case_::TruckSize read_truck(const json& value) {
     for (std::size_t i = 0; i < 3; ++i) v[i] = value[i].is_number() ? finite_float(value[i].get<double>()) : 0.0f;
     if (!v[0] || !v[1] || !v[2]) return case_::kDefaultTruckSize;
     const case_::TruckSize truck{*v[0], *v[1], *v[2]};
-    namespace limits = truck_limits;
-    const bool in_range = truck.width >= limits::kMinWidth && truck.width <= limits::kMaxWidth &&
-                          truck.length >= limits::kMinLength && truck.length <= limits::kMaxLength &&
-                          truck.height >= limits::kMinHeight && truck.height <= limits::kMaxHeight;
-    return in_range ? truck : case_::kDefaultTruckSize;
+    return truck_limits::size_fault(truck) ? case_::kDefaultTruckSize : truck;
 }
 
 float read_split(const json& value) {
     if (!value.is_number()) return kDefaultSplit;
     const double d = value.get<double>();
-    if (!std::isfinite(d) || d < 0.0 || d > 30.0) return kDefaultSplit;
+    if (!std::isfinite(d) || d < 0.0 || d > drawing::kMaxSplit) return kDefaultSplit;
     return static_cast<float>(d);
 }
 

@@ -18,6 +18,7 @@
 #include "kit/theme.hpp"
 #include "kit/units_ui.hpp"
 #include "library/libraries.hpp"
+#include "model/truck_limits.hpp"
 #include "scene/view.hpp"
 #include "ui/settings.hpp"
 
@@ -216,11 +217,11 @@ void section_rows(engine::GuiState& gui, float label_width, Settings& s, view::V
             row({"Default truck", "The first truck in every new file. Existing projects keep their trucks."},
                 [&] { truck_preset_combo(s); });
             row({"Truck length", "Usable internal length, from the bulkhead to the rear doors."},
-                length(s.truck.length, 1.0f, 30.0f));
+                length(s.truck.length, truck_limits::kMinLength, truck_limits::kMaxLength));
             row({"Truck width", "Usable internal width between the truck\u2019s sides."},
-                length(s.truck.width, 0.5f, 5.0f));
+                length(s.truck.width, truck_limits::kMinWidth, truck_limits::kMaxWidth));
             row({"Truck height", "Clearance from the load floor to the truck\u2019s ceiling."},
-                length(s.truck.height, 0.5f, 5.0f));
+                length(s.truck.height, truck_limits::kMinHeight, truck_limits::kMaxHeight));
             row({"Default case library",
                  "Open new files with this library selected. Last used keeps your current library."},
                 [&] { default_library_combo(s, libs); });
@@ -233,7 +234,7 @@ void section_rows(engine::GuiState& gui, float label_width, Settings& s, view::V
                 [&] { scale_combo(s); });
             row({"Case labels", "Include case names in the exported truck plans."}, [&] { on_off(s.labels, p); });
             row({"Layer split", "Height above the truck floor where cases move from the bottom plan to the top plan."},
-                length(s.split, 0.0f, 30.0f));
+                length(s.split, 0.0f, drawing::kMaxSplit));
             break;
         case SettingsSection::View:
             row({"Focus current truck", "Dim other trucks and restrict selection to the truck you\u2019re working on."},

@@ -8,6 +8,7 @@
 #include "kit/tutorial_anchor.hpp"
 #include "kit/units_ui.hpp"
 #include "model/truck.hpp"
+#include "model/truck_limits.hpp"
 
 namespace truck {
 namespace {
@@ -41,9 +42,10 @@ std::uint8_t truck_size_editor(const engine::GuiState& gui, std::uint64_t truck_
     tutorial::register_anchor(combo_min, combo_max, {kAnchorSizeCombo});
 
     std::uint8_t began = 0;
-    if (truck_size_row(gui, "Length", size, 1, kMinLength, kMaxLength)) began |= kLengthBit;
-    if (truck_size_row(gui, "Width", size, 0, kMinWidth, kMaxWidth)) began |= kWidthBit;
-    if (truck_size_row(gui, "Height", size, 2, kMinHeight, kMaxHeight)) began |= kHeightBit;
+    namespace limits = truck_limits;
+    if (truck_size_row(gui, "Length", size, 1, limits::kMinLength, limits::kMaxLength)) began |= kLengthBit;
+    if (truck_size_row(gui, "Width", size, 0, limits::kMinWidth, limits::kMaxWidth)) began |= kWidthBit;
+    if (truck_size_row(gui, "Height", size, 2, limits::kMinHeight, limits::kMaxHeight)) began |= kHeightBit;
 
     ImGui::PopID();
     ImGui::PopID();

@@ -91,9 +91,6 @@ void per_document_reset(Frame& f, ItemUiLocal& local) {
     local.group_ui = {};
     local.selection_drag = {};
     local.quit_after = DraftQuestion::None;
-    local.action_after_entry.reset();
-    local.close_after_entry = false;
-    local.export_after_entry = false;
     local.tool_refusal.reset();
     clear_truck_resize_error(f.gui);
 }
@@ -144,9 +141,20 @@ void perform_undo_request(Frame& f, ItemUiLocal& local, UndoRequest request) {
     if (!f.history.pending) history::take_snapshot(f.history, f.scene);
 }
 
+// An action the user asked for goes now, or waits its turn behind the field
+// being typed into and whatever else waits.
+bool must_wait(const ItemUiLocal& local) { return engine::typing_in_progress() || !local.after_entry.empty(); }
+void wait_for_turn(ItemUiLocal& local, decltype(AfterEntry::action) action) {
+    local.after_entry.push_back(AfterEntry{std::move(action), engine::typing_in_progress()});
+}
+
 // Ctrl+Shift+S, Ctrl+S, Ctrl+O and Ctrl+N (or with Command), tried in that
 // order; the first that was pressed wins and its key event is used up.
-// Pressed while a field types, the action waits for the field's value.
+// The action takes its turn at the end of the pass, so the pass draws its
+// windows as any other (a pass that ends early for a pending action would
+// leave the next frame without the windows the keyboard focus and the
+// pointer were in); pressed while a field types, it waits for the field's
+// value.
 void document_shortcuts(Frame& f, ItemUiLocal& local, const MenuFlags& flags) {
     if (!flags.idle() || f.prefs.open) return;
     if (f.docs.busy()) return;
@@ -166,11 +174,7 @@ void document_shortcuts(Frame& f, ItemUiLocal& local, const MenuFlags& flags) {
             if (!(e.modifiers.ctrl || e.modifiers.command) || e.modifiers.alt || e.modifiers.shift != shortcut.shift)
                 continue;
             e.consumed = true;
-            if (engine::typing_in_progress()) {
-                local.action_after_entry = shortcut.action;
-            } else {
-                documents::request_action(f.docs, f.scene, shortcut.action);
-            }
+            wait_for_turn(local, shortcut.action);
             return;
         }
     }
@@ -283,6 +287,21 @@ void quit_after_draft_answer(Frame& f, ItemUiLocal& local) {
     if (local.quit_after == DraftQuestion::None) documents::request_action(f.docs, f.scene, documents::Quit{});
 }
 
+// The window's close request: a tool in use is cancelled, then an editor's
+// changed draft is asked about, then the document.
+void close_now(Frame& f, ItemUiLocal& local) {
+    if (f.tool_active()) {
+        cancel_interaction(f);
+        local.selection_drag = {};
+    }
+    // A request while an action or a draft question waits is dropped,
+    // as the user closes again after it.
+    if (local.quit_after == DraftQuestion::None && !f.docs.pending && !f.docs.waiting) {
+        local.quit_after = ask_about_changed_draft(f);
+        if (local.quit_after == DraftQuestion::None) documents::request_action(f.docs, f.scene, documents::Quit{});
+    }
+}
+
 // ---- the phases of a pass, in the order item_ui runs them. A phase that
 // returns true has ended the pass.
 
@@ -296,23 +315,14 @@ void start_of_pass(Frame& f, ItemUiLocal& local) {
     // Ctrl+Q is the window's close button on the keyboard.
     if (widgets::consume_quit_key(gui)) f.docs.close_requested = true;
     quit_after_draft_answer(f, local);
-    if (f.docs.close_requested && engine::typing_in_progress()) {
-        // The field's value first: a typed change is then one the close
-        // asks about, a typed setting one that is saved.
-        f.docs.close_requested = false;
-        local.close_after_entry = true;
-    }
     if (f.docs.close_requested) {
         f.docs.close_requested = false;
-        if (f.tool_active()) {
-            cancel_interaction(f);
-            local.selection_drag = {};
-        }
-        // A request while an action or a draft question waits is dropped,
-        // as the user closes again after it.
-        if (local.quit_after == DraftQuestion::None && !f.docs.pending && !f.docs.waiting) {
-            local.quit_after = ask_about_changed_draft(f);
-            if (local.quit_after == DraftQuestion::None) documents::request_action(f.docs, f.scene, documents::Quit{});
+        // The field's value first: a typed change is then one the close
+        // asks about, a typed setting one that is saved.
+        if (must_wait(local)) {
+            wait_for_turn(local, CloseRequest{});
+        } else {
+            close_now(f, local);
         }
     }
     f.scene.truck_set.focus_truck = f.view_settings.focus_truck;
@@ -450,9 +460,7 @@ bool settings_window(Frame& f) {
     engine::ModalDesc desc = widgets::modal_for_id(gui, "user_settings");
     desc.width = std::clamp(gui.screen.width() - 64.0f, 340.0f, 860.0f);
     const float body_height = std::clamp(gui.screen.height() - 180.0f, 220.0f, 540.0f);
-    // Escape in a field ends that entry and gives its value back; only the
-    // next Escape closes the window.
-    if (ImGui::GetIO().WantTextInput) gui.input.consume_key(engine::Key::Escape, engine::Modifiers{});
+    desc.fields_take_escape = true;
     auto response = engine::show_modal(gui, desc, [&] {
         settings::settings_modal(gui, desc.width, body_height, f.prefs, f.view_settings,
                                  f.world.resource<theme::Theme>(), f.world.resource<libraries::Libraries>());
@@ -468,8 +476,8 @@ void export_shortcut(Frame& f, ItemUiLocal& local, const MenuFlags& flags) {
     engine::GuiState& gui = f.gui;
     if (!f.drawing_export.open && !flags.busy && flags.editors_closed() && gui.input.focused &&
         gui.input.consume_key(engine::Key::E, engine::Modifiers{.shift = true, .command = true})) {
-        if (engine::typing_in_progress()) {
-            local.export_after_entry = true;
+        if (must_wait(local)) {
+            wait_for_turn(local, OpenExport{});
         } else {
             drawing::open_export(f.drawing_export, f.scene, f.world.try_resource<engine::Services>());
         }
@@ -724,22 +732,8 @@ camera::InputBlock camera_input_block(engine::World& world) {
     return camera::InputBlock::None;
 }
 
-void run_phases(engine::World& world, ItemUiLocal& local) {
-    auto* gui_ptr = world.try_resource<engine::GuiState>();
-    if (!gui_ptr || !gui_ptr->in_frame) return;
-    Frame f{world,
-            *gui_ptr,
-            world.resource<case_::CaseScene>(),
-            world.resource<documents::Documents>(),
-            world.resource<history::History>(),
-            world.resource<settings::Settings>(),
-            world.resource<view::ViewSettings>(),
-            world.resource<drawing::DrawingExport>(),
-            world.resource<snapped_move::SnappedMove>(),
-            world.resource<translation::TranslationGizmo>(),
-            world.resource<load_bar::BarMove>(),
-            world.resource<measure::TapeMeasure>()};
-
+void phases(Frame& f, ItemUiLocal& local) {
+    engine::World& world = f.world;
     start_of_pass(f, local);
     UndoRequest undo_request = read_undo_keys(f);
     status_bar(f, local);
@@ -770,31 +764,65 @@ void run_phases(engine::World& world, ItemUiLocal& local) {
     paint_view(f);
 }
 
-// An action that waits for a field: the entry ends after the pass that took
-// the field's last keystrokes, the next pass draws the field, which hands
-// its typed value over through its own check, and then the action goes.
-void actions_after_entry(engine::World& world, ItemUiLocal& local) {
-    if (!local.action_after_entry && !local.close_after_entry && !local.export_after_entry) return;
-    if (engine::typing_in_progress()) {
+// The action whose turn it is. Asked for while a field typed, the entry
+// ends after the pass that took the field's last keystrokes, the next pass
+// draws the field, which hands its typed value over through its own check,
+// and then the action goes; an entry begun meanwhile is a new one, and goes
+// on. Each action goes once the document has finished the one before (a
+// save has written its file, a question has been answered), so a save
+// asked for before a New or a quit is done before they look at the
+// document.
+void next_after_entry(Frame& f, ItemUiLocal& local) {
+    if (local.after_entry.empty()) return;
+    AfterEntry& next = local.after_entry.front();
+    if (next.ends_entry && !next.entry_ended) {
         engine::end_typing();
+        next.entry_ended = true;
+        next.ended_in = f.gui.pass;
         return;
     }
-    auto* docs = world.try_resource<documents::Documents>();
-    auto* scene = world.try_resource<case_::CaseScene>();
-    if (!docs || !scene) return;
-    if (std::exchange(local.close_after_entry, false)) docs->close_requested = true;
-    if (auto action = std::exchange(local.action_after_entry, std::nullopt))
-        documents::request_action(*docs, *scene, std::move(*action));
-    auto* exp = world.try_resource<drawing::DrawingExport>();
-    if (std::exchange(local.export_after_entry, false) && exp && !exp->open && !docs->busy())
-        drawing::open_export(*exp, *scene, world.try_resource<engine::Services>());
+    if (next.entry_ended && next.ended_in == f.gui.pass) return;
+    if (f.docs.busy() || local.quit_after != DraftQuestion::None) return;
+    const auto action = std::move(next.action);
+    local.after_entry.pop_front();
+    if (const auto* document = std::get_if<documents::DocumentAction>(&action)) {
+        documents::request_action(f.docs, f.scene, *document);
+    } else if (std::holds_alternative<CloseRequest>(action)) {
+        close_now(f, local);
+    } else if (!f.drawing_export.open) {
+        drawing::open_export(f.drawing_export, f.scene, f.world.try_resource<engine::Services>());
+    }
+}
+
+void run_phases(engine::World& world, ItemUiLocal& local) {
+    auto* gui_ptr = world.try_resource<engine::GuiState>();
+    if (!gui_ptr || !gui_ptr->in_frame) return;
+    Frame f{world,
+            *gui_ptr,
+            world.resource<case_::CaseScene>(),
+            world.resource<documents::Documents>(),
+            world.resource<history::History>(),
+            world.resource<settings::Settings>(),
+            world.resource<view::ViewSettings>(),
+            world.resource<drawing::DrawingExport>(),
+            world.resource<snapped_move::SnappedMove>(),
+            world.resource<translation::TranslationGizmo>(),
+            world.resource<load_bar::BarMove>(),
+            world.resource<measure::TapeMeasure>()};
+    {
+        // A number typed in one document or pack is never handed over to
+        // another one's truck or cases, which the same fields show.
+        const engine::EntryOwner document(f.docs.load_counter);
+        const engine::EntryOwner pack(f.scene.active_pack);
+        phases(f, local);
+    }
+    next_after_entry(f, local);
 }
 
 }  // namespace
 
 void item_ui(engine::World& world, ItemUiLocal& local) {
     run_phases(world, local);
-    if (auto* gui = world.try_resource<engine::GuiState>(); gui && gui->in_frame) actions_after_entry(world, local);
     auto* docs = world.try_resource<documents::Documents>();
     auto* libs = world.try_resource<libraries::Libraries>();
     if (docs && libs) follow_application_database(*docs, *libs);

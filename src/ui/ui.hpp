@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "document/documents.hpp"
@@ -32,6 +34,22 @@ namespace ui {
 // The editor whose changed draft a close request asked about.
 enum class DraftQuestion : std::uint8_t { None = 0, Inventory = 1, Library = 2 };
 
+// The window's close request (its close button, Ctrl+Q).
+struct CloseRequest {
+    bool operator==(const CloseRequest&) const = default;
+};
+// The export shortcut, which opens the export dialog.
+struct OpenExport {
+    bool operator==(const OpenExport&) const = default;
+};
+// An action that waits its turn behind the typing or an earlier action.
+struct AfterEntry {
+    std::variant<documents::DocumentAction, CloseRequest, OpenExport> action;
+    bool ends_entry = false;   // asked for while a field typed: that entry ends first
+    bool entry_ended = false;  // the typing was ended at the end of the pass `ended_in`
+    std::uint64_t ended_in = 0;
+};
+
 struct ItemUiLocal {
     bool fonts_installed = false;
     std::string catalogue_search;
@@ -45,13 +63,12 @@ struct ItemUiLocal {
     groups::GroupUi group_ui;                  // the selection's context menu and its one-shot requests
     // A close request waits for the answer of this editor's "Discard changes?".
     DraftQuestion quit_after = DraftQuestion::None;
-    // A shortcut's document action, the window's close request or the
-    // export shortcut, made while a field was being typed into: it waits
-    // until the field has handed over what it shows, so that the action
-    // works on that.
-    std::optional<documents::DocumentAction> action_after_entry;
-    bool close_after_entry = false;
-    bool export_after_entry = false;
+    // What the user asked for while a field was being typed into, or while
+    // something asked for before still waited: each runs in its turn, in
+    // the order it was asked for, once the field it found typing has
+    // handed over what it shows and the document has finished the action
+    // before it.
+    std::deque<AfterEntry> after_entry;
     // Why the last tool chosen did nothing (a New truck with no room left),
     // under the tool's name: the status line shows it until the next press of
     // a key or a button, since the line is written afresh in every pass.

@@ -11,42 +11,19 @@ set -euo pipefail
 bin=$(realpath "$1")
 work=$2
 source "$(dirname "$0")/lib/session.sh"
+source "$(dirname "$0")/lib/truck_pane.sh"
 start_session "$@"
 skip_walkthrough
 doc=$work/docs/truck.pack
-title="truck.pack — Haulvane"
 
-# Window-relative places at 1280 x 800: the Length field of the Selected
-# truck pane, and a band inside it left of the number.
-length_field=(1137 187)
-length_band=160x16+1008+179
-# The text fields' fill.
-field_fill="#242933"
-
-# Width, length and height of the one truck, to a millimetre.
-truck_sizes() {
-  sqlite3 "$doc" "SELECT printf('%.3f|%.3f|%.3f', width, length, height) FROM trucks"
-}
-# Points of the field's fill where the Length field is drawn.
-length_fill() { count_colour "$1" "$length_band" "$field_fill"; }
-
-start_in_view
-save_as "$doc"
-wait_for_title "$title" || fail "the save left the title at '$(xdotool getwindowname "$wid")'"
-output_until '[ -n "$seen" ]' truck_sizes
-before=$seen
-[ "$(wc -l <<<"$before")" = 1 ] || fail "the saved project holds not one truck but: $before"
-IFS='|' read -r width length height <<<"$before"
+start_with_saved_truck
 [ "$length" != "14.000" ] || fail "the truck is 14 m long before anything is typed"
 expected="$width|14.000|$height"
 
 share_core_with_busy_loop
 trap 'kill "$busy" 2>/dev/null; end_session' EXIT
 
-# The camera frames the truck: the middle of the view is its floor.
-click_window_handled "$wid" "$cx" "$cy"
-shot_until truck length_fill '[ "$seen" -gt 1500 ]' "$wid"
-[ "$seen" -gt 1500 ] || fail "a click on the truck's floor did not show the Selected truck pane's Length field ($seen points of its fill)"
+select_truck truck
 
 click_window_handled "$wid" "${length_field[@]}"
 # One command, so that the keys go out at full speed and Ctrl+S finds the

@@ -61,22 +61,26 @@ std::optional<ImVec2> sweep_for(Harness& h, ImGuiWindow* w, ImGuiID id, float x_
     return std::nullopt;
 }
 
-bool open_menu(Harness& h, const char* label) {
+std::optional<ImVec2> menu_button(Harness& h, const char* label) {
     ImGuiWindow* bar = ImGui::FindWindowByName("##MainMenuBar");
-    if (!bar) return false;
+    if (!bar) return std::nullopt;
     // The bar's items live under the menu bar's own id scope.
     const ImGuiID id = ImHashStr(label, 0, bar->GetID("##menubar"));
     const float y = bar->Pos.y + bar->Size.y * 0.5f;
     for (float x = bar->Pos.x + 30.0f; x < bar->Pos.x + 500.0f; x += 6.0f) {
         h.move_pointer(x, y);
         h.step();
-        if (GImGui->HoveredId == id) {
-            h.click(x, y);
-            h.step();
-            return true;
-        }
+        if (GImGui->HoveredId == id) return ImVec2(x, y);
     }
-    return false;
+    return std::nullopt;
+}
+
+bool open_menu(Harness& h, const char* label) {
+    const std::optional<ImVec2> at = menu_button(h, label);
+    if (!at) return false;
+    h.click(at->x, at->y);
+    h.step();
+    return true;
 }
 
 bool click_menu_entry(Harness& h, const char* label) {

@@ -33,6 +33,9 @@ std::optional<ImVec2> find_item(Harness& h, const char* window_fragment, ImGuiID
 // Sweeps the pointer over the whole of `w`, column by column `x_step`
 // points apart, until `id` is hovered; none without the window.
 std::optional<ImVec2> sweep_for(Harness& h, ImGuiWindow* w, ImGuiID id, float x_step = 40.0f);
+// Where the pointer hovers the menu bar's button `label`; none when it
+// was not found.
+std::optional<ImVec2> menu_button(Harness& h, const char* label);
 // Opens a menu of the menu bar by a click on its button; false when the
 // button was not found.
 bool open_menu(Harness& h, const char* label);
