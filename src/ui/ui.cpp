@@ -775,13 +775,12 @@ void phases(Frame& f, ItemUiLocal& local) {
 void next_after_entry(Frame& f, ItemUiLocal& local) {
     if (local.after_entry.empty()) return;
     AfterEntry& next = local.after_entry.front();
-    if (next.ends_entry && !next.entry_ended) {
+    if (next.ends_entry) {
+        // The action waits one more pass, in which the field hands its value over.
         engine::end_typing();
-        next.entry_ended = true;
-        next.ended_in = f.gui.pass;
+        next.ends_entry = false;
         return;
     }
-    if (next.entry_ended && next.ended_in == f.gui.pass) return;
     if (f.docs.busy() || local.quit_after != DraftQuestion::None) return;
     const auto action = std::move(next.action);
     local.after_entry.pop_front();

@@ -45,9 +45,7 @@ struct OpenExport {
 // An action that waits its turn behind the typing or an earlier action.
 struct AfterEntry {
     std::variant<documents::DocumentAction, CloseRequest, OpenExport> action;
-    bool ends_entry = false;   // asked for while a field typed: that entry ends first
-    bool entry_ended = false;  // the typing was ended at the end of the pass `ended_in`
-    std::uint64_t ended_in = 0;
+    bool ends_entry = false;  // asked for while a field typed: that entry is still to be ended
 };
 
 struct ItemUiLocal {
