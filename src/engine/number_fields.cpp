@@ -31,7 +31,7 @@ ImGuiID current_owner = 0;
 
 // Where a field's entry is kept, in the storage of the field's window.
 struct EntryKeys {
-    ImGuiID frame;      // the frame the entry was last kept in
+    ImGuiID waiting;    // 1 while the entry kept here is still to be handed over or dropped
     ImGuiID number;     // 1 when the value below is a number to hand over, else 0
     ImGuiID low;        // the value's bytes 0-3
     ImGuiID high;       // the value's bytes 4-7
@@ -41,7 +41,7 @@ struct EntryKeys {
 };
 
 EntryKeys entry_keys(ImGuiID id) {
-    return {ImHashStr("number_field/frame", 0, id),    ImHashStr("number_field/number", 0, id),
+    return {ImHashStr("number_field/waiting", 0, id),  ImHashStr("number_field/number", 0, id),
             ImHashStr("number_field/low", 0, id),      ImHashStr("number_field/high", 0, id),
             ImHashStr("number_field/held_low", 0, id), ImHashStr("number_field/held_high", 0, id),
             ImHashStr("number_field/owner", 0, id)};
@@ -69,8 +69,8 @@ ImGuiDataTypeTempStorage stored_words(const ImGuiStorage& storage, ImGuiID low, 
     return value;
 }
 
-void keep(ImGuiStorage& storage, const EntryKeys& keys, const Reading& reading, int frame) {
-    storage.SetInt(keys.frame, frame);
+void keep(ImGuiStorage& storage, const EntryKeys& keys, const Reading& reading) {
+    storage.SetInt(keys.waiting, 1);
     storage.SetInt(keys.number, reading.number ? 1 : 0);
     store_words(storage, keys.low, keys.high, reading.value);
 }
@@ -136,9 +136,9 @@ bool drag_number(const char* label, ImGuiDataType type, void* value, float speed
     };
     // Whether the entry kept for this field was typed over what the field
     // edits now: the same owner, and the value it showed while typing.
+    auto same_owner = [&] { return static_cast<ImGuiID>(storage.GetInt(keys.owner, 0)) == current_owner; };
     auto typed_over_this = [&] {
-        return static_cast<ImGuiID>(storage.GetInt(keys.owner, 0)) == current_owner &&
-               std::memcmp(stored_words(storage, keys.held_low, keys.held_high).Data, value, size) == 0;
+        return same_owner() && std::memcmp(stored_words(storage, keys.held_low, keys.held_high).Data, value, size) == 0;
     };
     bool changed = false;
 
@@ -153,10 +153,10 @@ bool drag_number(const char* label, ImGuiDataType type, void* value, float speed
     // document, or its value was changed by something else meanwhile (an
     // undo).
     const bool was_typing = ImGui::TempInputIsActive(id);
-    if (storage.GetInt(keys.frame, -1) >= 0 && !was_typing) {
+    if (storage.GetInt(keys.waiting, 0) == 1 && !was_typing) {
         const Reading reading = kept(storage, keys);
         if (typed == TypedNumber::OnLeave && reading.number && typed_over_this()) changed = set(reading.value);
-        storage.SetInt(keys.frame, -1);
+        storage.SetInt(keys.waiting, 0);
     }
 
     Reading before{true, {}};
@@ -184,7 +184,7 @@ bool drag_number(const char* label, ImGuiDataType type, void* value, float speed
         } else if (dragged) {
             changed = set(shown);
         }
-        if (typing && (!was_typing || began)) keep(storage, keys, before, g.FrameCount);
+        if (typing && (!was_typing || began)) keep(storage, keys, before);
     } else {
         // Within the entry the toolkit has written each keystroke's number
         // into `shown`; the value waits for the entry's end. Tab leaves a
@@ -198,19 +198,17 @@ bool drag_number(const char* label, ImGuiDataType type, void* value, float speed
             // taken it over; what was kept of it last frame reads the same.
             const Reading reading =
                 state != nullptr && !began ? read_entry(*state, type, min, max, flags) : kept(storage, keys);
-            if (reading.number && static_cast<ImGuiID>(storage.GetInt(keys.owner, 0)) == current_owner)
-                changed = set(reading.value);
+            if (reading.number && same_owner()) changed = set(reading.value);
         }
-        if (typing && state != nullptr) keep(storage, keys, read_entry(*state, type, min, max, flags), g.FrameCount);
+        if (typing && state != nullptr) keep(storage, keys, read_entry(*state, type, min, max, flags));
     }
     if (typing) {
         ImGuiDataTypeTempStorage held{};
         std::memcpy(held.Data, value, size);
         store_words(storage, keys.held_low, keys.held_high, held);
         storage.SetInt(keys.owner, static_cast<int>(current_owner));
-        if (typed == TypedNumber::Live) storage.SetInt(keys.frame, g.FrameCount);
     } else {
-        storage.SetInt(keys.frame, -1);
+        storage.SetInt(keys.waiting, 0);
     }
     return changed;
 }
