@@ -427,6 +427,12 @@ void defend_connection(SQLite::Database& db) {
     db.exec("PRAGMA foreign_keys=ON;");
 }
 
+ChecksIgnored::ChecksIgnored(SQLite::Database& db) : db_(db) { db_.exec("PRAGMA ignore_check_constraints=ON"); }
+
+// The same connection goes on to write, and its CHECKs are back on even
+// when the step in between threw.
+ChecksIgnored::~ChecksIgnored() { db_.tryExec("PRAGMA ignore_check_constraints=OFF"); }
+
 Result<SQLite::Database> open_document(const std::filesystem::path& path) {
     try {
         // A connection is used by the thread that opened it and no other, so

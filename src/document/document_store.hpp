@@ -109,6 +109,21 @@ std::string failure_in_words(const std::exception& failure);
 // SQLite::Exception.
 void defend_connection(SQLite::Database& db);
 
+// While one lives, the connection ignores the CHECKs of its tables: for a
+// step in which SQLite would test every CHECK on the rows as they stand,
+// and a value another tool wrote would fail it naming only the table. The
+// constructor throws SQLite::Exception.
+class ChecksIgnored {
+public:
+    explicit ChecksIgnored(SQLite::Database& db);
+    ~ChecksIgnored();
+    ChecksIgnored(const ChecksIgnored&) = delete;
+    ChecksIgnored& operator=(const ChecksIgnored&) = delete;
+
+private:
+    SQLite::Database& db_;
+};
+
 // Opens an existing file read-write (never creates one) with the busy
 // timeout and defend_connection.
 Result<SQLite::Database> open_document(const std::filesystem::path& path);

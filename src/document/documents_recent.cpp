@@ -4,6 +4,7 @@
 
 #include "base/file_io.hpp"
 #include "base/utf8.hpp"
+#include "document/document_store.hpp"
 #include "document/documents.hpp"
 
 namespace documents {
@@ -27,20 +28,12 @@ constexpr const char* kRecordStatement =
 // that meets it says which), so the connection ignores the CHECKs for the
 // length of the check and no longer.
 std::string first_structural_problem(SQLite::Database& db) {
-    db.exec("PRAGMA ignore_check_constraints=ON");
-    std::string problem;
-    try {
-        // The quick check reads every page once (some 50 ms for a library of
-        // a hundred thousand templates); it leaves out only the comparison of
-        // each index with its table.
-        SQLite::Statement check(db, "PRAGMA quick_check(1)");
-        problem = check.executeStep() ? check.getColumn(0).getString() : "ok";
-    } catch (...) {
-        db.exec("PRAGMA ignore_check_constraints=OFF");
-        throw;
-    }
-    db.exec("PRAGMA ignore_check_constraints=OFF");
-    return problem;
+    const document_store::ChecksIgnored unchecked(db);
+    // The quick check reads every page once (some 50 ms for a library of a
+    // hundred thousand templates); it leaves out only the comparison of each
+    // index with its table.
+    SQLite::Statement check(db, "PRAGMA quick_check(1)");
+    return check.executeStep() ? check.getColumn(0).getString() : "ok";
 }
 
 }  // namespace

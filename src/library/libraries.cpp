@@ -171,10 +171,11 @@ void prepare_and_load(SQLite::Database& db, Libraries& libs) {
         // tool wrote would fail it naming only the table. The read below
         // refuses such a value naming its library and case, and the upgrade
         // is rolled back with the refusal.
-        db.exec("PRAGMA ignore_check_constraints=ON");
-        prefabs::create_prefab_tables(db);
-        throw_if(models::upgrade_model_column(db, "cases"));
-        db.exec("PRAGMA ignore_check_constraints=OFF");
+        {
+            const document_store::ChecksIgnored unchecked(db);
+            prefabs::create_prefab_tables(db);
+            throw_if(models::upgrade_model_column(db, "cases"));
+        }
 
         if (fresh) {
             auto starter = parse_starter();
