@@ -630,6 +630,11 @@ const ActionRow kActions[] = {
     {"File, Save", Action::FileMenuSave},
 };
 
+// The events all in one frame, or one a frame.
+void deliver(Harness& h, const QueuedEvents& events, bool at_once) {
+    harness::deliver(h, events, at_once ? std::vector<std::size_t>{events.size()} : std::vector<std::size_t>{});
+}
+
 // Types `typing` into the field `start` began, then ends it by `action`,
 // at one event a frame or all at once.
 void type_then_act(Harness& h, const QueuedEvents& start, const QueuedEvents& typing, Action action, bool at_once) {
@@ -815,7 +820,7 @@ TEST(FieldCommit, ASecondShortcutRightAfterAWaitingSaveGoesAfterTheSave) {
             h.dialogs().file_answers.push_back(other);
             const QueuedEvents events =
                 clicked(truck_field(h, "Length")) + typed("14") + ctrl_through(tapped(Key::S) + row.second);
-            harness::deliver(h, events, at_once ? std::vector<std::size_t>{events.size()} : std::vector<std::size_t>{});
+            deliver(h, events, at_once);
             EXPECT_EQ(read_back(kPaneRows[0], file), "14");
             EXPECT_EQ(row.after(h, other), row.expected);
         }
@@ -851,7 +856,7 @@ TEST(FieldCommit, RightAfterASaveTabAndAClickGoOnWhereTheyWere) {
             Harness h;
             const fs::path file = saved_project(h, kPaneRows[0]);
             const QueuedEvents events = row.events(h);
-            harness::deliver(h, events, at_once ? std::vector<std::size_t>{events.size()} : std::vector<std::size_t>{});
+            deliver(h, events, at_once);
             EXPECT_EQ(truck_text(h), row.expected);
         }
     }
@@ -889,7 +894,7 @@ TEST(FieldCommit, ANumberTypedAsAWindowOpensOverThePaneIsTakenOnceThePaneShowsAg
         selected_truck(h);
         harness::deliver(h, clicked(truck_field(h, "Length")), {});
         const QueuedEvents events = typed("14") + chord({Key::LeftCtrl, Key::LeftShift}, Key::E);
-        harness::deliver(h, events, at_once ? std::vector<std::size_t>{events.size()} : std::vector<std::size_t>{});
+        deliver(h, events, at_once);
         EXPECT_TRUE(h.res<drawing::DrawingExport>().open);
         EXPECT_EQ(truck_text(h), "\"Truck 1\" 14 2.472 2.936");
     }
@@ -1058,7 +1063,7 @@ TEST(FieldCommit, TabPastTheLastFieldTakesTheValueAndEndsTheEntry) {
             harness::deliver(h, row.start(h), {});
             ASSERT_NE(GImGui->ActiveIdWindow, nullptr) << "the field does not type";
             const QueuedEvents events = row.first + tapped(Key::Tab) + row.second;
-            harness::deliver(h, events, at_once ? std::vector<std::size_t>{events.size()} : std::vector<std::size_t>{});
+            deliver(h, events, at_once);
             EXPECT_EQ(row.read(h), row.expected);
             EXPECT_FALSE(ImGui::GetIO().WantTextInput) << "nothing types after the Tab";
         }
@@ -1100,7 +1105,7 @@ TEST(FieldCommit, EscapeWhileTypingGivesTheValueBackAndASecondOneClosesTheWindow
             harness::deliver(h, row.start(h), {});
             ASSERT_NE(GImGui->ActiveIdWindow, nullptr) << "the field does not type";
             const QueuedEvents events = typed("7") + tapped(Key::Escape);
-            harness::deliver(h, events, at_once ? std::vector<std::size_t>{events.size()} : std::vector<std::size_t>{});
+            deliver(h, events, at_once);
             EXPECT_EQ(row.read(h), before);
             EXPECT_TRUE(row.open_now(h)) << "one Escape ends the entry alone";
             harness::deliver(h, tapped(Key::Escape), {});
