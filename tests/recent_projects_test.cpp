@@ -338,6 +338,7 @@ protected:
                 glyph.codepoint < 128 ? static_cast<char>(glyph.codepoint) : '?';
         }
         std::vector<std::string> out;
+        out.reserve(by_line.size());
         for (auto& [line, text] : by_line) out.push_back(std::move(text));
         return out;
     }

@@ -408,7 +408,7 @@ std::string stored_truck_words(const std::string& pack, const TruckRecord& t, co
 std::string stored_case_words(const std::string& pack, const CaseRecord& c, const StoredCase& kept, bool placed,
                               std::size_t index, case_limits::Fault fault) {
     using case_limits::Fault;
-    const std::string which =
+    std::string which =
         fmt::format("{} case {} ({}) of {}", placed ? "Placed" : "Waiting", index + 1,
                     c.preset_name ? "\"" + name_clip::shown(*c.preset_name) + "\"" : "Custom case", pack);
     const auto value_of = [&kept](const char* column, const std::string& value, const std::string& limit) {
