@@ -262,7 +262,7 @@ TEST(DocumentStore, ReadingBeyondARangeNamesTheRowTheColumnAndTheValue) {
     const std::string waiting = "Waiting case 1 (Custom case)" + day2;
     const std::string truck = "Truck 1 (\"Truck 1\")" + day2;
     // Checks off, so that the file can hold what its CHECKs forbid.
-    const std::string day2_case = "PRAGMA ignore_check_constraints=ON; UPDATE cases SET ";
+    const std::string update_case = "PRAGMA ignore_check_constraints=ON; UPDATE cases SET ";
     struct Row {
         const char* name;
         std::string sql;
@@ -270,41 +270,45 @@ TEST(DocumentStore, ReadingBeyondARangeNamesTheRowTheColumnAndTheValue) {
     };
     const std::vector<Row> rows = {
         // A case 2 km deep, as an import once let one in, in the first pack.
-        {"depth in the first pack", day2_case + "depth=2000 WHERE pack_id=0 AND id=1;",
+        {"depth in the first pack", update_case + "depth=2000 WHERE pack_id=0 AND id=1;",
          cases_rule + "Placed case 2 (Custom case) of pack 1 (\"Day 1\"): cases.depth of row id 1 is 2000 m" + sizes},
-        {"width 0", day2_case + "width=0 WHERE pack_id=1 AND id=0;",
+        {"width 0", update_case + "width=0 WHERE pack_id=1 AND id=0;",
          cases_rule + first + "cases.width of row id 0 is 0 m" + sizes},
-        {"depth over a kilometre", day2_case + "depth=1000.5 WHERE pack_id=1 AND id=1;",
+        {"depth over a kilometre", update_case + "depth=1000.5 WHERE pack_id=1 AND id=1;",
          cases_rule + amp + "cases.depth of row id 1 is 1000.5 m" + sizes},
-        {"negative height", day2_case + "height=-0.25 WHERE pack_id=1 AND id=2;",
+        {"negative height", update_case + "height=-0.25 WHERE pack_id=1 AND id=2;",
          cases_rule + waiting + "cases.height of row id 2 is -0.25 m" + sizes},
-        {"height beyond single precision", day2_case + "height=1e300 WHERE pack_id=1 AND id=0;",
+        {"height beyond single precision", update_case + "height=1e300 WHERE pack_id=1 AND id=0;",
          cases_rule + first + "cases.height of row id 0 is 1e+300 m" + sizes},
         // Finite, but far beyond any truck: the view could never show them.
-        {"x near 1e30", day2_case + "x=1e30 WHERE pack_id=1 AND id=0;",
+        {"x near 1e30", update_case + "x=1e30 WHERE pack_id=1 AND id=0;",
          cases_rule + first + "cases.x of row id 0 is 1e+30 m" + far},
-        {"y past 10 km", day2_case + "y=-10000.5 WHERE pack_id=1 AND id=1;",
+        {"y past 10 km", update_case + "y=-10000.5 WHERE pack_id=1 AND id=1;",
          cases_rule + amp + "cases.y of row id 1 is -10000.5 m" + far},
-        {"z past 10 km", day2_case + "z=10001 WHERE pack_id=1 AND id=1;",
+        {"z past 10 km", update_case + "z=10001 WHERE pack_id=1 AND id=1;",
          cases_rule + amp + "cases.z of row id 1 is 10001 m" + far},
-        {"waiting case beyond single precision", day2_case + "x=5, z=1e300 WHERE pack_id=1 AND id=2;",
+        {"waiting case beyond single precision", update_case + "x=5, z=1e300 WHERE pack_id=1 AND id=2;",
          cases_rule + waiting +
              "cases.z of row id 2 is 1e+300 m; a waiting case's coordinates are at most 3.4028235e+38 m from the "
              "origin."},
-        {"rotation not unit", day2_case + "rotation_w=1.001 WHERE pack_id=1 AND id=1;",
+        {"rotation not unit", update_case + "rotation_w=1.001 WHERE pack_id=1 AND id=1;",
          cases_rule + amp + "cases.rotation_x, rotation_y, rotation_z, rotation_w of row id 1 are 0, 0, 0, 1.001" +
              rotation + " (here 1.002001)."},
-        {"rotation part beyond single precision", day2_case + "rotation_y=-1e39 WHERE pack_id=1 AND id=2;",
+        {"rotation part beyond single precision", update_case + "rotation_y=-1e39 WHERE pack_id=1 AND id=2;",
          cases_rule + waiting + "cases.rotation_x, rotation_y, rotation_z, rotation_w of row id 2 are 0, -1e+39, 0, 1" +
              rotation + "."},
-        {"largest group", day2_case + "group_id='+18446744073709551615' WHERE pack_id=1 AND id=2;",
+        {"largest group", update_case + "group_id='+18446744073709551615' WHERE pack_id=1 AND id=2;",
          cases_rule + waiting +
              "cases.group_id of row id 2 is +18446744073709551615; a group identifier is at most "
              "18446744073709551614 (the largest is kept back for new groups)."},
-        {"a text row id", day2_case + "id='spare', width=-1 WHERE pack_id=1 AND id=2;",
+        {"a text row id", update_case + "id='spare', width=-1 WHERE pack_id=1 AND id=2;",
          cases_rule + waiting + "cases.width of row id 'spare' is -1 m" + sizes},
         {"truck x near 1e30", "UPDATE trucks SET x=1e30 WHERE pack_id=1;",
          trucks_rule + truck + "trucks.x of row id 0 is 1e+30" + truck_far},
+        // As an earlier build wrote a truck the row put past the reach: a
+        // single-precision value widened, named as it was typed.
+        {"truck x as the program wrote it", "UPDATE trucks SET x=10000.9443359375 WHERE pack_id=1;",
+         trucks_rule + truck + "trucks.x of row id 0 is 10000.944" + truck_far},
         {"truck y past 10 km", "UPDATE trucks SET x=-3, y=10000.5 WHERE pack_id=1;",
          trucks_rule + truck + "trucks.y of row id 0 is 10000.5" + truck_far},
         {"truck floor past 10 km", "UPDATE trucks SET z=-20000 WHERE pack_id=1;",
