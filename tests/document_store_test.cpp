@@ -174,20 +174,13 @@ TEST(DocumentStore, EveryReadRuleHasItsMessage) {
         {"empty group", "UPDATE cases SET group_id='';", "Cannot read project: cannot parse integer from empty string"},
         {"group above 64 bits", "UPDATE cases SET group_id='18446744073709551616';",
          "Cannot read project: number too large to fit in target type"},
-        {"largest group", "UPDATE cases SET group_id='18446744073709551615';",
-         "Cannot read project: Invalid case dimensions, coordinates or group identifier."},
         {"track above 3", "UPDATE bars SET track=4;", "Cannot read project: Invalid load bar"},
         {"bar on a missing truck", "UPDATE bars SET truck_id=1;", "Cannot read project: Invalid load bar"},
         {"slot beyond the highest", "UPDATE bars SET slot=266;",
          "Cannot read project: Invalid load bar reference or position."},
         {"top track above a low roof", "UPDATE trucks SET height=2.2; UPDATE bars SET track=3;",
          "Cannot read project: Invalid load bar reference or position."},
-        {"truck too narrow", "PRAGMA ignore_check_constraints=ON; UPDATE trucks SET width=0.49;",
-         "Cannot read project: Project must contain trucks with finite coordinates and valid internal "
-         "dimensions."},
-        {"truck too long", "PRAGMA ignore_check_constraints=ON; UPDATE trucks SET length=30.01;",
-         "Cannot read project: Project must contain trucks with finite coordinates and valid internal "
-         "dimensions."},
+        // Values beyond a range are read in ReadingBeyondARangeNamesTheRowTheColumnAndTheValue.
         {"pack without trucks", "DELETE FROM bars; DELETE FROM trucks;",
          "Cannot read project: Project must contain trucks with finite coordinates and valid internal "
          "dimensions."},
@@ -198,25 +191,6 @@ TEST(DocumentStore, EveryReadRuleHasItsMessage) {
          "INSERT INTO trucks (id,name,x,y,z,pack_id,width,length,height,identity)"
          " SELECT 1,name,x,y,z,pack_id,width,length,height,identity FROM trucks;",
          "Cannot read project: Truck identities must be nonempty and unique within each pack."},
-        {"rotation not unit", "UPDATE cases SET rotation_w=1.001 WHERE id=2;",
-         "Cannot read project: Invalid case dimensions, coordinates or group identifier."},
-        {"flat case", "PRAGMA ignore_check_constraints=ON; UPDATE cases SET height=0 WHERE id=2;",
-         "Cannot read project: Invalid case dimensions, coordinates or group identifier."},
-        {"position beyond f32", "UPDATE cases SET x=1e300 WHERE id=0;",
-         "Cannot read project: Invalid case dimensions, coordinates or group identifier."},
-        // Finite, but far beyond any truck: the view could never show them.
-        {"position near 1e30", "UPDATE cases SET x=1e30 WHERE id=0;",
-         "Cannot read project: Invalid case dimensions, coordinates or group identifier."},
-        {"position past 10 km", "UPDATE cases SET y=-10000.5 WHERE id=1;",
-         "Cannot read project: Invalid case dimensions, coordinates or group identifier."},
-        {"case over a kilometre", "UPDATE cases SET depth=1000.5 WHERE id=2;",
-         "Cannot read project: Invalid case dimensions, coordinates or group identifier."},
-        {"truck near 1e30", "UPDATE trucks SET x=1e30;",
-         "Cannot read project: Project must contain trucks with finite coordinates and valid internal "
-         "dimensions."},
-        {"truck floor past 10 km", "UPDATE trucks SET z=-20000;",
-         "Cannot read project: Project must contain trucks with finite coordinates and valid internal "
-         "dimensions."},
         {"names differing in letter case",
          "INSERT INTO packs (id,name) VALUES (1,'pack 1');"
          "INSERT INTO trucks (id,name,x,y,z,pack_id,width,length,height,identity)"
@@ -266,6 +240,101 @@ TEST(DocumentStore, EveryReadRuleHasItsMessage) {
         const auto before = file_bytes(path);
         EXPECT_EQ(load_message(path), c.message);
         EXPECT_EQ(file_bytes(path), before);
+    }
+}
+
+// A value beyond one of the ranges is named with the rule: the pack, the
+// truck or case, the row and column it is in, the value the file holds and
+// the limit, so that it can be found and mended. The fixture has two packs,
+// and most rows break the second ("Day 2"), whose second placed case has a
+// preset name; case row ids are 0 and 1 (placed) and 2 (waiting).
+TEST(DocumentStore, ReadingBeyondARangeNamesTheRowTheColumnAndTheValue) {
+    const std::string cases_rule = "Cannot read project: Invalid case dimensions, coordinates or group identifier. ";
+    const std::string trucks_rule =
+        "Cannot read project: Project must contain trucks with finite coordinates and valid internal dimensions. ";
+    const std::string sizes = "; a case measures more than 0 m and at most 1000 m.";
+    const std::string far = "; a placed case stands within 10000 m of the origin.";
+    const std::string truck_far = " m; a truck stands within 10000 m of the origin.";
+    const std::string rotation = "; a rotation's parts are finite and the sum of their squares is within 0.0002 of 1";
+    const std::string day2 = " of pack 2 (\"Day 2\"): ";
+    const std::string first = "Placed case 1 (Custom case)" + day2;
+    const std::string amp = "Placed case 2 (\"Amp rack\")" + day2;
+    const std::string waiting = "Waiting case 1 (Custom case)" + day2;
+    const std::string truck = "Truck 1 (\"Truck 1\")" + day2;
+    // Checks off, so that the file can hold what its CHECKs forbid.
+    const std::string update_case = "PRAGMA ignore_check_constraints=ON; UPDATE cases SET ";
+    struct Row {
+        const char* name;
+        std::string sql;
+        std::string message;
+    };
+    const std::vector<Row> rows = {
+        // A case 2 km deep, as an import once let one in, in the first pack.
+        {"depth in the first pack", update_case + "depth=2000 WHERE pack_id=0 AND id=1;",
+         cases_rule + "Placed case 2 (Custom case) of pack 1 (\"Day 1\"): cases.depth of row id 1 is 2000 m" + sizes},
+        {"width 0", update_case + "width=0 WHERE pack_id=1 AND id=0;",
+         cases_rule + first + "cases.width of row id 0 is 0 m" + sizes},
+        {"depth over a kilometre", update_case + "depth=1000.5 WHERE pack_id=1 AND id=1;",
+         cases_rule + amp + "cases.depth of row id 1 is 1000.5 m" + sizes},
+        {"negative height", update_case + "height=-0.25 WHERE pack_id=1 AND id=2;",
+         cases_rule + waiting + "cases.height of row id 2 is -0.25 m" + sizes},
+        {"height beyond single precision", update_case + "height=1e300 WHERE pack_id=1 AND id=0;",
+         cases_rule + first + "cases.height of row id 0 is 1e+300 m" + sizes},
+        // Finite, but far beyond any truck: the view could never show them.
+        {"x near 1e30", update_case + "x=1e30 WHERE pack_id=1 AND id=0;",
+         cases_rule + first + "cases.x of row id 0 is 1e+30 m" + far},
+        {"y past 10 km", update_case + "y=-10000.5 WHERE pack_id=1 AND id=1;",
+         cases_rule + amp + "cases.y of row id 1 is -10000.5 m" + far},
+        {"z past 10 km", update_case + "z=10001 WHERE pack_id=1 AND id=1;",
+         cases_rule + amp + "cases.z of row id 1 is 10001 m" + far},
+        {"waiting case beyond single precision", update_case + "x=5, z=1e300 WHERE pack_id=1 AND id=2;",
+         cases_rule + waiting +
+             "cases.z of row id 2 is 1e+300 m; a waiting case's coordinates are at most 3.4028235e+38 m from the "
+             "origin."},
+        {"rotation not unit", update_case + "rotation_w=1.001 WHERE pack_id=1 AND id=1;",
+         cases_rule + amp + "cases.rotation_x, rotation_y, rotation_z, rotation_w of row id 1 are 0, 0, 0, 1.001" +
+             rotation + " (here 1.002001)."},
+        {"rotation part beyond single precision", update_case + "rotation_y=-1e39 WHERE pack_id=1 AND id=2;",
+         cases_rule + waiting + "cases.rotation_x, rotation_y, rotation_z, rotation_w of row id 2 are 0, -1e+39, 0, 1" +
+             rotation + "."},
+        {"largest group", update_case + "group_id='+18446744073709551615' WHERE pack_id=1 AND id=2;",
+         cases_rule + waiting +
+             "cases.group_id of row id 2 is +18446744073709551615; a group identifier is at most "
+             "18446744073709551614 (the largest is kept back for new groups)."},
+        {"a text row id", update_case + "id='spare', width=-1 WHERE pack_id=1 AND id=2;",
+         cases_rule + waiting + "cases.width of row id 'spare' is -1 m" + sizes},
+        {"truck x near 1e30", "UPDATE trucks SET x=1e30 WHERE pack_id=1;",
+         trucks_rule + truck + "trucks.x of row id 0 is 1e+30" + truck_far},
+        // As an earlier build wrote a truck the row put past the reach: a
+        // single-precision value widened, named as it was typed.
+        {"truck x as the program wrote it", "UPDATE trucks SET x=10000.9443359375 WHERE pack_id=1;",
+         trucks_rule + truck + "trucks.x of row id 0 is 10000.944" + truck_far},
+        {"truck y past 10 km", "UPDATE trucks SET x=-3, y=10000.5 WHERE pack_id=1;",
+         trucks_rule + truck + "trucks.y of row id 0 is 10000.5" + truck_far},
+        {"truck floor past 10 km", "UPDATE trucks SET z=-20000 WHERE pack_id=1;",
+         trucks_rule + truck + "trucks.z of row id 0 is -20000" + truck_far},
+        {"truck too narrow", "PRAGMA ignore_check_constraints=ON; UPDATE trucks SET width=0.49 WHERE pack_id=1;",
+         trucks_rule + truck + "trucks.width of row id 0 is 0.49 m; a truck's inner width is 0.5 to 5 m."},
+        {"truck too long", "PRAGMA ignore_check_constraints=ON; UPDATE trucks SET length=30.01 WHERE pack_id=1;",
+         trucks_rule + truck + "trucks.length of row id 0 is 30.01 m; a truck's inner length is 1 to 30 m."},
+        {"truck too high", "PRAGMA ignore_check_constraints=ON; UPDATE trucks SET height=5.5 WHERE pack_id=1;",
+         trucks_rule + truck + "trucks.height of row id 0 is 5.5 m; a truck's inner height is 0.5 to 5 m."},
+    };
+    auto packs = base_packs();
+    packs[0].name = "Day 1";
+    packs.push_back(packs[0]);
+    packs[1].name = "Day 2";
+    packs[1].content.placed[1].preset_name = "Amp rack";
+    TempDir dir;
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto path = dir / ("range" + std::to_string(n++) + ".pack");
+        ASSERT_EQ(write_new_file(path, packs), std::nullopt);
+        exec_sql(path, row.sql);
+        const auto before = file_bytes(path);
+        EXPECT_EQ(load_message(path), row.message);
+        EXPECT_EQ(file_bytes(path), before);  // nothing clamped, nothing written
     }
 }
 

@@ -163,9 +163,20 @@ TEST(ExportDialog, ExportWritesThePdfAndNamesItAndAnExistingFileIsKept) {
     EXPECT_TRUE(exp.message.empty());
 }
 
+// How many letters of `text`, from its beginning, were painted one after
+// the other somewhere in `painted` (both without blanks).
+std::size_t painted_beginning(const std::string& painted, const std::string& text) {
+    std::size_t n = text.size();
+    while (n > 0 && painted.find(text.substr(0, n)) == std::string::npos) --n;
+    return n;
+}
+
 // The default "haulvane.pdf", or any name without a folder, means a file in
 // the user's documents folder, whatever the working folder is: the field
-// shows that path and Export writes there.
+// shows that path and Export writes there. The documents folder lies in the
+// tests' scratch folder, whose depth is the checkout's: the field shows a
+// path from its beginning and cuts what does not fit, so the folder part
+// is what is sure to be in sight.
 TEST(ExportDialog, ANameWithoutAFolderIsAFileInTheDocumentsFolder) {
     Harness h;
     h.step(2);
@@ -175,10 +186,10 @@ TEST(ExportDialog, ANameWithoutAFolderIsAFileInTheDocumentsFolder) {
     press_export_shortcut(h);
     h.step();
     const auto want = h.documents_dir() / "haulvane.pdf";
-    EXPECT_EQ(exp.path, want.string());  // shown whole before the export
-    EXPECT_NE(
-        harness::without_blanks(harness::drawn_letters_of_window(kModal)).find(harness::without_blanks(want.string())),
-        std::string::npos);
+    EXPECT_EQ(exp.path, want.string());  // resolved before the export
+    const std::string shown = harness::without_blanks(want.string());
+    const std::string painted = harness::without_blanks(harness::drawn_letters_of_window(kModal));
+    EXPECT_GE(painted_beginning(painted, shown), std::min<std::size_t>(shown.size(), 40)) << painted;
     click_export(h);
     EXPECT_FALSE(exp.open);
     EXPECT_EQ(read_file(want).rfind("%PDF-1.4\n", 0), 0u);

@@ -5,8 +5,12 @@
 
 #include "support/painted_text.hpp"
 
+#include <cmath>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <imgui.h>
@@ -322,6 +326,22 @@ protected:
         return {pane->DC.CursorStartPos.x + 5,
                 pane->DC.CursorStartPos.y + static_cast<float>(k) * pitch + ImGui::GetTextLineHeight() / 2};
     }
+    // The lines the last frame painted in the pane, top to bottom, blanks
+    // excepted; a letter the font lacks (the ellipsis) reads as "?".
+    std::vector<std::string> lines() const {
+        ImGuiWindow* pane = ImGui::FindWindowByName("pane");
+        const float pitch = ImGui::GetTextLineHeight() + ImGui::GetStyle().ItemSpacing.y;
+        std::map<int, std::string> by_line;
+        for (const auto& glyph : harness::drawn_glyphs(*pane->DrawList)) {
+            const float middle = (glyph.min_y + glyph.max_y) / 2 - pane->DC.CursorStartPos.y;
+            by_line[static_cast<int>(std::floor(middle / pitch))] +=
+                glyph.codepoint < 128 ? static_cast<char>(glyph.codepoint) : '?';
+        }
+        std::vector<std::string> out;
+        out.reserve(by_line.size());
+        for (auto& [line, text] : by_line) out.push_back(std::move(text));
+        return out;
+    }
     // "Clear Recent Projects", the last line.
     ImVec2 clear_entry() const {
         ImGuiWindow* pane = ImGui::FindWindowByName("pane");
@@ -340,15 +360,38 @@ TEST_F(OpenRecentMenu, AnEmptyListOffersNothingToClear) {
     EXPECT_FALSE(f_.docs.error);
 }
 
+// Whether a menu entry shows `path` and `suffix` after it: whole, or, for a
+// path too long for the menu, its beginning and its end (the file's name at
+// least) on either side of an ellipsis.
+bool shows(const std::string& entry, const fs::path& path, const std::string& suffix) {
+    const std::string whole = harness::without_blanks(path.string() + suffix);
+    if (entry == whole) return true;
+    const auto cut = entry.find('?');
+    if (cut == std::string::npos || cut == 0) return false;
+    const std::string head = entry.substr(0, cut);
+    const std::string tail = entry.substr(cut + 1);
+    const std::string name = harness::without_blanks(path.filename().string() + suffix);
+    return whole.rfind(head, 0) == 0 && tail.size() >= name.size() && tail.size() < whole.size() &&
+           whole.compare(whole.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The files lie in the tests' scratch folder, as deep as the checkout, so
+// their entries may be cut; the oldest path is short and always shown whole.
 TEST_F(OpenRecentMenu, ListsThePathsNewestFirstAndMarksMissingOnes) {
     const auto here = f_.file("here ## 1.pack");
     const auto gone = f_.file("gone.pack");
     documents::record_recent_project(f_.docs, gone);
     documents::record_recent_project(f_.docs, here);
     fs::remove(gone);
-    const std::string text = frame();
-    EXPECT_EQ(text,
-              harness::without_blanks(here.string() + gone.string() + " (unavailable)" + "Clear Recent Projects"));
+    // A path the list kept from before whose file has gone since.
+    f_.docs.recent.emplace_back("/nowhere/show.pack");
+    frame();
+    const auto entries = lines();
+    ASSERT_EQ(entries.size(), 4u) << harness::drawn_letters_of_frame();
+    EXPECT_TRUE(shows(entries[0], here, "")) << entries[0];
+    EXPECT_TRUE(shows(entries[1], gone, " (unavailable)")) << entries[1];
+    EXPECT_EQ(entries[2], "/nowhere/show.pack(unavailable)");
+    EXPECT_EQ(entries[3], "ClearRecentProjects");
 
     // A click queues the opening of that path by the usual rule.
     click(entry(1));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -107,10 +108,13 @@ public:
         return value == 1;
     }
 
-    float real(int index) const {
+    float real(int index) const { return narrow(stored_real(index)); }
+
+    // A number as the file holds it, before narrowing.
+    double stored_real(int index) const {
         const auto column = statement_.getColumn(index);
         if (!column.isFloat() && !column.isInteger()) refuse(index);
-        return narrow(column.getDouble());
+        return column.getDouble();
     }
 
     std::string text(int index) const {
@@ -135,7 +139,25 @@ private:
     const char* table_;
 };
 
-std::vector<TruckRecord> read_trucks(SQLite::Database& db, std::int64_t pack_id) {
+// The values a refusal for a range names, as the file holds them (a value
+// beyond single precision reads as infinite, yet the file holds a number),
+// with the row's id, so that the row can be found in the file and mended.
+struct StoredTruck {
+    double x = 0, y = 0, z = 0, width = 0, length = 0, height = 0;
+};
+struct StoredCase {
+    std::string id;
+    double width = 0, depth = 0, height = 0;
+    std::array<double, 3> position{};
+    std::array<double, 4> rotation{};  // x, y, z, w
+    std::string group;
+};
+struct StoredPack {
+    std::vector<StoredTruck> trucks;
+    std::vector<StoredCase> placed, waiting;
+};
+
+std::vector<TruckRecord> read_trucks(SQLite::Database& db, std::int64_t pack_id, std::vector<StoredTruck>& stored) {
     SQLite::Statement query(
         db, "SELECT id,name,x,y,z,width,length,height,identity FROM trucks WHERE pack_id=? ORDER BY id");
     query.bind(1, pack_id);
@@ -156,16 +178,18 @@ std::vector<TruckRecord> read_trucks(SQLite::Database& db, std::int64_t pack_id)
         truck.height = row.real(7);
         truck.identity = row.text(8);
         trucks.push_back(std::move(truck));
+        stored.push_back({row.stored_real(2), row.stored_real(3), row.stored_real(4), row.stored_real(5),
+                          row.stored_real(6), row.stored_real(7)});
     }
     return trucks;
 }
 
-void read_cases(SQLite::Database& db, std::int64_t pack_id, PackContent& content) {
+void read_cases(SQLite::Database& db, std::int64_t pack_id, PackContent& content, StoredPack& stored) {
     SQLite::Statement query(
         db,
         "SELECT placed,group_id,preset_name,category,width,depth,height,tipped,start_tipped,casters,"
-        "colour,x,y,z,rotation_x,rotation_y,rotation_z,rotation_w,model FROM cases WHERE pack_id=? "
-        "ORDER BY id");
+        "colour,x,y,z,rotation_x,rotation_y,rotation_z,rotation_w,model,substr(quote(id),1,24) FROM cases "
+        "WHERE pack_id=? ORDER BY id");
     query.bind(1, pack_id);
     const Row row(query, "cases");
     while (query.executeStep()) {
@@ -180,7 +204,12 @@ void read_cases(SQLite::Database& db, std::int64_t pack_id, PackContent& content
         if (model >= case_::kModelCount) row.refuse(18);
         c.model = model;
 
-        if (const auto group = row.optional_text(1)) c.group = parse_group(*group);
+        StoredCase kept;
+        if (const auto group = row.optional_text(1)) {
+            c.group = parse_group(*group);
+            // Only the largest group is refused; the text is kept for naming it.
+            if (c.group == std::numeric_limits<std::uint64_t>::max()) kept.group = *group;
+        }
         c.preset_name = row.optional_text(2);
         c.category = row.text(3);
         c.width = row.real(4);
@@ -195,11 +224,19 @@ void read_cases(SQLite::Database& db, std::int64_t pack_id, PackContent& content
         c.rotation.z = row.real(16);
         c.rotation.w = row.real(17);
         c.selected = false;
+        kept.id = utf8::lossy(query.getColumn(19).getString());  // the id as SQL writes it, cut short
+        kept.width = row.stored_real(4);
+        kept.depth = row.stored_real(5);
+        kept.height = row.stored_real(6);
+        kept.position = {row.stored_real(11), row.stored_real(12), row.stored_real(13)};
+        kept.rotation = {row.stored_real(14), row.stored_real(15), row.stored_real(16), row.stored_real(17)};
 
         if (row.flag(0)) {
             content.placed.push_back(std::move(c));
+            stored.placed.push_back(std::move(kept));
         } else {
             content.waiting.push_back(std::move(c));
+            stored.waiting.push_back(std::move(kept));
         }
     }
 }
@@ -302,6 +339,145 @@ std::string truck_fault_words(const TruckRecord& t, truck_limits::Fault fault) {
         case Fault::Height: return size("height", t.height, truck_limits::kMinHeight, truck_limits::kMaxHeight);
     }
     return {};
+}
+
+// A stored number in words: a value the program wrote (a single-precision
+// one widened) as it was in the record, any other as the file holds it.
+std::string stored_number(double value) {
+    const float narrowed = narrow(value);
+    if (static_cast<double>(narrowed) == value) return fmt::format("{}", narrowed);
+    return fmt::format("{}", value);
+}
+
+// The pack a refusal is about, as the user finds it in the pack list: its
+// place (numbered from 1) and its name.
+std::string named_pack(SQLite::Database& db, std::int64_t pack_id) {
+    std::string text = fmt::format("pack {}", pack_id + 1);
+    SQLite::Statement query(db, "SELECT name FROM packs WHERE id=?");
+    query.bind(1, pack_id);
+    if (query.executeStep() && query.getColumn(0).isText()) {
+        text += " (\"" + name_clip::shown(utf8::lossy(query.getColumn(0).getString())) + "\")";
+    }
+    return text;
+}
+
+// Why a truck read from the file is refused: which truck, which column and
+// value, and the limit.
+std::string stored_truck_words(const std::string& pack, const TruckRecord& t, const StoredTruck& kept,
+                               std::size_t index, truck_limits::Fault fault) {
+    using truck_limits::Fault;
+    std::string column;
+    double value = 0;
+    std::string limit;
+    switch (fault) {
+        case Fault::Position: {
+            const std::array<std::pair<const char*, float>, 3> axes{{{"x", t.x}, {"y", t.y}, {"z", t.z}}};
+            const std::array<double, 3> stored{kept.x, kept.y, kept.z};
+            std::size_t axis = 0;
+            while (axis + 1 < axes.size() && case_limits::coordinate_ok(axes[axis].second)) ++axis;
+            column = axes[axis].first;
+            value = stored[axis];
+            limit = fmt::format("a truck stands within {} m of the origin", truck_limits::kMaxCoordinate);
+            break;
+        }
+        case Fault::Width:
+            column = "width";
+            value = kept.width;
+            limit =
+                fmt::format("a truck's inner width is {} to {} m", truck_limits::kMinWidth, truck_limits::kMaxWidth);
+            break;
+        case Fault::Length:
+            column = "length";
+            value = kept.length;
+            limit =
+                fmt::format("a truck's inner length is {} to {} m", truck_limits::kMinLength, truck_limits::kMaxLength);
+            break;
+        case Fault::Height:
+            column = "height";
+            value = kept.height;
+            limit =
+                fmt::format("a truck's inner height is {} to {} m", truck_limits::kMinHeight, truck_limits::kMaxHeight);
+            break;
+    }
+    return fmt::format("Truck {} (\"{}\") of {}: trucks.{} of row id {} is {} m; {}.", index + 1,
+                       name_clip::shown(t.name), pack, column, index, stored_number(value), limit);
+}
+
+// Why a case read from the file is refused: which case, which column and
+// value, and the limit.
+std::string stored_case_words(const std::string& pack, const CaseRecord& c, const StoredCase& kept, bool placed,
+                              std::size_t index, case_limits::Fault fault) {
+    using case_limits::Fault;
+    std::string which =
+        fmt::format("{} case {} ({}) of {}", placed ? "Placed" : "Waiting", index + 1,
+                    c.preset_name ? "\"" + name_clip::shown(*c.preset_name) + "\"" : "Custom case", pack);
+    const auto value_of = [&kept](const char* column, const std::string& value, const std::string& limit) {
+        return fmt::format(": cases.{} of row id {} is {}; {}.", column, kept.id, value, limit);
+    };
+    const auto size = [&](const char* column, double value) {
+        return value_of(column, stored_number(value) + " m",
+                        fmt::format("a case measures more than 0 m and at most {} m", case_limits::kMaxCaseSize));
+    };
+    switch (fault) {
+        case Fault::Width: return which + size("width", kept.width);
+        case Fault::Depth: return which + size("depth", kept.depth);
+        case Fault::Height: return which + size("height", kept.height);
+        case Fault::Position: {
+            constexpr std::array<const char*, 3> kColumns{"x", "y", "z"};
+            const std::array<float, 3> read{c.position.x, c.position.y, c.position.z};
+            std::size_t axis = 0;
+            const auto ok = [placed](float v) { return placed ? case_limits::coordinate_ok(v) : std::isfinite(v); };
+            while (axis + 1 < read.size() && ok(read[axis])) ++axis;
+            const std::string limit =
+                placed ? fmt::format("a placed case stands within {} m of the origin", case_limits::kMaxCoordinate)
+                       : fmt::format("a waiting case's coordinates are at most {} m from the origin",
+                                     std::numeric_limits<float>::max());
+            return which + value_of(kColumns[axis], stored_number(kept.position[axis]) + " m", limit);
+        }
+        case Fault::Rotation: {
+            const auto& q = c.rotation;
+            std::string limit =
+                fmt::format("a rotation's parts are finite and the sum of their squares is within {} of 1",
+                            case_limits::kRotationTolerance);
+            const float squared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+            if (std::isfinite(squared)) limit += fmt::format(" (here {})", squared);
+            const auto& r = kept.rotation;
+            return which + fmt::format(
+                               ": cases.rotation_x, rotation_y, rotation_z, rotation_w of row id {} are {}, "
+                               "{}, {}, {}; {}.",
+                               kept.id, stored_number(r[0]), stored_number(r[1]), stored_number(r[2]),
+                               stored_number(r[3]), limit);
+        }
+        case Fault::Group:
+            return which + value_of("group_id", kept.group,
+                                    fmt::format("a group identifier is at most {} (the largest is kept back for "
+                                                "new groups)",
+                                                std::numeric_limits<std::uint64_t>::max() - 1));
+    }
+    return which;
+}
+
+// What a pack read from the file breaks, in detail where the rule is one of
+// the ranges: the rule's own words first, then the truck or the case, its
+// pack, the column, the value the file holds and the limit.
+std::string refusal_in_detail(SQLite::Database& db, std::int64_t pack_id, const PackContent& content,
+                              const StoredPack& stored, const std::string& rule) {
+    if (rule == kTruckRule) {
+        if (const auto found = first_truck_fault(content)) {
+            const auto i = found->first;
+            return rule + " " +
+                   stored_truck_words(named_pack(db, pack_id), content.trucks[i], stored.trucks[i], i, found->second);
+        }
+    } else if (rule == kCaseRule) {
+        if (const auto found = first_case_fault(content)) {
+            const auto& cases = found->placed ? content.placed : content.waiting;
+            const auto& kept = found->placed ? stored.placed : stored.waiting;
+            return rule + " " +
+                   stored_case_words(named_pack(db, pack_id), cases[found->index], kept[found->index], found->placed,
+                                     found->index, found->fault);
+        }
+    }
+    return rule;
 }
 
 // Rows whose pack_id names no pack. The writer replaces every table whole, so
@@ -410,7 +586,8 @@ MaybeError validate_project(const std::vector<PackRecord>& packs) {
         if (!problem) continue;
         // A save refused for a truck or a case says which one and why, so that
         // it can be put right; the rule's own words stay first. (Reading
-        // checks each pack on its own as it is read, with the rule alone.)
+        // checks each pack on its own as it is read, and names the row and
+        // column in the file instead: see refusal_in_detail.)
         if (*problem == kTruckRule) {
             if (const auto found = first_truck_fault(pack.content)) {
                 const auto& t = pack.content.trucks[found->first];
@@ -434,10 +611,13 @@ MaybeError validate_project(const std::vector<PackRecord>& packs) {
 Result<PackContent> load_pack(SQLite::Database& db, std::int64_t pack_id) {
     try {
         PackContent content;
-        content.trucks = read_trucks(db, pack_id);
-        read_cases(db, pack_id, content);
+        StoredPack stored;
+        content.trucks = read_trucks(db, pack_id, stored.trucks);
+        read_cases(db, pack_id, content, stored);
         content.bars = read_bars(db, pack_id, content.trucks.size());
-        if (auto problem = validate_pack(content)) return Error{*problem};
+        if (auto problem = validate_pack(content)) {
+            return Error{refusal_in_detail(db, pack_id, content, stored, *problem)};
+        }
         return content;
     } catch (const Refused& refused) {
         return Error{refused.message};
