@@ -135,8 +135,9 @@ TEST(ArrangeTrucks, ARowBeyondTheReachOfAProjectFileIsNotMade) {
     carried_past.placed = carried.placed;
     // A case counts as in its truck up to 0.1 mm below the floor. One 0.06 mm
     // below the floor of a second truck at z = 0.795 m, carried down to a
-    // first truck's floor at -10 km, lands at -10000.001 m: past the reach
-    // though its truck is not.
+    // first truck's floor at -10 km by its rounded offset, landed at
+    // -10000.001 m, past the reach though its truck is not; carried from its
+    // place above the floor it lands on the floor, the nearest float.
     const auto below_floor = [](float bottom) {
         CaseScene scene = case_::default_scene();
         scene.truck_set.trucks[0].z = -10000.0f;
@@ -146,7 +147,7 @@ TEST(ArrangeTrucks, ARowBeyondTheReachOfAProjectFileIsNotMade) {
     };
     const Row rows[] = {
         {"the first truck at the limit", row_at({-10000.0f}, 0.0f), true},
-        {"a case below its truck's floor, carried down to a floor at the limit", below_floor(0.795388758f), false},
+        {"a case below its truck's floor, carried down to a floor at the limit", below_floor(0.795388758f), true},
         {"the same case standing on that floor", below_floor(0.795450687f), true},
         {"a truck of the file standing in its place, its far wall past the limit", row_at({9999.0f}, 0.0f), true},
         {"a second truck within it, walls and all", row_at({9992.0f, 0.0f}, 2.472f), true},
@@ -170,12 +171,13 @@ TEST(ArrangeTrucks, ARowBeyondTheReachOfAProjectFileIsNotMade) {
     }
 
     // A wider first truck pushes the next one past the limit: the resize is
-    // refused with the reason and changes nothing.
+    // refused, naming the truck it would push there, and changes nothing.
     CaseScene scene = row_at({9990.5f, 0.0f}, 5.0f);
     ASSERT_TRUE(truck::rearrange_all_trucks(scene));
     const CaseScene before = scene;
-    EXPECT_EQ(truck::resize_truck(scene, 0, {4.0f, 13.58f, 2.936f}),
-              "No room for this size: trucks must stand within 10 km of the origin.");
+    EXPECT_EQ(truck::resize_truck(scene, 0, {4.0f, 13.58f, 2.936f}), "No room for this size: the row would move " +
+                                                                         scene.truck_set.trucks[1].name +
+                                                                         " more than 10 km from the origin.");
     EXPECT_EQ(scene, before);
 }
 
