@@ -309,8 +309,7 @@ TEST(TruckReach, AResizeRefusedForAnotherTruckNamesThatTruck) {
         const auto at = harness::find_item(h, "properties_scroll", field, 150.0f);
         ASSERT_TRUE(at) << "no Height field";
 
-        harness::deliver(h, harness::clicked({at->x, at->y}) + harness::typed("2.9") + harness::tapped(Key::Enter),
-                         {});
+        harness::deliver(h, harness::clicked({at->x, at->y}) + harness::typed("2.9") + harness::tapped(Key::Enter), {});
 
         const ImGuiWindow* pane = harness::window_named_like("properties_scroll");
         ASSERT_NE(pane, nullptr);

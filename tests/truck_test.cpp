@@ -13,6 +13,7 @@
 #include "engine/gui.hpp"
 #include "model/case_limits.hpp"
 #include "model/case_records.hpp"
+#include "model/case_support.hpp"
 #include "model/truck.hpp"
 #include "model/truck_limits.hpp"
 #include "support/scene_builders.hpp"
@@ -179,6 +180,41 @@ TEST(ArrangeTrucks, ARowBeyondTheReachOfAProjectFileIsNotMade) {
                                                                          scene.truck_set.trucks[1].name +
                                                                          " more than 10 km from the origin.");
     EXPECT_EQ(scene, before);
+}
+
+// Far from the origin a float step is wider than the support tolerance, and
+// contacts allow for it; near the origin they do not. A lid 1.5 mm above its
+// base rests on it at 9,994 m up and would not at the ground: the row that
+// would carry it down is refused, naming the truck and the lid, and nothing
+// moves. Taken the other way, up, the lid and its base rest where they land.
+TEST(ArrangeTrucks, ARowThatWouldLeaveACarriedCaseWithoutSupportIsNotMade) {
+    const auto carried = [](float first_z, float z, float gap) {
+        CaseScene scene = case_::default_scene();
+        scene.truck_set.trucks[0].z = first_z;
+        scene.truck_set.trucks.push_back(test_scene::truck(5.472f, 0.0f, z, 2.472f, 13.58f, 2.936f, "Truck 2"));
+        scene.placed = {box(0.6f, 0.6f, 0.9f, 5.472f, 0.0f, z), box(0.5f, 0.5f, 0.4f, 5.472f, 0.0f, 0.0f)};
+        scene.placed[1].position.z = case_support::top_level(case_::case_box(scene.placed[0])) + gap;
+        return scene;
+    };
+    CaseScene down = carried(0.0f, 9993.955f, 0.0015f);
+    ASSERT_TRUE(case_support::case_rests(down, 1)) << "the lid rests where the file has it";
+    const CaseScene before = down;
+    truck::RowFault fault;
+    EXPECT_FALSE(truck::rearrange_all_trucks(down, std::nullopt, &fault));
+    EXPECT_EQ(down, before);
+    EXPECT_EQ(fault.kind, truck::RowFault::Kind::Unsupported);
+    EXPECT_EQ(truck::carry_refusal(down, fault),
+              "Moving Truck 2 into its place in the row would leave Case 2 without support.");
+    EXPECT_EQ(truck::resize_truck(down, 0, {2.472f, 13.58f, 2.9f}),
+              "Moving Truck 2 into its place in the row would leave Case 2 without support.");
+    EXPECT_EQ(down, before);
+
+    for (const float first_z : {1500.0f, 9993.955f, -9993.955f}) {
+        CaseScene up = carried(first_z, 0.0f, 0.0f);
+        ASSERT_TRUE(truck::rearrange_all_trucks(up)) << first_z;
+        EXPECT_EQ(up.truck_set.trucks[1].z, first_z);
+        EXPECT_TRUE(case_support::case_rests(up, 0) && case_support::case_rests(up, 1)) << first_z;
+    }
 }
 
 // ---------------------------------------------------------------------------
