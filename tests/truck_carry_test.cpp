@@ -311,4 +311,34 @@ TEST(TruckCarry, ALoadedTruckTheRowCarriesFarFromTheOriginKeepsEveryCaseResting)
     for (const auto& [why, count] : tally.move_refusals) std::cout << "  " << count << " refused: " << why << "\n";
 }
 
+// Far up a float step is wider than the support tolerance, and a contact
+// allows for it: a lid 1.5 mm above its base rests there. Carried down to a
+// first truck on the ground it would not, so New truck is refused with the
+// reason on the status line, and nothing changes.
+TEST(TruckCarry, NewTruckThatWouldCarryALidOffItsBaseIsRefusedWithTheReason) {
+    Harness h;
+    h.step(2);
+    std::vector<case_::PackRecord> packs(1);
+    packs[0].name = "Pack 1";
+    packs[0].content.trucks = {megacube("Truck 1", 0.0f, 0.0f, 0.0f), megacube("Truck 2", kSlotGap, 0.0f, 9993.955f)};
+    CaseRecord base = test_scene::box(0.6f, 0.6f, 0.9f, kSlotGap, 0.0f, 9993.955f);
+    CaseRecord lid = on(base, 0.5f, 0.5f, 0.4f);
+    lid.position.z += 0.0015f;
+    packs[0].content.placed = {base, lid};
+    const std::filesystem::path path = h.scratch() / "far.pack";
+    ASSERT_EQ(docstore_test::write_new_file(path, packs), std::nullopt);
+    documents::request_action(h.res<documents::Documents>(), scene(h), documents::OpenPath{path});
+    h.step(2);
+    ASSERT_EQ(scene(h).placed, packs[0].content.placed);
+    ASSERT_TRUE(case_support::case_rests(scene(h), 1)) << "the lid rests where the file has it";
+    const CaseScene before = scene(h);
+    const std::size_t entries = h.res<history::History>().undo.size();
+
+    harness::deliver(h, harness::chord({Key::LeftCtrl, Key::LeftShift}, Key::N), {});
+
+    EXPECT_TRUE(scene(h) == before) << "nothing changed";
+    EXPECT_EQ(h.res<history::History>().undo.size(), entries);
+    EXPECT_EQ(status_text(h), "New truck: Moving Truck 2 into its place in the row would leave Case 2 without support.");
+}
+
 }  // namespace truck_carry_test
