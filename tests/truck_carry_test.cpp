@@ -102,12 +102,14 @@ Load load_of(std::uint64_t t, float x, float y, float z) {
     return load;
 }
 
-// The rows: where the first truck stands, the loaded one on the ground in
-// its slot along X (out of the row in height), or in its slot in height
-// (out of the row along Y).
+// The rows: where the first truck stands, and the loaded one out of the row:
+// on the ground in its slot along X (out of the row in height), or in its
+// slot in height (out of the row along Y); or the first on the ground and
+// the loaded one, its load laid there, far up, down or along Y.
 struct Place {
     std::string what;
-    float y = 0.0f, z = 0.0f;
+    float y = 0.0f, z = 0.0f;            // the first truck's floor
+    float load_y = 0.0f, load_z = 0.0f;  // the loaded truck's
 };
 
 std::vector<Place> places() {
@@ -120,6 +122,12 @@ std::vector<Place> places() {
         for (const float sign : {1.0f, -1.0f})
             out.push_back({fmt::format("the first truck {} m along {}Y", km * 1000.0f, sign > 0 ? "+" : "-"),
                            sign * km * 1000.0f, 0.0f});
+    for (const float sign : {1.0f, -1.0f}) {
+        out.push_back({fmt::format("the loaded truck's floor 9993.955 m {}", sign > 0 ? "up" : "down"), 0.0f, 0.0f,
+                       0.0f, sign * 9993.955f});
+        out.push_back(
+            {fmt::format("the loaded truck 9990 m along {}Y", sign > 0 ? "+" : "-"), 0.0f, 0.0f, sign * 9990.0f, 0.0f});
+    }
     return out;
 }
 
@@ -216,14 +224,14 @@ void trial(const Place& place, Change change, Tally& tally) {
     h.step(2);
 
     // The file: the first truck, for a deletion an empty truck in the slot
-    // after it, and the loaded truck on the ground, in the slot along X that
-    // the deletion gives it.
+    // after it, and the loaded truck in the slot along X that the deletion
+    // gives it.
     std::vector<TruckRecord> trucks = {megacube("Truck 1", 0.0f, place.y, place.z)};
     if (change == Change::Delete) trucks.push_back(megacube("Truck 2", kSlotGap, place.y, place.z));
     const std::uint64_t loaded = trucks.size();
     const float x = static_cast<float>(loaded) * kSlotGap;
-    trucks.push_back(megacube(loaded == 1 ? "Truck 2" : "Truck 3", x, 0.0f, 0.0f));
-    const Load load = load_of(loaded, x, 0.0f, 0.0f);
+    trucks.push_back(megacube(loaded == 1 ? "Truck 2" : "Truck 3", x, place.load_y, place.load_z));
+    const Load load = load_of(loaded, x, place.load_y, place.load_z);
     std::vector<case_::PackRecord> packs(1);
     packs[0].name = "Pack 1";
     packs[0].content.trucks = trucks;
@@ -311,26 +319,24 @@ TEST(TruckCarry, ALoadedTruckTheRowCarriesFarFromTheOriginKeepsEveryCaseResting)
     for (const auto& [why, count] : tally.move_refusals) std::cout << "  " << count << " refused: " << why << "\n";
 }
 
-// Far up a float step is wider than the support tolerance, and a contact
-// allows for it: a lid 1.5 mm above its base rests there. Carried down to a
-// first truck on the ground it would not, so New truck is refused with the
+// Far from the origin a float step is wider than the support tolerance, and
+// a contact allows for it: a lid on two ledges 9 mm wide rests 9,990 m along
+// Y. Carried to the origin it would not, so New truck is refused with the
 // reason on the status line, and nothing changes.
-TEST(TruckCarry, NewTruckThatWouldCarryALidOffItsBaseIsRefusedWithTheReason) {
+TEST(TruckCarry, NewTruckThatWouldCarryALidOffItsLedgesIsRefusedWithTheReason) {
     Harness h;
     h.step(2);
+    const CaseScene bridge = test_scene::bridge_on_ledges();
     std::vector<case_::PackRecord> packs(1);
     packs[0].name = "Pack 1";
-    packs[0].content.trucks = {megacube("Truck 1", 0.0f, 0.0f, 0.0f), megacube("Truck 2", kSlotGap, 0.0f, 9993.955f)};
-    CaseRecord base = test_scene::box(0.6f, 0.6f, 0.9f, kSlotGap, 0.0f, 9993.955f);
-    CaseRecord lid = on(base, 0.5f, 0.5f, 0.4f);
-    lid.position.z += 0.0015f;
-    packs[0].content.placed = {base, lid};
+    packs[0].content.trucks = bridge.truck_set.trucks;
+    packs[0].content.placed = bridge.placed;
     const std::filesystem::path path = h.scratch() / "far.pack";
     ASSERT_EQ(docstore_test::write_new_file(path, packs), std::nullopt);
     documents::request_action(h.res<documents::Documents>(), scene(h), documents::OpenPath{path});
     h.step(2);
-    ASSERT_EQ(scene(h).placed, packs[0].content.placed);
-    ASSERT_TRUE(case_support::case_rests(scene(h), 1)) << "the lid rests where the file has it";
+    ASSERT_EQ(scene(h).placed, bridge.placed);
+    ASSERT_TRUE(case_support::case_rests(scene(h), 2)) << "the lid rests where the file has it";
     const CaseScene before = scene(h);
     const std::size_t entries = h.res<history::History>().undo.size();
 
@@ -338,7 +344,8 @@ TEST(TruckCarry, NewTruckThatWouldCarryALidOffItsBaseIsRefusedWithTheReason) {
 
     EXPECT_TRUE(scene(h) == before) << "nothing changed";
     EXPECT_EQ(h.res<history::History>().undo.size(), entries);
-    EXPECT_EQ(status_text(h), "New truck: Moving Truck 2 into its place in the row would leave Case 2 without support.");
+    EXPECT_EQ(status_text(h),
+              "New truck: Moving Truck 2 into its place in the row would leave Case 3 without support.");
 }
 
 }  // namespace truck_carry_test

@@ -24,6 +24,7 @@ namespace truck_test {
 using case_::CaseScene;
 using case_::TruckRecord;
 using test_scene::box;
+using test_scene::bridge_on_ledges;
 using test_scene::down_at;
 
 glm::vec3 where(const TruckRecord& t) { return {t.x, t.y, t.z}; }
@@ -184,10 +185,9 @@ TEST(ArrangeTrucks, ARowBeyondTheReachOfAProjectFileIsNotMade) {
 
 // Far from the origin a float step is wider than the support tolerance, and
 // contacts allow for it; near the origin they do not. A lid 1.5 mm above its
-// base rests on it at 9,994 m up and would not at the ground: the row that
-// would carry it down is refused, naming the truck and the lid, and nothing
-// moves. Taken the other way, up, the lid and its base rest where they land.
-TEST(ArrangeTrucks, ARowThatWouldLeaveACarriedCaseWithoutSupportIsNotMade) {
+// base rests on it 9,994 m up; carried down to a first truck on the ground it
+// is put on its base. Carried up, a lid and its base rest where they land.
+TEST(ArrangeTrucks, ACarriedLidStaysOnItsBaseUpOrDown) {
     const auto carried = [](float first_z, float z, float gap) {
         CaseScene scene = case_::default_scene();
         scene.truck_set.trucks[0].z = first_z;
@@ -198,16 +198,10 @@ TEST(ArrangeTrucks, ARowThatWouldLeaveACarriedCaseWithoutSupportIsNotMade) {
     };
     CaseScene down = carried(0.0f, 9993.955f, 0.0015f);
     ASSERT_TRUE(case_support::case_rests(down, 1)) << "the lid rests where the file has it";
-    const CaseScene before = down;
-    truck::RowFault fault;
-    EXPECT_FALSE(truck::rearrange_all_trucks(down, std::nullopt, &fault));
-    EXPECT_EQ(down, before);
-    EXPECT_EQ(fault.kind, truck::RowFault::Kind::Unsupported);
-    EXPECT_EQ(truck::carry_refusal(down, fault),
-              "Moving Truck 2 into its place in the row would leave Case 2 without support.");
-    EXPECT_EQ(truck::resize_truck(down, 0, {2.472f, 13.58f, 2.9f}),
-              "Moving Truck 2 into its place in the row would leave Case 2 without support.");
-    EXPECT_EQ(down, before);
+    ASSERT_TRUE(truck::rearrange_all_trucks(down));
+    EXPECT_EQ(down.truck_set.trucks[1].z, 0.0f);
+    EXPECT_EQ(down.placed[0].position.z, 0.0f);
+    EXPECT_EQ(down.placed[1].position.z, case_support::top_level(case_::case_box(down.placed[0])));
 
     for (const float first_z : {1500.0f, 9993.955f, -9993.955f}) {
         CaseScene up = carried(first_z, 0.0f, 0.0f);
@@ -215,6 +209,25 @@ TEST(ArrangeTrucks, ARowThatWouldLeaveACarriedCaseWithoutSupportIsNotMade) {
         EXPECT_EQ(up.truck_set.trucks[1].z, first_z);
         EXPECT_TRUE(case_support::case_rests(up, 0) && case_support::case_rests(up, 1)) << first_z;
     }
+}
+
+// A lid bridging two bases on ledges 9 mm wide along Y rests there 9,990 m
+// along Y, where a float step is a millimetre, and would not near the
+// origin, where a contact must be 9.9 mm wide. The row that would carry it
+// there is not made, the resize that would is refused naming the truck and
+// the lid, and nothing moves.
+TEST(ArrangeTrucks, ARowThatWouldLeaveACarriedCaseWithoutSupportIsNotMade) {
+    CaseScene scene = bridge_on_ledges();
+    ASSERT_TRUE(case_support::case_rests(scene, 2)) << "the lid rests where the file has it";
+    const CaseScene before = scene;
+    truck::RowFault fault;
+    EXPECT_FALSE(truck::rearrange_all_trucks(scene, std::nullopt, &fault));
+    EXPECT_EQ(scene, before);
+    EXPECT_EQ(fault.kind, truck::RowFault::Kind::Unsupported);
+    const std::string refusal = "Moving Truck 2 into its place in the row would leave Case 3 without support.";
+    EXPECT_EQ(truck::carry_refusal(scene, fault), refusal);
+    EXPECT_EQ(truck::resize_truck(scene, 0, {2.472f, 13.58f, 2.9f}), refusal);
+    EXPECT_EQ(scene, before);
 }
 
 // ---------------------------------------------------------------------------

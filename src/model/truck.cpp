@@ -90,6 +90,41 @@ private:
     std::vector<bool> skip_;
 };
 
+// The level a carried case stands at anew: that of what it stood on (its
+// truck's floor, the top of a case of its truck, a deck of its truck's
+// bars), the one nearest its bottom, where the row puts it. `cases` are the
+// indices of the cases truck `k` carries; those below the case are already
+// where they go in `moved`. None when it stood on nothing.
+std::optional<float> level_anew(const case_::CaseScene& scene, const std::vector<case_::CaseRecord>& moved,
+                                const std::vector<std::uint64_t>& cases, std::uint64_t k,
+                                const case_::TruckRecord& placed_truck, std::uint64_t i) {
+    const case_::TruckRecord& old_truck = scene.truck_set.trucks[k];
+    const case_::CaseRecord& record = scene.placed[i];
+    const float bottom = record.position.z;
+    const case_::Rect footprint = case_support::footprint_of(record.position, case_::case_footprint(record));
+    std::optional<float> best;
+    float nearest = std::numeric_limits<float>::infinity();
+    auto consider = [&](float old_level, float new_level) {
+        const float apart = std::fabs(old_level - bottom);
+        if (apart <= case_support::level_tolerance(old_level, bottom) && apart < nearest) {
+            nearest = apart;
+            best = new_level;
+        }
+    };
+    consider(old_truck.z, placed_truck.z);
+    for (const std::uint64_t j : cases) {
+        if (j == i) continue;
+        const case_::CaseBox below = case_::case_box(scene.placed[j]);
+        if (!case_support::contact(footprint, bottom, case_support::top_of(below), case_support::top_level(below)))
+            continue;
+        consider(case_support::top_level(below), case_support::top_level(case_::case_box(moved[j])));
+    }
+    for (const case_::LoadBar& bar : scene.bars)
+        if (bar.truck == k)
+            consider(load_bar::deck_level(old_truck, bar.track), load_bar::deck_level(placed_truck, bar.track));
+    return best;
+}
+
 }  // namespace
 
 bool arrange_trucks(case_::CaseScene& scene, const std::vector<case_::TruckRecord>& before,
@@ -185,15 +220,38 @@ bool arrange_trucks(case_::CaseScene& scene, const std::vector<case_::TruckRecor
         for (std::size_t k = 0; k < carried.size(); ++k) {
             if (carried[k].empty()) continue;
             Among was(scene.placed, carried[k]);
-            Among is(moved, carried[k]);
+            std::vector<bool> rested(carried[k].size());
             for (std::size_t n = 0; n < carried[k].size(); ++n) {
-                const std::uint64_t i = carried[k][n];
-                if (was.rests(trucks, scene.bars, n)) {
-                    if (!is.rests(row, scene.bars, n)) return refuse(RowFault::Kind::Unsupported, k, i);
-                } else if (case_support::case_rests(scene, i)) {
-                    return refuse(RowFault::Kind::Unsupported, k, i);
-                }
+                rested[n] = was.rests(trucks, scene.bars, n);
+                if (!rested[n] && case_support::case_rests(scene, carried[k][n]))
+                    return refuse(RowFault::Kind::Unsupported, k, carried[k][n]);
             }
+            auto first_fallen = [&]() -> std::optional<std::size_t> {
+                Among is(moved, carried[k]);
+                for (std::size_t n = 0; n < carried[k].size(); ++n)
+                    if (rested[n] && !is.rests(row, scene.bars, n)) return n;
+                return std::nullopt;
+            };
+            if (!first_fallen()) continue;
+            // Carried towards the origin, a load laid far from it keeps the
+            // rounding of its levels there, a float step or two, which the
+            // rule allows there and not here. Each case that rested is put
+            // at the level of what it stood on, from the floor up, so that
+            // what it carries follows.
+            std::vector<std::size_t> upwards(carried[k].size());
+            for (std::size_t n = 0; n < upwards.size(); ++n) upwards[n] = n;
+            std::stable_sort(upwards.begin(), upwards.end(), [&](std::size_t a, std::size_t b) {
+                return scene.placed[carried[k][a]].position.z < scene.placed[carried[k][b]].position.z;
+            });
+            for (const std::size_t n : upwards) {
+                if (!rested[n]) continue;
+                const std::uint64_t i = carried[k][n];
+                if (const auto level = level_anew(scene, moved, carried[k], k, row[k], i)) moved[i].position.z = *level;
+            }
+            if (const auto n = first_fallen()) return refuse(RowFault::Kind::Unsupported, k, carried[k][*n]);
+            for (const std::uint64_t i : carried[k])
+                if (case_::case_in_truck(scene.placed[i], trucks[k]) && !case_::case_in_truck(moved[i], row[k]))
+                    return refuse(RowFault::Kind::OutsideTruck, k, i);
         }
     }
 
