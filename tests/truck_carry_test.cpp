@@ -8,11 +8,13 @@
 // by the program's own rule and by the independent judge, lies in its
 // truck, saves and reads back as it stands; and M on a base, a move and
 // Enter either are refused or leave what stood on it resting.
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -33,8 +35,10 @@
 #include "model/case_support.hpp"
 #include "model/load_bar_rules.hpp"
 #include "scene/view.hpp"
+#include "support/environment.hpp"
 #include "support/gui_probe.hpp"
 #include "support/harness.hpp"
+#include "support/painted_text.hpp"
 #include "support/queued_events.hpp"
 #include "support/scene_builders.hpp"
 #include "support/support_judge.hpp"
@@ -317,6 +321,163 @@ TEST(TruckCarry, ALoadedTruckTheRowCarriesFarFromTheOriginKeepsEveryCaseResting)
               << tally.refused << " refused; " << tally.base_moves << " base moves, " << tally.base_moves_taken
               << " taken\n";
     for (const auto& [why, count] : tally.move_refusals) std::cout << "  " << count << " refused: " << why << "\n";
+}
+
+// ---------------------------------------------------------------------------
+// Random loads and places
+
+// A random load in the loaded truck at (x, y, z): in each cell of a grid a
+// base and up to two cases stacked on it, off centre, some as closed groups;
+// some rows bridged by a lid over two bases; sometimes a case on a deck of
+// two bars near the doors. Levels as the program puts them where the truck
+// stands.
+Load random_load(std::mt19937_64& rng, std::uint64_t t, float x, float y, float z) {
+    auto uni = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    auto chance = [&](double p) { return uni(0.0, 1.0) < p; };
+    Load load;
+    auto& p = load.placed;
+    std::uint64_t group = 1;
+    auto size = [&](double lo, double hi) { return static_cast<float>(std::round(uni(lo, hi) * 1000.0) / 1000.0); };
+    for (float row = -4.0f; row <= 5.6f; row += 1.2f) {
+        if (chance(0.25)) {
+            // A lid over two bases of one height, across the row.
+            const float h = size(0.3, 1.0);
+            p.push_back(test_scene::box(0.6f, 0.6f, h, x - 0.6f, y + row, z));
+            p.push_back(test_scene::box(0.6f, 0.6f, h, x + 0.6f, y + row, z));
+            p.push_back(on(p.back(), 1.0f, size(0.3, 0.6), size(0.2, 0.6)));
+            p.back().position.x = x;
+            continue;
+        }
+        for (const float side : {-0.6f, 0.6f}) {
+            if (chance(0.15)) continue;
+            const std::optional<std::uint64_t> id =
+                chance(0.3) ? std::optional<std::uint64_t>(group++) : std::optional<std::uint64_t>();
+            p.push_back(test_scene::box(size(0.4, 0.8), size(0.4, 0.8), size(0.3, 1.0), x + side, y + row, z));
+            p.back().group = id;
+            for (int n = static_cast<int>(uni(0.0, 3.0)); n > 0; --n) {
+                const CaseRecord below = p.back();
+                CaseRecord up = on(below, size(0.3, 0.8), size(0.3, 0.8), size(0.2, 0.6));
+                // Off centre, its centre well on the top below.
+                up.position.x = below.position.x + static_cast<float>(uni(-0.1, 0.1));
+                up.position.y = below.position.y + static_cast<float>(uni(-0.1, 0.1));
+                up.group = id;
+                p.push_back(up);
+            }
+        }
+    }
+    if (chance(0.5)) {
+        load.bars = {{t, 0, 10}, {t, 0, 20}};
+        const TruckRecord truck = megacube("loaded", x, y, z);
+        const float mid = (load_bar::slot_y(truck, 10) + load_bar::slot_y(truck, 20)) * 0.5f;
+        p.push_back(test_scene::box(size(0.4, 2.0), 0.7f, size(0.3, 0.8), x, mid, load_bar::deck_level(truck, 0)));
+    }
+    return load;
+}
+
+TEST(TruckCarry, RandomLoadsCarriedBetweenRandomPlacesStillRestOrTheChangeIsRefused) {
+    const std::uint64_t seed = harness::from_environment("HAULVANE_CARRY_SEED").value_or(6601);
+    const std::uint64_t count =
+        harness::from_environment("HAULVANE_CARRY_TRIALS").value_or(harness::kSanitized ? 20 : 100);
+    Harness h;
+    h.res<engine::GuiState>().memory.insert(engine::ui_id("properties_region_height"), 2000.0f);
+    h.step(2);
+    std::map<std::string, int> tried, refusals;
+    int taken = 0, cases = 0, thrown = 0;
+    for (std::uint64_t trial = 0; trial < count; ++trial) {
+        std::mt19937_64 rng(seed * 1000003u + trial);
+        auto uni = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+        // Far up, down or along Y, the first truck, the loaded one, or both.
+        auto far = [&]() { return static_cast<float>(uni(-9990.0, 9990.0)); };
+        const int mode = static_cast<int>(uni(0.0, 3.0));
+        const bool along_y = uni(0.0, 1.0) < 0.3;
+        float fy = 0.0f, fz = 0.0f, ly = 0.0f, lz = 0.0f;
+        (mode == 1 ? (along_y ? ly : lz) : (along_y ? fy : fz)) = far();
+        if (mode == 2) (along_y ? ly : lz) = far();
+        const Change change = static_cast<Change>(static_cast<int>(uni(0.0, 3.0)));
+        const std::string what = fmt::format("seed {} trial {}: first truck at y {} z {}, loaded at y {} z {}, {}",
+                                             seed, trial, fy, fz, ly, lz, change_name(change));
+        SCOPED_TRACE(what);
+
+        std::vector<TruckRecord> trucks = {megacube("Truck 1", 0.0f, fy, fz)};
+        if (change == Change::Delete) trucks.push_back(megacube("Truck 2", kSlotGap, fy, fz));
+        const std::uint64_t loaded = trucks.size();
+        const float x = static_cast<float>(loaded) * kSlotGap;
+        trucks.push_back(megacube(loaded == 1 ? "Truck 2" : "Truck 3", x, ly, lz));
+        const Load load = random_load(rng, loaded, x, ly, lz);
+        std::vector<case_::PackRecord> packs(1);
+        packs[0].name = "Pack 1";
+        packs[0].content = {trucks, load.placed, {}, load.bars};
+        const std::filesystem::path path = h.scratch() / fmt::format("random-{}.pack", trial);
+        ASSERT_EQ(docstore_test::write_new_file(path, packs), std::nullopt);
+        documents::request_action(h.res<documents::Documents>(), scene(h), documents::OpenPath{path});
+        h.step(2);
+        ASSERT_EQ(scene(h).placed, load.placed) << "the file opens as written";
+        bool sound = !support_judge::first_fault(document_store::scene_to_snapshot(scene(h)));
+        for (std::uint64_t i = 0; i < load.placed.size() && sound; ++i) sound = case_support::case_rests(scene(h), i);
+        if (!sound) {
+            ++thrown;
+            continue;
+        }
+        ++tried[change_name(change)];
+        cases += static_cast<int>(load.placed.size());
+        const CaseScene before = scene(h);
+        switch (change) {
+            case Change::NewTruck:
+                harness::deliver(h, harness::chord({Key::LeftCtrl, Key::LeftShift}, Key::N), {});
+                break;
+            case Change::Resize: {
+                scene(h).truck_set.selected_truck = 0;
+                h.step(2);
+                const ImGuiID field = harness::id_under("properties_scroll", {"truck_size", 0, "Height", "##value"});
+                const auto at = harness::find_item(h, "properties_scroll", field, 150.0f);
+                ASSERT_TRUE(at) << "no Height field";
+                harness::deliver(
+                    h, harness::clicked({at->x, at->y}) + harness::typed("2.9") + harness::tapped(Key::Enter), {});
+                break;
+            }
+            case Change::Delete:
+                scene(h).truck_set.selected_truck = 1;
+                h.step();
+                h.tap(Key::Backspace);
+                h.step(2);
+                break;
+        }
+        const bool changed =
+            !(scene(h).placed == before.placed && scene(h).truck_set.trucks == before.truck_set.trucks);
+        if (!changed) {
+            // Refused: the status line or the pane says why.
+            const ImGuiWindow* pane = harness::window_named_like("properties_scroll");
+            const std::string why =
+                change == Change::Resize && pane ? harness::drawn_letters(*pane->DrawList) : status_text(h);
+            ++refusals[change_name(change) + std::string(": ") +
+                       (why.find("without support") != std::string::npos ||
+                                why.find("withoutsupport") != std::string::npos
+                            ? "a case would lose its support"
+                            : why)];
+            continue;
+        }
+        ++taken;
+        std::uint64_t t = loaded;
+        if (change == Change::Delete) t = loaded - 1;
+        const std::string fault = resting_fault(before, scene(h));
+        EXPECT_EQ(fault, "");
+        for (std::uint64_t i = 0; i < scene(h).placed.size(); ++i)
+            EXPECT_TRUE(case_::case_in_truck(scene(h).placed[i], scene(h).truck_set.trucks[t]))
+                << "Case " << i + 1 << " in its truck";
+        harness::with_ctrl(h, Key::S);
+        h.step();
+        ASSERT_EQ(h.res<documents::Documents>().error, std::nullopt);
+        const auto read = document_store::read_project(path);
+        ASSERT_TRUE(read) << read.error();
+        EXPECT_EQ(read.value()[0].content.placed, scene(h).placed);
+        EXPECT_EQ(read.value()[0].content.trucks, scene(h).truck_set.trucks);
+        if (!fault.empty()) break;
+    }
+    std::cout << "seed " << seed << ": " << count << " random loads, " << thrown << " thrown away, " << cases
+              << " cases; " << taken << " changes taken";
+    for (const auto& [what, n] : tried) std::cout << "; " << n << " " << what;
+    std::cout << "\n";
+    for (const auto& [why, n] : refusals) std::cout << "  " << n << " refused: " << why << "\n";
 }
 
 // Far from the origin a float step is wider than the support tolerance, and

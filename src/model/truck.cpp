@@ -90,38 +90,51 @@ private:
     std::vector<bool> skip_;
 };
 
-// The level a carried case stands at anew: that of what it stood on (its
-// truck's floor, the top of a case of its truck, a deck of its truck's
-// bars), the one nearest its bottom, where the row puts it. `cases` are the
+// The level a carried case stood at and the one it stands at anew, each the
+// sum of the stored values it comes from, worked out in double: that of
+// what it stood on (its truck's floor, the top of a case of its truck, a
+// deck of its truck's bars), the one nearest its bottom. `cases` are the
 // indices of the cases truck `k` carries; those below the case are already
 // where they go in `moved`. None when it stood on nothing.
-std::optional<float> level_anew(const case_::CaseScene& scene, const std::vector<case_::CaseRecord>& moved,
-                                const std::vector<std::uint64_t>& cases, std::uint64_t k,
-                                const case_::TruckRecord& placed_truck, std::uint64_t i) {
+struct Footing {
+    double was = 0.0;
+    double is = 0.0;
+};
+
+std::optional<Footing> footing_of(const case_::CaseScene& scene, const std::vector<case_::CaseRecord>& moved,
+                                  const std::vector<std::uint64_t>& cases, std::uint64_t k,
+                                  const case_::TruckRecord& placed_truck, std::uint64_t i) {
     const case_::TruckRecord& old_truck = scene.truck_set.trucks[k];
     const case_::CaseRecord& record = scene.placed[i];
     const float bottom = record.position.z;
     const case_::Rect footprint = case_support::footprint_of(record.position, case_::case_footprint(record));
-    std::optional<float> best;
-    float nearest = std::numeric_limits<float>::infinity();
-    auto consider = [&](float old_level, float new_level) {
-        const float apart = std::fabs(old_level - bottom);
-        if (apart <= case_support::level_tolerance(old_level, bottom) && apart < nearest) {
+    std::optional<Footing> best;
+    double nearest = std::numeric_limits<double>::infinity();
+    // Whether it touches is the rule's to say, from the levels as the rule
+    // works them out; which it touches nearest, by the exact sums.
+    auto consider = [&](float level, double was, double is) {
+        const double apart = std::fabs(was - static_cast<double>(bottom));
+        if (std::fabs(level - bottom) <= case_support::level_tolerance(level, bottom) && apart < nearest) {
             nearest = apart;
-            best = new_level;
+            best = Footing{was, is};
         }
     };
-    consider(old_truck.z, placed_truck.z);
+    consider(old_truck.z, old_truck.z, placed_truck.z);
     for (const std::uint64_t j : cases) {
         if (j == i) continue;
         const case_::CaseBox below = case_::case_box(scene.placed[j]);
         if (!case_support::contact(footprint, bottom, case_support::top_of(below), case_support::top_level(below)))
             continue;
-        consider(case_support::top_level(below), case_support::top_level(case_::case_box(moved[j])));
+        const double height = case_::case_footprint(scene.placed[j]).z;
+        consider(bottom, static_cast<double>(scene.placed[j].position.z) + height,
+                 static_cast<double>(moved[j].position.z) + height);
     }
-    for (const case_::LoadBar& bar : scene.bars)
-        if (bar.truck == k)
-            consider(load_bar::deck_level(old_truck, bar.track), load_bar::deck_level(placed_truck, bar.track));
+    for (const case_::LoadBar& bar : scene.bars) {
+        if (bar.truck != k) continue;
+        const double above = static_cast<double>(load_bar::track_height(bar.track)) + load_bar::kDeckLift;
+        consider(load_bar::deck_level(old_truck, bar.track), static_cast<double>(old_truck.z) + above,
+                 static_cast<double>(placed_truck.z) + above);
+    }
     return best;
 }
 
@@ -194,11 +207,28 @@ bool arrange_trucks(case_::CaseScene& scene, const std::vector<case_::TruckRecor
         moved = scene.placed;
         for (std::size_t k = 0; k < carried.size(); ++k) {
             const glm::vec3 from = floor_of(trucks[k]);
-            for (const std::uint64_t i : carried[k]) {
+            // From the floor up, so that what a case stood on is placed
+            // before it.
+            std::vector<std::uint64_t> upwards = carried[k];
+            std::stable_sort(upwards.begin(), upwards.end(), [&](std::uint64_t a, std::uint64_t b) {
+                return scene.placed[a].position.z < scene.placed[b].position.z;
+            });
+            for (const std::uint64_t i : upwards) {
                 case_::CaseRecord& record = moved[i];
                 const glm::vec3 old = record.position;
                 record.position = {from_floor(old.x, from.x, targets[k].x), from_floor(old.y, from.y, targets[k].y),
                                    from_floor(old.z, from.z, targets[k].z)};
+                // Each case stands on what it stood on: its level from that
+                // one's, and what lay between them kept where it is within
+                // the tolerance (a case put there a hair above). More than
+                // that is the rounding of the place it comes from, a float
+                // step there, which the rule allows there and which would
+                // lift it off where steps are finer.
+                if (const auto footing = footing_of(scene, moved, carried[k], k, row[k], i)) {
+                    const double gap = static_cast<double>(old.z) - footing->was;
+                    const bool kept = std::fabs(gap) <= static_cast<double>(case_support::kTolerance);
+                    record.position.z = static_cast<float>(footing->is + (kept ? gap : 0.0));
+                }
                 // A case counts as in its truck up to kContainmentTolerance
                 // outside the walls and the floor, and its place is rounded
                 // to the float spacing where it lands. A case standing a
@@ -226,32 +256,10 @@ bool arrange_trucks(case_::CaseScene& scene, const std::vector<case_::TruckRecor
                 if (!rested[n] && case_support::case_rests(scene, carried[k][n]))
                     return refuse(RowFault::Kind::Unsupported, k, carried[k][n]);
             }
-            auto first_fallen = [&]() -> std::optional<std::size_t> {
-                Among is(moved, carried[k]);
-                for (std::size_t n = 0; n < carried[k].size(); ++n)
-                    if (rested[n] && !is.rests(row, scene.bars, n)) return n;
-                return std::nullopt;
-            };
-            if (!first_fallen()) continue;
-            // Carried towards the origin, a load laid far from it keeps the
-            // rounding of its levels there, a float step or two, which the
-            // rule allows there and not here. Each case that rested is put
-            // at the level of what it stood on, from the floor up, so that
-            // what it carries follows.
-            std::vector<std::size_t> upwards(carried[k].size());
-            for (std::size_t n = 0; n < upwards.size(); ++n) upwards[n] = n;
-            std::stable_sort(upwards.begin(), upwards.end(), [&](std::size_t a, std::size_t b) {
-                return scene.placed[carried[k][a]].position.z < scene.placed[carried[k][b]].position.z;
-            });
-            for (const std::size_t n : upwards) {
-                if (!rested[n]) continue;
-                const std::uint64_t i = carried[k][n];
-                if (const auto level = level_anew(scene, moved, carried[k], k, row[k], i)) moved[i].position.z = *level;
-            }
-            if (const auto n = first_fallen()) return refuse(RowFault::Kind::Unsupported, k, carried[k][*n]);
-            for (const std::uint64_t i : carried[k])
-                if (case_::case_in_truck(scene.placed[i], trucks[k]) && !case_::case_in_truck(moved[i], row[k]))
-                    return refuse(RowFault::Kind::OutsideTruck, k, i);
+            Among is(moved, carried[k]);
+            for (std::size_t n = 0; n < carried[k].size(); ++n)
+                if (rested[n] && !is.rests(row, scene.bars, n))
+                    return refuse(RowFault::Kind::Unsupported, k, carried[k][n]);
         }
     }
 

@@ -58,8 +58,9 @@ struct RowFault {
 // the project file asks.
 //
 // A carried case keeps its place relative to its truck's floor, worked out
-// from there once rather than moved by a rounded offset, so that what stood
-// on what still does. A row that would still leave a case that rested
+// from there once rather than moved by a rounded offset, and its level from
+// what it stood on, placed before it, so that what stood on what still does
+// wherever the truck goes. A row that would still leave a case that rested
 // without support, or one that lay in its truck outside it, is not made
 // either. `fault`, when given, says why a row was not made.
 bool arrange_trucks(case_::CaseScene& scene, const std::vector<case_::TruckRecord>& before,
