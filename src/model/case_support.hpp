@@ -35,11 +35,10 @@ namespace case_support {
 
 inline constexpr float kTolerance = 0.0001f;
 
-// The spacing of single-precision numbers at `value`: what a position
-// stored there can be off by, twice over, from where it was meant to be
-// (half a step either way). About a micrometre a few metres from the
-// origin, a millimetre at the reach of 10 km, where it is ten times the
-// tolerance.
+// The spacing of single-precision numbers at `value`; a position stored
+// there lies up to half of it from where it was meant to be. About a
+// micrometre a few metres from the origin, a millimetre at the reach of
+// 10 km, where it is ten times the tolerance.
 float float_step(float value);
 
 // How far apart two levels (a bottom and a top or a deck, a bottom and a
