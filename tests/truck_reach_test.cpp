@@ -275,3 +275,56 @@ TEST(TruckReach, AResizeNearTheReachIsRefusedOrLeavesEveryTruckWithinIt) {
 }
 
 }  // namespace truck_reach_test
+
+namespace truck_reach_test {
+
+// A Height change of the first truck moves nothing itself; the row moves the
+// second truck, which a file left out of it. Where the row's slot has no room
+// for that truck, the refusal names it, not the size.
+TEST(TruckReach, AResizeRefusedForAnotherTruckNamesThatTruck) {
+    const TruckSize wide{5.0f, kMega.length, kMega.height};
+    struct Row {
+        float first_x;
+        const char* refusal;  // none when taken
+    };
+    // The second truck's slot beside a first truck at 9,993 m: its centre at
+    // 9,999.736 m, its far wall 10,002.236 m. Beside one at 9,990 m it is
+    // 3 m nearer, and the row moves it by 26.736 m.
+    const Row rows[] = {
+        {9993.0f, "No room for this size: the row would move Truck 2 more than 10 km from the origin."},
+        {9990.0f, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.first_x);
+        Harness h;
+        h.res<engine::GuiState>().memory.insert(engine::ui_id("properties_region_height"), 2000.0f);
+        h.step(2);
+        const std::vector<TruckRecord> trucks = {truck_of("Truck 1", kMega, row.first_x, 0.0f, 0.0f),
+                                                 truck_of("Truck 2", wide, 9970.0f, 0.0f, 0.0f)};
+        open_trucks(h, trucks);
+        scene(h).truck_set.selected_truck = 0;
+        h.step(2);
+        const CaseScene before = scene(h);
+        const ImGuiID field = harness::id_under("properties_scroll", {"truck_size", 0, "Height", "##value"});
+        const auto at = harness::find_item(h, "properties_scroll", field, 150.0f);
+        ASSERT_TRUE(at) << "no Height field";
+
+        harness::deliver(h, harness::clicked({at->x, at->y}) + harness::typed("2.9") + harness::tapped(Key::Enter), {});
+
+        const ImGuiWindow* pane = harness::window_named_like("properties_scroll");
+        ASSERT_NE(pane, nullptr);
+        const std::string letters = harness::drawn_letters(*pane->DrawList);
+        EXPECT_EQ(letters.find(harness::without_blanks(kNoRoomForSize)), std::string::npos)
+            << "the size has room: " << letters;
+        if (row.refusal) {
+            EXPECT_NE(letters.find(harness::without_blanks(row.refusal)), std::string::npos) << letters;
+            EXPECT_TRUE(scene(h) == before) << "nothing changed";
+            EXPECT_EQ(scene(h).truck_set.trucks[0].height, kMega.height);
+            continue;
+        }
+        EXPECT_EQ(scene(h).truck_set.trucks[0].height, 2.9f);
+        EXPECT_NEAR(scene(h).truck_set.trucks[1].x - 9970.0f, 26.736f, 0.002f);
+    }
+}
+
+}  // namespace truck_reach_test

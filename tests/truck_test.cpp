@@ -13,6 +13,7 @@
 #include "engine/gui.hpp"
 #include "model/case_limits.hpp"
 #include "model/case_records.hpp"
+#include "model/case_support.hpp"
 #include "model/truck.hpp"
 #include "model/truck_limits.hpp"
 #include "support/scene_builders.hpp"
@@ -23,6 +24,7 @@ namespace truck_test {
 using case_::CaseScene;
 using case_::TruckRecord;
 using test_scene::box;
+using test_scene::bridge_on_ledges;
 using test_scene::down_at;
 
 glm::vec3 where(const TruckRecord& t) { return {t.x, t.y, t.z}; }
@@ -135,8 +137,9 @@ TEST(ArrangeTrucks, ARowBeyondTheReachOfAProjectFileIsNotMade) {
     carried_past.placed = carried.placed;
     // A case counts as in its truck up to 0.1 mm below the floor. One 0.06 mm
     // below the floor of a second truck at z = 0.795 m, carried down to a
-    // first truck's floor at -10 km, lands at -10000.001 m: past the reach
-    // though its truck is not.
+    // first truck's floor at -10 km by its rounded offset, landed at
+    // -10000.001 m, past the reach though its truck is not; carried from its
+    // place above the floor it lands on the floor, the nearest float.
     const auto below_floor = [](float bottom) {
         CaseScene scene = case_::default_scene();
         scene.truck_set.trucks[0].z = -10000.0f;
@@ -146,7 +149,7 @@ TEST(ArrangeTrucks, ARowBeyondTheReachOfAProjectFileIsNotMade) {
     };
     const Row rows[] = {
         {"the first truck at the limit", row_at({-10000.0f}, 0.0f), true},
-        {"a case below its truck's floor, carried down to a floor at the limit", below_floor(0.795388758f), false},
+        {"a case below its truck's floor, carried down to a floor at the limit", below_floor(0.795388758f), true},
         {"the same case standing on that floor", below_floor(0.795450687f), true},
         {"a truck of the file standing in its place, its far wall past the limit", row_at({9999.0f}, 0.0f), true},
         {"a second truck within it, walls and all", row_at({9992.0f, 0.0f}, 2.472f), true},
@@ -170,12 +173,60 @@ TEST(ArrangeTrucks, ARowBeyondTheReachOfAProjectFileIsNotMade) {
     }
 
     // A wider first truck pushes the next one past the limit: the resize is
-    // refused with the reason and changes nothing.
+    // refused, naming the truck it would push there, and changes nothing.
     CaseScene scene = row_at({9990.5f, 0.0f}, 5.0f);
     ASSERT_TRUE(truck::rearrange_all_trucks(scene));
     const CaseScene before = scene;
-    EXPECT_EQ(truck::resize_truck(scene, 0, {4.0f, 13.58f, 2.936f}),
-              "No room for this size: trucks must stand within 10 km of the origin.");
+    EXPECT_EQ(truck::resize_truck(scene, 0, {4.0f, 13.58f, 2.936f}), "No room for this size: the row would move " +
+                                                                         scene.truck_set.trucks[1].name +
+                                                                         " more than 10 km from the origin.");
+    EXPECT_EQ(scene, before);
+}
+
+// Far from the origin a float step is wider than the support tolerance, and
+// contacts allow for it; near the origin they do not. A lid 1.5 mm above its
+// base rests on it 9,994 m up; carried down to a first truck on the ground it
+// is put on its base. Carried up, a lid and its base rest where they land.
+TEST(ArrangeTrucks, ACarriedLidStaysOnItsBaseUpOrDown) {
+    const auto carried = [](float first_z, float z, float gap) {
+        CaseScene scene = case_::default_scene();
+        scene.truck_set.trucks[0].z = first_z;
+        scene.truck_set.trucks.push_back(test_scene::truck(5.472f, 0.0f, z, 2.472f, 13.58f, 2.936f, "Truck 2"));
+        scene.placed = {box(0.6f, 0.6f, 0.9f, 5.472f, 0.0f, z), box(0.5f, 0.5f, 0.4f, 5.472f, 0.0f, 0.0f)};
+        scene.placed[1].position.z = case_support::top_level(case_::case_box(scene.placed[0])) + gap;
+        return scene;
+    };
+    CaseScene down = carried(0.0f, 9993.955f, 0.0015f);
+    ASSERT_TRUE(case_support::case_rests(down, 1)) << "the lid rests where the file has it";
+    ASSERT_TRUE(truck::rearrange_all_trucks(down));
+    EXPECT_EQ(down.truck_set.trucks[1].z, 0.0f);
+    EXPECT_EQ(down.placed[0].position.z, 0.0f);
+    EXPECT_EQ(down.placed[1].position.z, case_support::top_level(case_::case_box(down.placed[0])));
+
+    for (const float first_z : {1500.0f, 9993.955f, -9993.955f}) {
+        CaseScene up = carried(first_z, 0.0f, 0.0f);
+        ASSERT_TRUE(truck::rearrange_all_trucks(up)) << first_z;
+        EXPECT_EQ(up.truck_set.trucks[1].z, first_z);
+        EXPECT_TRUE(case_support::case_rests(up, 0) && case_support::case_rests(up, 1)) << first_z;
+    }
+}
+
+// A lid bridging two bases on ledges 9 mm wide along Y rests there 9,990 m
+// along Y, where a float step is a millimetre, and would not near the
+// origin, where a contact must be 9.9 mm wide. The row that would carry it
+// there is not made, the resize that would is refused naming the truck and
+// the lid, and nothing moves.
+TEST(ArrangeTrucks, ARowThatWouldLeaveACarriedCaseWithoutSupportIsNotMade) {
+    CaseScene scene = bridge_on_ledges();
+    ASSERT_TRUE(case_support::case_rests(scene, 2)) << "the lid rests where the file has it";
+    const CaseScene before = scene;
+    truck::RowFault fault;
+    EXPECT_FALSE(truck::rearrange_all_trucks(scene, std::nullopt, &fault));
+    EXPECT_EQ(scene, before);
+    EXPECT_EQ(fault.kind, truck::RowFault::Kind::Unsupported);
+    const std::string refusal = "Moving Truck 2 into its place in the row would leave Case 3 without support.";
+    EXPECT_EQ(truck::carry_refusal(scene, fault), refusal);
+    EXPECT_EQ(truck::resize_truck(scene, 0, {2.472f, 13.58f, 2.9f}), refusal);
     EXPECT_EQ(scene, before);
 }
 

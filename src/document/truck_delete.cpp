@@ -162,8 +162,10 @@ void remove_truck_from_scene(case_::CaseScene& scene, std::uint64_t truck, bool 
         if (!left) scene.open_group.reset();
     }
 
-    // A row the limits refuse (trucks another program placed out of row) is
-    // not made: the others keep the places they had, which a save can write.
+    // A row the limits refuse (trucks another program placed out of row), or
+    // one that could not carry a truck's cases so that each still rests, is
+    // not made: the others keep the places they had, which a save can write
+    // and where everything stands as it stood.
     truck::rearrange_all_trucks(scene);
     set.frame_request = set.current_truck;
 }

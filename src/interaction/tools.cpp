@@ -225,7 +225,7 @@ std::string new_truck_identity() {
     return text;
 }
 
-bool add_truck(case_::CaseScene& scene) {
+bool add_truck(case_::CaseScene& scene, truck::RowFault* fault) {
     auto& set = scene.truck_set;
     float right = -INFINITY;
     std::set<std::string> names;
@@ -251,7 +251,7 @@ bool add_truck(case_::CaseScene& scene) {
     set.trucks.push_back(std::move(added));
     // The row is laid out before anything else changes, so that a truck it
     // has no room for leaves the selection and the current truck as they were.
-    if (!truck::rearrange_all_trucks(scene, set.trucks.size() - 1)) {
+    if (!truck::rearrange_all_trucks(scene, set.trucks.size() - 1, fault)) {
         set.trucks.pop_back();
         return false;
     }
@@ -277,9 +277,13 @@ std::optional<std::string> run_tool_action(Tool tool, case_::CaseScene& scene, s
             if (!scene.pack_mode && !move.moving)
                 snapped_move::begin_new_case_move(move, scene, nullptr, case_::default_case_record(), pass);
             break;
-        case Tool::NewTruck:
-            if (!add_truck(scene)) return truck::kNoRoomMessage;
+        case Tool::NewTruck: {
+            truck::RowFault fault;
+            if (!add_truck(scene, &fault))
+                return fault.kind == truck::RowFault::Kind::Reach ? std::string(truck::kNoRoomMessage)
+                                                                  : truck::carry_refusal(scene, fault);
             break;
+        }
         case Tool::NewLoadBar: load_bar::add_load_bar(bar_move, scene, true, pass); break;
         case Tool::MoveSelected:
             // Selected cases go to the snapped move; a lone selected bar moves here.

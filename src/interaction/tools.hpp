@@ -16,6 +16,7 @@
 #include "interaction/load_bar.hpp"
 #include "interaction/snapped_move/snapped_move.hpp"
 #include "model/case_records.hpp"
+#include "model/truck.hpp"
 
 namespace tools {
 
@@ -64,9 +65,10 @@ std::optional<std::string> run_tool_action(Tool tool, case_::CaseScene& scene, s
 // with the first truck's, named "Truck n" with the smallest n no truck of the
 // pack uses, with a fresh identity; it becomes current, selected and framed.
 // When the row would put it (or move another truck, or a case one holds)
-// beyond the limits the project file holds, nothing changes and false is
-// returned (truck::kNoRoomMessage says why).
-bool add_truck(case_::CaseScene& scene);
+// beyond the limits the project file holds, or could not carry a case of
+// another truck so that it still rests, nothing changes and false is
+// returned; `fault`, when given, says why.
+bool add_truck(case_::CaseScene& scene, truck::RowFault* fault = nullptr);
 
 // A random version-4 UUID, lowercase, 8-4-4-4-12.
 std::string new_truck_identity();

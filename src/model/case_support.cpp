@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace case_support {
@@ -11,6 +12,15 @@ using case_::CaseScene;
 using case_::LoadBar;
 using case_::Rect;
 using case_::TruckRecord;
+
+float float_step(float value) {
+    const float a = std::fabs(value);
+    return std::nextafter(a, std::numeric_limits<float>::infinity()) - a;
+}
+
+float level_tolerance(float a, float b) { return kTolerance + 2.0f * float_step(std::max(std::fabs(a), std::fabs(b))); }
+
+float across_slack(float x, float y) { return 2.0f * float_step(std::max(std::fabs(x), std::fabs(y))); }
 
 Rect footprint_of(const glm::vec3& position, const glm::vec3& extents) {
     return {position.x - extents.x * 0.5f, position.y - extents.y * 0.5f, position.x + extents.x * 0.5f,
@@ -31,19 +41,23 @@ bool box_in_truck(const TruckRecord& truck, const glm::vec3& position, const glm
 
 bool on_floor(const std::vector<TruckRecord>& trucks, const glm::vec3& position, const glm::vec3& extents) {
     for (const TruckRecord& t : trucks)
-        if (std::fabs(position.z - t.z) <= kTolerance && box_in_truck(t, position, extents)) return true;
+        if (std::fabs(position.z - t.z) <= level_tolerance(position.z, t.z) && box_in_truck(t, position, extents))
+            return true;
     return false;
 }
 
 namespace {
 
 bool wide_enough(const Rect& r) {
-    return r.max_x - r.min_x >= kMinContact - kTolerance && r.max_y - r.min_y >= kMinContact - kTolerance;
+    const float least = kMinContact - kTolerance -
+                        across_slack(std::max(std::fabs(r.min_x), std::fabs(r.max_x)),
+                                     std::max(std::fabs(r.min_y), std::fabs(r.max_y)));
+    return r.max_x - r.min_x >= least && r.max_y - r.min_y >= least;
 }
 
 // Whether `p` lies inside the rectangle by `margin` at least.
 bool holds(const Rect& r, const glm::vec2& p, float margin) {
-    const float in = margin - kCentreSlack;
+    const float in = margin - kCentreSlack - across_slack(p.x, p.y);
     return p.x >= r.min_x + in && p.x <= r.max_x - in && p.y >= r.min_y + in && p.y <= r.max_y - in;
 }
 
@@ -60,7 +74,7 @@ Rect overlap(const Rect& a, const Rect& b) {
 }  // namespace
 
 std::optional<Rect> contact(const Rect& footprint, float bottom, const Rect& top, float level) {
-    if (!(std::fabs(level - bottom) <= kTolerance)) return std::nullopt;
+    if (!(std::fabs(level - bottom) <= level_tolerance(level, bottom))) return std::nullopt;
     const Rect r = overlap(footprint, top);
     if (!wide_enough(r)) return std::nullopt;
     return r;
@@ -105,7 +119,8 @@ bool in_hull(const glm::vec2& p, std::span<const Rect> rects, float margin) {
     // Inside a convex hull by the margin: at least that far to the left of
     // every edge, counter-clockwise.
     const glm::dvec2 q(p.x, p.y);
-    const double in = static_cast<double>(margin) - static_cast<double>(kCentreSlack);
+    const double in =
+        static_cast<double>(margin) - static_cast<double>(kCentreSlack) - static_cast<double>(across_slack(p.x, p.y));
     for (std::size_t i = 0; i < hull.size(); ++i) {
         const glm::dvec2& a = hull[i];
         const glm::dvec2& b = hull[(i + 1) % hull.size()];
@@ -144,7 +159,7 @@ void Contacts::add_top_contact(const Rect& contact) {
     ++tops_;
     keep(contact);
     // Most tops under a wide footprint lie well away from its centre.
-    if (centre_held_ || !near(contact, centre_, margin_ + kCentreSlack)) return;
+    if (centre_held_ || !near(contact, centre_, margin_ + kCentreSlack + across_slack(centre_.x, centre_.y))) return;
     centre_held_ = holds(contact, centre_, margin_) || square_held(contact);
 }
 
@@ -164,7 +179,7 @@ bool Contacts::square_held(const Rect& contact) {
 }
 
 void Contacts::add_deck(const load_bar::DeckSupport& deck) {
-    if (!(std::fabs(deck.area.min_z - bottom_) <= kTolerance)) return;
+    if (!(std::fabs(deck.area.min_z - bottom_) <= level_tolerance(deck.area.min_z, bottom_))) return;
     // A case on a deck lies across it within the bars' span. The deck's free
     // area is no bound here: a case that crosses the deck level elsewhere on
     // the deck takes nothing from the bars under this one (and one in its
@@ -267,7 +282,8 @@ std::vector<std::uint64_t> cases_at_bar_level(const CaseScene& scene, const Load
     const float level = load_bar::deck_level(truck, bar.track);
     for (std::uint64_t i = 0; i < scene.placed.size(); ++i) {
         const case_::CaseRecord& c = scene.placed[i];
-        if (std::fabs(c.position.z - level) <= load_bar::kTolerance && case_::case_in_truck(c, truck)) out.push_back(i);
+        if (std::fabs(c.position.z - level) <= level_tolerance(c.position.z, level) && case_::case_in_truck(c, truck))
+            out.push_back(i);
     }
     return out;
 }

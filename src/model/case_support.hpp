@@ -35,6 +35,24 @@ namespace case_support {
 
 inline constexpr float kTolerance = 0.0001f;
 
+// The spacing of single-precision numbers at `value`; a position stored
+// there lies up to half of it from where it was meant to be. About a
+// micrometre a few metres from the origin, a millimetre at the reach of
+// 10 km, where it is ten times the tolerance.
+float float_step(float value);
+
+// How far apart two levels (a bottom and a top or a deck, a bottom and a
+// floor) may lie and still touch: kTolerance, and the rounding of the
+// positions they are worked out from at that height. Each of the two is a
+// stored position plus a size, rounded once or twice, so two float steps
+// cover them: a lid put on its base as closely as single precision allows
+// touches it wherever the truck stands within the reach, as near the
+// origin, where the steps are far below the tolerance.
+float level_tolerance(float a, float b);
+// The same rounding for lengths across the footprint (contact widths, the
+// centre's margin) at the coordinates `x` and `y`.
+float across_slack(float x, float y);
+
 // A contact narrower than this on either axis carries nothing. An edge that
 // overlaps a top or a bar by a sliver (a snap that stopped a hair short, a
 // lid on two ledges a fraction of a millimetre wide) would tip or slide off

@@ -23,10 +23,129 @@ namespace {
 
 bool within(float value, float target) { return std::fabs(value - target) <= kInPlaceTolerance; }
 
+glm::vec3 floor_of(const case_::TruckRecord& t) { return {t.x, t.y, t.z}; }
+
+// A carried coordinate from its place relative to the old floor, worked out
+// in double and rounded once. Moving it by the truck's offset instead rounds
+// twice (the offset, then the sum), and far from the origin, where a float
+// step is wider than the support tolerance, a lid and its base then round
+// apart by a step.
+float from_floor(float value, float old_floor, float new_floor) {
+    return static_cast<float>(static_cast<double>(new_floor) +
+                              (static_cast<double>(value) - static_cast<double>(old_floor)));
+}
+
+// A carried case that the rounding of its new place left a hair outside a
+// wall of its truck, stepped back inside a float step at a time. Only far
+// from the origin does that happen, where a step is about a millimetre.
+bool step_into(case_::CaseRecord& record, const case_::TruckRecord& t) {
+    constexpr float up = std::numeric_limits<float>::infinity();
+    const float tol = case_::kContainmentTolerance;
+    for (int n = 0; n < 8 && !case_::case_in_truck(record, t); ++n) {
+        const case_::CaseBox box = case_::case_box(record);
+        const glm::vec3 half = box.extents * 0.5f;
+        glm::vec3& p = record.position;
+        if (box.centre.x - half.x < t.x - t.width * 0.5f - tol) {
+            p.x = std::nextafter(p.x, up);
+        } else if (box.centre.x + half.x > t.x + t.width * 0.5f + tol) {
+            p.x = std::nextafter(p.x, -up);
+        }
+        if (box.centre.y - half.y < t.y - t.length * 0.5f - tol) {
+            p.y = std::nextafter(p.y, up);
+        } else if (box.centre.y + half.y > t.y + t.length * 0.5f + tol) {
+            p.y = std::nextafter(p.y, -up);
+        }
+        if (p.z < t.z - tol) {
+            p.z = std::nextafter(p.z, up);
+        } else if (p.z + box.extents.z > t.z + t.height + tol) {
+            p.z = std::nextafter(p.z, -up);
+        }
+    }
+    return case_::case_in_truck(record, t);
+}
+
+// The cases of one truck, to judge each of them among the others: contacts
+// come from the cases a truck holds, so the rest of the document need not be
+// walked for each.
+class Among {
+public:
+    Among(const std::vector<case_::CaseRecord>& placed, const std::vector<std::uint64_t>& indices)
+        : skip_(indices.size(), false) {
+        cases_.reserve(indices.size());
+        for (const std::uint64_t j : indices) cases_.push_back(placed[j]);
+    }
+
+    // Whether the k-th of them rests, standing in `trucks`.
+    bool rests(const std::vector<case_::TruckRecord>& trucks, const std::vector<case_::LoadBar>& bars, std::size_t k) {
+        const case_::CaseRecord& record = cases_[k];
+        skip_[k] = true;
+        const bool rests = case_support::box_rests(trucks, bars, cases_, skip_, record.position,
+                                                   case_::case_footprint(record)) == case_support::Failure::None;
+        skip_[k] = false;
+        return rests;
+    }
+
+private:
+    std::vector<case_::CaseRecord> cases_;
+    std::vector<bool> skip_;
+};
+
+// The level a carried case stood at and the one it stands at anew, each the
+// sum of the stored values it comes from, worked out in double: that of
+// what it stood on (its truck's floor, the top of a case of its truck, a
+// deck of its truck's bars), the one nearest its bottom. `cases` are the
+// indices of the cases truck `k` carries; those below the case are already
+// where they go in `moved`. None when it stood on nothing.
+struct Footing {
+    double was = 0.0;
+    double is = 0.0;
+};
+
+std::optional<Footing> footing_of(const case_::CaseScene& scene, const std::vector<case_::CaseRecord>& moved,
+                                  const std::vector<std::uint64_t>& cases, std::uint64_t k,
+                                  const case_::TruckRecord& placed_truck, std::uint64_t i) {
+    const case_::TruckRecord& old_truck = scene.truck_set.trucks[k];
+    const case_::CaseRecord& record = scene.placed[i];
+    const float bottom = record.position.z;
+    const case_::Rect footprint = case_support::footprint_of(record.position, case_::case_footprint(record));
+    std::optional<Footing> best;
+    double nearest = std::numeric_limits<double>::infinity();
+    // Whether it touches is the rule's to say, from the levels as the rule
+    // works them out; which it touches nearest, by the exact sums.
+    auto consider = [&](float level, double was, double is) {
+        const double apart = std::fabs(was - static_cast<double>(bottom));
+        if (std::fabs(level - bottom) <= case_support::level_tolerance(level, bottom) && apart < nearest) {
+            nearest = apart;
+            best = Footing{was, is};
+        }
+    };
+    consider(old_truck.z, old_truck.z, placed_truck.z);
+    for (const std::uint64_t j : cases) {
+        if (j == i) continue;
+        const case_::CaseBox below = case_::case_box(scene.placed[j]);
+        if (!case_support::contact(footprint, bottom, case_support::top_of(below), case_support::top_level(below)))
+            continue;
+        const double height = case_::case_footprint(scene.placed[j]).z;
+        consider(bottom, static_cast<double>(scene.placed[j].position.z) + height,
+                 static_cast<double>(moved[j].position.z) + height);
+    }
+    for (const case_::LoadBar& bar : scene.bars) {
+        if (bar.truck != k) continue;
+        const double above = static_cast<double>(load_bar::track_height(bar.track)) + load_bar::kDeckLift;
+        consider(load_bar::deck_level(old_truck, bar.track), static_cast<double>(old_truck.z) + above,
+                 static_cast<double>(placed_truck.z) + above);
+    }
+    return best;
+}
+
 }  // namespace
 
 bool arrange_trucks(case_::CaseScene& scene, const std::vector<case_::TruckRecord>& before,
-                    std::optional<std::uint64_t> changed) {
+                    std::optional<std::uint64_t> changed, RowFault* fault) {
+    auto refuse = [&](RowFault::Kind kind, std::uint64_t truck, std::uint64_t case_index) {
+        if (fault) *fault = {kind, truck, case_index};
+        return false;
+    };
     auto& trucks = scene.truck_set.trucks;
     if (trucks.empty()) return true;
 
@@ -53,43 +172,99 @@ bool arrange_trucks(case_::CaseScene& scene, const std::vector<case_::TruckRecor
         // stands where the row puts it. One the change leaves where it stood
         // stays as the file it came from has it.
         const bool placed_here = !in_place || changed == i;
-        if (!truck_limits::position_ok(target)) return false;
-        if (placed_here && !truck_limits::inner_space_within_reach(target, {t.width, t.length, t.height})) return false;
+        if (!truck_limits::position_ok(target)) return refuse(RowFault::Kind::Reach, i, 0);
+        if (placed_here && !truck_limits::inner_space_within_reach(target, {t.width, t.length, t.height}))
+            return refuse(RowFault::Kind::Reach, i, 0);
         targets[i] = target;
     }
 
-    // Where each placed case goes, worked out in full before anything moves,
-    // so that a row refused for a case leaves every case where it was.
-    std::vector<glm::vec3> positions;
+    // Where each placed case goes, worked out in full and checked before
+    // anything moves, so that a row refused for a case leaves every case
+    // where it was.
+    std::vector<case_::CaseRecord> moved;                            // the placed cases where the row puts them
+    std::vector<std::vector<std::uint64_t>> carried(trucks.size());  // by truck, ascending
     if (!scene.placed.empty() && !before.empty()) {
         // Both lists come from one scene; a longer `before` is never indexed
         // past the scene's trucks.
         const std::size_t count = std::min(before.size(), trucks.size());
-        positions.reserve(scene.placed.size());
-        for (const auto& record : scene.placed) {
-            glm::vec3 position = record.position;
+        for (std::uint64_t i = 0; i < scene.placed.size(); ++i) {
+            const case_::CaseRecord& record = scene.placed[i];
             for (std::size_t k = 0; k < count; ++k) {
                 if (!case_::case_in_truck(record, before[k])) continue;
-                position += targets[k] - glm::vec3(trucks[k].x, trucks[k].y, trucks[k].z);
-                // The truck's own check above does not cover the case it
-                // carries: a case counts as in its truck up to
-                // kContainmentTolerance outside the walls and the floor, and
-                // the step is rounded to the float spacing where the case
-                // lands. A case standing a tenth of a millimetre below the
-                // floor of a truck near the origin, carried to a row whose
-                // floor is at the reach, lands a float step (about 1 mm)
-                // past it.
-                const bool moved = position != record.position;
-                if (moved && !(case_limits::coordinate_ok(position.x) && case_limits::coordinate_ok(position.y) &&
-                               case_limits::coordinate_ok(position.z)))
-                    return false;
+                if (targets[k] != floor_of(trucks[k])) carried[k].push_back(i);
                 break;
             }
-            positions.push_back(position);
         }
-        for (std::size_t i = 0; i < positions.size(); ++i) scene.placed[i].position = positions[i];
+    }
+    const bool any_carried = std::any_of(carried.begin(), carried.end(), [](const auto& c) { return !c.empty(); });
+    if (any_carried) {
+        std::vector<case_::TruckRecord> row = trucks;
+        for (std::size_t k = 0; k < row.size(); ++k) {
+            row[k].x = targets[k].x;
+            row[k].y = targets[k].y;
+            row[k].z = targets[k].z;
+        }
+        moved = scene.placed;
+        for (std::size_t k = 0; k < carried.size(); ++k) {
+            const glm::vec3 from = floor_of(trucks[k]);
+            // From the floor up, so that what a case stood on is placed
+            // before it.
+            std::vector<std::uint64_t> upwards = carried[k];
+            std::stable_sort(upwards.begin(), upwards.end(), [&](std::uint64_t a, std::uint64_t b) {
+                return scene.placed[a].position.z < scene.placed[b].position.z;
+            });
+            for (const std::uint64_t i : upwards) {
+                case_::CaseRecord& record = moved[i];
+                const glm::vec3 old = record.position;
+                record.position = {from_floor(old.x, from.x, targets[k].x), from_floor(old.y, from.y, targets[k].y),
+                                   from_floor(old.z, from.z, targets[k].z)};
+                // Each case stands on what it stood on: its level from that
+                // one's, and what lay between them kept where it is within
+                // the tolerance (a case put there a hair above). More than
+                // that is the rounding of the place it comes from, a float
+                // step there, which the rule allows there and which would
+                // lift it off where steps are finer.
+                if (const auto footing = footing_of(scene, moved, carried[k], k, row[k], i)) {
+                    const double gap = static_cast<double>(old.z) - footing->was;
+                    const bool kept = std::fabs(gap) <= static_cast<double>(case_support::kTolerance);
+                    record.position.z = static_cast<float>(footing->is + (kept ? gap : 0.0));
+                }
+                // A case counts as in its truck up to kContainmentTolerance
+                // outside the walls and the floor, and its place is rounded
+                // to the float spacing where it lands. A case standing a
+                // tenth of a millimetre below the floor of a truck near the
+                // origin, carried to a row whose floor is at the reach,
+                // lands a float step (about 1 mm) past it.
+                if (case_::case_in_truck(scene.placed[i], trucks[k]) && !step_into(record, row[k]))
+                    return refuse(RowFault::Kind::OutsideTruck, k, i);
+                const glm::vec3& p = record.position;
+                if (!(case_limits::coordinate_ok(p.x) && case_limits::coordinate_ok(p.y) &&
+                      case_limits::coordinate_ok(p.z)))
+                    return refuse(RowFault::Kind::Reach, k, i);
+            }
+        }
+        // What stood still stands: a case that rested among the cases of
+        // its truck rests among them where the row puts them. One that
+        // rested only on a case of another truck (trucks a file has
+        // overlapping) would lose it.
+        for (std::size_t k = 0; k < carried.size(); ++k) {
+            if (carried[k].empty()) continue;
+            Among was(scene.placed, carried[k]);
+            std::vector<bool> rested(carried[k].size());
+            for (std::size_t n = 0; n < carried[k].size(); ++n) {
+                rested[n] = was.rests(trucks, scene.bars, n);
+                if (!rested[n] && case_support::case_rests(scene, carried[k][n]))
+                    return refuse(RowFault::Kind::Unsupported, k, carried[k][n]);
+            }
+            Among is(moved, carried[k]);
+            for (std::size_t n = 0; n < carried[k].size(); ++n)
+                if (rested[n] && !is.rests(row, scene.bars, n))
+                    return refuse(RowFault::Kind::Unsupported, k, carried[k][n]);
+        }
     }
 
+    if (any_carried)
+        for (std::size_t i = 0; i < moved.size(); ++i) scene.placed[i].position = moved[i].position;
     for (std::size_t i = 0; i < trucks.size(); ++i) {
         trucks[i].x = targets[i].x;
         trucks[i].y = targets[i].y;
@@ -98,9 +273,23 @@ bool arrange_trucks(case_::CaseScene& scene, const std::vector<case_::TruckRecor
     return true;
 }
 
-bool rearrange_all_trucks(case_::CaseScene& scene, std::optional<std::uint64_t> changed) {
+bool rearrange_all_trucks(case_::CaseScene& scene, std::optional<std::uint64_t> changed, RowFault* fault) {
     const std::vector<case_::TruckRecord> before = scene.truck_set.trucks;
-    return arrange_trucks(scene, before, changed);
+    return arrange_trucks(scene, before, changed, fault);
+}
+
+std::string carry_refusal(const case_::CaseScene& scene, const RowFault& fault) {
+    const auto& trucks = scene.truck_set.trucks;
+    const std::string name = fault.truck < trucks.size() ? trucks[fault.truck].name : "a truck";
+    const std::uint64_t n = fault.case_index + 1;
+    switch (fault.kind) {
+        case RowFault::Kind::Unsupported:
+            return fmt::format("Moving {} into its place in the row would leave Case {} without support.", name, n);
+        case RowFault::Kind::OutsideTruck:
+            return fmt::format("Moving {} into its place in the row would leave Case {} outside it.", name, n);
+        case RowFault::Kind::Reach: break;
+    }
+    return fmt::format(kNoRoomToMoveMessage, name);
 }
 
 bool case_in_focus_truck(const case_::TruckSet& set, const case_::CaseRecord& record) {
@@ -229,7 +418,15 @@ std::optional<std::string> resize_truck(case_::CaseScene& scene, std::uint64_t t
     }
     std::sort(on_bars.begin(), on_bars.end());
     on_bars.erase(std::unique(on_bars.begin(), on_bars.end()), on_bars.end());
-    if (!truck::arrange_trucks(trial, scene.truck_set.trucks, t)) return kNoRoomForSizeMessage;
+    RowFault fault;
+    if (!truck::arrange_trucks(trial, scene.truck_set.trucks, t, &fault)) {
+        // The size itself when the resized truck would reach past the
+        // limits; else the truck the row would move, which the size has
+        // nothing to do with.
+        if (fault.kind != RowFault::Kind::Reach) return carry_refusal(trial, fault);
+        if (fault.truck == t) return kNoRoomForSizeMessage;
+        return carry_refusal(trial, fault);
+    }
     for (std::size_t b = 0; b < trial.bars.size(); ++b) {
         if (trial.bars[b].truck != t) continue;
         // The same test the document's validation makes, so a resize can

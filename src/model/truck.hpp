@@ -27,7 +27,23 @@ inline constexpr const char* kNoRoomMessage =
     "No room for another truck: trucks must stand within 10 km of the origin.";
 inline constexpr const char* kNoRoomForSizeMessage =
     "No room for this size: trucks must stand within 10 km of the origin.";
+// A size refused because the row would move another truck past the reach,
+// with that truck's name in place of {}.
+inline constexpr const char* kNoRoomToMoveMessage =
+    "No room for this size: the row would move {} more than 10 km from the origin.";
 static_assert(truck_limits::kMaxCoordinate == 10000.0f, "the messages above name the limit");
+
+// Why a row was not made.
+struct RowFault {
+    enum class Kind : std::uint8_t {
+        Reach,         // `truck` would stand, or a case it carries, beyond the limits
+        Unsupported,   // carrying `truck` would leave placed case `case_index` without support
+        OutsideTruck,  // carrying `truck` would leave placed case `case_index` outside it
+    };
+    Kind kind = Kind::Reach;
+    std::uint64_t truck = 0;       // an index into the scene's trucks
+    std::uint64_t case_index = 0;  // an index into the scene's placed cases, for a case's fault
+};
 
 // Puts every truck at its row position (truck 0 stays, the others follow it
 // left to right with kRowGap between walls, end walls on one line, floors at
@@ -40,12 +56,24 @@ static_assert(truck_limits::kMaxCoordinate == 10000.0f, "the messages above name
 // every truck the row moves, an inner space reaching past kMaxCoordinate;
 // a truck the change leaves where it stood need only stand within it, as
 // the project file asks.
+//
+// A carried case keeps its place relative to its truck's floor, worked out
+// from there once rather than moved by a rounded offset, and its level from
+// what it stood on, placed before it, so that what stood on what still does
+// wherever the truck goes. A row that would still leave a case that rested
+// without support, or one that lay in its truck outside it, is not made
+// either. `fault`, when given, says why a row was not made.
 bool arrange_trucks(case_::CaseScene& scene, const std::vector<case_::TruckRecord>& before,
-                    std::optional<std::uint64_t> changed);
+                    std::optional<std::uint64_t> changed, RowFault* fault = nullptr);
 
 // arrange_trucks with the current list as `before`: each case follows its own
 // truck. For after a truck was added (`changed` the new one) or deleted.
-bool rearrange_all_trucks(case_::CaseScene& scene, std::optional<std::uint64_t> changed = std::nullopt);
+bool rearrange_all_trucks(case_::CaseScene& scene, std::optional<std::uint64_t> changed = std::nullopt,
+                          RowFault* fault = nullptr);
+
+// The refusal of a change for a row that could not carry a case (the
+// Unsupported and OutsideTruck faults), naming the truck and the case.
+std::string carry_refusal(const case_::CaseScene& scene, const RowFault& fault);
 
 // True outside focus mode; in focus mode whether the case lies in the
 // current truck.

@@ -57,6 +57,22 @@ inline case_::CaseScene two_trucks() {
     return scene;
 }
 
+// Two Megacubes: the first at the origin, the second ("Truck 2") in its row
+// slot along X but 9,990 m along Y, holding a lid 0.5 x 1 m on two bases
+// 0.6 m square that it overlaps by 9 mm along Y each: ledges that carry it
+// there, where a float step is a millimetre, and would not near the origin.
+// Cases 1 and 2 are the bases, case 3 the lid.
+inline case_::CaseScene bridge_on_ledges() {
+    case_::CaseScene scene = case_::default_scene();
+    const float x = 5.472f, y = 9990.0f, ledge = 0.009f;
+    scene.truck_set.trucks.push_back(truck(x, y, 0.0f, 2.472f, 13.58f, 2.936f, "Truck 2"));
+    scene.placed = {box(0.6f, 0.6f, 0.9f, x, y - 0.8f + ledge), box(0.6f, 0.6f, 0.9f, x, y + 0.8f - ledge),
+                    box(0.5f, 1.0f, 0.3f, x, y, 0.0f)};
+    const case_::CaseBox base = case_::case_box(scene.placed[0]);
+    scene.placed[2].position.z = base.centre.z + base.extents.z * 0.5f;
+    return scene;
+}
+
 // A ray straight down onto (x, y) from 10 m up.
 inline case_::Ray down_at(float x, float y) { return {{x, y, 10.0f}, {0.0f, 0.0f, -1.0f}}; }
 

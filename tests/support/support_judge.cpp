@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <set>
 #include <utility>
@@ -64,21 +65,31 @@ double depth_inside(const std::vector<Point>& hull, const Point& p) {
     return depth;
 }
 
+// The float step at the largest of the coordinates.
+double step_at(std::initializer_list<double> values) {
+    double largest = 0.0;
+    for (const double v : values) largest = std::max(largest, std::fabs(v));
+    return float_step(largest);
+}
+
 bool in_truck(const Box& box, const TruckRecord& t) {
     const double lo[3] = {t.x - t.width / 2.0, t.y - t.length / 2.0, t.z};
     const double hi[3] = {t.x + t.width / 2.0, t.y + t.length / 2.0, static_cast<double>(t.z) + t.height};
     // A wall allows the tolerance beyond it, and positions are stored in
     // single precision: a case snapped exactly that far out lies a rounding
     // (well under a micrometre) past it in double.
-    const double slack = kTolerance + 1e-6;
-    for (int a = 0; a < 3; ++a)
+    for (int a = 0; a < 3; ++a) {
+        const double slack = kTolerance + 1e-6 + step_at({lo[a], hi[a]});
         if (!(box.lo[a] >= lo[a] - slack && box.hi[a] <= hi[a] + slack)) return false;
+    }
     return true;
 }
 
 bool interpenetrate(const Box& a, const Box& b) {
     for (int k = 0; k < 3; ++k)
-        if (!(std::min(a.hi[k], b.hi[k]) - std::max(a.lo[k], b.lo[k]) > kTolerance)) return false;
+        if (!(std::min(a.hi[k], b.hi[k]) - std::max(a.lo[k], b.lo[k]) >
+              kTolerance + step_at({a.lo[k], a.hi[k], b.lo[k], b.hi[k]})))
+            return false;
     return true;
 }
 
@@ -115,6 +126,11 @@ std::string box_text(const Box& b) {
 }
 
 }  // namespace
+
+double float_step(double value) {
+    const float a = static_cast<float>(std::fabs(value));
+    return static_cast<double>(std::nextafter(a, std::numeric_limits<float>::infinity())) - a;
+}
 
 void world_extents(const CaseRecord& record, double out[3]) {
     // Standing a tipped case on its end turns it a quarter about x, its own
@@ -165,7 +181,7 @@ Footing footing(const PackContent& pack, std::size_t index) {
     f.centre_x = centre.x;
     f.centre_y = centre.y;
     for (const TruckRecord& t : pack.trucks) {
-        if (std::fabs(bottom - t.z) <= kTolerance && in_truck(me, t)) {
+        if (std::fabs(bottom - t.z) <= kTolerance + step_at({bottom, t.z}) && in_truck(me, t)) {
             f.stands = f.on_floor = true;
             return f;
         }
@@ -178,7 +194,8 @@ Footing footing(const PackContent& pack, std::size_t index) {
                         bar,
                         source};
         // A sliver of a contact tips the case as if it were not there.
-        if (c.max_x - c.min_x >= kMinContact - kTolerance && c.max_y - c.min_y >= kMinContact - kTolerance) {
+        const double least = kMinContact - kTolerance - step_at({c.min_x, c.max_x, c.min_y, c.max_y});
+        if (c.max_x - c.min_x >= least && c.max_y - c.min_y >= least) {
             f.contacts.push_back(c);
         } else if (c.max_x - c.min_x > kTolerance && c.max_y - c.min_y > kTolerance) {
             f.slivers.push_back(c);
@@ -187,13 +204,13 @@ Footing footing(const PackContent& pack, std::size_t index) {
     for (std::size_t j = 0; j < pack.placed.size(); ++j) {
         if (j == index) continue;
         const Box other = world_box(pack.placed[j]);
-        if (std::fabs(other.hi[2] - bottom) > kTolerance) continue;
+        if (std::fabs(other.hi[2] - bottom) > kTolerance + step_at({bottom})) continue;
         add(other.lo[0], other.lo[1], other.hi[0], other.hi[1], false, j);
     }
     for (const Track& track : tracks_of(pack)) {
         if (track.slots.size() < 2 || track.truck >= pack.trucks.size()) continue;  // a lone bar is a barrier
         const TruckRecord& t = pack.trucks[track.truck];
-        if (std::fabs(deck_level(t, track.track) - bottom) > kTolerance) continue;
+        if (std::fabs(deck_level(t, track.track) - bottom) > kTolerance + step_at({bottom})) continue;
         for (const std::uint64_t slot : track.slots) {
             const double y = slot_y(t, slot);
             add(t.x - t.width / 2.0, y - kBarDepth / 2.0, t.x + t.width / 2.0, y + kBarDepth / 2.0, true, slot);
@@ -231,7 +248,7 @@ Footing footing(const PackContent& pack, std::size_t index) {
     // too small for that (its contacts can reach no further than its edges).
     const double needed = std::min(kMinContact, std::min(me.size(0), me.size(1)) / 2.0);
     const double depth = depth_inside(hull_of(corners), centre);
-    if (!(depth >= needed - kCentreSlack)) {
+    if (!(depth >= needed - kCentreSlack - step_at({centre.x, centre.y}))) {
         std::string what;
         for (const Contact& c : f.contacts)
             what += fmt::format(" [{} {}: x {:.4f}..{:.4f} y {:.4f}..{:.4f}]", c.bar ? "bar slot" : "top of case",

@@ -29,9 +29,16 @@ namespace support_judge {
 inline constexpr double kTolerance = 0.0001;  // 0.1 mm: levels, containment, overlaps, the hull
 inline constexpr double kMinContact = 0.010;  // a contact narrower than this carries nothing
 // How short of the margin a centre may fall and still count: the positions
-// are stored in single precision, a few micrometres at worst here; a
-// centre 0.1 mm short is short.
+// are stored in single precision, a few micrometres at worst near the
+// origin; a centre 0.1 mm short is short.
 inline constexpr double kCentreSlack = 0.00002;
+
+// The spacing of single-precision numbers at `value`. A sound plan stored
+// in single precision has each position rounded by up to half of it, so two
+// positions compared can be off by one such step from what the plan meant:
+// a micrometre near the origin, a millimetre at 10 km, where it is ten
+// times kTolerance. Every comparison of stored positions allows it.
+double float_step(double value);
 // The e-track, as a crew would measure it.
 inline constexpr double kSlotPitch = 0.0508;
 inline constexpr double kFirstSlot = 0.0508;  // slot 0 from the door (-y) end

@@ -329,18 +329,24 @@ SnapContext collect_snap_context(std::uint64_t lead, const std::vector<Follower>
         context.case_indices.push_back(f.index);
     }
     // The moving cases keep their places among themselves, so where one
-    // stands on another does not depend on where the set goes.
+    // stands on another does not depend on where the set goes. It is judged
+    // where the cases stand, not at their offsets from the lead: far from the
+    // origin a lid rests on its base to the rounding of positions there, which
+    // the rule allows there and not at the small offsets.
     const auto& boxes = context.case_boxes;
+    const glm::vec3 origin = scene.placed[lead].position;
     context.set_contacts.resize(boxes.size());
     context.carried_in_set.resize(boxes.size(), false);
     for (std::size_t k = 0; k < boxes.size(); ++k) {
-        const Rect footprint = footprint_of(boxes[k].offset, boxes[k].extents);
-        case_support::Contacts contacts(boxes[k].offset, boxes[k].extents);
+        const glm::vec3 at = origin + boxes[k].offset;
+        const Rect footprint = footprint_of(at, boxes[k].extents);
+        case_support::Contacts contacts(at, boxes[k].extents);
         for (std::size_t j = 0; j < boxes.size(); ++j) {
             if (j == k) continue;
-            const CaseBox other = box_at(boxes[j].offset, boxes[j].extents);
-            if (const auto c = case_support::contact(footprint, boxes[k].offset.z, top_of(other), top_level(other))) {
-                context.set_contacts[k].push_back(*c);
+            const CaseBox other = box_at(origin + boxes[j].offset, boxes[j].extents);
+            if (const auto c = case_support::contact(footprint, at.z, top_of(other), top_level(other))) {
+                context.set_contacts[k].push_back(
+                    {c->min_x - origin.x, c->min_y - origin.y, c->max_x - origin.x, c->max_y - origin.y});
                 contacts.add_top_contact(*c);
             }
         }

@@ -233,23 +233,27 @@ void for_each_top_near(const Obstacles& obstacles, const case_::CaseBox& box, fl
     const BoxGrid& g = obstacles.grid;
     for (const std::uint32_t i : g.loose) {
         const case_::CaseBox& b = obstacles.case_boxes[i];
-        if (!(std::fabs(b.centre.z + b.extents.z * 0.5f - level) <= kTolerance)) continue;
+        if (!(std::fabs(b.centre.z + b.extents.z * 0.5f - level) <= case_support::level_tolerance(level, level)))
+            continue;
         if (visit(i)) return;
     }
-    if (g.nx == 0 || !(level >= g.min_z - kTolerance && level <= g.max_z + kTolerance)) return;
+    // The same reach in level as the support rule's, which grows with the
+    // rounding of positions far from the origin.
+    const float reach = case_support::level_tolerance(level, level);
+    if (g.nx == 0 || !(level >= g.min_z - reach && level <= g.max_z + reach)) return;
     const float hx = box.extents.x * 0.5f;
     const float hy = box.extents.y * 0.5f;
     const std::uint32_t qx0 = grid_cell(box.centre.x - hx, g.origin.x, g.cell, g.nx);
     const std::uint32_t qx1 = grid_cell(box.centre.x + hx, g.origin.x, g.cell, g.nx);
     const std::uint32_t qy0 = grid_cell(box.centre.y - hy, g.origin.y, g.cell, g.ny);
     const std::uint32_t qy1 = grid_cell(box.centre.y + hy, g.origin.y, g.cell, g.ny);
-    const float low = level - kTolerance;
+    const float low = level - reach;
     for (std::uint32_t y = qy0; y <= qy1; ++y) {
         for (std::uint32_t x = qx0; x <= qx1; ++x) {
             const std::size_t c = static_cast<std::size_t>(y) * g.nx + x;
             const auto first = g.top_levels.begin() + g.starts[c];
             const auto last = g.top_levels.begin() + g.starts[c + 1];
-            for (auto it = std::lower_bound(first, last, low); it != last && *it <= level + kTolerance; ++it) {
+            for (auto it = std::lower_bound(first, last, low); it != last && *it <= level + reach; ++it) {
                 const std::uint32_t i = g.by_top[static_cast<std::size_t>(it - g.top_levels.begin())];
                 const std::uint32_t bx0 = g.first_x[i];
                 const std::uint32_t by0 = g.first_y[i];
