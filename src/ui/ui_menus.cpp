@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "drawing/drawing.hpp"
 #include "engine/services.hpp"
@@ -61,6 +62,54 @@ bool anchored_menu(engine::GuiState& gui, const char* label, bool enabled, std::
 // menu closes itself on a plain Escape instead, and the key goes no further.
 void close_menu_on_escape(engine::GuiState& gui) {
     if (gui.input.consume_key(engine::Key::Escape, engine::Modifiers{})) ImGui::CloseCurrentPopup();
+}
+
+// Where in the toolkit's stack of open popups the bar's open menu stands;
+// -1 when none of the bar's menus is open. Called inside the bar, whose id
+// scope the bar's menus were opened from.
+int open_bar_menu_level() {
+    const ImGuiContext& g = *GImGui;
+    const ImGuiWindow* bar = g.CurrentWindow;
+    const int level = g.BeginPopupStack.Size;
+    if (!bar || bar->IDStack.empty() || g.OpenPopupStack.Size <= level) return -1;
+    return g.OpenPopupStack[level].OpenParentId == bar->IDStack.back() ? level : -1;
+}
+
+// A check box or a radio entry keeps its menu open, so that several can be
+// switched in one go. The toolkit then takes the next click on a title of
+// the bar as one within the open menus: on the open menu's own title it
+// closes the menu, and on another title, whose menu the pointer opened on
+// its way there, it closes that one; the click meant to open a menu is
+// lost. Once an entry was chosen, a click on a title means that title's
+// menu: the open menus close first, and the title's button takes the click
+// as the first one on a closed bar and opens its menu. Without an entry
+// chosen, a click on the open menu's title still closes it.
+void reopen_after_entry(engine::GuiState& gui) {
+    const engine::UiId chosen_id = engine::ui_id("menu_bar/entry_chosen");
+    const int level = open_bar_menu_level();
+    if (level < 0) {
+        gui.memory.remove<bool>(chosen_id);
+        return;
+    }
+    const ImGuiContext& g = *GImGui;
+    // The release that ends a press on an entry of one of the open menus
+    // (a check box, a radio entry; an entry that acts closes the menus
+    // anyway): the entry is chosen in this frame.
+    const ImGuiWindow* pressed_in = g.ActiveId != 0 ? g.ActiveIdWindow : nullptr;
+    const bool in_open_menu = pressed_in && (pressed_in->Flags & ImGuiWindowFlags_ChildMenu) != 0 &&
+                              ImGui::IsPopupOpen(pressed_in->PopupId, ImGuiPopupFlags_AnyPopupLevel);
+    if (in_open_menu && g.IO.MouseReleased[ImGuiMouseButton_Left] && g.HoveredIdPreviousFrame == g.ActiveId)
+        gui.memory.insert(chosen_id, true);
+    if (!gui.memory.get<bool>(chosen_id)) return;
+    // A press on the bar, not on one of its open menus.
+    if (g.IO.MouseClicked[ImGuiMouseButton_Left] && g.HoveredWindow == g.CurrentWindow) {
+        gui.memory.remove<bool>(chosen_id);
+        // The keyboard goes to the bar, whatever window opened the menu on
+        // top: a menu opened by hover names the menu before it as its
+        // source, and a bar behind that window would not be hovered.
+        ImGui::ClosePopupToLevel(level, false);
+        ImGui::FocusWindow(g.CurrentWindow);
+    }
 }
 
 }  // namespace
@@ -119,6 +168,7 @@ void edit_menu_ui(const history::History& history, UndoRequest& undo_request) {
 
 void menu_bar_ui(engine::World& world, const MenuFlags& flags, UndoRequest& undo_request, bool& about_open) {
     auto& gui = world.resource<engine::GuiState>();
+    reopen_after_entry(gui);
     brand_image(gui);
     ImGui::Separator();
     if (anchored_menu(gui, "File", true, {kAnchorSavePlan, kAnchorExportDrawing})) {

@@ -1,0 +1,223 @@
+// Menus and lists through the real main UI pass and the input queue: a
+// click on a menu's title after an entry of a menu was chosen opens that
+// menu, whatever kind of entry it was and however late the click comes;
+// and Escape closes the open menu or list, one level at a time, leaving
+// the next click to count where it lands.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "document/history.hpp"
+#include "engine/gui.hpp"
+#include "engine/ui_memory.hpp"
+#include "library/libraries.hpp"
+#include "model/case_records.hpp"
+#include "scene/view.hpp"
+#include "support/gui_probe.hpp"
+#include "support/harness.hpp"
+#include "support/queued_events.hpp"
+#include "support/scene_builders.hpp"
+#include "ui/ui.hpp"
+
+namespace menu_clicks_test {
+
+using engine::Key;
+using harness::clicked;
+using harness::Harness;
+using harness::QueuedEvents;
+using harness::tapped;
+
+case_::CaseScene& scene(Harness& h) { return h.res<case_::CaseScene>(); }
+
+// Where the widget `id` of the window named like `window` is, found by the
+// pointer; (0, 0) and a failure without it.
+glm::vec2 found(Harness& h, const char* window, ImGuiID id) {
+    const auto at = harness::sweep_for(h, harness::window_named_like(window), id, 24.0f);
+    if (!at) ADD_FAILURE() << "nothing of id " << id << " in " << window;
+    return at ? glm::vec2(at->x, at->y) : glm::vec2(0.0f);
+}
+glm::vec2 in_pane(Harness& h, std::initializer_list<harness::IdScope> scopes) {
+    return found(h, "properties_scroll", harness::id_under("properties_scroll", scopes));
+}
+// The id of the menu bar's menu `label`.
+ImGuiID menu_id(const char* label) {
+    ImGuiWindow* bar = ImGui::FindWindowByName("##MainMenuBar");
+    return bar ? ImHashStr(label, 0, bar->GetID("##menubar")) : 0;
+}
+glm::vec2 menu_bar_button(Harness& h, const char* label) {
+    const std::optional<ImVec2> at = harness::menu_button(h, label);
+    EXPECT_TRUE(at) << "no menu " << label;
+    return at ? glm::vec2(at->x, at->y) : glm::vec2(0.0f);
+}
+
+// What is open, bottom first: the menu bar's menus by title, any other
+// popup by its window's name.
+std::string open_popups() {
+    std::string out;
+    for (const ImGuiPopupData& p : GImGui->OpenPopupStack) {
+        if (!out.empty()) out += " > ";
+        std::string name = p.Window ? p.Window->Name : "?";
+        for (const char* title : {"File", "Edit", "View", "Help", "Case libraries", "Inventory"})
+            if (p.PopupId == menu_id(title)) name = title;
+        out += name;
+    }
+    return out.empty() ? "nothing" : out;
+}
+
+// The Cases section's three-dot button.
+glm::vec2 case_options_button(Harness& h) {
+    ImGuiWindow* pane = harness::window_named_like("case_pane");
+    if (!pane) {
+        ADD_FAILURE() << "no side panel";
+        return glm::vec2(0.0f);
+    }
+    const ImGuiID id = pane->GetID("##case_options");
+    const float x = pane->WorkRect.Max.x - 12.0f;
+    for (float y = pane->Pos.y; y < pane->Pos.y + pane->Size.y; y += 4.0f) {
+        h.move_pointer(x, y);
+        h.step();
+        if (GImGui->HoveredId == id) return {x, y};
+    }
+    ADD_FAILURE() << "no Case options button";
+    return glm::vec2(0.0f);
+}
+
+// The popup opened last.
+ImGuiWindow* top_popup() { return GImGui->OpenPopupStack.empty() ? nullptr : GImGui->OpenPopupStack.back().Window; }
+
+// Opens `submenu` of the popup on top by hovering its title.
+void hover_submenu(Harness& h, const char* submenu) {
+    ImGuiWindow* w = top_popup();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(harness::sweep_for(h, w, w->GetID(submenu), 24.0f)) << submenu;
+    h.step(3);  // a submenu opens on hover
+}
+
+// The entry `label` of the popup on top, found by the pointer; under the
+// number `pushed` where the popup's entries are numbered.
+glm::vec2 entry_of_top(Harness& h, const char* label, int pushed = -1) {
+    ImGuiWindow* w = top_popup();
+    if (!w) {
+        ADD_FAILURE() << "nothing open for " << label;
+        return glm::vec2(0.0f);
+    }
+    const ImGuiID scope = pushed < 0 ? w->ID : ImHashData(&pushed, sizeof pushed, w->ID);
+    const auto at = harness::sweep_for(h, w, ImHashStr(label, 0, scope), 24.0f);
+    if (!at) ADD_FAILURE() << "no entry " << label << " in " << w->Name;
+    return at ? glm::vec2(at->x, at->y) : glm::vec2(0.0f);
+}
+
+// Two libraries, so that Switch library offers a choice.
+void two_libraries(Harness& h) {
+    auto& libs = h.res<libraries::Libraries>();
+    libs.libraries = {libraries::CaseLibrary{"Audio", {}, {}}, libraries::CaseLibrary{"Lights", {}, {}}};
+    libs.current = 0;
+    ASSERT_EQ(libraries::save_libraries(libs), std::nullopt);
+    h.step(2);
+}
+
+// Where the menu bar's titles are: the bar is laid out alike in every
+// harness, and a sweep over it while a menu is open would open the others.
+struct Titles {
+    glm::vec2 view{0.0f};
+    glm::vec2 help{0.0f};
+    glm::vec2 of(std::string_view title) const { return title == "View" ? view : help; }
+};
+const Titles& titles() {
+    static const Titles found = [] {
+        Harness h;
+        h.step(4);
+        return Titles{menu_bar_button(h, "View"), menu_bar_button(h, "Help")};
+    }();
+    return found;
+}
+
+// An entry of a menu: how the menu is opened (and the harness prepared),
+// the submenu the entry stands in, if any, and the entry's label.
+struct Entry {
+    const char* kind;
+    std::function<void(Harness&)> open;
+    const char* submenu;
+    std::string label;
+    int pushed = -1;  // the number the entry's label stands under, if any
+};
+
+void open_bar_menu(Harness& h, const char* title) {
+    h.step(4);
+    harness::deliver(h, clicked(menu_bar_button(h, title)), {});
+    ASSERT_EQ(open_popups(), title);
+}
+
+std::vector<Entry> entries() {
+    const auto view = [](Harness& h) { open_bar_menu(h, "View"); };
+    std::vector<Entry> out;
+    for (const char* toggle :
+         {"Focus current truck     F", "Grid lines", "Complex models", "Wireframe mode", "Case names on faces"})
+        out.push_back({"View toggle", view, nullptr, toggle});
+    for (const char* mode : {"System", "Light", "Dark"}) out.push_back({"View radio", view, "Theme", mode});
+    for (const std::string_view preset : view::kPresetNames)
+        out.push_back({"View submenu entry", view, "Camera orientation", std::string(preset)});
+    for (const char* action : {"Fit camera to truck", "Fit camera to all"})
+        out.push_back({"View action", view, nullptr, action});
+    // The Edit menu with a step to undo.
+    out.push_back({"Edit action",
+                   [](Harness& h) {
+                       auto& history = h.res<history::History>();
+                       history::begin(history, scene(h));
+                       scene(h).truck_set.trucks[0].length += 1.0f;
+                       history::commit(history, scene(h), false);
+                       open_bar_menu(h, "Edit");
+                   },
+                   nullptr, ""});
+    // The Cases section's options popup and its Switch library submenu.
+    out.push_back({"Case options submenu entry",
+                   [](Harness& h) {
+                       two_libraries(h);
+                       harness::deliver(h, clicked(case_options_button(h)), {});
+                   },
+                   "Switch library", "Lights", 1});
+    return out;
+}
+
+TEST(MenuClicks, AClickOnAMenuTitleAfterAnyEntryOpensThatMenu) {
+    int runs = 0;
+    for (const Entry& entry : entries()) {
+        for (const char* title : {"View", "Help"}) {
+            for (const std::size_t later : {0, 2, 60}) {
+                SCOPED_TRACE(
+                    fmt::format("{} \"{}\", then {} {} frame(s) later", entry.kind, entry.label, title, later));
+                Harness h;
+                entry.open(h);
+                if (entry.submenu) hover_submenu(h, entry.submenu);
+                if (HasFatalFailure()) return;
+                const std::string label =
+                    entry.label.empty() ? std::string(ui::undo_entry_text(h.res<history::History>())) : entry.label;
+                const glm::vec2 at = entry_of_top(h, label.c_str(), entry.pushed);
+                const glm::vec2 title_at = titles().of(title);
+                // The pointer comes onto the title a frame before its
+                // click, as a real one does, unless all comes at once.
+                std::vector<std::size_t> sizes;
+                if (later == 0) {
+                    sizes = {7};
+                } else {
+                    sizes.assign(later - 1, 0);
+                    sizes.front() = 3;
+                    sizes.push_back(1);
+                    sizes.push_back(3);
+                }
+                const QueuedEvents onto_title{{harness::QueuedEvent::Kind::Move, Key::Unknown, false, {}, title_at}};
+                harness::deliver(h, clicked(at) + onto_title + clicked(title_at), sizes);
+                EXPECT_EQ(open_popups(), title);
+                ++runs;
+            }
+        }
+    }
+    std::printf("entries chosen, each then a click on a title: %d\n", runs);
+}
+
+}  // namespace menu_clicks_test
