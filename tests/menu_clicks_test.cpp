@@ -221,3 +221,130 @@ TEST(MenuClicks, AClickOnAMenuTitleAfterAnyEntryOpensThatMenu) {
 }
 
 }  // namespace menu_clicks_test
+
+namespace menu_clicks_test {
+
+// The truck selected, its pane shown as tall as the window allows.
+void truck_in_pane(Harness& h) {
+    h.res<engine::GuiState>().memory.insert(engine::ui_id("properties_region_height"), 2000.0f);
+    h.step(2);
+    scene(h).truck_set.selected_truck = 0;
+    h.step(2);
+}
+
+// A case in the first truck, selected and inside its open group, its pane
+// shown: the group stays open through an Escape that closes a list.
+void grouped_case_in_pane(Harness& h) {
+    h.res<engine::GuiState>().memory.insert(engine::ui_id("properties_region_height"), 2000.0f);
+    h.step(2);
+    const case_::TruckRecord& t = scene(h).truck_set.trucks[0];
+    scene(h).placed = {test_scene::box(0.6f, 0.6f, 0.6f, t.x, t.y - 4.0f, t.z)};
+    scene(h).placed[0].group = 7;
+    scene(h).placed[0].selected = true;
+    scene(h).open_group = 7;
+    h.step(2);
+}
+
+// A popup or list to open, and what the rest of the program should show
+// once Escape has closed it.
+struct Popup {
+    const char* what;
+    std::function<void(Harness&)> open;
+    std::function<std::string(Harness&)> rest;
+};
+
+std::string nothing_else(Harness&) { return ""; }
+
+std::vector<Popup> popups() {
+    const auto truck_kept = [](Harness& h) {
+        const case_::TruckRecord& t = scene(h).truck_set.trucks[0];
+        return fmt::format("truck {} selected, {} x {} x {}", scene(h).truck_set.selected_truck.value_or(99), t.length,
+                           t.width, t.height);
+    };
+    const auto group_kept = [](Harness& h) {
+        const case_::CaseRecord& c = scene(h).placed[0];
+        return fmt::format("group {}, {}, {}, {}", scene(h).open_group.value_or(0),
+                           c.selected ? "selected" : "not selected", case_::colour_label(c.colour), c.model);
+    };
+    return {
+        {"the View menu", [](Harness& h) { open_bar_menu(h, "View"); }, nothing_else},
+        {"View > Theme",
+         [](Harness& h) {
+             open_bar_menu(h, "View");
+             hover_submenu(h, "Theme");
+         },
+         nothing_else},
+        {
+            "the Cases panel's options menu",
+            [](Harness& h) {
+                two_libraries(h);
+                harness::deliver(h, clicked(case_options_button(h)), {});
+            },
+            [](Harness& h) { return fmt::format("library {}", h.res<libraries::Libraries>().current); },
+        },
+        {
+            "the options menu's Switch library",
+            [](Harness& h) {
+                two_libraries(h);
+                harness::deliver(h, clicked(case_options_button(h)), {});
+                hover_submenu(h, "Switch library");
+            },
+            [](Harness& h) { return fmt::format("library {}", h.res<libraries::Libraries>().current); },
+        },
+        {"the truck's preset list",
+         [](Harness& h) {
+             truck_in_pane(h);
+             harness::deliver(h, clicked(in_pane(h, {"truck_size", 0, "##preset"})), {});
+         },
+         truck_kept},
+        {"a case's colour list",
+         [](Harness& h) {
+             grouped_case_in_pane(h);
+             harness::deliver(h, clicked(in_pane(h, {"selection/0", "Colour"})), {});
+         },
+         group_kept},
+        {"a case's model list",
+         [](Harness& h) {
+             grouped_case_in_pane(h);
+             harness::deliver(h, clicked(in_pane(h, {"selection/0", "Model"})), {});
+         },
+         group_kept},
+    };
+}
+
+TEST(PopupEscape, EscapeClosesTheOpenMenuOrListOneLevelAtATimeAndTheNextClickCounts) {
+    for (const Popup& popup : popups()) {
+        // Each Escape and the click waiting for the frames before it, or all
+        // of them read at once.
+        for (const bool at_once : {false, true}) {
+            SCOPED_TRACE(fmt::format("{}, {}", popup.what, at_once ? "read at once" : "read as they come"));
+            Harness h;
+            popup.open(h);
+            if (HasFatalFailure()) return;
+            const int levels = GImGui->OpenPopupStack.Size;
+            ASSERT_GE(levels, 1) << "nothing opened";
+            const std::string before = popup.rest(h);
+            if (at_once) {
+                QueuedEvents events;
+                for (int i = 0; i < levels; ++i) events = events + tapped(Key::Escape);
+                events = events + clicked(titles().view);
+                harness::deliver(h, events, {events.size()});
+            } else {
+                std::string opened = open_popups();
+                for (int i = 1; i <= levels; ++i) {
+                    harness::deliver(h, tapped(Key::Escape), {});
+                    // One level closes, the ones under it stay.
+                    const std::size_t cut = opened.rfind(" > ");
+                    opened = cut == std::string::npos ? "nothing" : opened.substr(0, cut);
+                    EXPECT_EQ(open_popups(), opened) << "after Escape number " << i;
+                }
+                EXPECT_EQ(popup.rest(h), before);
+                harness::deliver(h, clicked(titles().view), {});
+            }
+            EXPECT_EQ(open_popups(), "View");
+            EXPECT_EQ(popup.rest(h), before);
+        }
+    }
+}
+
+}  // namespace menu_clicks_test

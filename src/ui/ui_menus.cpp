@@ -4,11 +4,13 @@
 // raise a window's open flag, and the pass or the document system does the
 // work later in the frame.
 #include <algorithm>
+#include <iterator>
 
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include "drawing/drawing.hpp"
+#include "engine/number_fields.hpp"
 #include "engine/services.hpp"
 #include "inventory/inventory.hpp"
 #include "kit/branding.hpp"
@@ -55,13 +57,6 @@ bool anchored_menu(engine::GuiState& gui, const char* label, bool enabled, std::
     if (const engine::UiRect* rect = gui.memory.get<engine::UiRect>(id))
         tutorial::register_anchor(ImVec2(rect->min_x, rect->min_y), ImVec2(rect->max_x, rect->max_y), keys);
     return open;
-}
-
-// The toolkit closes its menus on Escape only with keyboard navigation on,
-// which would also hand the arrow keys (the camera's) to the widgets; an open
-// menu closes itself on a plain Escape instead, and the key goes no further.
-void close_menu_on_escape(engine::GuiState& gui) {
-    if (gui.input.consume_key(engine::Key::Escape, engine::Modifiers{})) ImGui::CloseCurrentPopup();
 }
 
 // Where in the toolkit's stack of open popups the bar's open menu stands;
@@ -113,6 +108,36 @@ void reopen_after_entry(engine::GuiState& gui) {
 }
 
 }  // namespace
+
+void close_popup_on_escape(engine::GuiState& gui) {
+    ImGuiContext* g = ImGui::GetCurrentContext();
+    if (!g) return;
+    // A submenu opens when the pointer rests on its title in the menu
+    // under it, so one that Escape closed would open again at once: the
+    // menu's items take no hover until the pointer moves or a button is
+    // pressed, as the toolkit does while the keyboard steers it.
+    const engine::UiId paused_id = engine::ui_id("popup_escape/hover_paused_at");
+    if (const auto* paused = gui.memory.get<ImVec2>(paused_id)) {
+        const bool pressed = std::any_of(std::begin(g->IO.MouseClicked), std::end(g->IO.MouseClicked),
+                                         [](bool clicked) { return clicked; });
+        if (pressed || g->OpenPopupStack.empty() || paused->x != g->IO.MousePos.x || paused->y != g->IO.MousePos.y) {
+            gui.memory.remove<ImVec2>(paused_id);
+        } else {
+            g->NavDisableMouseHover = true;
+        }
+    }
+    if (g->OpenPopupStack.empty() || engine::typing_in_progress()) return;
+    const ImGuiPopupData& top = g->OpenPopupStack.back();
+    // A popup no longer drawn is none the user sees.
+    if (!top.Window || !top.Window->WasActive) return;
+    if (!gui.input.consume_key(engine::Key::Escape, engine::Modifiers{})) return;
+    const int level = g->OpenPopupStack.Size - 1;
+    ImGui::ClosePopupToLevel(level, true);
+    if (level > 0) {
+        gui.memory.insert(paused_id, g->IO.MousePos);
+        g->NavDisableMouseHover = true;
+    }
+}
 
 bool document_rule(const MenuFlags& flags, const documents::Documents& docs) {
     return flags.idle() && !docs.pending && !docs.waiting && !docs.error && !docs.close_requested;
@@ -173,23 +198,19 @@ void menu_bar_ui(engine::World& world, const MenuFlags& flags, UndoRequest& undo
     ImGui::Separator();
     if (anchored_menu(gui, "File", true, {kAnchorSavePlan, kAnchorExportDrawing})) {
         file_menu_ui(world, flags, about_open);
-        close_menu_on_escape(gui);
         ImGui::EndMenu();
     }
     if (ImGui::BeginMenu("Edit", flags.idle())) {
         edit_menu_ui(world.resource<history::History>(), undo_request);
-        close_menu_on_escape(gui);
         ImGui::EndMenu();
     }
     const bool view_enabled = !flags.busy && flags.editors_closed() && !flags.export_open;
     if (ImGui::BeginMenu("View", view_enabled)) {
         view::view_menu_ui(world.resource<view::ViewSettings>(), world.resource<theme::Theme>());
-        close_menu_on_escape(gui);
         ImGui::EndMenu();
     }
     if (ImGui::BeginMenu("Help")) {
         tutorial::help_menu_ui(world.resource<tutorial::Tutorial>());
-        close_menu_on_escape(gui);
         ImGui::EndMenu();
     }
     auto& libs = world.resource<libraries::Libraries>();
@@ -206,14 +227,12 @@ void menu_bar_ui(engine::World& world, const MenuFlags& flags, UndoRequest& undo
             ImGui::TextDisabled("%s", libs.error.value_or(libraries::kUnavailableMessage).c_str());
             ImGui::PopTextWrapPos();
         }
-        close_menu_on_escape(gui);
         ImGui::EndMenu();
     }
     if (anchored_menu(gui, "Inventory", flags.idle(), {kAnchorOpenInventory, kAnchorExportInventory})) {
         inventory::edit_case_inventory_menu_item(world.resource<inventory::InventoryUi>(),
                                                  world.resource<case_::CaseScene>(),
                                                  world.resource<libraries::Libraries>().current);
-        close_menu_on_escape(gui);
         ImGui::EndMenu();
     }
 }
