@@ -3,6 +3,7 @@
 // menu, whatever kind of entry it was and however late the click comes;
 // and Escape closes the open menu or list, one level at a time, leaving
 // the next click to count where it lands.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "support/harness.hpp"
 #include "support/queued_events.hpp"
 #include "support/scene_builders.hpp"
+#include "ui/settings.hpp"
 #include "ui/ui.hpp"
 
 namespace menu_clicks_test {
@@ -128,6 +130,8 @@ struct Titles {
     glm::vec2 help{0.0f};
     glm::vec2 of(std::string_view title) const { return title == "View" ? view : help; }
 };
+// Found once, before a test makes a harness of its own: a harness made
+// while another one lives takes the toolkit's current context from it.
 const Titles& titles() {
     static const Titles found = [] {
         Harness h;
@@ -185,6 +189,7 @@ std::vector<Entry> entries() {
 }
 
 TEST(MenuClicks, AClickOnAMenuTitleAfterAnyEntryOpensThatMenu) {
+    titles();
     int runs = 0;
     for (const Entry& entry : entries()) {
         for (const char* title : {"View", "Help"}) {
@@ -245,12 +250,37 @@ void grouped_case_in_pane(Harness& h) {
     h.step(2);
 }
 
+// The Settings window shown on its New files page, and its first list
+// (the truck preset) opened.
+void settings_list(Harness& h) {
+    h.step(2);
+    h.res<settings::Settings>().open = true;
+    h.res<settings::Settings>().section = settings::SettingsSection::NewFiles;
+    h.step(2);
+    ImGuiWindow* page = harness::window_named_like("settings_page_");
+    ASSERT_NE(page, nullptr);
+    const ImRect r = page->ContentRegionRect;
+    // The controls fill the last column of the page.
+    const float x = r.Min.x + std::max(r.GetWidth(), settings::kMinPageWidth) - settings::kControlWidth * 0.6f;
+    for (float y = page->InnerRect.Min.y + 1.0f; y < page->InnerRect.Max.y; y += 3.0f) {
+        h.move_pointer(x, y);
+        h.step();
+        if (GImGui->HoveredId != 0) {
+            harness::deliver(h, clicked({x, y + 3.0f}), {});
+            return;
+        }
+    }
+    FAIL() << "no list on the Settings window's page";
+}
+
 // A popup or list to open, and what the rest of the program should show
-// once Escape has closed it.
+// once Escape has closed it. Behind a window that keeps the menu bar from
+// being drawn, no click on it follows.
 struct Popup {
     const char* what;
     std::function<void(Harness&)> open;
     std::function<std::string(Harness&)> rest;
+    bool bar_shown = true;
 };
 
 std::string nothing_else(Harness&) { return ""; }
@@ -309,10 +339,17 @@ std::vector<Popup> popups() {
              harness::deliver(h, clicked(in_pane(h, {"selection/0", "Model"})), {});
          },
          group_kept},
+        {"a list of the Settings window", settings_list,
+         [](Harness& h) {
+             const settings::Settings& prefs = h.res<settings::Settings>();
+             return fmt::format("Settings {}, truck {}", prefs.open ? "shown" : "closed", prefs.truck.length);
+         },
+         false},
     };
 }
 
 TEST(PopupEscape, EscapeClosesTheOpenMenuOrListOneLevelAtATimeAndTheNextClickCounts) {
+    titles();
     for (const Popup& popup : popups()) {
         // Each Escape and the click waiting for the frames before it, or all
         // of them read at once.
@@ -324,10 +361,11 @@ TEST(PopupEscape, EscapeClosesTheOpenMenuOrListOneLevelAtATimeAndTheNextClickCou
             const int levels = GImGui->OpenPopupStack.Size;
             ASSERT_GE(levels, 1) << "nothing opened";
             const std::string before = popup.rest(h);
+            const QueuedEvents click_on_view = popup.bar_shown ? clicked(titles().view) : QueuedEvents{};
             if (at_once) {
                 QueuedEvents events;
                 for (int i = 0; i < levels; ++i) events = events + tapped(Key::Escape);
-                events = events + clicked(titles().view);
+                events = events + click_on_view;
                 harness::deliver(h, events, {events.size()});
             } else {
                 std::string opened = open_popups();
@@ -339,9 +377,9 @@ TEST(PopupEscape, EscapeClosesTheOpenMenuOrListOneLevelAtATimeAndTheNextClickCou
                     EXPECT_EQ(open_popups(), opened) << "after Escape number " << i;
                 }
                 EXPECT_EQ(popup.rest(h), before);
-                harness::deliver(h, clicked(titles().view), {});
+                if (!click_on_view.empty()) harness::deliver(h, click_on_view, {});
             }
-            EXPECT_EQ(open_popups(), "View");
+            EXPECT_EQ(open_popups(), popup.bar_shown ? "View" : "nothing");
             EXPECT_EQ(popup.rest(h), before);
         }
     }
