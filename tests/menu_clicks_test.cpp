@@ -5,6 +5,7 @@
 // the next click to count where it lands.
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,11 +93,18 @@ glm::vec2 case_options_button(Harness& h) {
 // The popup opened last.
 ImGuiWindow* top_popup() { return GImGui->OpenPopupStack.empty() ? nullptr : GImGui->OpenPopupStack.back().Window; }
 
-// Opens `submenu` of the popup on top by hovering its title.
-void hover_submenu(Harness& h, const char* submenu) {
-    ImGuiWindow* w = top_popup();
-    ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(harness::sweep_for(h, w, w->GetID(submenu), 24.0f)) << submenu;
+// Opens `submenu` of the popup on top by hovering its title, found by the
+// pointer unless its place is known from an earlier run; keeps the place.
+void hover_submenu(Harness& h, const char* submenu, std::optional<glm::vec2>* known = nullptr) {
+    if (known && *known) {
+        h.move_pointer((*known)->x, (*known)->y);
+    } else {
+        ImGuiWindow* w = top_popup();
+        ASSERT_NE(w, nullptr);
+        const auto at = harness::sweep_for(h, w, w->GetID(submenu), 24.0f);
+        ASSERT_TRUE(at) << submenu;
+        if (known) *known = glm::vec2(at->x, at->y);
+    }
     h.step(3);  // a submenu opens on hover
 }
 
@@ -126,9 +134,13 @@ void two_libraries(Harness& h) {
 // Where the menu bar's titles are: the bar is laid out alike in every
 // harness, and a sweep over it while a menu is open would open the others.
 struct Titles {
+    glm::vec2 edit{0.0f};
     glm::vec2 view{0.0f};
     glm::vec2 help{0.0f};
-    glm::vec2 of(std::string_view title) const { return title == "View" ? view : help; }
+    glm::vec2 of(std::string_view title) const {
+        if (title == "Edit") return edit;
+        return title == "View" ? view : help;
+    }
 };
 // Found once, before a test makes a harness of its own: a harness made
 // while another one lives takes the toolkit's current context from it.
@@ -136,7 +148,7 @@ const Titles& titles() {
     static const Titles found = [] {
         Harness h;
         h.step(4);
-        return Titles{menu_bar_button(h, "View"), menu_bar_button(h, "Help")};
+        return Titles{menu_bar_button(h, "Edit"), menu_bar_button(h, "View"), menu_bar_button(h, "Help")};
     }();
     return found;
 }
@@ -153,7 +165,7 @@ struct Entry {
 
 void open_bar_menu(Harness& h, const char* title) {
     h.step(4);
-    harness::deliver(h, clicked(menu_bar_button(h, title)), {});
+    harness::deliver(h, clicked(titles().of(title)), {});
     ASSERT_EQ(open_popups(), title);
 }
 
@@ -192,17 +204,22 @@ TEST(MenuClicks, AClickOnAMenuTitleAfterAnyEntryOpensThatMenu) {
     titles();
     int runs = 0;
     for (const Entry& entry : entries()) {
+        // The menus are laid out alike in every run: the first run finds
+        // the entry by the pointer, the others go straight to it.
+        std::optional<glm::vec2> submenu_at;
+        std::optional<glm::vec2> entry_at;
         for (const char* title : {"View", "Help"}) {
             for (const std::size_t later : {0, 2, 60}) {
                 SCOPED_TRACE(
                     fmt::format("{} \"{}\", then {} {} frame(s) later", entry.kind, entry.label, title, later));
                 Harness h;
                 entry.open(h);
-                if (entry.submenu) hover_submenu(h, entry.submenu);
+                if (entry.submenu) hover_submenu(h, entry.submenu, &submenu_at);
                 if (HasFatalFailure()) return;
                 const std::string label =
                     entry.label.empty() ? std::string(ui::undo_entry_text(h.res<history::History>())) : entry.label;
-                const glm::vec2 at = entry_of_top(h, label.c_str(), entry.pushed);
+                if (!entry_at) entry_at = entry_of_top(h, label.c_str(), entry.pushed);
+                const glm::vec2 at = *entry_at;
                 const glm::vec2 title_at = titles().of(title);
                 // The pointer comes onto the title a frame before its
                 // click, as a real one does, unless all comes at once.
