@@ -734,6 +734,7 @@ camera::InputBlock camera_input_block(engine::World& world) {
 
 void phases(Frame& f, ItemUiLocal& local) {
     engine::World& world = f.world;
+    close_popup_on_escape(f.gui);
     start_of_pass(f, local);
     UndoRequest undo_request = read_undo_keys(f);
     status_bar(f, local);

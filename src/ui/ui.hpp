@@ -118,6 +118,12 @@ struct MenuFlags {
     bool idle() const { return !busy && editors_closed() && !export_open && !context_menu_open; }
 };
 
+// Escape closes the popup on top (a menu, a submenu, a list), one level a
+// press, before anything else of the pass sees the key; a field that types
+// keeps its own Escape. The toolkit closes its popups on Escape only with
+// keyboard navigation on, which would also hand the arrow keys (the
+// camera's) to the widgets.
+void close_popup_on_escape(engine::GuiState& gui);
 // The top panel with the menu bar; the Edit menu may overwrite `undo_request`.
 void top_bar(engine::World& world, const MenuFlags& flags, UndoRequest& undo_request, bool& about_open);
 void menu_bar_ui(engine::World& world, const MenuFlags& flags, UndoRequest& undo_request, bool& about_open);

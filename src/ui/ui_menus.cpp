@@ -4,10 +4,13 @@
 // raise a window's open flag, and the pass or the document system does the
 // work later in the frame.
 #include <algorithm>
+#include <iterator>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "drawing/drawing.hpp"
+#include "engine/number_fields.hpp"
 #include "engine/services.hpp"
 #include "inventory/inventory.hpp"
 #include "kit/branding.hpp"
@@ -56,14 +59,85 @@ bool anchored_menu(engine::GuiState& gui, const char* label, bool enabled, std::
     return open;
 }
 
-// The toolkit closes its menus on Escape only with keyboard navigation on,
-// which would also hand the arrow keys (the camera's) to the widgets; an open
-// menu closes itself on a plain Escape instead, and the key goes no further.
-void close_menu_on_escape(engine::GuiState& gui) {
-    if (gui.input.consume_key(engine::Key::Escape, engine::Modifiers{})) ImGui::CloseCurrentPopup();
+// Where in the toolkit's stack of open popups the bar's open menu stands;
+// -1 when none of the bar's menus is open. Called inside the bar, whose id
+// scope the bar's menus were opened from.
+int open_bar_menu_level() {
+    const ImGuiContext& g = *GImGui;
+    const ImGuiWindow* bar = g.CurrentWindow;
+    const int level = g.BeginPopupStack.Size;
+    if (!bar || bar->IDStack.empty() || g.OpenPopupStack.Size <= level) return -1;
+    return g.OpenPopupStack[level].OpenParentId == bar->IDStack.back() ? level : -1;
+}
+
+// A check box or a radio entry keeps its menu open, so that several can be
+// switched in one go. The toolkit then takes the next click on a title of
+// the bar as one within the open menus: on the open menu's own title it
+// closes the menu, and on another title, whose menu the pointer opened on
+// its way there, it closes that one; the click meant to open a menu is
+// lost. Once an entry was chosen, a click on a title means that title's
+// menu: the open menus close first, and the title's button takes the click
+// as the first one on a closed bar and opens its menu. Without an entry
+// chosen, a click on the open menu's title still closes it.
+void reopen_after_entry(engine::GuiState& gui) {
+    const engine::UiId chosen_id = engine::ui_id("menu_bar/entry_chosen");
+    const int level = open_bar_menu_level();
+    if (level < 0) {
+        gui.memory.remove<bool>(chosen_id);
+        return;
+    }
+    const ImGuiContext& g = *GImGui;
+    // The release that ends a press on an entry of one of the open menus
+    // (a check box, a radio entry; an entry that acts closes the menus
+    // anyway): the entry is chosen in this frame.
+    const ImGuiWindow* pressed_in = g.ActiveId != 0 ? g.ActiveIdWindow : nullptr;
+    const bool in_open_menu = pressed_in && (pressed_in->Flags & ImGuiWindowFlags_ChildMenu) != 0 &&
+                              ImGui::IsPopupOpen(pressed_in->PopupId, ImGuiPopupFlags_AnyPopupLevel);
+    if (in_open_menu && g.IO.MouseReleased[ImGuiMouseButton_Left] && g.HoveredIdPreviousFrame == g.ActiveId)
+        gui.memory.insert(chosen_id, true);
+    if (!gui.memory.get<bool>(chosen_id)) return;
+    // A press on the bar, not on one of its open menus.
+    if (g.IO.MouseClicked[ImGuiMouseButton_Left] && g.HoveredWindow == g.CurrentWindow) {
+        gui.memory.remove<bool>(chosen_id);
+        // The keyboard goes to the bar, whatever window opened the menu on
+        // top: a menu opened by hover names the menu before it as its
+        // source, and a bar behind that window would not be hovered.
+        ImGui::ClosePopupToLevel(level, false);
+        ImGui::FocusWindow(g.CurrentWindow);
+    }
 }
 
 }  // namespace
+
+void close_popup_on_escape(engine::GuiState& gui) {
+    ImGuiContext* g = ImGui::GetCurrentContext();
+    if (!g) return;
+    // A submenu opens when the pointer rests on its title in the menu
+    // under it, so one that Escape closed would open again at once: the
+    // menu's items take no hover until the pointer moves or a button is
+    // pressed, as the toolkit does while the keyboard steers it.
+    const engine::UiId paused_id = engine::ui_id("popup_escape/hover_paused_at");
+    if (const auto* paused = gui.memory.get<ImVec2>(paused_id)) {
+        const bool pressed = std::any_of(std::begin(g->IO.MouseClicked), std::end(g->IO.MouseClicked),
+                                         [](bool clicked) { return clicked; });
+        if (pressed || g->OpenPopupStack.empty() || paused->x != g->IO.MousePos.x || paused->y != g->IO.MousePos.y) {
+            gui.memory.remove<ImVec2>(paused_id);
+        } else {
+            g->NavDisableMouseHover = true;
+        }
+    }
+    if (g->OpenPopupStack.empty() || engine::typing_in_progress()) return;
+    const ImGuiPopupData& top = g->OpenPopupStack.back();
+    // A popup no longer drawn is none the user sees.
+    if (!top.Window || !top.Window->WasActive) return;
+    if (!gui.input.consume_key(engine::Key::Escape, engine::Modifiers{})) return;
+    const int level = g->OpenPopupStack.Size - 1;
+    ImGui::ClosePopupToLevel(level, true);
+    if (level > 0) {
+        gui.memory.insert(paused_id, g->IO.MousePos);
+        g->NavDisableMouseHover = true;
+    }
+}
 
 bool document_rule(const MenuFlags& flags, const documents::Documents& docs) {
     return flags.idle() && !docs.pending && !docs.waiting && !docs.error && !docs.close_requested;
@@ -119,27 +193,24 @@ void edit_menu_ui(const history::History& history, UndoRequest& undo_request) {
 
 void menu_bar_ui(engine::World& world, const MenuFlags& flags, UndoRequest& undo_request, bool& about_open) {
     auto& gui = world.resource<engine::GuiState>();
+    reopen_after_entry(gui);
     brand_image(gui);
     ImGui::Separator();
     if (anchored_menu(gui, "File", true, {kAnchorSavePlan, kAnchorExportDrawing})) {
         file_menu_ui(world, flags, about_open);
-        close_menu_on_escape(gui);
         ImGui::EndMenu();
     }
     if (ImGui::BeginMenu("Edit", flags.idle())) {
         edit_menu_ui(world.resource<history::History>(), undo_request);
-        close_menu_on_escape(gui);
         ImGui::EndMenu();
     }
     const bool view_enabled = !flags.busy && flags.editors_closed() && !flags.export_open;
     if (ImGui::BeginMenu("View", view_enabled)) {
         view::view_menu_ui(world.resource<view::ViewSettings>(), world.resource<theme::Theme>());
-        close_menu_on_escape(gui);
         ImGui::EndMenu();
     }
     if (ImGui::BeginMenu("Help")) {
         tutorial::help_menu_ui(world.resource<tutorial::Tutorial>());
-        close_menu_on_escape(gui);
         ImGui::EndMenu();
     }
     auto& libs = world.resource<libraries::Libraries>();
@@ -156,14 +227,12 @@ void menu_bar_ui(engine::World& world, const MenuFlags& flags, UndoRequest& undo
             ImGui::TextDisabled("%s", libs.error.value_or(libraries::kUnavailableMessage).c_str());
             ImGui::PopTextWrapPos();
         }
-        close_menu_on_escape(gui);
         ImGui::EndMenu();
     }
     if (anchored_menu(gui, "Inventory", flags.idle(), {kAnchorOpenInventory, kAnchorExportInventory})) {
         inventory::edit_case_inventory_menu_item(world.resource<inventory::InventoryUi>(),
                                                  world.resource<case_::CaseScene>(),
                                                  world.resource<libraries::Libraries>().current);
-        close_menu_on_escape(gui);
         ImGui::EndMenu();
     }
 }

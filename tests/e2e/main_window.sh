@@ -2,8 +2,8 @@
 # End to end: the main window driven the way a user's desktop drives it, with
 # absolute pointer jumps (a tablet, a remote desktop, a touch screen), keys
 # tapped faster than a frame, and a maximised window. Checks the window
-# manager's title, hover after a jump, Escape on an open menu, picking after
-# a maximise, and that a click hands the window the keyboard.
+# manager's title, hover after a jump, Escape on an open submenu and menu,
+# picking after a maximise, and that a click hands the window the keyboard.
 #   main_window.sh <haulvane binary> <scratch folder>
 set -euo pipefail
 bin=$(realpath "$1")
@@ -74,7 +74,14 @@ shoot_until recent recent_shown \
 [ "$(pixel recent 200 88)" != "$(pixel file_open 200 88)" ] || fail "a jump onto Open Recent does not highlight it"
 [ "$(pixel recent 555 110)" = "$popup_colour" ] || fail "a jump onto Open Recent does not open its submenu"
 
-# A tapped Escape (press and release at once) closes the open menu.
+# A tapped Escape (press and release at once) closes the open menu, one
+# level a tap: the submenu, though the pointer still rests on its title,
+# then the File menu.
+xdotool key Escape
+menus_shown() { pixels_at "$1" 200,150 555,110; }
+shoot_until submenu_escaped menus_shown 'read -r menu submenu <<<"$seen"; [ "$submenu" != "$popup_colour" ]'
+[ "$(pixel submenu_escaped 555 110)" != "$popup_colour" ] || fail "Escape does not close the open submenu"
+[ "$(pixel submenu_escaped 200 150)" = "$popup_colour" ] || fail "Escape in the submenu closes the File menu too"
 xdotool key Escape
 shoot_until escaped pixels_at_popup '[ "$seen" != "$popup_colour" ]'
 [ "$(pixel escaped 200 150)" != "$popup_colour" ] || fail "Escape does not close the open menu"
