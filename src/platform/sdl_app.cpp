@@ -12,6 +12,7 @@
 #include <cfloat>
 #include <chrono>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -302,18 +303,26 @@ int run(engine::App& app) {
             // Input still queued from earlier frames is this frame's input.
             const bool waits = idle.may_wait(redraw.continuous) && queue.empty();
             if (waits) {
-                if (!appearance.listening()) {
-                    if (SDL_WaitEvent(&ev)) {
-                        loop.handle(ev);
-                        got_event = true;
-                    }
-                } else {
-                    for (;;) {
-                        if (SDL_WaitEventTimeout(&ev, kAppearancePollMs)) {
+                for (;;) {
+                    // Keys held back behind a press wait no longer than their
+                    // limit, even when no other event comes.
+                    const std::optional<std::uint32_t> check = late_clicks.next_check_ms();
+                    if (!check && !appearance.listening()) {
+                        if (SDL_WaitEvent(&ev)) {
                             loop.handle(ev);
                             got_event = true;
-                            break;
                         }
+                        break;
+                    }
+                    const Uint32 timeout = static_cast<Uint32>(std::min<std::uint32_t>(
+                        check.value_or(kAppearancePollMs), appearance.listening() ? kAppearancePollMs : UINT32_MAX));
+                    if (SDL_WaitEventTimeout(&ev, static_cast<int>(timeout))) {
+                        loop.handle(ev);
+                        got_event = true;
+                        break;
+                    }
+                    if (late_clicks.check_clock() > 0) break;
+                    if (appearance.listening()) {
                         if (auto dark = appearance.poll_change()) {
                             loop.set_theme(*dark);
                             got_event = true;
@@ -322,6 +331,7 @@ int run(engine::App& app) {
                     }
                 }
             }
+            late_clicks.check_clock();
             while (SDL_PollEvent(&ev)) {
                 loop.handle(ev);
                 got_event = true;
