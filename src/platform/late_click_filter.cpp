@@ -84,8 +84,8 @@ struct LateClickFilter::State {
     LateClickFilter::LookAhead look_ahead;
     ::Window x_window = 0;
     int xi_opcode = 0;
-    // X's clock as read here: the time of the last X event read that had
-    // one, and SDL's clock then.
+    // X's clock as read here: the time of the last raw button event read
+    // (every press on its way came as one), and SDL's clock then.
     std::optional<LateClicks::Time> x_time;
     Uint64 x_time_read_at = 0;
 
@@ -155,15 +155,11 @@ struct LateClickFilter::State {
                 break;
             case ButtonPress:
             case ButtonRelease:
-                x_clock(static_cast<LateClicks::Time>(xev.xbutton.time));
                 if (xev.xbutton.window == x_window && !wheel(xev.xbutton.button))
                     clicks.window_button(xev.type == ButtonPress, static_cast<LateClicks::Time>(xev.xbutton.time));
                 break;
             case KeyPress:
-            case KeyRelease:
-                x_clock(static_cast<LateClicks::Time>(xev.xkey.time));
-                clicks.time_passed(static_cast<LateClicks::Time>(xev.xkey.time));
-                break;
+            case KeyRelease: clicks.time_passed(static_cast<LateClicks::Time>(xev.xkey.time)); break;
             case FocusOut:
                 // The keys typed before it were the window's.
                 if (xev.xfocus.window == x_window) go_on(clicks.keyboard_lost());
