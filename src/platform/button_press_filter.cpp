@@ -91,6 +91,7 @@ ButtonPressFilter::ButtonPressFilter(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    if (!sdl_x11_backend_known()) return;
     auto state = std::make_unique<State>();
     state->x_window = info.info.x11.window;
     state->window_id = SDL_GetWindowID(window);
