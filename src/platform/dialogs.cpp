@@ -3,8 +3,9 @@
 // The file choosers are GtkFileChooserNative: where the desktop runs a file
 // chooser portal the desktop's own chooser is shown, elsewhere GTK's. GTK
 // runs no main loop of its own here: each dialog is run modally and, once
-// destroyed, the pending GTK events are pumped until the window has really
-// gone from the screen. GTK is told not to touch the process locale,
+// destroyed, the pending GTK events are pumped and GTK's requests seen
+// through by the X server, so that the window has really gone from the
+// screen. GTK is told not to touch the process locale,
 // so numbers in project files and drawings keep the C locale's decimal point.
 #include "platform/dialogs.hpp"
 
@@ -22,7 +23,17 @@ bool gtk_ready() {
     return ready;
 }
 
+// Runs what GTK has pending, then waits until the X server has had every
+// request GTK made, the dialog's unmapping and destruction among them. GTK
+// sends its requests only when it looks for events, and while a frame of
+// its own is on its way (between the frame's start and its paint) it does
+// not look: the pending events can run out with the requests of the
+// dialog's close still in its buffer. No main loop of GTK's runs after the
+// dialog, so they stayed there until the next dialog: the chooser stayed
+// on screen over the main window, drawn and answering nothing.
 void pump() {
+    while (gtk_events_pending()) gtk_main_iteration();
+    if (GdkDisplay* display = gdk_display_get_default()) gdk_display_sync(display);
     while (gtk_events_pending()) gtk_main_iteration();
 }
 
