@@ -40,7 +40,7 @@ constexpr int kXiOpcode = 131;
 class WindowFilters : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError(); }
-    void TearDown() override { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
+    void TearDown() override { SDL_Quit(); }
 };
 
 struct Place {
