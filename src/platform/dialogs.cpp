@@ -25,12 +25,12 @@ bool gtk_ready() {
 
 // Runs what GTK has pending, then waits until the X server has had every
 // request GTK made, the dialog's unmapping and destruction among them. GTK
-// sends its requests only when it looks for events, and while a frame of
-// its own is on its way (between the frame's start and its paint) it does
-// not look: the pending events can run out with the requests of the
-// dialog's close still in its buffer. No main loop of GTK's runs after the
-// dialog, so they stayed there until the next dialog: the chooser stayed
-// on screen over the main window, drawn and answering nothing.
+// sends its requests when it looks for events, and it does not look while
+// a frame of its own is under way (GDK pauses its events from a frame's
+// start to its paint): should the pending events run out with the close
+// still in its buffer, nothing would send it before the next dialog, since
+// no main loop of GTK's runs after one. The chooser would stay on screen
+// over the main window, drawn and answering nothing.
 void pump() {
     while (gtk_events_pending()) gtk_main_iteration();
     if (GdkDisplay* display = gdk_display_get_default()) gdk_display_sync(display);
