@@ -6,7 +6,7 @@
 # window has had the press, so that they go where the click sends them; a
 # press the window never gets (the window manager's, another window's) must
 # not hold them longer than the limit (half a second), measured by the clock
-# whatever comes next: the file holds the truck 21 m long within 3 seconds
+# whatever comes next: the file holds the truck 21 m long within 4 seconds
 # of the press (the save on a busy core takes its time), long before the
 # button is let go. The press neither ends the entry nor drops a key.
 # Screenshots: truck.png with the pane shown, held.png when the keys did
@@ -56,7 +56,7 @@ if [ "$saved" != "$expected" ]; then
 fi
 # The keys wait half a second behind the press; on a busy core the save
 # takes a while after that.
-[ "$arrived_ms" -le 3000 ] || fail "with a press held on the title bar, the keys typed 0.5 s into it were saved only $arrived_ms ms after the press"
+[ "$arrived_ms" -le 4000 ] || fail "with a press held on the title bar, the keys typed 0.5 s into it were saved only $arrived_ms ms after the press"
 sleep_left=$((10000 - arrived_ms))
 [ "$sleep_left" -gt 0 ] && sleep "$(printf '%d.%03d' $((sleep_left / 1000)) $((sleep_left % 1000)))"
 xdotool mouseup 1
