@@ -3,8 +3,9 @@
 // The file choosers are GtkFileChooserNative: where the desktop runs a file
 // chooser portal the desktop's own chooser is shown, elsewhere GTK's. GTK
 // runs no main loop of its own here: each dialog is run modally and, once
-// destroyed, the pending GTK events are pumped until the window has really
-// gone from the screen. GTK is told not to touch the process locale,
+// destroyed, the pending GTK events are pumped and GTK's requests seen
+// through by the X server, so that the window has really gone from the
+// screen. GTK is told not to touch the process locale,
 // so numbers in project files and drawings keep the C locale's decimal point.
 #include "platform/dialogs.hpp"
 
@@ -22,7 +23,17 @@ bool gtk_ready() {
     return ready;
 }
 
+// Runs what GTK has pending, then waits until the X server has had every
+// request GTK made, the dialog's unmapping and destruction among them. GTK
+// sends its requests when it looks for events, and it does not look while
+// a frame of its own is under way (GDK pauses its events from a frame's
+// start to its paint): should the pending events run out with the close
+// still in its buffer, nothing would send it before the next dialog, since
+// no main loop of GTK's runs after one. The chooser would stay on screen
+// over the main window, drawn and answering nothing.
 void pump() {
+    while (gtk_events_pending()) gtk_main_iteration();
+    if (GdkDisplay* display = gdk_display_get_default()) gdk_display_sync(display);
     while (gtk_events_pending()) gtk_main_iteration();
 }
 

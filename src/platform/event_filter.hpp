@@ -1,11 +1,44 @@
 // The window's SDL event filters, one chain: SDL keeps a single filter, so
 // each one installed remembers the one before it, passes on what it does
 // not take, and puts it back when it goes.
+//
+// Three of them (the key releases', the button presses' and the late
+// clicks') mend what SDL 2.26's X11 backend does with X's events: which
+// releases it drops for repeats (a release and a press of one key within
+// 2 ms), which presses it drops for a button it holds, that it hands each X
+// event over as a window system event just before the events it makes of
+// it, that it gives a button event the place where it last had the
+// pointer, and that a key's events and its text come of one X event. None
+// of that is promised by SDL's interface; another version may do any of it
+// otherwise, and a filter mending it then would break what it mends. They
+// act only on the SDL they were written for, read at run time (the
+// program may be run with another SDL than it was built with).
 #pragma once
+
+#include <cstdio>
 
 #include <SDL.h>
 
 namespace platform {
+
+// The SDL whose X11 backend the window's X11 filters were written for.
+inline constexpr int kFilteredSdlMajor = 2;
+inline constexpr int kFilteredSdlMinor = 26;
+
+// Whether the SDL the program runs with is that one; says once on the
+// error output when it is not, and the filters then stay off.
+inline bool sdl_x11_backend_known() {
+    SDL_version v;
+    SDL_GetVersion(&v);
+    const bool known = v.major == kFilteredSdlMajor && v.minor == kFilteredSdlMinor;
+    static bool told = false;
+    if (!known && !told) {
+        told = true;
+        std::fprintf(stderr, "SDL %d.%d.%d: the mends of the window's X11 input, written for SDL %d.%d, are off.\n",
+                     v.major, v.minor, v.patch, kFilteredSdlMajor, kFilteredSdlMinor);
+    }
+    return known;
+}
 
 class EventFilterLink {
 public:

@@ -81,6 +81,7 @@ KeyReleaseFilter::KeyReleaseFilter(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    if (!sdl_x11_backend_known()) return;
     // Without detectable auto-repeat a held key's repeats come as releases
     // and presses, and SDL's guess is the only way to tell them from taps.
     Bool detectable = False;

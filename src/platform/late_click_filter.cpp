@@ -10,6 +10,8 @@
 // by SDL_PeepEvents, which the filters do not see again.
 #include "platform/late_click_filter.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <optional>
 
@@ -40,9 +42,10 @@ struct Coming {
     bool raw_press = false;
 };
 
-// Looks at each event waiting in Xlib's queue and takes none.
-Bool look(Display*, XEvent* event, XPointer arg) {
-    auto* coming = reinterpret_cast<Coming*>(arg);
+// Notes a button event of the window that X has sent and SDL not read yet.
+void look(const void* x_event, void* arg) {
+    const auto* event = static_cast<const XEvent*>(x_event);
+    auto* coming = static_cast<Coming*>(arg);
     if ((event->type == ButtonPress || event->type == ButtonRelease) && event->xbutton.window == coming->window &&
         !wheel(event->xbutton.button)) {
         if (!coming->button) coming->button = static_cast<LateClicks::Time>(event->xbutton.time);
@@ -50,8 +53,27 @@ Bool look(Display*, XEvent* event, XPointer arg) {
                event->xcookie.evtype == XI_RawButtonPress) {
         coming->raw_press = true;
     }
-    return False;
 }
+
+// Xlib's queue seen through XCheckIfEvent, whose test takes no event.
+struct XlibQueue {
+    Display* display;
+    void operator()(LateClickFilter::Look visit, void* arg) const {
+        struct Visit {
+            LateClickFilter::Look look;
+            void* arg;
+        } v{visit, arg};
+        XEvent none;
+        XCheckIfEvent(
+            display, &none,
+            [](Display*, XEvent* event, XPointer visit_arg) -> Bool {
+                const auto* each = reinterpret_cast<const Visit*>(visit_arg);
+                each->look(event, each->arg);
+                return False;
+            },
+            reinterpret_cast<XPointer>(&v));
+    }
+};
 
 }  // namespace
 
@@ -59,28 +81,61 @@ struct LateClickFilter::State {
     LateClicks clicks;
     std::deque<SDL_Event> waiting;
     std::optional<EventFilterLink> link;
-    Display* display = nullptr;
+    LateClickFilter::LookAhead look_ahead;
     ::Window x_window = 0;
     int xi_opcode = 0;
+    // X's clock as read here: the time of the last raw button event read
+    // (every press on its way came as one), and SDL's clock then.
+    std::optional<LateClicks::Time> x_time;
+    Uint64 x_time_read_at = 0;
+
+    void x_clock(LateClicks::Time time) {
+        x_time = time;
+        x_time_read_at = SDL_GetTicks64();
+    }
+    // X's time now: the last one read and what has passed since by SDL's
+    // clock, which runs at the same pace.
+    std::optional<LateClicks::Time> x_now() const {
+        if (!x_time) return std::nullopt;
+        return static_cast<LateClicks::Time>(*x_time + (SDL_GetTicks64() - x_time_read_at));
+    }
 
     static void queue(SDL_Event& event) { SDL_PeepEvents(&event, 1, SDL_ADDEVENT, 0, 0); }
 
-    void go_on(std::size_t count) {
-        for (; count > 0 && !waiting.empty(); --count) {
+    std::size_t go_on(std::size_t count) {
+        std::size_t queued = 0;
+        for (; count > 0 && !waiting.empty(); --count, ++queued) {
             queue(waiting.front());
             waiting.pop_front();
         }
+        return queued;
     }
 
     // Queues what no longer waits. Only what X has already sent is looked
     // at: a click whose press the window has had comes out of the window
     // manager's hold in one piece, press and release together.
-    void go_on_ready() {
-        if (waiting.empty()) return;
+    std::size_t go_on_ready() {
+        if (waiting.empty()) return 0;
         Coming coming{x_window, xi_opcode, std::nullopt, false};
-        XEvent none;
-        XCheckIfEvent(display, &none, look, reinterpret_cast<XPointer>(&coming));
-        go_on(clicks.ready(coming.button, coming.raw_press));
+        look_ahead(look, &coming);
+        return go_on(clicks.ready(coming.button, coming.raw_press));
+    }
+
+    std::size_t check_clock() {
+        const std::optional<LateClicks::Time> now = x_now();
+        if (waiting.empty() || !now) return 0;
+        clicks.time_passed(*now);
+        return go_on_ready();
+    }
+
+    std::optional<std::uint32_t> next_check_ms() const {
+        const std::optional<LateClicks::Time> lost_at = clicks.first_lost_at();
+        const std::optional<LateClicks::Time> now = x_now();
+        if (waiting.empty() || !lost_at || !now) return std::nullopt;
+        // Past the moment by one millisecond: a press is lost once it is
+        // older than the limit.
+        const auto left = static_cast<std::int32_t>(*lost_at - *now);
+        return static_cast<std::uint32_t>(std::max(left, 0) + 1);
     }
 
     void x_event(const XEvent& xev) {
@@ -92,6 +147,7 @@ struct LateClickFilter::State {
                     (xev.xcookie.evtype == XI_RawButtonPress || xev.xcookie.evtype == XI_RawButtonRelease)) {
                     const auto* raw = static_cast<const XIRawEvent*>(xev.xcookie.data);
                     const auto button = static_cast<unsigned>(raw->detail);
+                    x_clock(static_cast<LateClicks::Time>(raw->time));
                     if (!wheel(button))
                         clicks.raw_button(button, xev.xcookie.evtype == XI_RawButtonPress,
                                           static_cast<LateClicks::Time>(raw->time));
@@ -164,6 +220,7 @@ LateClickFilter::LateClickFilter(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    if (!sdl_x11_backend_known()) return;
     Display* display = info.info.x11.display;
     int opcode = 0, first_event = 0, first_error = 0;
     if (!XQueryExtension(display, "XInputExtension", &opcode, &first_event, &first_error)) return;
@@ -171,13 +228,28 @@ LateClickFilter::LateClickFilter(SDL_Window* window) {
     if (!add_xi_events(display, DefaultRootWindow(display), {XI_RawButtonPress, XI_RawButtonRelease})) return;
 
     auto state = std::make_unique<State>();
-    state->display = display;
+    state->look_ahead = XlibQueue{display};
     state->x_window = info.info.x11.window;
     state->xi_opcode = opcode;
     state->link.emplace(late_click_filter, state.get());
     state_ = std::move(state);
 }
 
+LateClickFilter::LateClickFilter(unsigned long x_window, int xi_opcode, LookAhead look_ahead) {
+    auto state = std::make_unique<State>();
+    state->look_ahead = std::move(look_ahead);
+    state->x_window = x_window;
+    state->xi_opcode = xi_opcode;
+    state->link.emplace(late_click_filter, state.get());
+    state_ = std::move(state);
+}
+
 LateClickFilter::~LateClickFilter() = default;
+
+std::size_t LateClickFilter::check_clock() { return state_ ? state_->check_clock() : 0; }
+
+std::optional<std::uint32_t> LateClickFilter::next_check_ms() const {
+    return state_ ? state_->next_check_ms() : std::nullopt;
+}
 
 }  // namespace platform

@@ -62,6 +62,14 @@ bool LateClicks::waits() {
     return true;
 }
 
+std::optional<LateClicks::Time> LateClicks::first_lost_at() const {
+    std::optional<Time> first;
+    for (const Press& p : on_the_way_)
+        if (!first || earlier(p.time, *first)) first = p.time;
+    if (first) *first += kLongestWait;
+    return first;
+}
+
 std::size_t LateClicks::ready(std::optional<Time> coming, bool raw_press_coming) {
     if (raw_press_coming) return 0;
     std::optional<Time> first = first_button();

@@ -38,9 +38,15 @@ public:
     // X's server time in milliseconds; it wraps round after 49 days.
     using Time = std::uint32_t;
 
-    // Longest a press may stay on its way before it is taken for lost (its
-    // raw release never came): keys typed later than that go on.
-    static constexpr Time kLongestWait = 5000;
+    // Longest a press may stay on its way before it is taken for lost: keys
+    // wait no longer than this behind a press the window never gets (one on
+    // the window manager's frame held still, one on a dock that takes no
+    // keyboard, one whose raw release never comes). A window manager lets
+    // a click go within a few milliseconds on an idle machine, and within
+    // 112 ms at the latest of 30 clicks with 48 busy loops on the core of
+    // the X server and the window manager; half a second is four times that
+    // and still short of what a typist takes for a hang.
+    static constexpr Time kLongestWait = 500;
 
     // A raw press or release of pointer button `button` (X's number before
     // any mapping, as raw events give it) at `time`.
@@ -73,6 +79,9 @@ public:
     std::size_t keyboard_lost();
 
     bool any_waiting() const { return !waiting_.empty(); }
+    // When the earliest press on its way is taken for lost, by X's clock;
+    // none while no press is on its way.
+    std::optional<Time> first_lost_at() const;
 
 private:
     struct Press {

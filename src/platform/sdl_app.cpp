@@ -12,9 +12,11 @@
 #include <cfloat>
 #include <chrono>
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <SDL.h>
@@ -35,6 +37,7 @@
 #include "platform/button_press_filter.hpp"
 #include "platform/key_release_filter.hpp"
 #include "platform/late_click_filter.hpp"
+#include "platform/mouse_buttons.hpp"
 #include "platform/pinch.hpp"
 #include "platform/renderer.hpp"
 #include "platform/textures.hpp"
@@ -85,13 +88,8 @@ engine::Key map_key(SDL_Keycode k) {
     }
 }
 
-engine::MouseButton map_button(Uint8 b) {
-    switch (b) {
-        case SDL_BUTTON_RIGHT: return engine::MouseButton::Right;
-        case SDL_BUTTON_MIDDLE: return engine::MouseButton::Middle;
-        default: return engine::MouseButton::Left;
-    }
-}
+static_assert(kSdlButtonLeft == SDL_BUTTON_LEFT && kSdlButtonMiddle == SDL_BUTTON_MIDDLE &&
+              kSdlButtonRight == SDL_BUTTON_RIGHT);
 
 struct Loop {
     SDL_Window* window = nullptr;
@@ -124,16 +122,19 @@ struct Loop {
                                     {static_cast<float>(ev.motion.xrel), static_cast<float>(ev.motion.yrel)});
                 break;
             case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
+            case SDL_MOUSEBUTTONUP: {
+                const std::optional<engine::MouseButton> button = program_button(ev.button.button);
+                if (!button) break;
                 // A tap on a touch screen may come with no motion before it:
                 // the press carries its place.
-                queue.button(map_button(ev.button.button), ev.type == SDL_MOUSEBUTTONDOWN,
+                queue.button(*button, ev.type == SDL_MOUSEBUTTONDOWN,
                              {static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)});
                 // Without this the keys go elsewhere until the window manager
                 // gets round to activating the window (or never, with none).
                 if (ev.type == SDL_MOUSEBUTTONDOWN && (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) == 0)
                     SDL_SetWindowInputFocus(window);
                 break;
+            }
             case SDL_MOUSEWHEEL: {
                 float dx = ev.wheel.preciseX;
                 float dy = ev.wheel.preciseY;
@@ -302,18 +303,26 @@ int run(engine::App& app) {
             // Input still queued from earlier frames is this frame's input.
             const bool waits = idle.may_wait(redraw.continuous) && queue.empty();
             if (waits) {
-                if (!appearance.listening()) {
-                    if (SDL_WaitEvent(&ev)) {
-                        loop.handle(ev);
-                        got_event = true;
-                    }
-                } else {
-                    for (;;) {
-                        if (SDL_WaitEventTimeout(&ev, kAppearancePollMs)) {
+                for (;;) {
+                    // Keys held back behind a press wait no longer than their
+                    // limit, even when no other event comes.
+                    const std::optional<std::uint32_t> check = late_clicks.next_check_ms();
+                    if (!check && !appearance.listening()) {
+                        if (SDL_WaitEvent(&ev)) {
                             loop.handle(ev);
                             got_event = true;
-                            break;
                         }
+                        break;
+                    }
+                    const Uint32 timeout = static_cast<Uint32>(std::min<std::uint32_t>(
+                        check.value_or(kAppearancePollMs), appearance.listening() ? kAppearancePollMs : UINT32_MAX));
+                    if (SDL_WaitEventTimeout(&ev, static_cast<int>(timeout))) {
+                        loop.handle(ev);
+                        got_event = true;
+                        break;
+                    }
+                    if (late_clicks.check_clock() > 0) break;
+                    if (appearance.listening()) {
                         if (auto dark = appearance.poll_change()) {
                             loop.set_theme(*dark);
                             got_event = true;
@@ -322,6 +331,7 @@ int run(engine::App& app) {
                     }
                 }
             }
+            late_clicks.check_clock();
             while (SDL_PollEvent(&ev)) {
                 loop.handle(ev);
                 got_event = true;
