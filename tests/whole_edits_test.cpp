@@ -25,6 +25,8 @@
 #include "document/history.hpp"
 #include "document/packs.hpp"
 #include "engine/gui.hpp"
+#include "engine/input.hpp"
+#include "engine/input_queue.hpp"
 #include "engine/number_fields.hpp"
 #include "engine/ui_memory.hpp"
 #include "model/case_records.hpp"
@@ -341,6 +343,124 @@ TEST(WholeEdits, ANumberTypedOverOneTruckIsNotHandedToTheTruckTheFieldShowsWhenI
             for (const case_::PackRecord& p : packs::all_packs(scene(h)))
                 EXPECT_NE(number(p.content.trucks.at(0).length), "14") << p.name;
         }
+    }
+}
+
+// ---- every kind of field, committed in the pass its edit ends
+
+// Finds `label` anywhere in the side panel's properties region.
+glm::vec2 pane_widget(Harness& h, std::initializer_list<harness::IdScope> scopes, const std::string& key) {
+    static std::map<std::string, glm::vec2> found;
+    if (const auto it = found.find(key); it != found.end()) return it->second;
+    const auto p = harness::sweep_for(h, harness::window_named_like("properties_scroll"),
+                                      harness::id_under("properties_scroll", scopes), 20.0f);
+    if (!p) {
+        ADD_FAILURE() << "no " << key;
+        return {};
+    }
+    return found[key] = {p->x, p->y};
+}
+
+// Feeds the events through the input queue and runs frames until the last
+// one was taken, and no further.
+void feed(Harness& h, const QueuedEvents& events) {
+    glm::vec2 pointer = h.res<engine::MouseInput>().position;
+    for (const harness::QueuedEvent& e : events) {
+        switch (e.kind) {
+            case harness::QueuedEvent::Kind::Key: h.queue_key(e.key, e.down); break;
+            case harness::QueuedEvent::Kind::Text: h.queue_text(e.text); break;
+            case harness::QueuedEvent::Kind::Move:
+                h.queue().pointer_moved(e.at, e.at - pointer);
+                pointer = e.at;
+                break;
+            case harness::QueuedEvent::Kind::Button: h.queue().button(engine::MouseButton::Left, e.down, e.at); break;
+        }
+        // One event a frame, as a hand gives them.
+        h.step();
+    }
+    for (int i = 0; i < 100 && !h.queue().empty(); ++i) h.step();
+}
+
+// Each edit of the panes, ended as a user ends it: once the frame that
+// takes its last event has run, the edit is an undo entry of its own and
+// every pack holds the same cases, before any later frame.
+TEST(WholeEdits, EveryKindOfFieldIsAnUndoEntryByTheEndOfThePassItsEditEndsIn) {
+    struct Row {
+        const char* what;
+        void (*open)(Harness&);
+        QueuedEvents (*edit)(Harness&);
+    };
+    auto case_pane = [](Harness& h) {
+        two_packs_case_three(h);
+        h.step(2);
+    };
+    auto truck_pane = [](Harness& h) {
+        two_packs_truck(h);
+        h.step(2);
+    };
+    auto bar_pane = [](Harness& h) {
+        h.res<engine::GuiState>().memory.insert(engine::ui_id("properties_region_height"), 2000.0f);
+        h.step(2);
+        scene(h).bars = {case_::LoadBar{0, 0, 40}};
+        scene(h).selected_bars = {0};
+        h.step(3);
+    };
+    const Row rows[] = {
+        {"a case's Width typed, Enter", case_pane,
+         [](Harness& h) { return clicked(case_field(h, "Width")) + typed("0.5") + tapped(Key::Enter); }},
+        {"a case's Depth typed, a click on Height", case_pane,
+         [](Harness& h) { return clicked(case_field(h, "Depth")) + typed("0.7") + clicked(case_field(h, "Height")); }},
+        {"a case's Name typed, Enter", case_pane,
+         [](Harness& h) {
+             return clicked(pane_widget(h, {"selection/2", "##name"}, "case 3 Name")) + typed("Amp") +
+                    tapped(Key::Enter);
+         }},
+        {"a case's Model chosen", case_pane,
+         [](Harness& h) {
+             const glm::vec2 combo = pane_widget(h, {"selection/2", "Model"}, "case 3 Model");
+             harness::deliver(h, clicked(combo), {});
+             const auto item = harness::find_item(h, "##Combo_", harness::id_in("##Combo_", "Truss"));
+             return clicked(item ? glm::vec2(item->x, item->y) : glm::vec2(0.0f));
+         }},
+        {"a case's Colour chosen", case_pane,
+         [](Harness& h) {
+             const glm::vec2 combo = pane_widget(h, {"selection/2", "Colour"}, "case 3 Colour");
+             harness::deliver(h, clicked(combo), {});
+             const auto item = harness::find_item(h, "##Combo_", harness::id_in("##Combo_", "Green"));
+             return clicked(item ? glm::vec2(item->x, item->y) : glm::vec2(0.0f));
+         }},
+        {"a case's Casters ticked", case_pane,
+         [](Harness& h) {
+             return clicked(pane_widget(h, {"selection/2", "Casters"}, "case 3 Casters"));
+         }},
+        {"a truck's Length typed, Tab", truck_pane,
+         [](Harness& h) {
+             return clicked(where(h, {"truck_size", 0, "Length", "##value"}, "the truck's Length")) + typed("12") +
+                    tapped(Key::Tab);
+         }},
+        {"a truck's name typed, Enter", truck_pane,
+         [](Harness& h) {
+             return clicked(pane_widget(h, {0, "##truck_name"}, "the truck's name")) + typed("Rig") +
+                    tapped(Key::Enter);
+         }},
+        {"a load bar's Track 2 chosen", bar_pane,
+         [](Harness& h) { return clicked(pane_widget(h, {"Track 2"}, "Track 2")); }},
+        {"a load bar's Next slot", bar_pane,
+         [](Harness& h) { return clicked(pane_widget(h, {"Next slot \u2192"}, "Next slot")); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Harness h;
+        row.open(h);
+        h.res<history::History>() = {};
+        h.step();
+        const std::vector<case_::PackRecord> start = packs::all_packs(scene(h));
+        const QueuedEvents events = row.edit(h);
+        feed(h, events);
+        EXPECT_FALSE(packs::all_packs(scene(h)) == start) << "the edit changed nothing";
+        const auto& history = h.res<history::History>();
+        EXPECT_EQ(history.undo.size(), 1u) << "undo entries once the edit ended";
+        EXPECT_EQ(packs_out_of_step(packs::all_packs(scene(h))), "");
     }
 }
 
