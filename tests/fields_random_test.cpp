@@ -1472,7 +1472,7 @@ void Sequences::run(std::uint64_t sequence) {
             if (packs.value().size() != opened_packs.size())
                 fail(fmt::format("the file {} holds {} packs", name, packs.value().size()));
             if (const std::string out = packs_out_of_step(packs.value()); !out.empty())
-                fail("the file " + name + ": " + out);
+                fail(fmt::format("the file {}: {}", name, out));
         }
     }
     if (p.main_window && model.outcome == Outcome::Running && !h.app().exit_requested()) {
@@ -1487,7 +1487,7 @@ void Sequences::run(std::uint64_t sequence) {
             const std::string what = fmt::format("after Ctrl+Z {} of {}, the document", edits - k + 1, edits);
             expect_same(what, read_now(h, id), model.states[k - 1]);
             if (const std::string out = packs_out_of_step(packs::all_packs(scene(h))); !out.empty())
-                fail(what + ": " + out);
+                fail(fmt::format("{}: {}", what, out));
         }
         if (!(packs::all_packs(scene(h)) == opened_packs))
             fail("undone to its start, the document differs from the one it opened with");

@@ -80,7 +80,7 @@ fs::path two_packs_case_three(Harness& h) {
     s.packs = packs;
     s.active_pack = 0;
     s.placed[2].selected = true;
-    const fs::path file = h.scratch() / "show.pack";
+    fs::path file = h.scratch() / "show.pack";
     h.dialogs().file_answers.push_back(file);
     documents::request_action(h.res<documents::Documents>(), s, documents::SaveAs{});
     h.step(3);
