@@ -288,6 +288,22 @@ TEST(WholeEdits, ASecondShortcutBehindAQuestionWaitsOrGoesToItByWhatIsOnScreen) 
     }
 }
 
+// A question that stands behind another window (the walkthrough's
+// invitation in front of an error) is not one the user has yet to see come:
+// a close request goes at once, as it went before the question was asked.
+TEST(WholeEdits, ACloseRequestWithAQuestionBehindTheInvitationClosesTheWindow) {
+    harness::Config config;
+    config.walkthrough_invitation = true;
+    Harness h(config);
+    h.step(3);
+    h.res<documents::Documents>().error = "The project could not be saved.";
+    h.step(3);
+    h.request_close();
+    for (int i = 0; i < 10 && h.step(); ++i) {
+    }
+    EXPECT_TRUE(h.app().exit_requested());
+}
+
 // ---- what a typed number counts for
 
 // The selected truck's pane in a project of two packs whose trucks differ

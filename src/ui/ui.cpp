@@ -443,6 +443,7 @@ bool modal_painted(const char* name) {
 // also ends the pass.
 bool document_modals(Frame& f, ItemUiLocal& local) {
     engine::GuiState& gui = f.gui;
+    local.question_reached = true;
     if (f.docs.error) {
         const std::string error = *f.docs.error;
         auto& libs = f.world.resource<libraries::Libraries>();
@@ -843,14 +844,19 @@ void run_phases(engine::World& world, ItemUiLocal& local) {
         const engine::EntryOwner document(f.docs.load_counter);
         const engine::EntryOwner pack(f.scene.active_pack);
         local.question_painted = false;
+        local.question_reached = false;
         phases(f, local);
     }
     next_after_entry(f, local);
     // An action asked for in this pass, by a menu, a prompt's answer or the
     // queue, runs at the end of the frame.
     if (f.docs.pending) commit_last_edit(f);
-    // What is pressed from the next pass on was pressed with the question in view.
-    local.question_seen = local.question_painted;
+    // What is pressed from the next pass on was pressed with the question in
+    // view, or with another window in front of it (the walkthrough's
+    // invitation, the About window), which takes the keys itself. A question
+    // asked after this pass laid out its windows is still to come.
+    const bool question = f.docs.error || f.docs.waiting;
+    local.question_seen = local.question_painted || (question && !local.question_reached);
 }
 
 }  // namespace
