@@ -947,11 +947,13 @@ TEST(DocumentShortcuts, SaveAsWinsOverSaveInTheSameFrameAndNothingQueuesWhileBus
     ASSERT_EQ(s.dialogs().calls.size(), 1u);
     EXPECT_EQ(s.dialogs().calls[0].kind, "save");
 
-    // While "Save changes?" waits, Ctrl+S does nothing; nor while the
-    // Settings window is open.
+    // While "Save changes?" is on screen, Ctrl+S does nothing; nor while the
+    // Settings window is open. (Laid out unseen in its first frame, the
+    // question shows in its second.)
     s.edit();
     s.request(documents::New{});
     ASSERT_TRUE(s.docs().waiting);
+    s.h.step();
     s.shortcut(Key::S);
     EXPECT_EQ(s.dialogs().calls.size(), 1u);
     EXPECT_FALSE(s.docs().pending);

@@ -4,7 +4,7 @@
 // field (the same one or another), digits, Enter, Tab, Shift+Tab, Escape,
 // a click beside the fields, Ctrl+S, Ctrl held through two shortcuts, the
 // close request, a menu opened by a click and an item chosen in it, an item
-// chosen in a list, each followed at once by a click on a field. The places
+// chosen in a list, a check box, each followed at once by a click on a field. The places
 // are the Selected truck and Selected case panes, the Settings window's
 // truck sizes and layer split, the export dialog's Split and the library
 // and inventory editors' rows. Each sequence falls into frames of one event,
@@ -12,6 +12,15 @@
 // library, Save inventory), and the model says what each field, the saved
 // project file (read back with the project's reader), settings.json and
 // the library database must hold.
+//
+// The Selected case pane edits a case of a project of two packs, with a
+// case of the same kind waiting in the live one, through every field that
+// changes a case's kind (its name, model, colour, casters and sizes). In
+// the panes of the main window the model also keeps the document's states,
+// one for each edit that changed it; after the sequence the live document
+// and every file a save wrote must hold the same cases in every pack, the
+// undo history one entry per edit, and Ctrl+Z, once per entry, must give
+// back each state in turn, the first one bit for bit.
 //
 // The model's rules: a click on a field, Tab or Shift+Tab begins an entry
 // with the field's text selected, so that digits replace it; digits while
@@ -46,6 +55,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -57,6 +67,8 @@
 
 #include "document/document_store.hpp"
 #include "document/documents.hpp"
+#include "document/history.hpp"
+#include "document/packs.hpp"
 #include "drawing/drawing.hpp"
 #include "engine/gui.hpp"
 #include "engine/ui_memory.hpp"
@@ -184,6 +196,8 @@ struct Place {
     // under the library table) nothing says where Tab goes, and no Tab
     // follows it until a field is clicked.
     bool beside_keeps_focus = true;
+    // The extra a check box of the place toggles, when it has one.
+    std::optional<std::size_t> check;
 };
 
 const std::vector<std::string> kLengthChunks = {"8", "14", "17", "9.5", "2", "40", "0.5", "1"};
@@ -228,12 +242,16 @@ const Place& place(PlaceId id) {
         auto case_size = [](const char* name) {
             return Field{name, Kind::Checked, 0.0f, 0.0f, 1.0f, "%.2f", kCaseChunks};
         };
-        out.push_back({PlaceId::CasePane,
-                       "the Selected case pane",
-                       {text_field("Name"), case_size("Width"), case_size("Depth"), case_size("Height")},
-                       {"model"},
-                       {{"the Model list", {{"Truss", {}, {{0, 1}}}, {"Set cart", {}, {{0, 3}}}}}},
-                       true});
+        auto colour = [](int c) { return Item{std::string(case_::colour_label(case_::CaseColour(c))), {}, {{1, c}}}; };
+        Place case_pane{PlaceId::CasePane,
+                        "the Selected case pane",
+                        {text_field("Name"), case_size("Width"), case_size("Depth"), case_size("Height")},
+                        {"model", "colour", "casters"},
+                        {{"the Model list", {{"Truss", {}, {{0, 1}}}, {"Set cart", {}, {{0, 3}}}}},
+                         {"the Colour list", {colour(7), colour(2)}}},
+                        true};
+        case_pane.check = 2;
+        out.push_back(case_pane);
         out.push_back({PlaceId::SettingsTruck,
                        "the Settings window's truck",
                        {length_field("Truck length", 1.0f, 30.0f, kLengthChunks),
@@ -307,9 +325,10 @@ enum class StepKind : std::uint8_t {
     Close,    // the window's close button, or Ctrl+Q
     Menu,     // View opened by a click, Fit camera to truck chosen, a click on a field
     List,     // a list opened, an item chosen, a click on a field
+    Check,    // a click on the place's check box
 };
-const char* const kStepNames[] = {"click",  "digits", "enter",    "tab",   "shift-tab", "escape",
-                                  "beside", "ctrl-s", "ctrl-two", "close", "menu",      "list"};
+const char* const kStepNames[] = {"click",  "digits",   "enter", "tab",  "shift-tab", "escape", "beside",
+                                  "ctrl-s", "ctrl-two", "close", "menu", "list",      "check"};
 
 struct Step {
     StepKind kind = StepKind::Click;
@@ -341,6 +360,7 @@ std::string describe(const Place& p, const Step& s) {
         case StepKind::List:
             return p.lists[s.list].name + ": " + p.lists[s.list].items[s.item].label + ", click " +
                    p.fields[s.field].name;
+        case StepKind::Check: return "click " + p.extras[*p.check];
     }
     return "?";
 }
@@ -411,6 +431,9 @@ public:
     std::string file = "show.pack";
     std::vector<std::string> answers;  // the file dialogs' answers, in order
     Outcome outcome = Outcome::Running;
+    // The document's states, one for each edit that changed it, from the
+    // one it opened with: what undo gives back, in turn.
+    std::vector<Snapshot> states{now};
 
     struct Entry {
         std::size_t field;
@@ -476,7 +499,16 @@ public:
             case StepKind::List:
                 take();
                 choose(place.lists[s.list].items[s.item]);
+                edit_done();
                 begin(s.field);
+                break;
+            case StepKind::Check:
+                take();
+                now.extras[*place.check] = now.extras[*place.check] == 0 ? 1 : 0;
+                changed_since_save = true;
+                edit_done();
+                // Tab goes nowhere from a check box.
+                focus.reset();
                 break;
         }
     }
@@ -520,6 +552,13 @@ private:
     const Field& field(std::size_t i) const { return place.fields[i]; }
 
     const Snapshot& document() const { return place.id == PlaceId::InventoryEditor ? stored : now; }
+
+    // An edit has ended: a number handed over, a text's entry left, an item
+    // chosen, a box ticked. One that changed the document is a state undo
+    // gives back.
+    void edit_done() {
+        if (!(now == states.back())) states.push_back(now);
+    }
 
     void set(std::size_t i, const Value& v) {
         if (now.values[i] == v) return;
@@ -578,6 +617,7 @@ private:
         }
         focus = entry->field;
         entry.reset();
+        edit_done();
     }
 
     void cancel() {
@@ -585,6 +625,7 @@ private:
         if (field(entry->field).kind != Kind::Checked) set(entry->field, entry->start);
         focus = entry->field;
         entry.reset();
+        edit_done();
     }
 
     void tab(int direction) {
@@ -723,10 +764,24 @@ void open(Harness& h, PlaceId id) {
             save_as_show(h);
             break;
         case PlaceId::CasePane: {
-            const case_::TruckRecord& t = scene(h).truck_set.trucks[0];
-            scene(h).placed = {test_scene::box(0.6f, 0.6f, 0.6f, t.x, t.y - 4.0f, t.z)};
-            scene(h).placed[0].preset_name = "Amp";
-            scene(h).placed[0].selected = true;
+            // Two packs of the same two cases: the one the pane edits, placed
+            // in both, and one of the same kind, waiting in the live pack and
+            // placed toward the closed end in the other.
+            case_::CaseScene& s = scene(h);
+            const case_::TruckRecord& t = s.truck_set.trucks[0];
+            s.placed = {test_scene::box(0.6f, 0.6f, 0.6f, t.x, t.y - 4.0f, t.z)};
+            s.placed[0].preset_name = "Amp";
+            std::vector<case_::PackRecord> packs = packs::all_packs(s);
+            packs.push_back({"Pack 2", packs.front().content});
+            case_::CaseRecord second = s.placed[0];
+            second.position.y = t.y + 4.0f;
+            packs.back().content.placed.push_back(second);
+            second.position = {0.0f, 0.0f, 0.0f};
+            s.waiting = {second};
+            packs.front().content.waiting = {second};
+            s.packs = packs;
+            s.active_pack = 0;
+            s.placed[0].selected = true;
             save_as_show(h);
             break;
         }
@@ -799,7 +854,7 @@ Snapshot document_snapshot(PlaceId id, const std::vector<case_::TruckRecord>& tr
     if (id == PlaceId::CasePane && !placed.empty()) {
         const case_::CaseRecord& c = placed[0];
         s.values = {name_of(c), c.width, c.depth, c.height};
-        s.extras = {static_cast<int>(c.model)};
+        s.extras = {static_cast<int>(c.model), static_cast<int>(c.colour), c.casters ? 1 : 0};
     }
     if (id == PlaceId::InventoryEditor) s = waiting_snapshot(waiting);
     return s;
@@ -867,6 +922,42 @@ Snapshot read_library(Harness& h) {
     return {{std::string("no library \"Tour kit\"")}, {}};
 }
 
+// ---- the document as a whole
+
+// What makes two cases of one kind, as a user tells them apart: every
+// field but where a case stands, how it is turned and whether it is chosen.
+using CaseKind = std::tuple<std::string, int, std::string, float, float, float, int, bool, bool>;
+
+std::vector<CaseKind> case_set(const case_::PackContent& content) {
+    std::vector<CaseKind> out;
+    for (const auto* list : {&content.placed, &content.waiting})
+        for (const case_::CaseRecord& c : *list)
+            out.emplace_back(c.category, static_cast<int>(c.model), c.preset_name ? "=" + *c.preset_name : "none",
+                             c.width, c.depth, c.height, static_cast<int>(c.colour), c.casters, c.start_tipped);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string shown(const std::vector<CaseKind>& set) {
+    std::string out;
+    for (const CaseKind& k : set)
+        out += fmt::format("{}{} {}x{}x{} model {} colour {}{}", out.empty() ? "" : ", ", std::get<2>(k),
+                           std::get<3>(k), std::get<4>(k), std::get<5>(k), std::get<1>(k), std::get<6>(k),
+                           std::get<7>(k) ? " casters" : "");
+    return out;
+}
+
+// Empty when every pack holds the same cases; otherwise what each holds.
+std::string packs_out_of_step(const std::vector<case_::PackRecord>& packs) {
+    const bool same = std::all_of(packs.begin(), packs.end(), [&](const case_::PackRecord& p) {
+        return case_set(p.content) == case_set(packs.front().content);
+    });
+    if (same) return {};
+    std::string out;
+    for (const case_::PackRecord& p : packs) out += "; " + p.name + ": " + shown(case_set(p.content));
+    return "packs hold different cases" + out;
+}
+
 // ---- finding the places' widgets
 
 // Where the user clicks in a place, found once by the pointer: every
@@ -879,6 +970,7 @@ struct Points {
     glm::vec2 view_menu{0.0f};
     glm::vec2 fit_camera{0.0f};
     glm::vec2 finish{0.0f};  // Done, Save library, Save inventory
+    glm::vec2 check{0.0f};
 };
 
 glm::vec2 at(const std::optional<ImVec2>& p, const std::string& what) {
@@ -949,8 +1041,17 @@ Points survey(PlaceId id) {
                 points.fields[i] = truck ? pane_item({"truck_size", 0, label, "##value"}, label)
                                          : pane_item({"selection/0", static_cast<int>(i - 1), label, "##value"}, label);
             }
-            points.lists = {truck ? pane_item({"truck_size", 0, "##preset"}, "the preset list")
-                                  : pane_item({"selection/0", "Model"}, "the Model list")};
+            if (truck) {
+                points.lists = {pane_item({"truck_size", 0, "##preset"}, "the preset list")};
+            } else {
+                points.lists = {pane_item({"selection/0", "Model"}, "the Model list"),
+                                pane_item({"selection/0", "Colour"}, "the Colour list")};
+                // The box stands at the pane's left edge.
+                points.check =
+                    at(harness::find_item(h, "properties_scroll",
+                                          harness::id_under("properties_scroll", {"selection/0", "Casters"}), 20.0f),
+                       "Casters");
+            }
             const ImGuiWindow* pane = window("properties_scroll");
             // On the line of the text above the first size row.
             points.beside = checked_blank(h, {pane->Pos.x + pane->Size.x - 20.0f, points.fields[1]->y - 35.0f}, pane,
@@ -1080,6 +1181,7 @@ void add_events(std::vector<Part>& parts, const Step& s, const Points& where) {
             now = now + clicked(where.lists[s.list]);
             parts.push_back({clicked(where.items[s.list][s.item]) + field});
             break;
+        case StepKind::Check: now = now + clicked(where.check); break;
     }
 }
 
@@ -1116,6 +1218,7 @@ Step next_step(Rng& rng, const Model& m, const std::set<StepKind>& skipped, cons
     if (m.entry || m.focus) kinds.insert(kinds.end(), {{StepKind::Tab, 2.0}, {StepKind::ShiftTab, 1.5}});
     if (p.main_window) kinds.push_back({StepKind::Menu, 0.6});
     if (!p.lists.empty()) kinds.push_back({StepKind::List, 0.8});
+    if (p.check) kinds.push_back({StepKind::Check, 0.8});
     // Enter while nothing types in the export dialog exports it.
     if (p.id == PlaceId::ExportDialog && !m.entry)
         std::erase_if(kinds, [](const Weighted& w) { return w.kind == StepKind::Enter; });
@@ -1170,6 +1273,7 @@ struct Tally {
     std::uint64_t sequences = 0;
     std::uint64_t steps = 0;
     std::uint64_t events = 0;
+    std::uint64_t undo_checks = 0;  // states given back by a Ctrl+Z and compared
     std::map<std::string, std::uint64_t> places;
     std::map<std::string, std::uint64_t> kinds;
     std::map<std::string, std::uint64_t> outcomes;
@@ -1204,7 +1308,11 @@ void Sequences::run(std::uint64_t sequence) {
 
     Harness h;
     open(h, id);
+    // The history begins with the place as it opened.
+    h.res<history::History>() = {};
+    h.step();
     const Snapshot opened = read_now(h, id);
+    const std::vector<case_::PackRecord> opened_packs = packs::all_packs(scene(h));
     Model model(p, opened);
 
     std::vector<Step> steps;
@@ -1352,6 +1460,39 @@ void Sequences::run(std::uint64_t sequence) {
         case PlaceId::ExportDialog: break;
     }
 
+    // The document as a whole, where the panes of the main window edited
+    // it and the program still runs: every pack of every file a save wrote
+    // and of the live document holds the same cases; the history holds one
+    // entry per edit, and Ctrl+Z, once per entry, gives back each state the
+    // document went through, the first one bit for bit.
+    if (p.main_window) {
+        for (const auto& [name, expected] : model.files) {
+            const auto packs = document_store::read_project(h.scratch() / name);
+            if (!packs) continue;  // said above
+            if (packs.value().size() != opened_packs.size())
+                fail(fmt::format("the file {} holds {} packs", name, packs.value().size()));
+            if (const std::string out = packs_out_of_step(packs.value()); !out.empty())
+                fail(fmt::format("the file {}: {}", name, out));
+        }
+    }
+    if (p.main_window && model.outcome == Outcome::Running && !h.app().exit_requested()) {
+        if (const std::string out = packs_out_of_step(packs::all_packs(scene(h))); !out.empty())
+            fail("the live document: " + out);
+        const std::size_t edits = model.states.size() - 1;
+        const std::size_t entries = h.res<history::History>().undo.size();
+        if (entries != edits) fail(fmt::format("the undo history holds {} entries for {} edits", entries, edits));
+        for (std::size_t k = edits; k > 0; --k) {
+            harness::deliver(h, harness::chord({Key::LeftCtrl}, Key::Z), {}, frames.seconds);
+            tally_.undo_checks += 1;
+            const std::string what = fmt::format("after Ctrl+Z {} of {}, the document", edits - k + 1, edits);
+            expect_same(what, read_now(h, id), model.states[k - 1]);
+            if (const std::string out = packs_out_of_step(packs::all_packs(scene(h))); !out.empty())
+                fail(fmt::format("{}: {}", what, out));
+        }
+        if (!(packs::all_packs(scene(h)) == opened_packs))
+            fail("undone to its start, the document differs from the one it opened with");
+    }
+
     if (!said.empty()) {
         std::string finish_text;
         for (const std::string& f : finish) finish_text += ", then " + f;
@@ -1364,8 +1505,8 @@ void Sequences::run(std::uint64_t sequence) {
 }
 
 std::string describe(const Tally& t, double seconds) {
-    std::string out =
-        fmt::format("{} sequences, {} steps, {} events in {:.1f} s\n", t.sequences, t.steps, t.events, seconds);
+    std::string out = fmt::format("{} sequences, {} steps, {} events, {} undo checks in {:.1f} s\n", t.sequences,
+                                  t.steps, t.events, t.undo_checks, seconds);
     for (const auto& [name, n] : t.places) out += fmt::format("  {:<36} {:>6}\n", name, n);
     for (const auto& [name, n] : t.kinds) out += fmt::format("  step {:<31} {:>6}\n", name, n);
     for (const auto& [name, n] : t.outcomes) out += fmt::format("  ending {:<29} {:>6}\n", name, n);

@@ -140,7 +140,10 @@ TEST_F(PacksUi, RenameTrimsAndTestsOtherPacksIgnoringAsciiCase) {
     EXPECT_EQ(scene().packs[0].name, "LOAD-IN");
 
     // Another pack's name in other letter case is taken: Enter changes nothing.
+    // Added as the program's own discrete edits are, between two checkpoints.
+    history::begin(hist(), scene());
     scene().packs.push_back({"Encore", packs::all_packs(scene())[0].content});
+    history::begin(hist(), scene());
     h.step(3);
     ASSERT_EQ(hist().undo.back().label, "Create pack");
     const std::size_t entries = hist().undo.size();

@@ -29,6 +29,9 @@ namespace {
 // found.
 ImGuiID current_owner = 0;
 
+// The typed numbers handed over so far.
+std::uint64_t handed_over = 0;
+
 // Where a field's entry is kept, in the storage of the field's window.
 struct EntryKeys {
     ImGuiID waiting;    // 1 while the entry kept here is still to be handed over or dropped
@@ -156,6 +159,7 @@ bool drag_number(const char* label, ImGuiDataType type, void* value, float speed
     if (storage.GetInt(keys.waiting, 0) == 1 && !was_typing) {
         const Reading reading = kept(storage, keys);
         if (typed == TypedNumber::OnLeave && reading.number && typed_over_this()) changed = set(reading.value);
+        if (changed) ++handed_over;
         storage.SetInt(keys.waiting, 0);
     }
 
@@ -198,7 +202,10 @@ bool drag_number(const char* label, ImGuiDataType type, void* value, float speed
             // taken it over; what was kept of it last frame reads the same.
             const Reading reading =
                 state != nullptr && !began ? read_entry(*state, type, min, max, flags) : kept(storage, keys);
-            if (reading.number && same_owner()) changed = set(reading.value);
+            if (reading.number && same_owner() && set(reading.value)) {
+                changed = true;
+                ++handed_over;
+            }
         }
         if (typing && state != nullptr) keep(storage, keys, read_entry(*state, type, min, max, flags));
     }
@@ -206,7 +213,10 @@ bool drag_number(const char* label, ImGuiDataType type, void* value, float speed
         ImGuiDataTypeTempStorage held{};
         std::memcpy(held.Data, value, size);
         store_words(storage, keys.held_low, keys.held_high, held);
-        storage.SetInt(keys.owner, static_cast<int>(current_owner));
+        // An entry belongs to what it began over: one that goes on typing
+        // after the field came to show another owner's value (Tab, which
+        // leaves the field a frame later) still hands nothing over to it.
+        if (!was_typing || began) storage.SetInt(keys.owner, static_cast<int>(current_owner));
     } else {
         storage.SetInt(keys.waiting, 0);
     }
@@ -234,6 +244,13 @@ bool focus_on_its_way() {
     return g != nullptr && (g->NavMoveSubmitted || g->NavMoveScoringItems || g->NavActivateId != 0 ||
                             g->NavNextActivateId != 0 || g->NavActivateInputId != 0);
 }
+
+bool typing_a_number() {
+    const ImGuiContext* g = ImGui::GetCurrentContext();
+    return typing_in_progress() && g->TempInputId == g->ActiveId;
+}
+
+std::uint64_t typed_numbers_handed_over() { return handed_over; }
 
 void end_typing() {
     if (typing_in_progress()) ImGui::ClearActiveID();

@@ -71,6 +71,13 @@ bool drag_number(const char* label, float& value, float speed, float min, float 
 // Whether a field (a number's entry or a text) is being typed into: the
 // toolkit's active widget is the text field it keeps the text state for.
 bool typing_in_progress();
+// Whether what is being typed into is a number field's entry, which leaves
+// its value alone until it hands the typed number over.
+bool typing_a_number();
+// How many typed numbers the fields have handed over (each one that changed
+// a value), counted over the whole run: a caller for which each is an edit
+// of its own compares the count around the fields it draws.
+std::uint64_t typed_numbers_handed_over();
 // Whether the keyboard focus is on its way to a widget: Tab asked the
 // toolkit for the next field, which takes the focus (and a field's entry)
 // only a frame or two later. A widget's id must hold till then, or the

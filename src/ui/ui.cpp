@@ -5,9 +5,11 @@
 #include "ui/ui.hpp"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <glm/vec3.hpp>
 
 #include "document/documents.hpp"
@@ -142,8 +144,13 @@ void perform_undo_request(Frame& f, ItemUiLocal& local, UndoRequest request) {
 }
 
 // An action the user asked for goes now, or waits its turn behind the field
-// being typed into and whatever else waits.
-bool must_wait(const ItemUiLocal& local) { return engine::typing_in_progress() || !local.after_entry.empty(); }
+// being typed into, whatever else waits, and an action of the document
+// that is still under way: a question it asks takes what is pressed only
+// once it has been on screen, and what came before that was meant for
+// after it.
+bool must_wait(const Frame& f, const ItemUiLocal& local) {
+    return engine::typing_in_progress() || !local.after_entry.empty() || (f.docs.busy() && !local.question_seen);
+}
 void wait_for_turn(ItemUiLocal& local, decltype(AfterEntry::action) action) {
     local.after_entry.push_back(AfterEntry{std::move(action), engine::typing_in_progress()});
 }
@@ -157,7 +164,8 @@ void wait_for_turn(ItemUiLocal& local, decltype(AfterEntry::action) action) {
 // value.
 void document_shortcuts(Frame& f, ItemUiLocal& local, const MenuFlags& flags) {
     if (!flags.idle() || f.prefs.open) return;
-    if (f.docs.busy()) return;
+    // A question on screen takes the keys, as any desktop program's does.
+    if (f.docs.busy() && local.question_seen) return;
     if (!f.gui.input.focused || f.gui.input.keys.empty()) return;
     struct Shortcut {
         bool shift;
@@ -319,7 +327,7 @@ void start_of_pass(Frame& f, ItemUiLocal& local) {
         f.docs.close_requested = false;
         // The field's value first: a typed change is then one the close
         // asks about, a typed setting one that is saved.
-        if (must_wait(local)) {
+        if (must_wait(f, local)) {
             wait_for_turn(local, CloseRequest{});
         } else {
             close_now(f, local);
@@ -424,10 +432,18 @@ bool truck_and_pack_modals(Frame& f, ItemUiLocal& local) {
     return false;
 }
 
+// Whether the modal window `name` is painted in this frame: a window that
+// sizes itself to its content is laid out unseen in its first frame.
+bool modal_painted(const char* name) {
+    const ImGuiWindow* window = ImGui::FindWindowByName((std::string(name) + "##modal").c_str());
+    return window != nullptr && window->Active && !window->Hidden;
+}
+
 // "Unable to complete action" and "Save changes?"; a pending document action
 // also ends the pass.
-bool document_modals(Frame& f) {
+bool document_modals(Frame& f, ItemUiLocal& local) {
     engine::GuiState& gui = f.gui;
+    local.question_reached = true;
     if (f.docs.error) {
         const std::string error = *f.docs.error;
         auto& libs = f.world.resource<libraries::Libraries>();
@@ -445,10 +461,12 @@ bool document_modals(Frame& f) {
             libs.exit_save_refused = false;
             f.docs.offer_save_as = false;
         }
+        local.question_painted = modal_painted("document_error");
         return true;
     }
     if (f.docs.waiting) {
         documents::save_changes_modal_host(gui, widgets::modal_for_id(gui, "save_changes"), f.docs);
+        local.question_painted = modal_painted("save_changes");
         return true;
     }
     return f.docs.pending.has_value();
@@ -476,7 +494,7 @@ void export_shortcut(Frame& f, ItemUiLocal& local, const MenuFlags& flags) {
     engine::GuiState& gui = f.gui;
     if (!f.drawing_export.open && !flags.busy && flags.editors_closed() && gui.input.focused &&
         gui.input.consume_key(engine::Key::E, engine::Modifiers{.shift = true, .command = true})) {
-        if (must_wait(local)) {
+        if (must_wait(f, local)) {
             wait_for_turn(local, OpenExport{});
         } else {
             drawing::open_export(f.drawing_export, f.scene, f.world.try_resource<engine::Services>());
@@ -710,9 +728,12 @@ void interaction_modes(Frame& f, ItemUiLocal& local, const ViewPointers& view) {
     selection::box_select(local.selection_drag, gui, f.scene, view.projection, view.transform, f.focused(),
                           pointer_taken, f.world.resource<theme::Theme>().dark);
 
-    // End-of-frame commit: held while a tool runs, a widget has the keyboard
-    // or a button is held, so a drag or a text edit is one undo step.
-    const bool hold = f.focused() && (f.tool_active() || gui.wants_keyboard || ImGui::IsAnyMouseDown());
+    // End-of-frame commit: held while a tool runs, a text field types or a
+    // button is held, so a drag or a text edit is one undo step. A number
+    // field's entry holds nothing: its value does not change until it is
+    // handed over, and that is an edit of its own.
+    const bool text_typing = engine::typing_in_progress() && !engine::typing_a_number();
+    const bool hold = f.focused() && (f.tool_active() || text_typing || ImGui::IsAnyMouseDown());
     history::end_pass(f.history, f.scene, hold);
 }
 
@@ -746,7 +767,7 @@ void phases(Frame& f, ItemUiLocal& local) {
     const MenuFlags flags = menu_flags_of(f, local);
     if (truck_and_pack_modals(f, local)) return;
     document_shortcuts(f, local, flags);
-    if (document_modals(f) || settings_window(f)) return;
+    if (document_modals(f, local) || settings_window(f)) return;
 
     // The menu bar, the export dialog and the editor windows.
     export_shortcut(f, local, flags);
@@ -763,6 +784,14 @@ void phases(Frame& f, ItemUiLocal& local) {
     if (side_panel(f, local, view) || tape_measure(f)) return;
     interaction_modes(f, local, view);
     paint_view(f);
+}
+
+// Whatever the document holds now is a committed edit, its cases carried
+// to every pack, before an action of the document looks at it whole (a
+// save writes it, a question asks whether it changed). A tool in use keeps
+// its snapshot: a close cancels it first.
+void commit_last_edit(Frame& f) {
+    if (!f.tool_active()) history::end_pass(f.history, f.scene, false);
 }
 
 // The action whose turn it is. Asked for while a field typed, the entry
@@ -785,6 +814,7 @@ void next_after_entry(Frame& f, ItemUiLocal& local) {
     if (f.docs.busy() || local.quit_after != DraftQuestion::None) return;
     const auto action = std::move(next.action);
     local.after_entry.pop_front();
+    commit_last_edit(f);
     if (const auto* document = std::get_if<documents::DocumentAction>(&action)) {
         documents::request_action(f.docs, f.scene, *document);
     } else if (std::holds_alternative<CloseRequest>(action)) {
@@ -814,9 +844,20 @@ void run_phases(engine::World& world, ItemUiLocal& local) {
         // another one's truck or cases, which the same fields show.
         const engine::EntryOwner document(f.docs.load_counter);
         const engine::EntryOwner pack(f.scene.active_pack);
+        local.question_painted = false;
+        local.question_reached = false;
         phases(f, local);
     }
     next_after_entry(f, local);
+    // An action asked for in this pass, by a menu, a prompt's answer or the
+    // queue, runs at the end of the frame.
+    if (f.docs.pending) commit_last_edit(f);
+    // What is pressed from the next pass on was pressed with the question in
+    // view, or with another window in front of it (the walkthrough's
+    // invitation, the About window), which takes the keys itself. A question
+    // asked after this pass laid out its windows is still to come.
+    const bool question = f.docs.error || f.docs.waiting;
+    local.question_seen = local.question_painted || (question && !local.question_reached);
 }
 
 }  // namespace

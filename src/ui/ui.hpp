@@ -67,6 +67,13 @@ struct ItemUiLocal {
     // handed over what it shows and the document has finished the action
     // before it.
     std::deque<AfterEntry> after_entry;
+    // A question of the document ("Save changes?", "Unable to complete
+    // action") was painted in the last pass, or stood behind another window:
+    // from this pass on what is pressed goes to what is in front. Before,
+    // it waits its turn behind the action that asks.
+    bool question_seen = false;
+    bool question_painted = false;  // in this pass
+    bool question_reached = false;  // this pass got as far as laying out the questions
     // Why the last tool chosen did nothing (a New truck with no room left),
     // under the tool's name: the status line shows it until the next press of
     // a key or a button, since the line is written afresh in every pass.

@@ -1,6 +1,7 @@
 // The properties pane: what is selected in the live document, shown and
 // edited in place. Accepted edits go straight into the scene; the main UI's
-// end-of-frame commit turns them into one undo entry. A truck's new size
+// end-of-frame commit turns them into one undo entry, except a typed
+// number, which is committed as soon as its field hands it over. A truck's new size
 // goes through truck::resize_truck, which refuses one its cases or load
 // bars would not fit.
 #include <algorithm>
@@ -13,6 +14,8 @@
 
 #include "base/name_clip.hpp"
 #include "base/units.hpp"
+#include "document/history.hpp"
+#include "engine/number_fields.hpp"
 #include "interaction/load_bar.hpp"
 #include "kit/case_editors.hpp"
 #include "kit/theme.hpp"
@@ -65,6 +68,16 @@ void styled_text(engine::GuiState& gui, engine::TextStyle style, const std::stri
     if (font) ImGui::PopFont();
 }
 
+// A typed number that a field handed over since `handed_before` is an edit
+// of its own at once: its undo entry is made, and the cases it changed in
+// kind reach every pack, before another entry begins or an action waiting
+// for the field (a save) sees the document. What came before it was
+// committed when its own entry ended. A tool in use keeps its snapshot.
+void commit_typed_number(PaneContext& pane, std::uint64_t handed_before) {
+    if (engine::typed_numbers_handed_over() == handed_before || pane.tool_active()) return;
+    history::begin(pane.history, pane.scene);
+}
+
 void several_objects_section(PaneContext& pane) {
     ImGui::Text("%zu load bars selected", pane.scene.selected_bars.size());
     if (!pane.selected.empty()) ImGui::Text("%zu cases selected", pane.selected.size());
@@ -105,6 +118,7 @@ void truck_section(PaneContext& pane, std::uint64_t t) {
     std::optional<case_::TruckPreset> preset;
     if (const auto index = case_::truck_preset_index(current)) preset = case_::kTruckPresets[*index];
     case_::TruckSize edited = current;
+    const std::uint64_t handed_before = engine::typed_numbers_handed_over();
     ImGui::BeginDisabled(pane.tool_active());
     const std::uint8_t began = truck::truck_size_editor(pane.gui, t, preset, edited);
     ImGui::EndDisabled();
@@ -126,6 +140,7 @@ void truck_section(PaneContext& pane, std::uint64_t t) {
                                                  : tutorial::TutorialEvent::TruckCustomSize);
         }
     }
+    commit_typed_number(pane, handed_before);
     if (const std::string* message = truck_resize_error(pane.gui, t)) refusal_label(pane, *message);
 
     if (ImGui::Button("Focus truck")) scene.truck_set.frame_request = t;
@@ -255,8 +270,10 @@ void cases_section(PaneContext& pane) {
         float value = *case_::case_dimension(pane.scene.placed[S.front()], axis);
         const bool mixed = case_::dimension_mixed(pane.scene.placed, S, axis);
         ImGui::PushID(axis);
+        const std::uint64_t handed_before = engine::typed_numbers_handed_over();
         case_::case_dimension_editor(labels[axis], value, pane.imperial, mixed, pane.dimension_error, pane.scene, axis,
                                      S);
+        commit_typed_number(pane, handed_before);
         ImGui::PopID();
     }
     if (pane.dimension_error) refusal_label(pane, pane.dimension_error->message);
