@@ -98,17 +98,19 @@ float tab_body_height(float body_height) {
     return std::max(cases, body_height);
 }
 
-void cases_tab(CaseLibrary& draft, float body_height, bool imperial) {
+// Returns the reason a size cell refused a typed text, if one did.
+std::optional<std::string> cases_tab(CaseLibrary& draft, float body_height, bool imperial) {
     std::optional<std::size_t> pending_removal;
     const float height = cases_scroll_height(body_height);
     ImGui::BeginChild("cases_scroll", ImVec2(0.0f, height), false, ImGuiWindowFlags_HorizontalScrollbar);
-    library_table(draft.cases, body_height, pending_removal, imperial);
+    std::optional<std::string> refusal = library_table(draft.cases, body_height, pending_removal, imperial);
     ImGui::EndChild();
     // Every row painted in this frame edited the record it showed; only now
     // does the removed one leave.
     if (pending_removal && *pending_removal < draft.cases.size())
         draft.cases.erase(draft.cases.begin() + static_cast<std::ptrdiff_t>(*pending_removal));
     if (ImGui::Button("Add case")) draft.cases.push_back(new_library_row());
+    return refusal;
 }
 
 // The list of the draft's prefabs on the left and, on the right, the panel
@@ -248,7 +250,7 @@ DraftCheck validate_library_draft(const CaseLibrary& draft, const std::vector<Ca
         }
         const bool finite = std::isfinite(c.width) && std::isfinite(c.depth) && std::isfinite(c.height);
         if (!finite || std::min({c.width, c.depth, c.height}) <= 0.0f) {
-            check.error = row_message(row, " needs positive finite dimensions.");
+            check.error = row_message(row, kRowSizeRule);
             return check;
         }
         trim_in_place(c.category);
@@ -346,7 +348,8 @@ bool case_library_editor_window(Libraries& libs, engine::GuiState& gui, bool dar
         ImGui::BeginDisabled(removal_pending);
         ImGui::BeginGroup();
         if (libs.editor_tab == LibraryEditorTab::Cases) {
-            cases_tab(draft, body_height, units::imperial_flag(gui));
+            if (auto refusal = cases_tab(draft, body_height, units::imperial_flag(gui)))
+                libs.error = std::move(refusal);
         } else {
             prefabs_tab(libs, gui, body_height, removal_pending, dark);
         }

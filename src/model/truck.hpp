@@ -28,6 +28,10 @@ inline constexpr const char* kNoRoomMessage =
 inline constexpr const char* kNoRoomForSizeMessage =
     "No room for this size: trucks must stand within 10 km of the origin.";
 static_assert(truck_limits::kMaxCoordinate == 10000.0f, "the messages above name the limit");
+// Why a size outside the limits, or a typed text that is no number, is
+// refused.
+inline constexpr const char* kSizeRangeMessage =
+    "Use finite dimensions: length 1\u201330 m, width and height 0.5\u20135 m.";
 
 // Puts every truck at its row position (truck 0 stays, the others follow it
 // left to right with kRowGap between walls, end walls on one line, floors at
