@@ -592,6 +592,37 @@ TEST_P(TypedTextRefused, LeavesTheValueAsItWasAndSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(EveryKindOfField, TypedTextRefused,
                          ::testing::Range<std::size_t>(0, std::size(kRefusedTexts)));
 
+// A refusal in a window says what happened there: it goes with the window
+// (the library editor's error line outlives the editor for Save's messages,
+// the side panel shows it) and is not there when the window opens again.
+TEST(FieldCommit, ARefusalInAWindowGoesWhenTheWindowCloses) {
+    struct Row {
+        const RefusingField* field;
+        void (*close)(Harness&);
+        void (*reopen)(Harness&);
+    };
+    const Row rows[] = {
+        {&kLibraryWidth, [](Harness& h) { h.res<libraries::Libraries>().draft.reset(); }, library_editor},
+        {&kSettingsTruckLength, [](Harness& h) { h.res<settings::Settings>().open = false; },
+         [](Harness& h) { h.res<settings::Settings>().open = true; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.field->what);
+        Harness h;
+        row.field->open(h);
+        harness::deliver(h, row.field->start(h), {});
+        harness::deliver(h, typed("14.5.2") + tapped(Key::Enter), {});
+        const std::string refusal = harness::without_blanks(row.field->refusal);
+        ASSERT_NE(harness::drawn_letters_of_frame().find(refusal), std::string::npos);
+        row.close(h);
+        h.step(3);
+        EXPECT_EQ(harness::drawn_letters_of_frame().find(refusal), std::string::npos) << "shown with the window closed";
+        row.reopen(h);
+        h.step(3);
+        EXPECT_EQ(harness::drawn_letters_of_frame().find(refusal), std::string::npos) << "shown again on reopening";
+    }
+}
+
 // A number with blanks around it, an operator of the toolkit's before it,
 // or written with an exponent is one number, taken as such.
 TEST(FieldCommit, ANumberTheTextHoldsWholeIsTaken) {

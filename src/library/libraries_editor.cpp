@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cwctype>
 #include <limits>
 #include <set>
@@ -74,6 +75,27 @@ void error_line(const std::string& text, bool dark) {
     ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(e.r / 255.0f, e.g / 255.0f, e.b / 255.0f, 1.0f));
     ImGui::TextWrapped("%s", text.c_str());
     ImGui::PopStyleColor();
+}
+
+// A size cell's refusal of a typed text that is no number, shown in the
+// error line while the editor stays open, until Save says how it went. It
+// lasts no longer: the libraries' own error outlives the editor.
+struct SizeRefusal {
+    std::string text;
+    std::uint64_t pass = 0;  // the last pass that showed it
+};
+constexpr engine::UiId kSizeRefusalId = engine::ui_id("library_size_refusal");
+
+// The refusal to show in this pass, if the editor showed it in the last.
+const std::string* size_refusal(engine::GuiState& gui) {
+    SizeRefusal* refusal = gui.memory.get<SizeRefusal>(kSizeRefusalId);
+    if (refusal == nullptr) return nullptr;
+    if (refusal->pass + 1 < gui.pass) {
+        gui.memory.remove<SizeRefusal>(kSizeRefusalId);
+        return nullptr;
+    }
+    refusal->pass = gui.pass;
+    return &refusal->text;
 }
 
 // A separator with 6 points of space above and below.
@@ -349,7 +371,7 @@ bool case_library_editor_window(Libraries& libs, engine::GuiState& gui, bool dar
         ImGui::BeginGroup();
         if (libs.editor_tab == LibraryEditorTab::Cases) {
             if (auto refusal = cases_tab(draft, body_height, units::imperial_flag(gui)))
-                libs.error = std::move(refusal);
+                gui.memory.insert(kSizeRefusalId, SizeRefusal{std::move(*refusal), gui.pass});
         } else {
             prefabs_tab(libs, gui, body_height, removal_pending, dark);
         }
@@ -359,7 +381,9 @@ bool case_library_editor_window(Libraries& libs, engine::GuiState& gui, bool dar
         const float rest = tab_body_height(body_height) - ImGui::GetItemRectSize().y - spacing;
         if (rest > 0.0f) ImGui::Dummy(ImVec2(0.0f, rest));
 
-        if (libs.error) {
+        if (const std::string* refusal = size_refusal(gui)) {
+            error_line(*refusal, dark);
+        } else if (libs.error) {
             error_line(*libs.error, dark);
         } else {
             ImGui::Dummy(ImVec2(0.0f, ImGui::GetTextLineHeight()));
@@ -406,6 +430,7 @@ bool case_library_editor_window(Libraries& libs, engine::GuiState& gui, bool dar
     }
     if (!removal_pending) {
         if (save || enter) {
+            gui.memory.remove<SizeRefusal>(kSizeRefusalId);
             save_library_draft(libs);
         } else if (cancel) {
             close_editor(libs);

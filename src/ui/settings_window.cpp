@@ -6,6 +6,7 @@
 // saves the settings right after the window is drawn, so a change reaches the
 // settings file in the frame it is made. The window keeps no copy of anything.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include <imgui.h>
@@ -152,11 +153,13 @@ void appearance_control(theme::Theme& theme, const theme::Palette& p) {
 }
 
 // A length field's refusal of a typed text that is no number: shown under
-// that field until it is used again. One field types at a time, so one is
-// kept.
+// that field until it is used again, or until it was not drawn in a pass
+// (the window closed, another section showed). One field types at a time,
+// so one is kept.
 struct LengthRefusal {
     ImGuiID field = 0;
     std::string text;
+    std::uint64_t pass = 0;  // the last pass that drew its field
 };
 constexpr engine::UiId kLengthRefusalId = engine::ui_id("settings_length_refusal");
 
@@ -165,13 +168,17 @@ void length_control(engine::GuiState& gui, const theme::Palette& p, const char* 
     units::length_drag_value(gui, "##length", metres, min, max);
     const ImGuiID field = ImGui::GetItemID();
     const LengthRefusal* kept = gui.memory.get<LengthRefusal>(kLengthRefusalId);
+    const bool stale = kept != nullptr && kept->field == field && kept->pass + 1 < gui.pass;
     if (engine::typed_text_refused()) {
-        gui.memory.insert(kLengthRefusalId, LengthRefusal{field, refusal});
-    } else if (kept != nullptr && kept->field == field && ImGui::IsItemActivated()) {
+        gui.memory.insert(kLengthRefusalId, LengthRefusal{field, refusal, gui.pass});
+    } else if (kept != nullptr && kept->field == field && (stale || ImGui::IsItemActivated())) {
         gui.memory.remove<LengthRefusal>(kLengthRefusalId);
     }
-    kept = gui.memory.get<LengthRefusal>(kLengthRefusalId);
-    if (kept != nullptr && kept->field == field) wrapped_text(kept->text, colour(p.error), kControlWidth);
+    LengthRefusal* shown = gui.memory.get<LengthRefusal>(kLengthRefusalId);
+    if (shown != nullptr && shown->field == field) {
+        shown->pass = gui.pass;
+        wrapped_text(shown->text, colour(p.error), kControlWidth);
+    }
 }
 
 void truck_preset_choices(case_::TruckSize& size) {
