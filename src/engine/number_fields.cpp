@@ -122,7 +122,6 @@ bool one_number(const std::string& text, ImGuiDataType type) {
     const char* first = number.c_str();
     char* after = nullptr;
     if (type == ImGuiDataType_Float || type == ImGuiDataType_Double) {
-        // Not a blank after the operator: the number starts where it stands.
         static_cast<void>(std::strtod(first, &after));
     } else {
         // A whole number: a sign and digits, no point and no exponent.
