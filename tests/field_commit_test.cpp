@@ -450,6 +450,207 @@ TEST_P(TypedAndLeft, ByTabShiftTabEnterOrAClickIsTakenAndEscapeGivesTheOldValueB
 INSTANTIATE_TEST_SUITE_P(EveryField, TypedAndLeft, ::testing::Range<std::size_t>(0, std::size(kFields)),
                          [](const ::testing::TestParamInfo<std::size_t>& field) { return kFields[field.param].name; });
 
+// ---- a typed text that is no number
+
+// Where a field of each kind is, how an entry of it begins, and what it
+// says when it refuses a text.
+struct RefusingField {
+    const char* what;
+    void (*open)(Harness&);
+    QueuedEvents (*start)(Harness&);
+    std::string (*read)(Harness&);
+    const char* refusal;
+};
+
+void imperial(Harness& h) {
+    h.res<settings::Settings>().imperial = true;
+    h.step();
+}
+
+constexpr const char* kTruckSizeRefusal = "Use finite dimensions: length 1\u201330 m, width and height 0.5\u20135 m.";
+constexpr const char* kSplitRefusal = "Use a finite layer split of 0\u201330 m.";
+
+const RefusingField kCasePaneWidth{"the Selected case pane's Width", one_selected_case,
+                                   [](Harness& h) { return clicked(case_name_field(h)) + tapped(Key::Tab); }, case_text,
+                                   "Width unchanged: Enter a finite dimension of at least 0.30 m."};
+const RefusingField kCasePaneDepthInFeet{"the Selected case pane's Depth in feet",
+                                         [](Harness& h) {
+                                             one_selected_case(h);
+                                             imperial(h);
+                                         },
+                                         [](Harness& h) { return double_click(case_field(h, "Depth")); }, case_text,
+                                         "Depth unchanged: Enter a finite dimension of at least 0.30 m."};
+const RefusingField kTruckPaneWidth{
+    "the Selected truck pane's Width", selected_truck,
+    [](Harness& h) { return clicked(truck_name_field(h)) + tapped(Key::Tab) + tapped(Key::Tab); }, truck_text,
+    kTruckSizeRefusal};
+const RefusingField kTruckPaneLengthInFeet{"the Selected truck pane's Length in feet",
+                                           [](Harness& h) {
+                                               selected_truck(h);
+                                               imperial(h);
+                                           },
+                                           [](Harness& h) { return double_click(truck_field(h, "Length")); },
+                                           truck_text, kTruckSizeRefusal};
+const RefusingField kSettingsTruckLength{
+    "the Settings window's Truck length", settings_window,
+    [](Harness& h) {
+        return double_click(where(h, "settings_page_1", {"Truck length", "##length"}, -200.0f));
+    },
+    settings_text, kTruckSizeRefusal};
+const RefusingField kSettingsSplitInFeet{
+    "the Settings window's Layer split in feet",
+    [](Harness& h) {
+        h.res<settings::Settings>().imperial = true;
+        h.res<settings::Settings>().split = 0.1234f;
+        settings_window(h);
+        h.res<settings::Settings>().section = settings::SettingsSection::Export;
+        h.step(2);
+    },
+    [](Harness& h) {
+        return double_click(where(h, "settings_page_2", {"Layer split", "##length"}, -200.0f));
+    },
+    [](Harness& h) { return number(h.res<settings::Settings>().split); }, kSplitRefusal};
+const RefusingField kExportSplit{
+    "the export dialog's Split",
+    [](Harness& h) {
+        h.res<settings::Settings>().split = 0.1234f;
+        export_dialog(h);
+    },
+    [](Harness& h) { return double_click(where(h, "export_options", {"##split"}, 12.0f)); }, export_text,
+    kSplitRefusal};
+const RefusingField kLibraryWidth{"the library editor's Width", library_editor,
+                                  [](Harness&) { return clicked(library_cell(1, kCategory)) + tapped(Key::Tab); },
+                                  library_text, "Row 2 needs positive finite dimensions."};
+const RefusingField kInventoryWidth{
+    "the inventory editor's Width", inventory_editor,
+    [](Harness&) { return clicked(inventory_cell(1, kCategory)) + tapped(Key::Tab) + tapped(Key::Tab); },
+    inventory_text, "Row 2 needs positive finite dimensions."};
+const RefusingField kInventoryQty{"the inventory editor's Qty", inventory_editor,
+                                  [](Harness&) { return clicked(inventory_cell(0, kCategory)) + tapped(Key::Tab); },
+                                  inventory_text, "Row 1: quantity must be a whole number from 1 to 10000."};
+
+struct RefusedText {
+    const RefusingField* field;
+    const char* kind;
+    QueuedEvents typing;  // the entry's text is all selected when it begins
+};
+
+// Each field's text as typed over the whole of it, or after it (End first):
+// the toolkit would read the number it begins with.
+const RefusedText kRefusedTexts[] = {
+    {&kCasePaneWidth, "two points", typed("0.85.2")},
+    {&kCasePaneWidth, "a trailing letter", typed("0.85e")},
+    {&kCasePaneDepthInFeet, "digits after the shown feet", tapped(Key::End) + typed(".7")},
+    {&kCasePaneDepthInFeet, "feet with a stray character", typed("2-6")},
+    {&kTruckPaneWidth, "two points", typed("2.4722.3")},
+    {&kTruckPaneWidth, "digits after the shown width", tapped(Key::End) + typed(".3")},
+    {&kTruckPaneWidth, "a trailing letter", typed("2.3E")},
+    {&kTruckPaneLengthInFeet, "feet with a stray character", typed("40-6")},
+    {&kTruckPaneLengthInFeet, "two points", typed("14.5.2")},
+    {&kSettingsTruckLength, "two points", typed("14.5.2")},
+    {&kSettingsTruckLength, "an operator after the number", typed("14*")},
+    {&kSettingsSplitInFeet, "feet with a stray character", typed("1.5/")},
+    {&kExportSplit, "two points", typed("1.2.5")},
+    {&kExportSplit, "a trailing letter", typed("1.2e")},
+    {&kLibraryWidth, "two points", typed("700.5.1")},
+    {&kLibraryWidth, "a trailing letter", typed("700e")},
+    {&kInventoryWidth, "two points", typed("700.5.1")},
+    {&kInventoryWidth, "a sign after the number", typed("700-")},
+    {&kInventoryQty, "a point in a whole number", typed("2.5")},
+    {&kInventoryQty, "two numbers", typed("3-4")},
+};
+
+// The text a field refuses leaves its value as it was, whether the entry
+// ends by Enter or Tab and whatever the frames, and the field's refusal is
+// painted.
+class TypedTextRefused : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(TypedTextRefused, LeavesTheValueAsItWasAndSaysWhy) {
+    const RefusedText& row = kRefusedTexts[GetParam()];
+    const RefusingField& field = *row.field;
+    unsigned seed = 7;
+    for (const Key leave : {Key::Enter, Key::Tab}) {
+        SCOPED_TRACE(std::string(field.what) + ", " + row.kind + ", left by " +
+                     (leave == Key::Enter ? "Enter" : "Tab"));
+        const QueuedEvents events = row.typing + tapped(leave);
+        for (const Frames& frames : frame_variants(events.size(), seed++)) {
+            if (frames.what.rfind("random", 0) == 0) continue;
+            SCOPED_TRACE(frames.what);
+            Harness h;
+            field.open(h);
+            const std::string before = field.read(h);
+            harness::deliver(h, field.start(h), {});
+            ASSERT_NE(GImGui->ActiveIdWindow, nullptr) << "the field does not type";
+            harness::deliver(h, events, frames.sizes, frames.seconds);
+            EXPECT_EQ(field.read(h), before);
+            EXPECT_NE(harness::drawn_letters_of_frame().find(harness::without_blanks(field.refusal)), std::string::npos)
+                << "no \"" << field.refusal << "\" painted";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKindOfField, TypedTextRefused,
+                         ::testing::Range<std::size_t>(0, std::size(kRefusedTexts)));
+
+// A refusal in a window says what happened there: it goes with the window
+// (the library editor's error line outlives the editor for Save's messages,
+// the side panel shows it) and is not there when the window opens again.
+TEST(FieldCommit, ARefusalInAWindowGoesWhenTheWindowCloses) {
+    struct Row {
+        const RefusingField* field;
+        void (*close)(Harness&);
+        void (*reopen)(Harness&);
+    };
+    const Row rows[] = {
+        {&kLibraryWidth, [](Harness& h) { h.res<libraries::Libraries>().draft.reset(); }, library_editor},
+        {&kSettingsTruckLength, [](Harness& h) { h.res<settings::Settings>().open = false; },
+         [](Harness& h) { h.res<settings::Settings>().open = true; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.field->what);
+        Harness h;
+        row.field->open(h);
+        harness::deliver(h, row.field->start(h), {});
+        harness::deliver(h, typed("14.5.2") + tapped(Key::Enter), {});
+        const std::string refusal = harness::without_blanks(row.field->refusal);
+        ASSERT_NE(harness::drawn_letters_of_frame().find(refusal), std::string::npos);
+        row.close(h);
+        h.step(3);
+        EXPECT_EQ(harness::drawn_letters_of_frame().find(refusal), std::string::npos) << "shown with the window closed";
+        row.reopen(h);
+        h.step(3);
+        EXPECT_EQ(harness::drawn_letters_of_frame().find(refusal), std::string::npos) << "shown again on reopening";
+    }
+}
+
+// A number with blanks around it, an operator of the toolkit's before it,
+// or written with an exponent is one number, taken as such.
+TEST(FieldCommit, ANumberTheTextHoldsWholeIsTaken) {
+    struct Row {
+        const RefusingField* field;
+        QueuedEvents typing;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {&kTruckPaneWidth, typed(" 2.3 "), "\"Truck 1\" 13.58 2.3 2.936"},
+        {&kTruckPaneWidth, typed("+0.1"), "\"Truck 1\" 13.58 2.5719998 2.936"},
+        {&kCasePaneWidth, typed("8.5e-1"), "\"Amp\" 0.85 0.6 0.6 casters"},
+        {&kInventoryQty, typed("+7"),
+         "\"Amp\" \"Uncategorised\" 7 0.6 1.22 0.9, \"Desk\" \"Uncategorised\" 1 0.6 "
+         "1.22 0.9, "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.field->what);
+        Harness h;
+        row.field->open(h);
+        harness::deliver(h, row.field->start(h), {});
+        harness::deliver(h, row.typing + tapped(Key::Enter), {});
+        EXPECT_EQ(row.field->read(h), row.expected);
+        EXPECT_EQ(harness::drawn_letters_of_frame().find(harness::without_blanks(row.field->refusal)),
+                  std::string::npos);
+    }
+}
+
 // ---- a single click, then Tab
 
 struct ClickRow {

@@ -367,18 +367,20 @@ std::string describe(const Place& p, const Step& s) {
 
 // ---- the model
 
+// A typed text counts only when it is one number from its first character
+// to its last: digits typed after the shown text (13.580.5) are refused.
 std::optional<float> read_float(const std::string& text) {
     const char* begin = text.c_str();
     char* end = nullptr;
     const float v = std::strtof(begin, &end);
-    if (end == begin) return std::nullopt;
+    if (end == begin || end != begin + text.size()) return std::nullopt;
     return v;
 }
 std::optional<std::int64_t> read_whole(const std::string& text) {
     const char* begin = text.c_str();
     char* end = nullptr;
     const long long v = std::strtoll(begin, &end, 10);
-    if (end == begin) return std::nullopt;
+    if (end == begin || end != begin + text.size()) return std::nullopt;
     return static_cast<std::int64_t>(v);
 }
 
@@ -615,6 +617,11 @@ private:
                 if (fits) set(entry->field, metres);
             }
         }
+        // A live field took the numbers on the way; a refused text gives
+        // back the value the entry began with.
+        if (entry->typed &&
+            ((f.kind == Kind::Live && !read_float(entry->text)) || (f.kind == Kind::Count && !read_whole(entry->text))))
+            set(entry->field, entry->start);
         focus = entry->field;
         entry.reset();
         edit_done();

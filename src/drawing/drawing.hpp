@@ -44,6 +44,8 @@ inline constexpr std::array<std::string_view, 3> kScaleNames{"Easy read (expande
 // The highest layer split, in metres above the truck floor, that the export
 // dialog and the settings offer and the settings file keeps; the lowest is 0.
 inline constexpr float kMaxSplit = 30.0f;
+// Why a typed split that is no number is refused.
+inline constexpr const char* kSplitRefusal = "Use a finite layer split of 0\u201330 m.";
 
 struct DrawingExport {
     std::string path = "haulvane.pdf";

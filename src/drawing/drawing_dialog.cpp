@@ -15,6 +15,7 @@
 #include "drawing/drawing.hpp"
 #include "engine/gui.hpp"
 #include "engine/gui_widgets.hpp"
+#include "engine/number_fields.hpp"
 #include "engine/services.hpp"
 #include "kit/theme.hpp"
 #include "kit/tutorial_events.hpp"
@@ -167,7 +168,14 @@ void export_options(ExportDialogContext& c) {
     ImGui::SameLine();
     label("Split");
     ImGui::SetNextItemWidth(90.0f);
-    units::length_drag_value(c.gui, "##split", o.split, 0.0f, kMaxSplit);
+    const bool split_changed = units::length_drag_value(c.gui, "##split", o.split, 0.0f, kMaxSplit);
+    // A typed split that is no number leaves the split as it was and says
+    // why in the dialog's message line, until a split is taken.
+    if (engine::typed_text_refused()) {
+        o.message = kSplitRefusal;
+    } else if (split_changed && o.message == kSplitRefusal) {
+        o.message.clear();
+    }
     ImGui::SameLine();
     label("Page");
     combo_width(75.0f, kPageSizeNames);

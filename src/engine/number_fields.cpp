@@ -11,6 +11,7 @@
 // once: so a new entry begun in that frame is one of its own.
 #include "engine/number_fields.hpp"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -28,6 +29,9 @@ namespace {
 // The toolkit is used from one thread, and each scope puts back what it
 // found.
 ImGuiID current_owner = 0;
+// Whether the field drawn last refused the text an entry of it ended with,
+// in this frame.
+bool refused_last = false;
 
 // The typed numbers handed over so far.
 std::uint64_t handed_over = 0;
@@ -35,7 +39,7 @@ std::uint64_t handed_over = 0;
 // Where a field's entry is kept, in the storage of the field's window.
 struct EntryKeys {
     ImGuiID waiting;    // 1 while the entry kept here is still to be handed over or dropped
-    ImGuiID number;     // 1 when the value below is a number to hand over, else 0
+    ImGuiID number;     // 1 when the value below is a number to hand over, 2 when the text was refused, else 0
     ImGuiID low;        // the value's bytes 0-3
     ImGuiID high;       // the value's bytes 4-7
     ImGuiID held_low;   // the bytes 0-3 of the value the field held then
@@ -50,11 +54,13 @@ EntryKeys entry_keys(ImGuiID id) {
             ImHashStr("number_field/owner", 0, id)};
 }
 
-// What an entry's text reads: a number, or nothing to change. A live field
-// keeps the value its entry began with the same way.
+// What an entry's text reads: a number, nothing to change, or a text that is
+// no number, which the field refuses. A live field keeps the value its entry
+// began with the same way.
 struct Reading {
     bool number = false;
     ImGuiDataTypeTempStorage value{};
+    bool refused = false;
 };
 
 void store_words(ImGuiStorage& storage, ImGuiID low, ImGuiID high, const ImGuiDataTypeTempStorage& value) {
@@ -74,13 +80,14 @@ ImGuiDataTypeTempStorage stored_words(const ImGuiStorage& storage, ImGuiID low, 
 
 void keep(ImGuiStorage& storage, const EntryKeys& keys, const Reading& reading) {
     storage.SetInt(keys.waiting, 1);
-    storage.SetInt(keys.number, reading.number ? 1 : 0);
+    storage.SetInt(keys.number, reading.refused ? 2 : reading.number ? 1 : 0);
     store_words(storage, keys.low, keys.high, reading.value);
 }
 
 Reading kept(const ImGuiStorage& storage, const EntryKeys& keys) {
     Reading reading;
     reading.number = storage.GetInt(keys.number, 0) == 1;
+    reading.refused = storage.GetInt(keys.number, 0) == 2;
     reading.value = stored_words(storage, keys.low, keys.high);
     return reading;
 }
@@ -97,6 +104,37 @@ std::string entry_text(const ImGuiInputTextState& state) {
     return text;
 }
 
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+// Whether a typed text is one number of the field's type and nothing else:
+// blanks around it, and before it one of the toolkit's + (add), * or /
+// (multiply or divide the number shown when the entry began). The toolkit
+// reads the digits a text begins with and drops the rest, so 2.4722.3
+// would be 2.4722 and 14e 14, without a word.
+bool one_number(const std::string& text, ImGuiDataType type) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && blank(text[begin])) ++begin;
+    while (end > begin && blank(text[end - 1])) --end;
+    if (begin < end && (text[begin] == '+' || text[begin] == '*' || text[begin] == '/')) {
+        ++begin;
+        while (begin < end && blank(text[begin])) ++begin;
+    }
+    if (begin == end) return false;
+    const std::string number = text.substr(begin, end - begin);
+    const char* first = number.c_str();
+    char* after = nullptr;
+    if (type == ImGuiDataType_Float || type == ImGuiDataType_Double) {
+        static_cast<void>(std::strtod(first, &after));
+    } else {
+        // A whole number: a sign and digits, no point and no exponent.
+        const char* digits = first + ((*first == '-' || *first == '+') ? 1 : 0);
+        if (*digits < '0' || *digits > '9') return false;
+        static_cast<void>(std::strtoll(first, &after, 10));
+    }
+    return after == first + number.size();
+}
+
 // Reads the entry's text as the toolkit reads a typed number. The toolkit
 // writes a result only when it read one, so the text is read onto two
 // different values: a number read leaves both the same.
@@ -107,6 +145,7 @@ Reading read_entry(const ImGuiInputTextState& state, ImGuiDataType type, const v
     // Passing through a field leaves it as it was: the text it began with
     // shows the value rounded to the field's format.
     if (text == initial) return {};
+    if (!one_number(text, type)) return {false, {}, true};
     const std::size_t size = ImGui::DataTypeGetInfo(type)->Size;
     ImGuiDataTypeTempStorage zero{};
     ImGuiDataTypeTempStorage one{};
@@ -144,6 +183,7 @@ bool drag_number(const char* label, ImGuiDataType type, void* value, float speed
         return same_owner() && std::memcmp(stored_words(storage, keys.held_low, keys.held_high).Data, value, size) == 0;
     };
     bool changed = false;
+    refused_last = false;
 
     // 1. An entry of this field that ended since the field was last drawn
     // (the typing was ended for an action, a field drawn earlier in this
@@ -160,6 +200,12 @@ bool drag_number(const char* label, ImGuiDataType type, void* value, float speed
         const Reading reading = kept(storage, keys);
         if (typed == TypedNumber::OnLeave && reading.number && typed_over_this()) changed = set(reading.value);
         if (changed) ++handed_over;
+        // A refused text leaves the value as it was before the entry; a live
+        // field has taken the numbers on the way, so it gets that value back.
+        if (reading.refused && typed_over_this()) {
+            if (typed == TypedNumber::Live) changed = set(reading.value);
+            refused_last = true;
+        }
         storage.SetInt(keys.waiting, 0);
     }
 
@@ -182,13 +228,23 @@ bool drag_number(const char* label, ImGuiDataType type, void* value, float speed
     if (typed == TypedNumber::Live) {
         // The toolkit's own way, each keystroke's number at once; Escape
         // puts back the value the entry began with, not the number its
-        // rounded text reads.
+        // rounded text reads. A keystroke that leaves a text of no number
+        // (14.5. on its way to 14.5.2) changes nothing; an entry that ends
+        // on one is refused and gives the value it began with back.
+        const bool now_refused = state != nullptr && !began && read_entry(*state, type, min, max, flags).refused;
+        const bool ended = was_typing && (!typing || began) && !cancelled;
         if (cancelled) {
             if (typed_over_this()) changed = set(kept(storage, keys).value);
-        } else if (dragged) {
+        } else if (ended && (began ? kept(storage, keys).refused : now_refused)) {
+            if (typed_over_this()) {
+                changed = set(kept(storage, keys).value);
+                refused_last = true;
+            }
+        } else if (dragged && !now_refused) {
             changed = set(shown);
         }
         if (typing && (!was_typing || began)) keep(storage, keys, before);
+        if (typing) storage.SetInt(keys.number, now_refused ? 2 : 1);
     } else {
         // Within the entry the toolkit has written each keystroke's number
         // into `shown`; the value waits for the entry's end. Tab leaves a
@@ -206,6 +262,7 @@ bool drag_number(const char* label, ImGuiDataType type, void* value, float speed
                 changed = true;
                 ++handed_over;
             }
+            if (reading.refused && same_owner()) refused_last = true;
         }
         if (typing && state != nullptr) keep(storage, keys, read_entry(*state, type, min, max, flags));
     }
@@ -227,6 +284,8 @@ bool drag_number(const char* label, float& value, float speed, float min, float 
                  ImGuiSliderFlags flags, TypedNumber typed) {
     return drag_number(label, ImGuiDataType_Float, &value, speed, &min, &max, format, flags, typed);
 }
+
+bool typed_text_refused() { return refused_last; }
 
 EntryOwner::EntryOwner(std::uint64_t what) : outer_(current_owner) {
     current_owner = ImHashData(&what, sizeof(what), outer_);

@@ -56,17 +56,25 @@ enum class TypedNumber {
 // of the same field is one of its own, begun from the number the last one
 // handed over. The number counts only for the owner (EntryOwner) and the
 // value it was typed over: when either has changed by the time it is
-// handed over, it is dropped. Escape, a text that holds no number, or the
-// text the entry began with leave the value exactly as it was, bit for
-// bit. With TypedNumber::Live each keystroke's number goes into the value
-// at once instead (clamped the same way), and Escape puts back, bit for
-// bit, the value the entry began with. Returns whether the value changed in
-// this frame.
+// handed over, it is dropped. Escape or the text the entry began with
+// leave the value exactly as it was, bit for bit. A text that is not one
+// number, blanks around it allowed (2.4722.3, 14e, an emptied field), is
+// refused: the value stays as it was and typed_text_refused() says so in
+// the frame the entry is handed over, for the caller to show why. With
+// TypedNumber::Live each keystroke's number goes into the value at once
+// instead (clamped the same way), and Escape, or an entry that ends on a
+// refused text, puts back, bit for bit, the value the entry began with.
+// Returns whether the value changed in this frame.
 bool drag_number(const char* label, ImGuiDataType type, void* value, float speed, const void* min, const void* max,
                  const char* format, ImGuiSliderFlags flags = 0, TypedNumber typed = TypedNumber::OnLeave);
 // The same over a float; min == max means no limits, as for ImGui::DragFloat.
 bool drag_number(const char* label, float& value, float speed, float min, float max, const char* format,
                  ImGuiSliderFlags flags = 0, TypedNumber typed = TypedNumber::OnLeave);
+
+// Whether the drag_number drawn last refused, in this frame, the text an
+// entry of it ended with (it is not one number). Its value is as it was
+// before that entry.
+bool typed_text_refused();
 
 // Whether a field (a number's entry or a text) is being typed into: the
 // toolkit's active widget is the text field it keeps the text state for.

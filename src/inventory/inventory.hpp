@@ -117,7 +117,8 @@ void inventory_editor_body(EditorFrame& frame);
 void inventory_table(EditorFrame& frame, std::vector<InventoryRow>& rows, float width,
                      std::optional<std::size_t>& pending_removal);
 void inventory_table_header(bool imperial);
-void inventory_table_body(std::vector<InventoryRow>& rows, std::optional<std::size_t>& pending_removal, bool imperial);
+std::optional<std::string> inventory_table_body(std::vector<InventoryRow>& rows,
+                                                std::optional<std::size_t>& pending_removal, bool imperial);
 
 struct SaveCancel {
     bool save = false;
@@ -156,9 +157,11 @@ std::uint64_t library_case_count(const case_::CaseRecord& templ, const case_::Ca
 
 // One row of the table: its eleven cells edit the draft row in place, sizes
 // in the unit `imperial` names; the Remove button only marks the row in
-// `pending_removal`.
-void inventory_table_rows(std::vector<InventoryRow>& rows, std::optional<std::size_t>& pending_removal, std::size_t row,
-                          bool imperial);
+// `pending_removal`. A Qty or size cell that refused a typed text that is no
+// number (the value stays as it was) gives the reason, for the status line.
+std::optional<std::string> inventory_table_rows(std::vector<InventoryRow>& rows,
+                                                std::optional<std::size_t>& pending_removal, std::size_t row,
+                                                bool imperial);
 
 // What the CSV page says when a file would make the project too large to
 // save and open again; nothing is imported then.

@@ -330,7 +330,8 @@ void inventory_table(EditorFrame& frame, std::vector<InventoryRow>& rows, float 
         }
         const bool imperial = units::imperial_flag(frame.gui);
         inventory_table_header(imperial);
-        inventory_table_body(rows, pending_removal, imperial);
+        if (auto refusal = inventory_table_body(rows, pending_removal, imperial))
+            frame.inventory.status = std::move(refusal);
         ImGui::EndTable();
     }
     ImGui::PopID();
@@ -352,15 +353,19 @@ void inventory_table_header(bool imperial) {
     }
 }
 
-void inventory_table_body(std::vector<InventoryRow>& rows, std::optional<std::size_t>& pending_removal, bool imperial) {
+std::optional<std::string> inventory_table_body(std::vector<InventoryRow>& rows,
+                                                std::optional<std::size_t>& pending_removal, bool imperial) {
+    std::optional<std::string> refusal;
     ImGuiListClipper clipper;
     clipper.Begin(static_cast<int>(std::min<std::size_t>(rows.size(), std::numeric_limits<int>::max())), kRowHeight);
     while (clipper.Step()) {
         for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
             ImGui::TableNextRow(ImGuiTableRowFlags_None, kRowHeight);
-            inventory_table_rows(rows, pending_removal, static_cast<std::size_t>(i), imperial);
+            if (auto refused = inventory_table_rows(rows, pending_removal, static_cast<std::size_t>(i), imperial))
+                refusal = std::move(refused);
         }
     }
+    return refusal;
 }
 
 SaveCancel save_inventory_buttons() {

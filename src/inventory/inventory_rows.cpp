@@ -4,6 +4,8 @@
 #include <cfloat>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include <imgui.h>
 
@@ -16,6 +18,7 @@
 #include "kit/case_editors.hpp"
 #include "kit/model_choices.hpp"
 #include "kit/widgets.hpp"
+#include "library/libraries.hpp"
 #include "model/case_limits.hpp"
 #include "model/models.hpp"
 
@@ -44,7 +47,8 @@ void name_cell(case_::CaseRecord& c) {
 // The field works on a signed copy, so a typed "-3" clamps to 1 instead of
 // wrapping round to a huge unsigned number. A quantity above what the field
 // allows (a merged draft row) is shown as it is and kept until edited.
-void quantity_cell(std::uint64_t& quantity) {
+// Returns whether a typed text that is no number was refused.
+bool quantity_cell(std::uint64_t& quantity) {
     std::int64_t shown = static_cast<std::int64_t>(
         std::min<std::uint64_t>(quantity, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
     ImGui::SetNextItemWidth(-FLT_MIN);
@@ -54,11 +58,13 @@ void quantity_cell(std::uint64_t& quantity) {
         // quantity above its range, which stays as it was.
         quantity = static_cast<std::uint64_t>(std::max(shown, kLeastQuantity));
     }
+    return engine::typed_text_refused();
 }
 
 // A size in the display unit; the stored metres change only on an edit, so
-// switching units never rounds a size.
-void size_cell(const char* id, float& metres, bool imperial) {
+// switching units never rounds a size. Returns whether a typed text that is
+// no number was refused.
+bool size_cell(const char* id, float& metres, bool imperial) {
     const float factor = units::case_size_factor(imperial);
     float shown = metres * factor;
     ImGui::SetNextItemWidth(-FLT_MIN);
@@ -69,6 +75,7 @@ void size_cell(const char* id, float& metres, bool imperial) {
         shown != metres * factor) {
         metres = shown / factor;
     }
+    return engine::typed_text_refused();
 }
 
 void colour_cell(case_::CaseColour& colour, std::size_t row) {
@@ -86,8 +93,11 @@ void colour_cell(case_::CaseColour& colour, std::size_t row) {
 
 }  // namespace
 
-void inventory_table_rows(std::vector<InventoryRow>& rows, std::optional<std::size_t>& pending_removal, std::size_t row,
-                          bool imperial) {
+std::optional<std::string> inventory_table_rows(std::vector<InventoryRow>& rows,
+                                                std::optional<std::size_t>& pending_removal, std::size_t row,
+                                                bool imperial) {
+    std::optional<std::string> refusal;
+    const auto row_says = [row](const char* rule) { return "Row " + std::to_string(row + 1) + rule; };
     InventoryRow& r = rows[row];
     case_::CaseRecord& c = r.case_;
     ImGui::PushID(static_cast<int>(row));
@@ -101,12 +111,12 @@ void inventory_table_rows(std::vector<InventoryRow>& rows, std::optional<std::si
     ImGui::TableSetColumnIndex(2);
     models::model_combo(c.model, {"inventory_model", row});
     ImGui::TableSetColumnIndex(3);
-    quantity_cell(r.quantity);
+    if (quantity_cell(r.quantity)) refusal = row_says(": quantity must be a whole number from 1 to 10000.");
     float* sizes[] = {&c.width, &c.depth, &c.height};
     const char* ids[] = {"##width", "##depth", "##height"};
     for (int i = 0; i < 3; ++i) {
         ImGui::TableSetColumnIndex(4 + i);
-        size_cell(ids[i], *sizes[i], imperial);
+        if (size_cell(ids[i], *sizes[i], imperial)) refusal = row_says(libraries::kRowSizeRule);
     }
     ImGui::TableSetColumnIndex(7);
     colour_cell(c.colour, row);
@@ -125,6 +135,7 @@ void inventory_table_rows(std::vector<InventoryRow>& rows, std::optional<std::si
     ImGui::PopStyleVar();
 
     ImGui::PopID();
+    return refusal;
 }
 
 }  // namespace inventory

@@ -224,11 +224,14 @@ void case_dimension_editor(const char* label, float& value, bool imperial, bool 
     // once the typing is left: the partial numbers on the way to the
     // intended one (the 1 of 12) would resize the cases or fill the error.
     const bool changed = engine::drag_number("##value", shown, 0.01f, 0.0f, 0.0f, mixed ? "Mixed" : "%.2f");
+    const bool refused = engine::typed_text_refused();
     const bool began = ImGui::IsItemActivated();
     ImGui::PopID();
 
     if (began && axis >= 0 && axis <= 2 && error && !error->refusals[static_cast<std::size_t>(axis)].empty())
         forget_dimension_refusal(error, selected, axis);
+    // A typed text that is no number is no finite dimension: the cases stay.
+    if (refused) refuse_dimension(error, selected, axis, fmt::format("{} unchanged: {}", label, limit_reason()));
     if (!changed) return;
     value = shown / factor;
     apply_case_dimension(scene, label, axis, value, selected, error);

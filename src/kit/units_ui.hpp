@@ -21,8 +21,10 @@ bool imperial_flag(const engine::GuiState& gui);
 // A drag value over one length in metres, shown in metres or feet by the
 // published flag and kept within [min, max] metres, so that the largest
 // length typed in feet is the largest in metres. A typed length counts once the
-// typing is left (engine::drag_number). Returns true when the user changed
-// the value; the widget's rectangle is the GUI's last item.
+// typing is left (engine::drag_number); a typed text that is not one number
+// leaves the length as it was, and engine::typed_text_refused() right after
+// says so. Returns true when the user changed the value; the widget's
+// rectangle is the GUI's last item.
 bool length_drag_value(const engine::GuiState& gui, const char* id, float& metres, float min, float max);
 
 }  // namespace units

@@ -369,17 +369,23 @@ inline constexpr float kLibraryTableHeaderHeight = 26.0f;
 inline constexpr float kLibraryTableRowHeight = 30.0f;
 inline constexpr float kLibraryTableMinWidth = 980.0f;
 
+// What Save says, after "Row {n}", of a row whose sizes are not positive
+// and finite; a size cell says it too of a typed text that is no number.
+inline constexpr const char* kRowSizeRule = " needs positive finite dimensions.";
+
 // The table of the Cases tab for the draft's templates, sizes in the unit
 // `imperial` names; a Remove button leaves its row index in
-// `pending_removal`.
-void library_table(std::vector<case_::CaseRecord>& cases, float body_height,
-                   std::optional<std::size_t>& pending_removal, bool imperial);
+// `pending_removal`. A size cell that refused a typed text that is no number
+// (its size stays as it was) gives the reason, for the editor's error line.
+std::optional<std::string> library_table(std::vector<case_::CaseRecord>& cases, float body_height,
+                                         std::optional<std::size_t>& pending_removal, bool imperial);
 void library_table_header(bool imperial);
-void library_table_body(std::vector<case_::CaseRecord>& cases, std::optional<std::size_t>& pending_removal,
-                        bool imperial);
+std::optional<std::string> library_table_body(std::vector<case_::CaseRecord>& cases,
+                                              std::optional<std::size_t>& pending_removal, bool imperial);
 // The nine editing cells and the Remove button of row `row`.
-void library_table_rows(std::vector<case_::CaseRecord>& cases, std::optional<std::size_t>& pending_removal,
-                        std::size_t row, bool imperial);
+std::optional<std::string> library_table_rows(std::vector<case_::CaseRecord>& cases,
+                                              std::optional<std::size_t>& pending_removal, std::size_t row,
+                                              bool imperial);
 // The table's outer height: header and rows, the body at most
 // max(body_height - 40, 100) points.
 float library_table_height(std::size_t rows, float body_height);

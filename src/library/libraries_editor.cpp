@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cwctype>
 #include <limits>
 #include <set>
@@ -76,6 +77,27 @@ void error_line(const std::string& text, bool dark) {
     ImGui::PopStyleColor();
 }
 
+// A size cell's refusal of a typed text that is no number, shown in the
+// error line while the editor stays open, until Save says how it went. It
+// lasts no longer: the libraries' own error outlives the editor.
+struct SizeRefusal {
+    std::string text;
+    std::uint64_t pass = 0;  // the last pass that showed it
+};
+constexpr engine::UiId kSizeRefusalId = engine::ui_id("library_size_refusal");
+
+// The refusal to show in this pass, if the editor showed it in the last.
+const std::string* size_refusal(engine::GuiState& gui) {
+    SizeRefusal* refusal = gui.memory.get<SizeRefusal>(kSizeRefusalId);
+    if (refusal == nullptr) return nullptr;
+    if (refusal->pass + 1 < gui.pass) {
+        gui.memory.remove<SizeRefusal>(kSizeRefusalId);
+        return nullptr;
+    }
+    refusal->pass = gui.pass;
+    return &refusal->text;
+}
+
 // A separator with 6 points of space above and below.
 void spaced_separator() {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 6.0f));
@@ -98,17 +120,19 @@ float tab_body_height(float body_height) {
     return std::max(cases, body_height);
 }
 
-void cases_tab(CaseLibrary& draft, float body_height, bool imperial) {
+// Returns the reason a size cell refused a typed text, if one did.
+std::optional<std::string> cases_tab(CaseLibrary& draft, float body_height, bool imperial) {
     std::optional<std::size_t> pending_removal;
     const float height = cases_scroll_height(body_height);
     ImGui::BeginChild("cases_scroll", ImVec2(0.0f, height), false, ImGuiWindowFlags_HorizontalScrollbar);
-    library_table(draft.cases, body_height, pending_removal, imperial);
+    std::optional<std::string> refusal = library_table(draft.cases, body_height, pending_removal, imperial);
     ImGui::EndChild();
     // Every row painted in this frame edited the record it showed; only now
     // does the removed one leave.
     if (pending_removal && *pending_removal < draft.cases.size())
         draft.cases.erase(draft.cases.begin() + static_cast<std::ptrdiff_t>(*pending_removal));
     if (ImGui::Button("Add case")) draft.cases.push_back(new_library_row());
+    return refusal;
 }
 
 // The list of the draft's prefabs on the left and, on the right, the panel
@@ -248,7 +272,7 @@ DraftCheck validate_library_draft(const CaseLibrary& draft, const std::vector<Ca
         }
         const bool finite = std::isfinite(c.width) && std::isfinite(c.depth) && std::isfinite(c.height);
         if (!finite || std::min({c.width, c.depth, c.height}) <= 0.0f) {
-            check.error = row_message(row, " needs positive finite dimensions.");
+            check.error = row_message(row, kRowSizeRule);
             return check;
         }
         trim_in_place(c.category);
@@ -346,7 +370,8 @@ bool case_library_editor_window(Libraries& libs, engine::GuiState& gui, bool dar
         ImGui::BeginDisabled(removal_pending);
         ImGui::BeginGroup();
         if (libs.editor_tab == LibraryEditorTab::Cases) {
-            cases_tab(draft, body_height, units::imperial_flag(gui));
+            if (auto refusal = cases_tab(draft, body_height, units::imperial_flag(gui)))
+                gui.memory.insert(kSizeRefusalId, SizeRefusal{std::move(*refusal), gui.pass});
         } else {
             prefabs_tab(libs, gui, body_height, removal_pending, dark);
         }
@@ -356,7 +381,9 @@ bool case_library_editor_window(Libraries& libs, engine::GuiState& gui, bool dar
         const float rest = tab_body_height(body_height) - ImGui::GetItemRectSize().y - spacing;
         if (rest > 0.0f) ImGui::Dummy(ImVec2(0.0f, rest));
 
-        if (libs.error) {
+        if (const std::string* refusal = size_refusal(gui)) {
+            error_line(*refusal, dark);
+        } else if (libs.error) {
             error_line(*libs.error, dark);
         } else {
             ImGui::Dummy(ImVec2(0.0f, ImGui::GetTextLineHeight()));
@@ -403,6 +430,7 @@ bool case_library_editor_window(Libraries& libs, engine::GuiState& gui, bool dar
     }
     if (!removal_pending) {
         if (save || enter) {
+            gui.memory.remove<SizeRefusal>(kSizeRefusalId);
             save_library_draft(libs);
         } else if (cancel) {
             close_editor(libs);

@@ -117,8 +117,10 @@ void library_table_header(bool imperial) {
     }
 }
 
-void library_table_rows(std::vector<case_::CaseRecord>& cases, std::optional<std::size_t>& pending_removal,
-                        std::size_t row, bool imperial) {
+std::optional<std::string> library_table_rows(std::vector<case_::CaseRecord>& cases,
+                                              std::optional<std::size_t>& pending_removal, std::size_t row,
+                                              bool imperial) {
+    std::optional<std::string> refusal;
     case_::CaseRecord& c = cases[row];
     ImGui::PushID(static_cast<int>(row));
 
@@ -161,6 +163,9 @@ void library_table_rows(std::vector<case_::CaseRecord>& cases, std::optional<std
         changed |= engine::drag_number(size_ids[axis], shown, 0.001f * factor, lowest, highest,
                                        units::case_size_format(imperial), ImGuiSliderFlags_AlwaysClamp,
                                        engine::TypedNumber::Live);
+        // A typed text that is no number gave the size it had back; the
+        // editor's Save would refuse no other size so.
+        if (engine::typed_text_refused()) refusal = "Row " + std::to_string(row + 1) + kRowSizeRule;
         // Only an edited cell writes back, so an untouched size never drifts
         // through the unit conversion; Escape puts the shown number back.
         if (changed && shown != *sizes[axis] * factor) *sizes[axis] = shown / factor;
@@ -189,18 +194,22 @@ void library_table_rows(std::vector<case_::CaseRecord>& cases, std::optional<std
     if (ImGui::Button("Remove")) pending_removal = row;
 
     ImGui::PopID();
+    return refusal;
 }
 
-void library_table_body(std::vector<case_::CaseRecord>& cases, std::optional<std::size_t>& pending_removal,
-                        bool imperial) {
+std::optional<std::string> library_table_body(std::vector<case_::CaseRecord>& cases,
+                                              std::optional<std::size_t>& pending_removal, bool imperial) {
+    std::optional<std::string> refusal;
     ImGuiListClipper clipper;
     clipper.Begin(static_cast<int>(cases.size()), kLibraryTableRowHeight);
     while (clipper.Step()) {
         for (int row = clipper.DisplayStart; row < clipper.DisplayEnd; ++row) {
             ImGui::TableNextRow(ImGuiTableRowFlags_None, kLibraryTableRowHeight);
-            library_table_rows(cases, pending_removal, static_cast<std::size_t>(row), imperial);
+            if (auto refused = library_table_rows(cases, pending_removal, static_cast<std::size_t>(row), imperial))
+                refusal = std::move(refused);
         }
     }
+    return refusal;
 }
 
 float library_table_height(std::size_t rows, float body_height) {
@@ -208,8 +217,9 @@ float library_table_height(std::size_t rows, float body_height) {
     return kLibraryTableHeaderHeight + std::min(static_cast<float>(rows) * kLibraryTableRowHeight, body_limit);
 }
 
-void library_table(std::vector<case_::CaseRecord>& cases, float body_height,
-                   std::optional<std::size_t>& pending_removal, bool imperial) {
+std::optional<std::string> library_table(std::vector<case_::CaseRecord>& cases, float body_height,
+                                         std::optional<std::size_t>& pending_removal, bool imperial) {
+    std::optional<std::string> refusal;
     const ImGuiTable* previous = ImGui::TableFindByID(ImGui::GetID(kTableId));
     // The Name column never gets narrower than its minimum: the table grows
     // instead and the area around it scrolls sideways.
@@ -239,10 +249,11 @@ void library_table(std::vector<case_::CaseRecord>& cases, float body_height,
             }
         }
         library_table_header(imperial);
-        library_table_body(cases, pending_removal, imperial);
+        refusal = library_table_body(cases, pending_removal, imperial);
         ImGui::EndTable();
     }
     ImGui::PopStyleVar();
+    return refusal;
 }
 
 }  // namespace libraries

@@ -364,8 +364,7 @@ glm::vec3 nearest_truck(const case_::TruckSet& set, const glm::vec3& position, c
 
 std::optional<std::string> resize_truck(case_::CaseScene& scene, std::uint64_t t, const case_::TruckSize& size) {
     if (t >= scene.truck_set.trucks.size()) return "This truck no longer exists.";
-    if (truck_limits::size_fault(size))
-        return "Use finite dimensions: length 1\u201330 m, width and height 0.5\u20135 m.";
+    if (truck_limits::size_fault(size)) return kSizeRangeMessage;
 
     // The truck keeps its -X side and its closed +Y end: it grows or shrinks
     // towards +X and towards its doors.

@@ -32,6 +32,10 @@ inline constexpr const char* kNoRoomForSizeMessage =
 inline constexpr const char* kNoRoomToMoveMessage =
     "No room for this size: the row would move {} more than 10 km from the origin.";
 static_assert(truck_limits::kMaxCoordinate == 10000.0f, "the messages above name the limit");
+// Why a size outside the limits, or a typed text that is no number, is
+// refused.
+inline constexpr const char* kSizeRangeMessage =
+    "Use finite dimensions: length 1\u201330 m, width and height 0.5\u20135 m.";
 
 // Why a row was not made.
 struct RowFault {

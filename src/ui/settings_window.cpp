@@ -6,6 +6,7 @@
 // saves the settings right after the window is drawn, so a change reaches the
 // settings file in the frame it is made. The window keeps no copy of anything.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include <imgui.h>
@@ -15,9 +16,11 @@
 #include "drawing/drawing.hpp"
 #include "engine/gui.hpp"
 #include "engine/gui_widgets.hpp"
+#include "engine/number_fields.hpp"
 #include "kit/theme.hpp"
 #include "kit/units_ui.hpp"
 #include "library/libraries.hpp"
+#include "model/truck.hpp"
 #include "model/truck_limits.hpp"
 #include "scene/view.hpp"
 #include "ui/settings.hpp"
@@ -149,6 +152,35 @@ void appearance_control(theme::Theme& theme, const theme::Palette& p) {
     if (theme.error) wrapped_text(*theme.error, colour(p.error), kControlWidth);
 }
 
+// A length field's refusal of a typed text that is no number: shown under
+// that field until it is used again, or until it was not drawn in a pass
+// (the window closed, another section showed). One field types at a time,
+// so one is kept.
+struct LengthRefusal {
+    ImGuiID field = 0;
+    std::string text;
+    std::uint64_t pass = 0;  // the last pass that drew its field
+};
+constexpr engine::UiId kLengthRefusalId = engine::ui_id("settings_length_refusal");
+
+void length_control(engine::GuiState& gui, const theme::Palette& p, const char* refusal, float& metres, float min,
+                    float max) {
+    units::length_drag_value(gui, "##length", metres, min, max);
+    const ImGuiID field = ImGui::GetItemID();
+    const LengthRefusal* kept = gui.memory.get<LengthRefusal>(kLengthRefusalId);
+    const bool stale = kept != nullptr && kept->field == field && kept->pass + 1 < gui.pass;
+    if (engine::typed_text_refused()) {
+        gui.memory.insert(kLengthRefusalId, LengthRefusal{field, refusal, gui.pass});
+    } else if (kept != nullptr && kept->field == field && (stale || ImGui::IsItemActivated())) {
+        gui.memory.remove<LengthRefusal>(kLengthRefusalId);
+    }
+    LengthRefusal* shown = gui.memory.get<LengthRefusal>(kLengthRefusalId);
+    if (shown != nullptr && shown->field == field) {
+        shown->pass = gui.pass;
+        wrapped_text(shown->text, colour(p.error), kControlWidth);
+    }
+}
+
 void truck_preset_choices(case_::TruckSize& size) {
     for (const case_::TruckPreset& preset : case_::kTruckPresets) {
         if (ImGui::Selectable(preset.name.data(), size == preset.size)) size = preset.size;
@@ -199,8 +231,8 @@ void scale_combo(Settings& s) {
 void section_rows(engine::GuiState& gui, float label_width, Settings& s, view::ViewSettings& view, theme::Theme& theme,
                   const libraries::Libraries& libs, const theme::Palette& p) {
     auto row = [&](const RowText& text, auto&& control) { settings_row(text, label_width, p, control); };
-    auto length = [&gui](float& metres, float min, float max) {
-        return [&gui, &metres, min, max] { units::length_drag_value(gui, "##length", metres, min, max); };
+    auto length = [&gui, &p](float& metres, float min, float max, const char* refusal = truck::kSizeRangeMessage) {
+        return [&gui, &p, &metres, min, max, refusal] { length_control(gui, p, refusal, metres, min, max); };
     };
     switch (s.section) {
         case SettingsSection::General:
@@ -234,7 +266,7 @@ void section_rows(engine::GuiState& gui, float label_width, Settings& s, view::V
                 [&] { scale_combo(s); });
             row({"Case labels", "Include case names in the exported truck plans."}, [&] { on_off(s.labels, p); });
             row({"Layer split", "Height above the truck floor where cases move from the bottom plan to the top plan."},
-                length(s.split, 0.0f, drawing::kMaxSplit));
+                length(s.split, 0.0f, drawing::kMaxSplit, drawing::kSplitRefusal));
             break;
         case SettingsSection::View:
             row({"Focus current truck", "Dim other trucks and restrict selection to the truck you\u2019re working on."},

@@ -5,6 +5,7 @@
 
 #include <imgui.h>
 
+#include "engine/number_fields.hpp"
 #include "kit/tutorial_anchor.hpp"
 #include "kit/units_ui.hpp"
 #include "model/truck.hpp"
@@ -24,7 +25,8 @@ std::uint8_t changed_components(const case_::TruckSize& a, const case_::TruckSiz
 }
 
 std::uint8_t truck_size_editor(const engine::GuiState& gui, std::uint64_t truck_index,
-                               const std::optional<case_::TruckPreset>& preset, case_::TruckSize& size) {
+                               const std::optional<case_::TruckPreset>& preset, case_::TruckSize& size,
+                               std::uint8_t* refused) {
     ImGui::PushID("truck_size");
     ImGui::PushID(static_cast<int>(truck_index));
 
@@ -42,10 +44,24 @@ std::uint8_t truck_size_editor(const engine::GuiState& gui, std::uint64_t truck_
     tutorial::register_anchor(combo_min, combo_max, {kAnchorSizeCombo});
 
     std::uint8_t began = 0;
+    std::uint8_t refusals = 0;
     namespace limits = truck_limits;
-    if (truck_size_row(gui, "Length", size, 1, limits::kMinLength, limits::kMaxLength)) began |= kLengthBit;
-    if (truck_size_row(gui, "Width", size, 0, limits::kMinWidth, limits::kMaxWidth)) began |= kWidthBit;
-    if (truck_size_row(gui, "Height", size, 2, limits::kMinHeight, limits::kMaxHeight)) began |= kHeightBit;
+    struct Row {
+        const char* label;
+        int component;
+        std::uint8_t bit;
+        float min;
+        float max;
+    };
+    const Row rows[] = {{"Length", 1, kLengthBit, limits::kMinLength, limits::kMaxLength},
+                        {"Width", 0, kWidthBit, limits::kMinWidth, limits::kMaxWidth},
+                        {"Height", 2, kHeightBit, limits::kMinHeight, limits::kMaxHeight}};
+    for (const Row& row : rows) {
+        bool row_refused = false;
+        if (truck_size_row(gui, row.label, size, row.component, row.min, row.max, &row_refused)) began |= row.bit;
+        if (row_refused) refusals |= row.bit;
+    }
+    if (refused != nullptr) *refused = refusals;
 
     ImGui::PopID();
     ImGui::PopID();
@@ -63,7 +79,7 @@ void truck_preset_menu(case_::TruckSize& size) {
 }
 
 bool truck_size_row(const engine::GuiState& gui, const char* label, case_::TruckSize& size, int component, float min,
-                    float max) {
+                    float max, bool* refused) {
     float* value = component == 0   ? &size.width
                    : component == 1 ? &size.length
                    : component == 2 ? &size.height
@@ -76,6 +92,7 @@ bool truck_size_row(const engine::GuiState& gui, const char* label, case_::Truck
     ImGui::SameLine();
     ImGui::SetNextItemWidth(-FLT_MIN);
     units::length_drag_value(gui, "##value", *value, min, max);
+    if (refused != nullptr) *refused = engine::typed_text_refused();
     const bool began = ImGui::IsItemActivated();
     ImGui::EndGroup();
     tutorial::register_anchor(ImGui::GetItemRectMin(), ImGui::GetItemRectMax(), {kAnchorSizeRow});

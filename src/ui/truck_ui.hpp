@@ -20,16 +20,20 @@ std::uint8_t changed_components(const case_::TruckSize& a, const case_::TruckSiz
 // The size editor: a preset combo box and the Length, Width and Height rows,
 // editing the caller's size triple in place. `preset` is the preset equal to
 // the triple, if any; `truck_index` keeps the widgets of trucks apart.
-// Returns the components whose row began an entry or a drag in this frame.
+// Returns the components whose row began an entry or a drag in this frame;
+// `refused`, when given, gets those whose row refused a typed text that is
+// no number (the size stays as it was).
 std::uint8_t truck_size_editor(const engine::GuiState& gui, std::uint64_t truck_index,
-                               const std::optional<case_::TruckPreset>& preset, case_::TruckSize& size);
+                               const std::optional<case_::TruckPreset>& preset, case_::TruckSize& size,
+                               std::uint8_t* refused = nullptr);
 
 // The preset list of the size combo box.
 void truck_preset_menu(case_::TruckSize& size);
 
 // One size row; component 0 is the width, 1 the length, 2 the height.
-// Returns whether its field began an entry or a drag in this frame.
+// Returns whether its field began an entry or a drag in this frame;
+// `refused` tells whether it refused a typed text that is no number.
 bool truck_size_row(const engine::GuiState& gui, const char* label, case_::TruckSize& size, int component, float min,
-                    float max);
+                    float max, bool* refused = nullptr);
 
 }  // namespace truck

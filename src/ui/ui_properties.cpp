@@ -120,7 +120,8 @@ void truck_section(PaneContext& pane, std::uint64_t t) {
     case_::TruckSize edited = current;
     const std::uint64_t handed_before = engine::typed_numbers_handed_over();
     ImGui::BeginDisabled(pane.tool_active());
-    const std::uint8_t began = truck::truck_size_editor(pane.gui, t, preset, edited);
+    std::uint8_t refused = 0;
+    const std::uint8_t began = truck::truck_size_editor(pane.gui, t, preset, edited, &refused);
     ImGui::EndDisabled();
     // A refusal concerns the sizes its edit changed: it goes when one of
     // them is taken or typed again, not when another size is.
@@ -129,6 +130,9 @@ void truck_section(PaneContext& pane, std::uint64_t t) {
         if (error && (error->truck != t || (error->components & components) != 0)) clear_truck_resize_error(pane.gui);
     };
     forget_refusal_of(began);
+    // A typed text that is no number is no finite size: the truck stays.
+    if (refused != 0)
+        pane.gui.memory.insert(kTruckResizeErrorId, TruckResizeError{t, truck::kSizeRangeMessage, refused});
     if (!pane.tool_active() && !(edited == current)) {
         const std::uint8_t changed = truck::changed_components(edited, current);
         if (const auto reason = truck::resize_truck(scene, t, edited)) {
