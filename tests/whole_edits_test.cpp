@@ -282,8 +282,9 @@ TEST(WholeEdits, ASecondShortcutBehindAQuestionWaitsOrGoesToItByWhatIsOnScreen) 
                 outcome = "the project stays open";
             }
             EXPECT_EQ(outcome, row.expected);
-            if (std::string(row.expected).find("saved") != std::string::npos)
+            if (std::string(row.expected).find("saved") != std::string::npos) {
                 EXPECT_TRUE(fs::exists(h.scratch() / "after.pack"));
+            }
         }
     }
 }
