@@ -25,6 +25,7 @@
 #include "scene/camera.hpp"
 #include "support/gui_probe.hpp"
 #include "support/harness.hpp"
+#include "support/pane_probe.hpp"
 #include "support/queued_events.hpp"
 #include "support/scene_builders.hpp"
 
@@ -39,26 +40,10 @@ using harness::typed;
 
 case_::CaseScene& scene(Harness& h) { return h.res<case_::CaseScene>(); }
 
-// Where the widget `id` of the window named like `window` is, found by the
-// pointer; (0, 0) and a failure without it.
-glm::vec2 found(Harness& h, const char* window, ImGuiID id) {
-    const auto at = harness::sweep_for(h, harness::window_named_like(window), id, 24.0f);
-    if (!at) ADD_FAILURE() << "nothing of id " << id << " in " << window;
-    return at ? glm::vec2(at->x, at->y) : glm::vec2(0.0f);
-}
-glm::vec2 in_pane(Harness& h, std::initializer_list<harness::IdScope> scopes) {
-    return found(h, "properties_scroll", harness::id_under("properties_scroll", scopes));
-}
-// The menu bar's button `label`, and the id of its menu.
-ImGuiID menu_id(const char* label) {
-    const ImGuiWindow* bar = ImGui::FindWindowByName("##MainMenuBar");
-    return bar ? ImHashStr(label, 0, const_cast<ImGuiWindow*>(bar)->GetID("##menubar")) : 0;
-}
-glm::vec2 menu_bar_button(Harness& h, const char* label) {
-    const std::optional<ImVec2> at = harness::menu_button(h, label);
-    EXPECT_TRUE(at) << "no menu " << label;
-    return at ? glm::vec2(at->x, at->y) : glm::vec2(0.0f);
-}
+using harness::found;
+using harness::in_pane;
+using harness::menu_bar_button;
+using harness::menu_id;
 
 // The side panel's properties region as tall as the window allows.
 void tall_properties(Harness& h) {
