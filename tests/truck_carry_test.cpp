@@ -145,6 +145,35 @@ const char* change_name(Change c) {
     return "";
 }
 
+// Makes `change` through the main pass as a user would: New truck by its
+// shortcut, the first truck's Height typed into its pane, or the second
+// truck deleted. False, with a failure, when the Height field is not there.
+bool make(Harness& h, Change change) {
+    switch (change) {
+        case Change::NewTruck: harness::deliver(h, harness::chord({Key::LeftCtrl, Key::LeftShift}, Key::N), {}); break;
+        case Change::Resize: {
+            scene(h).truck_set.selected_truck = 0;
+            h.step(2);
+            const ImGuiID field = harness::id_under("properties_scroll", {"truck_size", 0, "Height", "##value"});
+            const auto at = harness::find_item(h, "properties_scroll", field, 150.0f);
+            if (!at) {
+                ADD_FAILURE() << "no Height field";
+                return false;
+            }
+            harness::deliver(h, harness::clicked({at->x, at->y}) + harness::typed("2.9") + harness::tapped(Key::Enter),
+                             {});
+            break;
+        }
+        case Change::Delete:
+            scene(h).truck_set.selected_truck = 1;
+            h.step();
+            h.tap(Key::Backspace);
+            h.step(2);
+            break;
+    }
+    return true;
+}
+
 struct Tally {
     int trials = 0, taken = 0, refused = 0, base_moves = 0, base_moves_taken = 0;
     std::map<std::string, int> move_refusals;  // by status line
@@ -251,25 +280,7 @@ void trial(const Place& place, Change change, Tally& tally) {
         ASSERT_TRUE(case_support::case_rests(scene(h), i)) << "Case " << i + 1 << " rests in the file";
     const CaseScene before = scene(h);
 
-    switch (change) {
-        case Change::NewTruck: harness::deliver(h, harness::chord({Key::LeftCtrl, Key::LeftShift}, Key::N), {}); break;
-        case Change::Resize: {
-            scene(h).truck_set.selected_truck = 0;
-            h.step(2);
-            const ImGuiID field = harness::id_under("properties_scroll", {"truck_size", 0, "Height", "##value"});
-            const auto at = harness::find_item(h, "properties_scroll", field, 150.0f);
-            ASSERT_TRUE(at) << "no Height field";
-            harness::deliver(h, harness::clicked({at->x, at->y}) + harness::typed("2.9") + harness::tapped(Key::Enter),
-                             {});
-            break;
-        }
-        case Change::Delete:
-            scene(h).truck_set.selected_truck = 1;
-            h.step();
-            h.tap(Key::Backspace);
-            h.step(2);
-            break;
-    }
+    if (!make(h, change)) return;
 
     // The loaded truck's index after the change, and whether it was taken.
     std::uint64_t t = loaded;
@@ -421,27 +432,7 @@ TEST(TruckCarry, RandomLoadsCarriedBetweenRandomPlacesStillRestOrTheChangeIsRefu
         ++tried[change_name(change)];
         cases += static_cast<int>(load.placed.size());
         const CaseScene before = scene(h);
-        switch (change) {
-            case Change::NewTruck:
-                harness::deliver(h, harness::chord({Key::LeftCtrl, Key::LeftShift}, Key::N), {});
-                break;
-            case Change::Resize: {
-                scene(h).truck_set.selected_truck = 0;
-                h.step(2);
-                const ImGuiID field = harness::id_under("properties_scroll", {"truck_size", 0, "Height", "##value"});
-                const auto at = harness::find_item(h, "properties_scroll", field, 150.0f);
-                ASSERT_TRUE(at) << "no Height field";
-                harness::deliver(
-                    h, harness::clicked({at->x, at->y}) + harness::typed("2.9") + harness::tapped(Key::Enter), {});
-                break;
-            }
-            case Change::Delete:
-                scene(h).truck_set.selected_truck = 1;
-                h.step();
-                h.tap(Key::Backspace);
-                h.step(2);
-                break;
-        }
+        if (!make(h, change)) return;
         const bool changed =
             !(scene(h).placed == before.placed && scene(h).truck_set.trucks == before.truck_set.trucks);
         if (!changed) {
