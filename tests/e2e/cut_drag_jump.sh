@@ -25,16 +25,7 @@ title="truck.pack — Haulvane"
 start_with_saved_truck
 
 # The other window, below the program's on the screen.
-xmessage -geometry +900+840 "another window" &
-other=$!
-pids+=("$other")
-other_wid=""
-for _ in $(seq 1 50); do
-  other_wid=$(xdotool search --onlyvisible --classname "^xmessage$" 2>/dev/null | head -n 1 || true)
-  [ -n "$other_wid" ] && break
-  sleep 0.1
-done
-[ -n "$other_wid" ] || fail "the other window did not appear"
+show_other_window +900+840
 activate
 
 share_core_with_busy_loop

@@ -122,17 +122,7 @@ stop_wm
 # the keyboard from the window that has it: a click into the search field,
 # then typed letters show there.
 start_drawn
-xmessage -geometry +0+0 "another window" &
-other=$!
-pids+=("$other")
-# Its window, once it is mapped: a window not yet on screen takes no focus.
-other_wid=""
-for _ in $(seq 1 50); do
-  other_wid=$(xdotool search --onlyvisible --classname "^xmessage$" 2>/dev/null | head -n 1 || true)
-  [ -n "$other_wid" ] && break
-  sleep 0.1
-done
-[ -n "$other_wid" ] || fail "the other window did not appear"
+show_other_window +0+0
 xdotool windowfocus "$other_wid"
 for _ in $(seq 1 40); do
   [ "$(xdotool getwindowfocus 2>/dev/null)" = "$other_wid" ] && break

@@ -204,6 +204,23 @@ activate() {
   done
 }
 
+# Shows another program's window (an xmessage) at GEOMETRY and waits until
+# it is mapped, since a window not yet on screen takes no focus; sets other
+# to its process and other_wid to its window.
+#   show_other_window GEOMETRY
+show_other_window() {
+  xmessage -geometry "$1" "another window" &
+  other=$!
+  pids+=("$other")
+  other_wid=""
+  for _ in $(seq 1 50); do
+    other_wid=$(xdotool search --onlyvisible --classname "^xmessage$" 2>/dev/null | head -n 1 || true)
+    [ -n "$other_wid" ] && return 0
+    sleep 0.1
+  done
+  fail "the other window did not appear"
+}
+
 # Ends the program with a signal (TERM by default) and waits for it.
 stop_program() {
   kill -"${1:-TERM}" $pid 2>/dev/null || true
