@@ -98,8 +98,44 @@ void BM_CaseInTruck(benchmark::State& state) {
     state.counters["inside"] = static_cast<double>(inside) / static_cast<double>(state.range(0));
 }
 
+// A resize of the first truck of a loaded row: the row carries every other
+// truck, and each carried truck's cases are placed from their floor and
+// checked to rest where they rested. `range(0)` trucks, each full of
+// 0.6 m stacks three high (264 cases a truck); the first truck is empty.
+// It leaves out the undo entry, the carry to the other packs and the frame
+// that redraws the moved cases.
+void BM_ResizeCarriesLoadedRow(benchmark::State& state) {
+    case_::CaseScene scene = case_::default_scene();
+    const auto trucks = static_cast<int>(state.range(0));
+    for (int t = 1; t < trucks; ++t) scene.truck_set.trucks.push_back(scene.truck_set.trucks[0]);
+    truck::rearrange_all_trucks(scene);
+    for (int t = 1; t < trucks; ++t) {
+        const case_::TruckRecord& truck = scene.truck_set.trucks[static_cast<std::size_t>(t)];
+        for (int ix = 0; ix < 4; ++ix) {
+            for (int iy = 0; iy < 22; ++iy) {
+                for (int level = 0; level < 3; ++level) {
+                    const float x = truck.x - truck.width / 2.0f + 0.3f + static_cast<float>(ix) * 0.6f;
+                    const float y = truck.y - truck.length / 2.0f + 0.3f + static_cast<float>(iy) * 0.6f;
+                    scene.placed.push_back(
+                        test_scene::box(0.6f, 0.6f, 0.9f, x, y, truck.z + static_cast<float>(level) * 0.9f));
+                }
+            }
+        }
+    }
+    const case_::TruckSize narrow = case_::kDefaultTruckSize;
+    const case_::TruckSize wide{narrow.width + 0.1f, narrow.length, narrow.height};
+    bool widen = false;
+    for (auto _ : state) {
+        widen = !widen;
+        const auto refused = truck::resize_truck(scene, 0, widen ? wide : narrow);
+        if (refused) state.SkipWithError(refused->c_str());
+    }
+    state.counters["cases"] = static_cast<double>(scene.placed.size());
+}
+
 BENCHMARK(BM_PickCase)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_PickCaseFocused)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_CaseInTruck)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_ResizeCarriesLoadedRow)->Arg(2)->Arg(20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
