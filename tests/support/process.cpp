@@ -2,6 +2,8 @@
 #include "support/process.hpp"
 
 #include <cerrno>
+#include <exception>
+#include <string>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -23,7 +25,17 @@ std::string run_in_child(const std::function<std::string()>& body) {
     }
     if (pid == 0) {
         ::close(pipe_fds[0]);
-        const std::string out = body();
+        // An exception must not leave the child: the test framework would
+        // catch it there and go on running the rest of the suite in the
+        // child, as whatever user the body became.
+        std::string out;
+        try {
+            out = body();
+        } catch (const std::exception& e) {
+            out = std::string("the child threw: ") + e.what();
+        } catch (...) {
+            out = "the child threw";
+        }
         std::size_t done = 0;
         while (done < out.size()) {
             const ssize_t n = ::write(pipe_fds[1], out.data() + done, out.size() - done);
