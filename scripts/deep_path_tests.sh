@@ -12,13 +12,18 @@ build="$(cd "${1:-$root/build}" && pwd)"
 binary="$build/haulvane_tests"
 [ -x "$binary" ] || { echo "deep_path_tests: $binary not built" >&2; exit 1; }
 
-deep="$build/test-tmp/deep"
+# Under a folder of the machine's temporary one, which everyone may pass
+# through: some tests go on as an unprivileged user, and a checkout's own
+# folders may be closed to others (a clone into a folder of mktemp's).
+umask 022
+top=$(mktemp -d)
+trap 'rm -rf "$top"' EXIT
+chmod 755 "$top"
+deep="$top/deep"
 while [ ${#deep} -lt 200 ]; do deep="$deep/a-folder-as-deep-as-a-long-checkout"; done
 deep="${deep:0:200}"
 [ "${deep: -1}" != / ] || deep="${deep:0:199}x"
-rm -rf "$build/test-tmp/deep"
-mkdir -p "$deep"
-trap 'rm -rf "$build/test-tmp/deep"' EXIT
+mkdir -p -m 755 "$deep"
 
 mapfile -t files < <(grep -l 'support/painted_text.hpp\|bare_gui.hpp\|support/gui_probe.hpp' "$root"/tests/*.cpp)
 mapfile -t suites < <(grep -hoE '^(TEST|TEST_F|TEST_P)\( *[A-Za-z0-9_]+' "${files[@]}" | sed -E 's/.*\( *//' | sort -u)
